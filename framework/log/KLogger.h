@@ -1,0 +1,95 @@
+#ifndef KLOGGER_H
+#define KLOGGER_H
+
+#include "log/KLogRecord.h"
+#include "util/KMutex.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+// The event log of the probe process: a ring of 131072 records of constructions,
+// destructions, errors, state changes and timing points, and six name tables that turn the
+// numbers of a record into words. There is at most one logger per process; every operation
+// acts on it and does nothing while there is none, so callers never test for it.
+//
+// LogEvent is on every hot path: it neither locks nor allocates.
+class KLogger {
+public:
+    static const uint32_t kCapacity = 131072;
+
+    enum NameTable { EventTypes, Classes, States, TimingPoints, Objects, Threads, kNameTableCount };
+
+    // Reference times taken at construction: as the C library's ftime and gettimeofday give them.
+    struct MillisecondTime {
+        int32_t seconds;
+        uint16_t milliseconds;
+        int16_t timezoneMinutes;
+        int16_t daylightFlag;
+    };
+    struct MicrosecondTime {
+        int32_t seconds;
+        int32_t microseconds;
+    };
+
+    KLogger();
+    ~KLogger();
+    KLogger(const KLogger&) = delete;
+    KLogger& operator=(const KLogger&) = delete;
+
+    static KLogger* GetInstance() { return instance_; }
+
+    // Makes and publishes the process's logger, unless one exists.
+    static void CreateInstance();
+
+    // Clears the process-wide pointer, waits 10 ms for callers in flight, destroys the logger.
+    static void DestroyInstance();
+
+    static void LogEvent(int32_t eventType, int32_t code, int32_t classNumber, int32_t number,
+                         uint32_t object, uint32_t extra);
+
+    // Each enters (key, text) unless the key is present; the first text stays.
+    static void RegisterEventTypeDescription(int32_t eventType, const std::string& text);
+    static void RegisterClassName(int32_t classNumber, const std::string& text);
+    static void RegisterStateName(int32_t classNumber, int32_t state, const std::string& text);
+    static void RegisterTimingPointName(int32_t classNumber, int32_t point, const std::string& text);
+    static void RegisterObjectName(const void* object, const std::string& text);
+    static void RegisterThreadName(const std::string& text);
+    static void UnregisterObject(const void* object);
+
+    // The 32-bit identity under which an object is logged and named.
+    static uint32_t Identity(const void* object);
+
+    // Read access for the dumps.
+    const KLogRecord* GetRecords() const { return records_.get(); }
+    uint32_t GetCapacity() const { return capacity_; }
+    uint32_t GetCount() const { return count_; }
+    bool IsEnabled() const { return enabled_; }
+    uint64_t GetByteOrderStamp() const { return byteOrderStamp_; }
+    const MillisecondTime& GetReferenceTimeA() const { return referenceTimeA_; }
+    const MicrosecondTime& GetReferenceTimeB() const { return referenceTimeB_; }
+
+    // A copy of a table taken under its lock, and the table itself, read without it.
+    std::map<int32_t, std::string> CopyNameTable(NameTable table) const;
+    const std::map<int32_t, std::string>& GetNameTable(NameTable table) const { return tables_[table]; }
+    KMutex& GetDumpLock() { return dumpLock_; }
+
+private:
+    void Register(NameTable table, int32_t key, const std::string& text);
+
+    static KLogger* instance_;
+
+    std::unique_ptr<KLogRecord[]> records_;
+    uint64_t byteOrderStamp_ = 1;
+    MillisecondTime referenceTimeA_ = {};
+    MicrosecondTime referenceTimeB_ = {};
+    uint32_t capacity_ = kCapacity;
+    uint32_t count_ = 0xFFFFFFFFu;
+    bool enabled_ = true;
+    std::map<int32_t, std::string> tables_[kNameTableCount];
+    mutable KMutex tableLocks_[kNameTableCount];
+    KMutex dumpLock_;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds every deliverable, the tests and the benchmarks.
+#   scripts/build.sh              optimised build in build/release
+#   scripts/build.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build/asan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+"$PWD/scripts/deps.sh"
+
+variant=release
+cmake_args=(-DCMAKE_BUILD_TYPE=Release)
+if [ "${1:-}" = "--sanitize" ]; then
+  variant=asan
+  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DK_SANITIZE=ON -DK_BUILD_BENCH=OFF)
+fi
+
+dir="build/$variant"
+cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}"
+cmake --build "$dir"
