@@ -1,7 +1,7 @@
 #include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
 #include "object/KAnyObject.h"
-#include "object/test_classes.h"
+#include "test_classes.h"
 
 #include <gtest/gtest.h>
 

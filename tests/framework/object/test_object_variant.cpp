@@ -1,7 +1,7 @@
 // Built once per deliverable variant: the registry's bounds and the refused-notification text.
 #include "error/KErrorHandler.h"
 #include "object/KAnyObject.h"
-#include "object/test_classes.h"
+#include "test_classes.h"
 
 #include <gtest/gtest.h>
 
