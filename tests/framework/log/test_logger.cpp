@@ -1,5 +1,6 @@
 #include "error/KErrorMap.h"
 #include "log/KLogEventType.h"
+#include "log/KLogEvents.h"
 #include "log/KLogger.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +89,39 @@ TEST(Logger, ObjectAndThreadNames)
 
     KLogger::RegisterThreadName("main");
     EXPECT_EQ(logger->GetNameTable(KLogger::Threads).size(), 1u);
+}
+
+TEST(LogEvents, EachStatementFillsTheFieldsOfItsType)
+{
+    KLogger* logger = KLogger::GetInstance();
+    auto last = [logger]() { return logger->GetRecords()[logger->GetCount() % logger->GetCapacity()]; };
+    int object = 0;
+    const uint32_t id = KLogger::Identity(&object);
+
+    KLogConstruction(77, "KSeventySeven", 12, &object);
+    EXPECT_EQ(logger->GetNameTable(KLogger::Classes).at(77), "KSeventySeven");
+    KLogRecord r = last();
+    EXPECT_EQ(r.eventType, kLogConstruction);
+    EXPECT_EQ(r.classNumber, 77);
+    EXPECT_EQ(r.number, 12);
+    EXPECT_EQ(r.object, id);
+
+    KLogStateChange(77, 4, 13, &object);
+    r = last();
+    EXPECT_EQ(r.eventType, kLogStateChange);
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.number, 13);
+
+    KLogTimingPoint(424, 6, 150, nullptr);
+    r = last();
+    EXPECT_EQ(r.eventType, kLogTimingPoint);
+    EXPECT_EQ(r.code, 150);
+    EXPECT_EQ(r.number, 6);
+    EXPECT_EQ(r.object, 0u);
+
+    KLogDestruction(77, 14, &object);
+    EXPECT_EQ(last().eventType, kLogDestruction);
+    KLogAssertion(15, &object);
+    EXPECT_EQ(last().eventType, kLogAssertion);
+    EXPECT_EQ(last().classNumber, 0);
 }
