@@ -1,0 +1,81 @@
+#ifndef KMESSAGEREADER_H
+#define KMESSAGEREADER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The cursor through which every message body is decoded. It stands on received bytes and
+// knows where they end: a read that needs more bytes than remain fails, reads nothing and
+// leaves the cursor where it stands. This is what keeps a received body from steering a
+// decoder outside the bytes that arrived; decoders never see a raw pointer.
+//
+// Wire form, the same on every host: numbers are little-endian and unaligned; a float is the
+// 4-byte IEEE-754 single, a double the 8-byte IEEE-754 double; a text is a 16-bit length n
+// followed by its n bytes, without terminator.
+//
+// Failure is sticky. The first read that fails puts the root entry 15066 into the calling
+// thread's error tree; from then on every read fails, so a decoder may read all its fields
+// and look once at the end:
+//
+//     int KMessageFoo::Decode(KMessageReader& reader)
+//     {
+//         reader.ReadU16(number_);
+//         reader.ReadString(name_);
+//         return reader.Result();          // 0, or 15066 with the entry in the tree
+//     }
+//
+// A decoder that reads a count before a run of elements checks it with Require before it
+// allocates or loops, so that a forged count fails the decode instead of costing memory:
+//
+//     uint16_t n = 0;
+//     if (!reader.ReadU16(n) || !reader.Require(n, 12))
+//         return reader.Result();
+//
+// A failed read of a number stores 0; a failed read of a text or a byte run leaves the
+// destination as it was.
+class KMessageReader {
+public:
+    // The bytes from data to data + size; size 0 allows a null data pointer.
+    KMessageReader(const uint8_t* data, std::size_t size);
+
+    KMessageReader(const KMessageReader&) = delete;
+    KMessageReader& operator=(const KMessageReader&) = delete;
+
+    // Each returns true when the value was read and the cursor moved past it.
+    bool ReadU8(uint8_t& value);
+    bool ReadU16(uint16_t& value);
+    bool ReadI16(int16_t& value);
+    bool ReadU32(uint32_t& value);
+    bool ReadI32(int32_t& value);
+    bool ReadFloat(float& value);
+    bool ReadDouble(double& value);
+    bool ReadString(std::string& text);
+    bool ReadBytes(uint8_t* destination, std::size_t count);
+
+    // True when count elements of size bytes each remain; otherwise the reader fails.
+    // Reads nothing and does not move the cursor.
+    bool Require(std::size_t count, std::size_t size = 1);
+
+    std::size_t Remaining() const { return size_ - position_; }
+    std::size_t Consumed() const { return position_; }
+    bool Failed() const { return failed_; }
+
+    static const int kErrorBodyTooShort = 15066;
+
+    // 0, or kErrorBodyTooShort once a read has failed.
+    int Result() const;
+
+private:
+    bool Take(std::size_t count, const uint8_t*& bytes);
+    template <typename T>
+    bool ReadInteger(T& value);
+    bool Fail();
+
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    bool failed_ = false;
+};
+
+#endif
