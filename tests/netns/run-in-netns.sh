@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a test program in a private network namespace of its own, so that tests on the system's
+# fixed ports and multicast groups run side by side and never touch the machine's network:
+#   lo up; a veth pair whose inner end is eth0 with 192.0.2.1/24 (a documentation address that
+#   never leaves the namespace) and whose other end is up; multicast 224.0.0.0/4 via eth0.
+# Usage: run-in-netns.sh PROGRAM [ARGUMENT...]   (as root; CTest does it for k_add_test NETNS)
+set -eu
+
+fail() {
+    echo "run-in-netns: $*" >&2
+    exit 1
+}
+
+if [ "${1:-}" = "--inside" ]; then
+    shift
+    ip link set lo up || fail "cannot bring up lo in the test namespace"
+    ip link add eth0 type veth peer name peer0 || fail "cannot create the veth pair eth0/peer0"
+    ip addr add 192.0.2.1/24 dev eth0 || fail "cannot give eth0 the address 192.0.2.1/24"
+    ip link set eth0 up || fail "cannot bring up eth0"
+    ip link set peer0 up || fail "cannot bring up peer0"
+    ip route add 224.0.0.0/4 dev eth0 || fail "cannot add the multicast route on eth0"
+    exec "$@"
+fi
+
+[ $# -ge 1 ] || fail "usage: run-in-netns.sh PROGRAM [ARGUMENT...]"
+command -v unshare >/dev/null 2>&1 || fail "unshare is missing (Debian package util-linux)"
+command -v ip >/dev/null 2>&1 || fail "ip is missing (Debian package iproute2)"
+if ! unshare --net true 2>/dev/null; then
+    fail "cannot create a private network namespace for $1: the test network needs root (or CAP_SYS_ADMIN) and unshare --net"
+fi
+exec unshare --net -- sh "$0" --inside "$@"
