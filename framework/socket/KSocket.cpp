@@ -57,13 +57,6 @@ const int kLostConnectionCodes[] = {4001, 4008, 4020, 4021, 4022, 4023, 4024, 40
 // peer that stopped taking data.
 const int kLostNetObjectCodes[] = {2111, 2115, 2118};
 
-// A root entry without an event: for refusals of static operations, which belong to no object.
-int RecordRoot(int code)
-{
-    KErrorHandler::GetInstance()->SetRootError(code, KErrorMap::GetInstance()->GetText(code));
-    return code;
-}
-
 int SetIntOption(int descriptor, int level, int option, int value)
 {
     return setsockopt(descriptor, level, option, reinterpret_cast<const char*>(&value), sizeof value);
@@ -89,7 +82,7 @@ KSocket::~KSocket()
 int KSocket::AcquireSocketLibrary()
 {
     if (KSocketSystemIgnoreBrokenPipe() != 0)
-        return RecordRoot(4107);
+        return RecordRootError(4107);
     return 0;
 }
 
@@ -103,6 +96,12 @@ void KSocket::Close()
         KSocketSystemClose(descriptor_);
         descriptor_ = -1;
     }
+}
+
+int KSocket::RecordRootError(int code)
+{
+    KErrorHandler::GetInstance()->SetRootError(code, KErrorMap::GetInstance()->GetText(code));
+    return code;
 }
 
 int KSocket::ReportFailureCode(int socketCode, int operationCode, bool closing, int line)
@@ -281,7 +280,7 @@ int KSocket::IsValidIpAddress(const std::string& text)
     std::snprintf(printed, sizeof printed, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
     if (text == printed)
         return 0;
-    return RecordRoot(4118);
+    return RecordRootError(4118);
 }
 
 bool KSocket::IsSameSubnet(const std::string& network, const std::string& mask, const std::string& address)

@@ -83,6 +83,10 @@ public:
     static bool IsSameSubnet(const std::string& network, const std::string& mask, const std::string& address);
 
 protected:
+    // A root entry without an event, for the refusals of the static operations, which belong
+    // to no object. Returns the code.
+    static int RecordRootError(int code);
+
     // The report of a failed system call with the operation's code: the error number becomes
     // the last error, the descriptor is closed when asked, the socket code is the root entry and
     // the operation's code the cascade entry above it. Returns the operation's code.

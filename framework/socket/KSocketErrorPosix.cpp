@@ -1,19 +1,15 @@
 #include "socket/KSocketError.h"
 
 #include "log/KLogEvents.h"
+#include "socket/KSocketErrorTable.h"
 
 #include <cerrno>
 
 namespace {
 
-struct ErrnoCode {
-    int number;
-    int code;
-};
-
 // By name, not by value: the numbers differ between architectures. ENFILE and EAFNOSUPPORT
 // are deliberately absent and give 4048, though 4053 and 4055 carry their texts.
-const ErrnoCode kErrnoCodes[] = {
+const KSocketErrorRow kErrnoCodes[] = {
     {EINTR, 4000},           {EBADF, 4001},          {EACCES, 4002},       {EFAULT, 4003},
     {EINVAL, 4004},          {EMFILE, 4005},         {EINPROGRESS, 4006},  {EALREADY, 4007},
     {ENOTSOCK, 4008},        {EDESTADDRREQ, 4009},   {EMSGSIZE, 4010},     {EPROTOTYPE, 4011},
@@ -34,11 +30,7 @@ const int kUnknownErrorPoint = 1;
 
 int ErrnoToT850Error(int number)
 {
-    for (const ErrnoCode& entry : kErrnoCodes) {
-        if (entry.number == number)
-            return entry.code;
-    }
-    return kSocketErrorUnknown;
+    return KFindSocketErrorCode(kErrnoCodes, number, kSocketErrorUnknown);
 }
 
 int SocketErrorToT850Error(int number)

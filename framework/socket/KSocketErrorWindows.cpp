@@ -2,16 +2,12 @@
 // table is built and checked on every platform; the numbers are the library's own values.
 
 #include "socket/KSocketError.h"
+#include "socket/KSocketErrorTable.h"
 
 namespace {
 
-struct WsaCode {
-    int wsaError;
-    int code;
-};
-
 // WSAEAFNOSUPPORT (10047) is deliberately absent and gives 4048.
-const WsaCode kWsaCodes[] = {
+const KSocketErrorRow kWsaCodes[] = {
     {10004, 4000}, // WSAEINTR
     {10009, 4001}, // WSAEBADF
     {10013, 4002}, // WSAEACCES
@@ -63,7 +59,7 @@ const WsaCode kWsaCodes[] = {
     {10035, 4051}, // WSAEWOULDBLOCK
 };
 
-const WsaCode kWsaStartupCodes[] = {
+const KSocketErrorRow kWsaStartupCodes[] = {
     {10091, 4100}, // WSASYSNOTREADY
     {10092, 4101}, // WSAVERNOTSUPPORTED
     {10036, 4102}, // WSAEINPROGRESS
@@ -77,18 +73,10 @@ const int kStartupErrorUnknown = 4105;
 
 int WsaErrorToT850Error(int wsaError)
 {
-    for (const WsaCode& entry : kWsaCodes) {
-        if (entry.wsaError == wsaError)
-            return entry.code;
-    }
-    return kSocketErrorUnknown;
+    return KFindSocketErrorCode(kWsaCodes, wsaError, kSocketErrorUnknown);
 }
 
 int WsaStartupErrorToT850Error(int wsaError)
 {
-    for (const WsaCode& entry : kWsaStartupCodes) {
-        if (entry.wsaError == wsaError)
-            return entry.code;
-    }
-    return kStartupErrorUnknown;
+    return KFindSocketErrorCode(kWsaStartupCodes, wsaError, kStartupErrorUnknown);
 }

@@ -2,8 +2,6 @@
 
 #include "socket/KSocket.h"
 
-#include "error/KErrorHandler.h"
-#include "error/KErrorMap.h"
 #include "socket/KSocketSystem.h"
 
 #include <cstring>
@@ -14,12 +12,6 @@ namespace {
 
 // Only the first 100 interface records are looked at.
 const int kMaxInterfaceRecords = 100;
-
-int RecordRoot(int code)
-{
-    KErrorHandler::GetInstance()->SetRootError(code, KErrorMap::GetInstance()->GetText(code));
-    return code;
-}
 
 // A temporary datagram socket for the queries, and the kernel's list of the interfaces that
 // have an IPv4 address. Records are counted in the system's own record size.
@@ -76,13 +68,13 @@ int KSocket::GetLocalIpAddresses(std::vector<std::string>& addresses)
     InterfaceQuery query;
     const int count = query.List();
     if (count < 0)
-        return RecordRoot(4113);
+        return RecordRootError(4113);
     for (int i = 0; i < count; ++i) {
         if (query.Name(i).compare(0, 3, "eth") != 0)
             continue;
         std::string address;
         if (!query.Address(i, address))
-            return RecordRoot(4114);
+            return RecordRootError(4114);
         addresses.push_back(address);
     }
     return 0;
@@ -94,13 +86,13 @@ int KSocket::GetIpAddressOfInterface(const std::string& name, std::string& addre
     InterfaceQuery query;
     const int count = query.List();
     if (count < 0)
-        return RecordRoot(4115);
+        return RecordRootError(4115);
     for (int i = 0; i < count; ++i) {
         if (query.Name(i) != name)
             continue;
         if (!query.Address(i, address))
-            return RecordRoot(4116);
+            return RecordRootError(4116);
         return 0;
     }
-    return RecordRoot(4117);
+    return RecordRootError(4117);
 }

@@ -60,6 +60,17 @@ std::string ReceiveAll(KSocketTCP& socket, std::size_t count)
     return data;
 }
 
+// The server side closes abortively; the client waits until it has seen the reset.
+void ResetByPeer(Connection& c)
+{
+    const linger abortive {1, 0};
+    ASSERT_EQ(setsockopt(c.server->GetDescriptor(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive), 0);
+    c.server.reset();
+    bool ready = false;
+    ASSERT_EQ(c.client.WaitForIncomingData(&ready, 5, 0), 0);
+    ASSERT_TRUE(ready);
+}
+
 const KLogRecord& Record(uint32_t back)
 {
     KLogger* logger = KLogger::GetInstance();
@@ -158,13 +169,7 @@ TEST(SocketTCP, PeerResetIsALostConnection)
 {
     Connection c;
     ASSERT_NO_FATAL_FAILURE(c.Open());
-    const linger abortive {1, 0};
-    ASSERT_EQ(setsockopt(c.server->GetDescriptor(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive), 0);
-    c.server.reset();
-
-    bool ready = false;
-    ASSERT_EQ(c.client.WaitForIncomingData(&ready, 5, 0), 0);
-    ASSERT_TRUE(ready);
+    ASSERT_NO_FATAL_FAILURE(ResetByPeer(c));
     int sent = -1;
     EXPECT_EQ(c.client.Send("x", 1, &sent), 4207);
     EXPECT_EQ(sent, 0);
@@ -192,13 +197,7 @@ TEST(SocketTCP, ResetSeenByReceiveCarriesTheResetText)
 {
     Connection c;
     ASSERT_NO_FATAL_FAILURE(c.Open());
-    const linger abortive {1, 0};
-    ASSERT_EQ(setsockopt(c.server->GetDescriptor(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive), 0);
-    c.server.reset();
-    bool ready = false;
-    ASSERT_EQ(c.client.WaitForIncomingData(&ready, 5, 0), 0);
-    ASSERT_TRUE(ready);
-
+    ASSERT_NO_FATAL_FAILURE(ResetByPeer(c));
     char buffer[16];
     int received = -1;
     EXPECT_EQ(c.client.Receive(buffer, sizeof buffer, &received), 4208);
