@@ -7,13 +7,8 @@
 
 const int kSocketErrorClass = 40;
 const int kSocketErrorInterrupted = 4000;     // T850_EINTR
-const int kSocketErrorInProgress = 4006;      // T850_EINPROGRESS
-const int kSocketErrorAddressInUse = 4018;    // T850_EADDRINUSE
-const int kSocketErrorConnectionReset = 4024; // T850_ECONNRESET
-const int kSocketErrorRefused = 4031;         // T850_ECONNREFUSED
 const int kSocketErrorUnknown = 4048;         // T850_SOMESOCKETERROR
 const int kSocketErrorWouldBlock = 4051;      // T850_EWOULDBLOCK
-const int kSocketErrorBrokenPipe = 4052;      // T850_EPIPE
 
 // The code of an error number of this platform; any number outside the table gives 4048 and,
 // where there is an event log, a Timing_point event (class 40, point 1) that keeps the number.

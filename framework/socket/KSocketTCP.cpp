@@ -4,7 +4,6 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
-#include "socket/KSocketError.h"
 #include "socket/KSocketSystem.h"
 
 #include <memory>
