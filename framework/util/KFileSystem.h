@@ -1,0 +1,94 @@
+#ifndef KFILESYSTEM_H
+#define KFILESYSTEM_H
+
+#include <cstdint>
+#include <string>
+
+class KPathStyle;
+
+// The operating system's file calls that KFileHandler needs, one implementation per platform
+// (KFileSystemPosix.cpp here). Nothing in it goes through a shell: a path is only ever a path.
+// Relative paths count from the process's working directory, which nothing here changes
+// except ChangeDirectory.
+class KFileSystem {
+public:
+    struct Status {
+        bool isDirectory = false;
+        int64_t size = 0;
+        int64_t modificationTime = 0;  // seconds since the epoch
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+
+    // The path rules of this platform.
+    static const KPathStyle& PathStyle();
+
+    // Empty when the working directory cannot be read (it was removed, for example).
+    static std::string GetWorkingDirectory();
+    static bool ChangeDirectory(const std::string& path);
+
+    // The file of the running program's image; empty when it cannot be found.
+    static std::string GetExecutablePath();
+
+    // The entry's status, following symbolic links.
+    static bool GetStatus(const std::string& path, Status& status);
+
+    // The path with every link, "." and ".." resolved; empty when it does not exist.
+    static std::string GetRealPath(const std::string& path);
+
+    // Whether the process may search the directory, read or write the entry, or, with neither
+    // asked, whether it exists.
+    static bool CanEnter(const std::string& path);
+    static bool CheckAccess(const std::string& path, bool read, bool write);
+
+    // A new directory that its owner and others can enter (0755 before the umask).
+    static bool MakeDirectory(const std::string& path);
+
+    static bool Rename(const std::string& oldPath, const std::string& newPath);
+
+    // Removes a file or an empty directory.
+    static bool Remove(const std::string& path);
+
+    // Removes a directory and everything below it; links are removed, never followed.
+    static bool RemoveTree(const std::string& path);
+
+    // Writes the source's bytes into the destination, which is created or truncated, and
+    // flushes them to the disk. Fails, touching nothing, when both name the same file.
+    static bool CopyFile(const std::string& source, const std::string& destination);
+
+    // Moves a file; across file systems by copying it and removing the source.
+    static bool MoveFile(const std::string& source, const std::string& destination);
+
+    // Makes a file readable and runnable by everybody and writable by its owner.
+    static bool MakeRunnable(const std::string& path);
+
+    // Writes every buffered change of every file system to the disk.
+    static void SyncAll();
+
+    // Free and total bytes of the file system that holds the path.
+    static bool GetSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes);
+
+    // A search through the entries of one directory, in the order the system gives them.
+    class Search {
+    public:
+        Search() = default;
+        ~Search() { Close(); }
+        Search(const Search&) = delete;
+        Search& operator=(const Search&) = delete;
+
+        bool Open(const std::string& directory);
+        bool IsOpen() const { return handle_ != nullptr; }
+
+        // The next entry other than "." and "..", with its status (links followed); entries
+        // whose status cannot be read are skipped. False at the end.
+        bool Next(std::string& name, Status& status);
+
+        // 0, or the system's non-zero result when closing fails; 0 when none is open.
+        int Close();
+
+    private:
+        void* handle_ = nullptr;
+    };
+};
+
+#endif

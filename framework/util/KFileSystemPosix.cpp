@@ -1,0 +1,262 @@
+#include "util/KFileSystem.h"
+
+#include "util/KPathStyle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void FillStatus(const struct stat& st, KFileSystem::Status& status)
+{
+    status.isDirectory = S_ISDIR(st.st_mode);
+    status.size = static_cast<int64_t>(st.st_size);
+    status.modificationTime = static_cast<int64_t>(st.st_mtime);
+    status.device = static_cast<uint64_t>(st.st_dev);
+    status.inode = static_cast<uint64_t>(st.st_ino);
+}
+
+// A descriptor that is closed when it goes out of scope, unless it was closed on purpose.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return fd_; }
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return std::remove(path) == 0 ? 0 : -1;
+}
+
+}
+
+const KPathStyle& KFileSystem::PathStyle()
+{
+    return KPathStyle::Posix();
+}
+
+std::string KFileSystem::GetWorkingDirectory()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+            return std::string(buffer.data());
+        if (errno != ERANGE)
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool KFileSystem::ChangeDirectory(const std::string& path)
+{
+    return ::chdir(path.c_str()) == 0;
+}
+
+std::string KFileSystem::GetExecutablePath()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return std::string();
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool KFileSystem::GetStatus(const std::string& path, Status& status)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    FillStatus(st, status);
+    return true;
+}
+
+std::string KFileSystem::GetRealPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+bool KFileSystem::CanEnter(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool KFileSystem::CheckAccess(const std::string& path, bool read, bool write)
+{
+    int mode = (read ? R_OK : 0) | (write ? W_OK : 0);
+    if (mode == 0)
+        mode = F_OK;
+    return ::access(path.c_str(), mode) == 0;
+}
+
+bool KFileSystem::MakeDirectory(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
+bool KFileSystem::Rename(const std::string& oldPath, const std::string& newPath)
+{
+    return std::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+bool KFileSystem::Remove(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0;
+}
+
+bool KFileSystem::RemoveTree(const std::string& path)
+{
+    return ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool KFileSystem::CopyFile(const std::string& source, const std::string& destination)
+{
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat sourceStatus;
+    if (in.Get() < 0 || ::fstat(in.Get(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
+        return false;
+
+    const mode_t mode = sourceStatus.st_mode & 0777;
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EACCES && ::unlink(destination.c_str()) == 0) {
+        // A destination we may not write is replaced, as a forced copy does.
+        fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    }
+    Descriptor out(fd);
+    struct stat destinationStatus;
+    if (out.Get() < 0 || ::fstat(out.Get(), &destinationStatus) != 0)
+        return false;
+    // Truncating a file onto itself would destroy it.
+    if (destinationStatus.st_dev == sourceStatus.st_dev && destinationStatus.st_ino == sourceStatus.st_ino)
+        return false;
+    if (::ftruncate(out.Get(), 0) != 0)
+        return false;
+
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+    return ::fsync(out.Get()) == 0 && out.Close();
+}
+
+bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)
+{
+    if (std::rename(source.c_str(), destination.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    return CopyFile(source, destination) && ::unlink(source.c_str()) == 0;
+}
+
+bool KFileSystem::MakeRunnable(const std::string& path)
+{
+    return ::chmod(path.c_str(), 0755) == 0;
+}
+
+void KFileSystem::SyncAll()
+{
+    ::sync();
+}
+
+bool KFileSystem::GetSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes)
+{
+    struct statvfs st;
+    if (::statvfs(path.c_str(), &st) != 0)
+        return false;
+    freeBytes = static_cast<uint64_t>(st.f_bfree) * st.f_frsize;
+    totalBytes = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
+    return true;
+}
+
+bool KFileSystem::Search::Open(const std::string& directory)
+{
+    Close();
+    handle_ = ::opendir(directory.c_str());
+    return handle_ != nullptr;
+}
+
+bool KFileSystem::Search::Next(std::string& name, Status& status)
+{
+    if (handle_ == nullptr)
+        return false;
+    DIR* dir = static_cast<DIR*>(handle_);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
+            continue;
+        name = entryName;
+        FillStatus(st, status);
+        return true;
+    }
+    return false;
+}
+
+int KFileSystem::Search::Close()
+{
+    if (handle_ == nullptr)
+        return 0;
+    DIR* dir = static_cast<DIR*>(handle_);
+    handle_ = nullptr;
+    return ::closedir(dir);
+}

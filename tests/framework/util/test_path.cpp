@@ -1,0 +1,232 @@
+#include "util/KPathList.h"
+#include "util/KPathStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Names(const KPathList& list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetCount(); ++i)
+        names.push_back(list.GetAt(i));
+    return names;
+}
+
+using Names_t = std::vector<std::string>;
+
+}
+
+TEST(PathList, AppendRemoveAndClampedAccess)
+{
+    KPathList list;
+    EXPECT_EQ(list.GetAt(0), nullptr);
+    EXPECT_FALSE(list.RemoveLast());
+    for (const char* n : {"a", "b", "c"})
+        list.Append(n);
+    EXPECT_STREQ(list.GetAt(-3), "a");
+    EXPECT_STREQ(list.GetAt(5), "c");
+    EXPECT_TRUE(list.Contains("b"));
+    EXPECT_FALSE(list.Contains("B"));
+    EXPECT_TRUE(list.RemoveLast());
+    EXPECT_EQ(Names(list), (Names_t {"a", "b"}));
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(PathList, Splitting)
+{
+    struct Case {
+        const char* text;
+        Names_t at;     // SplitAt '.'
+        Names_t path;   // SplitPath
+        Names_t ext;    // SplitPathAndExtension
+    };
+    const Case cases[] = {
+        {"", {}, {}, {}},
+        {"a..b.", {"a", "", "b"}, {"a..b."}, {"a", "", "b"}},
+        {".x", {"", "x"}, {".x"}, {"", "x"}},
+        {"/dir\\\\sub//run.tar.gz", {"/dir\\\\sub//run", "tar", "gz"}, {"dir", "sub", "run.tar.gz"},
+         {"dir", "sub", "run", "tar", "gz"}},
+        {"dir.d/file", {"dir", "d/file"}, {"dir.d", "file"}, {"dir.d", "file"}},
+    };
+    for (const Case& c : cases) {
+        KPathList list;
+        list.Append("stale");
+        list.SplitAt(c.text, '.');
+        EXPECT_EQ(Names(list), c.at) << c.text;
+        list.Clear();
+        list.SplitPath(c.text);
+        EXPECT_EQ(Names(list), c.path) << c.text;
+        list.Clear();
+        list.SplitPathAndExtension(c.text);
+        EXPECT_EQ(Names(list), c.ext) << c.text;
+    }
+
+    KPathList appended;
+    appended.Split("a,,b", ",");
+    appended.Split(",c,", ",");
+    EXPECT_EQ(Names(appended), (Names_t {"a", "b", "c"}));
+}
+
+TEST(PathList, JoinChecksItsRange)
+{
+    KPathList list;
+    list.SplitPath("a/b/c");
+    std::string out = "untouched";
+    EXPECT_FALSE(list.Join(out, 2, 1));
+    EXPECT_FALSE(list.Join(out, -1, 1));
+    EXPECT_FALSE(list.Join(out, 0, 3));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(list.Join(out, 1, 2));
+    EXPECT_EQ(out, "b/c");
+    EXPECT_TRUE(list.Join(out, 0, 0));
+    EXPECT_EQ(out, "a");
+}
+
+TEST(PathList, Printing)
+{
+    KPathList list;
+    testing::internal::CaptureStdout();
+    list.Print(1, 0, 5);
+    list.PrintNumbered(0);
+    list.SplitPath("a/b/c");
+    list.Print(2, 1, 9);
+    list.PrintNumbered(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No entries.\nNo entries.\n\t\tb\n\t\tc\n\t#0 = \"a\"\n\t#1 = \"b\"\n\t#2 = \"c\"\n");
+}
+
+TEST(PathStyle, Normalize)
+{
+    struct Case {
+        const char* path;
+        const char* posix;
+        const char* windows;
+    };
+    const Case cases[] = {
+        {"/a/./b/../c", "/a/c", "\\a\\c"},
+        {"a/../../b", "../b", "..\\b"},
+        {"x\\y", "x/y", "x\\y"},
+        {"/.", "/", "\\"},
+        {"a/..", "", ""},
+        {"", "", ""},
+        {"//a//b/", "/a/b", "\\a\\b"},
+        {"../../x/../y", "../../y", "..\\..\\y"},
+        {"/..", "/..", "\\.."},
+        {"\\a\\b", "a/b", "\\a\\b"},
+        {"C:\\a\\..\\..\\b", "b", "C:\\..\\b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KPathStyle::Posix().Normalize(c.path), c.posix) << c.path;
+        EXPECT_EQ(KPathStyle::Windows().Normalize(c.path), c.windows) << c.path;
+    }
+}
+
+TEST(PathStyle, ParentAbsoluteAndCombine)
+{
+    const KPathStyle& posix = KPathStyle::Posix();
+    const KPathStyle& windows = KPathStyle::Windows();
+    struct Case {
+        const char* path;
+        bool has;
+        const char* posix;
+        const char* windows;
+    };
+    const Case cases[] = {
+        {"/a/b/c", true, "/a/b", "\\a\\b"},
+        {"a/b", true, "a", "a"},
+        {"c", false, "", ""},
+        {"/c", false, "", ""},
+        {"a\\b\\c", true, "a/b", "a\\b"},
+    };
+    for (const Case& c : cases) {
+        std::string parent = "-";
+        EXPECT_EQ(posix.GetParentPath(c.path, parent), c.has) << c.path;
+        EXPECT_EQ(parent, c.has ? c.posix : "-") << c.path;
+        parent = "-";
+        EXPECT_EQ(windows.GetParentPath(c.path, parent), c.has) << c.path;
+        EXPECT_EQ(parent, c.has ? c.windows : "-") << c.path;
+    }
+
+    EXPECT_TRUE(posix.IsAbsolute("/x"));
+    EXPECT_FALSE(posix.IsAbsolute("x"));
+    EXPECT_FALSE(posix.IsAbsolute("\\x"));
+    EXPECT_FALSE(posix.IsAbsolute("C:\\x"));
+    EXPECT_FALSE(posix.IsAbsolute(""));
+    for (const char* p : {"\\x", "/x", "C:\\x", "d:"})
+        EXPECT_TRUE(windows.IsAbsolute(p)) << p;
+    EXPECT_FALSE(windows.IsAbsolute("x\\y"));
+    EXPECT_TRUE(posix.ContainsSeparator("a/b"));
+    EXPECT_FALSE(posix.ContainsSeparator("a\\b"));
+    EXPECT_TRUE(windows.ContainsSeparator("a\\b"));
+
+    EXPECT_EQ(posix.Combine("/base/dir", "../x/./y"), "/base/x/y");
+    EXPECT_EQ(posix.Combine("/base", "/abs/../kept"), "/abs/../kept");
+    EXPECT_EQ(posix.Combine("", "a/./b"), "a/b");
+    EXPECT_EQ(windows.Combine("C:\\base", "x"), "C:\\base\\x");
+    EXPECT_EQ(posix.Join("", "n"), "n");
+    EXPECT_EQ(posix.Join("/", "n"), "/n");
+    EXPECT_EQ(posix.Join("d", "n"), "d/n");
+    EXPECT_EQ(windows.Join("d", "n"), "d\\n");
+}
+
+TEST(PathStyle, MatchName)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool posix;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"anything.at.all", "*", true, true},
+        {"", "*", true, true},
+        {"abc", "a*c", true, true},
+        {"ac", "a*c", true, true},
+        {"a.b.txt", "*.txt", true, false},    // the star takes the last '.' or the first
+        {"a.txt.bak", "*.txt", false, false},
+        {"ab", "ab*b", false, false},
+        {"abxb", "ab*b", true, true},
+        {"ABC", "abc", false, true},          // case
+        {"Run.LOG", "*.log", false, true},
+        {"abc", "abc", true, true},
+        {"abc", "ab", false, false},
+        {"ab", "abc", false, false},
+        {"abcbc", "a*c", true, false},
+        {"x", "", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KPathStyle::Posix().MatchName(c.name, c.pattern), c.posix) << c.name << " " << c.pattern;
+        EXPECT_EQ(KPathStyle::Windows().MatchName(c.name, c.pattern), c.windows) << c.name << " " << c.pattern;
+    }
+}
+
+TEST(PathStyle, IsValidName)
+{
+    struct Case {
+        const char* text;
+        bool single;
+        bool posix;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"a:b", true, false, false},
+        {"plain name.txt", true, true, true},
+        {"a/b", true, false, false},
+        {"C:/dir/file", false, true, true},
+        {"dir/fi?e", false, false, false},
+        {"", false, true, true},
+        {"C:\\dir\\file", false, false, true},
+        {"dir/a:b/c", false, false, false},
+        {"ab:/x", false, false, false},
+        {"//a//b", false, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KPathStyle::Posix().IsValidName(c.text, c.single), c.posix) << c.text;
+        EXPECT_EQ(KPathStyle::Windows().IsValidName(c.text, c.single), c.windows) << c.text;
+    }
+}
