@@ -59,6 +59,9 @@ public:
     // Moves a file; across file systems by copying it and removing the source.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
+    // Flushes the file's written bytes to the disk.
+    static bool SyncFile(const std::string& path);
+
     // Makes a file readable and runnable by everybody and writable by its owner.
     static bool MakeRunnable(const std::string& path);
 

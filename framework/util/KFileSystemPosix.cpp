@@ -206,6 +206,12 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
     return CopyFile(source, destination) && ::unlink(source.c_str()) == 0;
 }
 
+bool KFileSystem::SyncFile(const std::string& path)
+{
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
+}
+
 bool KFileSystem::MakeRunnable(const std::string& path)
 {
     return ::chmod(path.c_str(), 0755) == 0;

@@ -112,32 +112,29 @@ bool KPathStyle::MatchName(const std::string& name, const std::string& pattern) 
 {
     auto same = [this](char a, char b) { return windows_ ? Folded(a) == Folded(b) : a == b; };
 
-    std::size_t pos = 0;
-    for (std::size_t p = 0; p < pattern.size(); ++p) {
-        if (pattern[p] == '*') {
-            if (p + 1 == pattern.size())
-                return true;
-            // The star runs to one occurrence of the next pattern character, which is then
-            // matched there like any other.
-            const char next = pattern[p + 1];
-            std::size_t found = std::string::npos;
-            for (std::size_t i = pos; i < name.size(); ++i) {
-                if (same(name[i], next)) {
-                    found = i;
-                    if (windows_)
-                        break;
-                }
-            }
-            if (found == std::string::npos)
-                return false;
-            pos = found;
-            continue;
-        }
-        if (pos >= name.size() || !same(name[pos], pattern[p]))
+    // Each '*' takes as many characters as the rest of the pattern leaves over: on a mismatch
+    // the last star takes one more and the match resumes behind it.
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t star = std::string::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() && same(name[n], pattern[p])) {
+            ++n;
+            ++p;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
             return false;
-        ++pos;
+        }
     }
-    return pos == name.size();
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 bool KPathStyle::IsValidName(const std::string& text, bool single) const

@@ -8,12 +8,11 @@
 // how a name is matched against a pattern. Pure text work: nothing here touches a file.
 class KPathStyle {
 public:
-    // Linux: '/' separates, a path beginning with '/' is absolute, names match case-sensitively
-    // and '*' runs to the last occurrence of the character that follows it.
+    // Linux: '/' separates, a path beginning with '/' is absolute, names match case-sensitively.
     static const KPathStyle& Posix();
 
     // Windows: '\' separates, a path beginning with a separator or a drive ("C:") is absolute,
-    // names match without regard to case and '*' stops at the first occurrence.
+    // names match without regard to case.
     static const KPathStyle& Windows();
 
     char GetSeparator() const { return separator_; }
@@ -33,7 +32,8 @@ public:
     // The name below the directory; a name alone when the directory part is empty.
     std::string Join(const std::string& directory, const std::string& name) const;
 
-    // Matches a name against a pattern whose only wildcard is '*'.
+    // Matches a whole name against a pattern whose only wildcard is '*', which stands for any
+    // run of characters, the empty one included.
     bool MatchName(const std::string& name, const std::string& pattern) const;
 
     // Whether the text is usable as one name (single) or as a path of names: none of

@@ -187,7 +187,7 @@ TEST(PathStyle, MatchName)
         {"", "*", true, true},
         {"abc", "a*c", true, true},
         {"ac", "a*c", true, true},
-        {"a.b.txt", "*.txt", true, false},    // the star takes the last '.' or the first
+        {"a.b.txt", "*.txt", true, true},
         {"a.txt.bak", "*.txt", false, false},
         {"ab", "ab*b", false, false},
         {"abxb", "ab*b", true, true},
@@ -196,8 +196,13 @@ TEST(PathStyle, MatchName)
         {"abc", "abc", true, true},
         {"abc", "ab", false, false},
         {"ab", "abc", false, false},
-        {"abcbc", "a*c", true, false},
+        {"abcbc", "a*c", true, true},
         {"x", "", false, false},
+        {"", "", true, true},
+        {"log_03trace.txt", "log_*trace.txt", true, true},  // the letters behind the star recur later
+        {"abxa", "*ab*", true, true},
+        {"a.txt", "**.txt", true, true},
+        {"aXb", "a*B", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KPathStyle::Posix().MatchName(c.name, c.pattern), c.posix) << c.name << " " << c.pattern;
