@@ -2,12 +2,17 @@
 #define KERRORHANDLER_H
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 // The error tree of one thread: the chain of (code, text) entries a failure leaves on its way
 // up the calls, root first. At most 100 entries; a full tree marks its last entry with code 2.
 //
 // An empty tree reads as code 0 with an empty text at every index.
+//
+// Each tree also keeps the thread's user message table, which says what to tell a user about a
+// failure; it is read from "ErrorMap.csv" on the first GetErrorMessage.
 class KErrorHandler {
 public:
     static const int kMaxEntries = 100;
@@ -52,12 +57,45 @@ public:
     std::string GetErrorCodeList(int lineLength) const;
     std::string GetErrorCodeListRootFirst() const;
 
+    // A row of the user message table under a code: (number, text). Under a root code, a row
+    // with number 0 is the code's default text and any other number asks that the tree also
+    // hold that code; under code 0 a row applies to any root whose tree holds its number.
+    using MessageRow = std::pair<int, std::string>;
+    using MessageTable = std::multimap<int, MessageRow>;
+
+    // The user message for the tree: the text of the row that applies, its ${name} placeholders
+    // filled from the $name="value" assignments in the tree's texts, a line break, then
+    // "Error Codes: " and GetErrorCodeList(lineLength). Reads the table first if not yet read.
+    std::string GetErrorMessage(int lineLength);
+
+    // Replaces the table by the rows of this deliverable's table file, found beside the
+    // executable; false when the file cannot be read (the table is then empty). Never changes
+    // the working directory.
+    bool ReadErrorMapFile();
+
+    // The same with the table file given.
+    bool ReadErrorMapFile(const std::string& path);
+
+    // Writes the table to "ErrorMap.csv" in the working directory, replacing the file.
+    bool WriteErrorMapFile() const;
+
+    // One default row per root code of the registry, with its registered text.
+    void FillDefaultMessageTable();
+
+    // The message with each ${name} replaced by the value the source assigns to the name.
+    static std::string ReplaceVariables(const std::string& message, const std::string& source);
+
+    const MessageTable& GetMessageTable() const { return messageTable_; }
+    bool IsMessageTableRead() const { return tableRead_; }
+
 private:
     int Clamp(int index) const;
 
     int codes_[kMaxEntries] = {};
     std::string texts_[kMaxEntries];
     int last_ = -1;
+    MessageTable messageTable_;
+    bool tableRead_ = false;
 };
 
 #endif
