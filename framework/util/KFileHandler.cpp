@@ -382,26 +382,25 @@ int KFileHandler::GetModificationTime(const std::string& path)
     return static_cast<int>(status.modificationTime);
 }
 
-bool KFileHandler::GetFreeSpace(const std::string& path, uint64_t& bytes)
+bool KFileHandler::GetSpace(const std::string& path, bool freeSpace, uint64_t& bytes)
 {
     bytes = 0;
     uint64_t freeBytes = 0;
     uint64_t totalBytes = 0;
     if ((!FileExists(path) && !DirectoryExists(path)) || !KFileSystem::GetSpace(Entered(path), freeBytes, totalBytes))
         return false;
-    bytes = freeBytes;
+    bytes = freeSpace ? freeBytes : totalBytes;
     return true;
+}
+
+bool KFileHandler::GetFreeSpace(const std::string& path, uint64_t& bytes)
+{
+    return GetSpace(path, true, bytes);
 }
 
 bool KFileHandler::GetTotalSpace(const std::string& path, uint64_t& bytes)
 {
-    bytes = 0;
-    uint64_t freeBytes = 0;
-    uint64_t totalBytes = 0;
-    if ((!FileExists(path) && !DirectoryExists(path)) || !KFileSystem::GetSpace(Entered(path), freeBytes, totalBytes))
-        return false;
-    bytes = totalBytes;
-    return true;
+    return GetSpace(path, false, bytes);
 }
 
 int KFileHandler::CheckPermissions(const std::string& path, int mode)

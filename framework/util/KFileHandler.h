@@ -113,6 +113,7 @@ private:
     std::string Entered(const std::string& path);
     std::string DirectoryPart(const std::string& path) const;
     bool FindFile(const std::string& path, std::string& found);
+    bool GetSpace(const std::string& path, bool freeSpace, uint64_t& bytes);
     bool CopyOrMove(const std::string& source, const std::string& destination, bool onlyIfNewer, bool move);
     bool ConvertLineEnds(const std::string& path, bool toCrLf);
 
