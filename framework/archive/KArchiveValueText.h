@@ -1,0 +1,26 @@
+#ifndef KARCHIVEVALUETEXT_H
+#define KARCHIVEVALUETEXT_H
+
+#include <cstdint>
+#include <string>
+
+// How archive values are written as texts and read back. No text is ever malformed: a reader
+// takes the longest number at the start (after blanks) and ignores the rest; no number is 0.
+// Conversions are independent of the process's locale.
+class KArchiveValueText {
+public:
+    // %g style: at most the given significant digits, trailing zeros dropped.
+    static std::string FormatFloating(double value, int precision);
+
+    // Signed decimal, limited to 32 bits or taken modulo 2^32 as the build does it.
+    static int32_t ParseSigned(const std::string& text);
+    // Unsigned decimal; a leading minus negates modulo 2^32.
+    static uint32_t ParseUnsigned(const std::string& text);
+    static double ParseDouble(const std::string& text);
+    // Through a double, rounded to the nearest float (infinity beyond the float range).
+    static float ParseFloat(const std::string& text);
+    // False when the text leaves the variable as it is.
+    static bool ParseBool(const std::string& text, bool& value);
+};
+
+#endif

@@ -1,0 +1,121 @@
+#include "archive/KArchiveXML.h"
+
+#include "archive/KArchiveFile.h"
+#include "archive/KArchiveVariant.h"
+#include "error/KErrorReport.h"
+#include "util/KFileHandler.h"
+
+namespace {
+
+const int kCloseFailed = 1120;
+const int kOpenFailed = 1121;
+const int kCreateFailed = 1122;
+const int kOpenCloseFailed = 1123;
+const int kNoFileName = 1124;
+const int kNoFileForReading = 1125;
+const int kNotWellFormed = 1126;
+const int kSaveFailed = 1134;
+const int kNoWritePermission = 1148;
+
+const int kReadPermission = 4;
+const int kWritePermission = 2;
+
+std::string Detail(const char* name, const std::string& value)
+{
+    return std::string("$") + name + "=\"" + value + "\"";
+}
+
+}
+
+int KArchiveXML::Open(bool readOnly)
+{
+    // Whatever fails below, nothing may later be saved over the file.
+    readOnly_ = true;
+    nestingDepth_ = 0;
+    referenceCounter_ = 0;
+    std::string details = Detail("filepath", fileName_);
+
+    if (fileName_.empty())
+        return K_ROOT_ERROR(kNoFileName);
+
+    std::string reason;
+    switch (KArchiveFile::Probe(fileName_, reason)) {
+    case KArchiveFile::Access::Missing:
+        if (readOnly)
+            return K_ROOT_ERROR_DETAILS(kNoFileForReading, details);
+        CreateRootElement();
+        readOnly_ = false;
+        if (Close() != 0) {
+            readOnly_ = true;
+            return K_CASCADE_ERROR(kCreateFailed);
+        }
+        readOnly_ = true;
+        break;
+    case KArchiveFile::Access::Unreadable: {
+        // A file that is there but cannot be read is never taken for a missing one.
+        KFileHandler files;
+        if (files.CheckPermissions(fileName_, kReadPermission) != 0)
+            return K_CASCADE_ERROR(kOpenFailed);
+        return K_ROOT_ERROR_DETAILS(kOpenFailed, details + Detail("reason", reason));
+    }
+    case KArchiveFile::Access::CloseFailed:
+        return K_ROOT_ERROR_DETAILS(kOpenCloseFailed, details);
+    case KArchiveFile::Access::Readable:
+        break;
+    }
+
+    if (!readOnly && kArchiveChecksWritePermission) {
+        KFileHandler files;
+        if (files.CheckPermissions(fileName_, kWritePermission) != 0)
+            return K_CASCADE_ERROR(kNoWritePermission);
+    }
+
+    std::string error;
+    if (!LoadFile(error)) {
+        document_.Clear();
+        K_ROOT_ERROR_DETAILS(kNotWellFormed, details + Detail("xmlError", error));
+        return K_CASCADE_ERROR(kOpenFailed);
+    }
+    readOnly_ = readOnly;
+    return 0;
+}
+
+bool KArchiveXML::LoadFile(std::string& error)
+{
+    std::string text;
+    if (!KArchiveFile::Read(fileName_, text, error))
+        return false;
+    if (IsEncrypted()) {
+        if (text.empty()) {
+            error = "the file is empty";
+            return false;
+        }
+        const std::size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            text.resize(nul);
+        if (!DecryptString(text)) {
+            error = "the encrypted text is not whole blocks of hexadecimal digits";
+            return false;
+        }
+    }
+    if (!document_.SetDoc(text)) {
+        error = document_.GetError();
+        return false;
+    }
+    return true;
+}
+
+int KArchiveXML::Close()
+{
+    if (fileName_.empty() || readOnly_)
+        return 0;
+    referenceCounter_ = 0;
+
+    std::string text = document_.GetDoc();
+    std::string reason;
+    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason)) {
+        K_ROOT_ERROR(kSaveFailed);
+        return K_CASCADE_ERROR(kCloseFailed);
+    }
+    return 0;
+}

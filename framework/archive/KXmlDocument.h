@@ -1,0 +1,83 @@
+#ifndef KXMLDOCUMENT_H
+#define KXMLDOCUMENT_H
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <string>
+
+// The XML document beneath the settings archive, with the cursor the archive moves through it.
+//
+// Three positions: the parent, the current element and the current child. At the top level
+// the parent is the document itself. Every search starts after the current position and moves
+// it only when it finds something.
+//
+// The text form is the archive's own: no declaration, no indentation, a CR LF after every
+// element, and empty elements self-closing. A text value survives a round trip whole, CR
+// characters and whitespace-only values included.
+class KXmlDocument {
+public:
+    KXmlDocument();
+    KXmlDocument(const KXmlDocument&) = delete;
+    KXmlDocument& operator=(const KXmlDocument&) = delete;
+
+    // Replaces the whole document and forgets the saved positions. True only for a
+    // well-formed document with exactly one top-level element; otherwise the document is
+    // empty and GetError says why.
+    bool SetDoc(const std::string& text);
+    void Clear();
+    std::string GetDoc() const;
+    const std::string& GetError() const { return error_; }
+
+    // No current element: the next search starts at the top level.
+    void ResetPos();
+    // No current child: the next child search starts at the first child.
+    void ResetChildPos();
+
+    // The next sibling element (any tag when empty) becomes the current element.
+    bool FindElem(const std::string& tag = std::string());
+    // Without a current element the first top-level element becomes current first; then the
+    // next child of the current element (any tag when empty) becomes the current child.
+    bool FindChildElem(const std::string& tag = std::string());
+
+    // The current child becomes the current element; its children are searched next.
+    bool IntoElem();
+    // Back one level; the element left becomes the current child.
+    bool OutOfElem();
+
+    // A sibling after the current element (at the end of the level without one); refused at
+    // the top level when the document already has its element.
+    bool AddElem(const std::string& tag);
+    // A child after the current child (at the end without one); it becomes the current child.
+    bool AddChildElem(const std::string& tag, const std::string& text = std::string());
+    // The current child is removed; the child element before it becomes the current child.
+    bool RemoveChildElem();
+
+    bool SetAttrib(const std::string& name, const std::string& value);
+    bool SetChildAttrib(const std::string& name, const std::string& value);
+    bool SetChildAttrib(const std::string& name, int value);
+    // Empty when there is no current child or it has no such attribute.
+    std::string GetChildAttrib(const std::string& name) const;
+    // The text of the current child, entities decoded.
+    std::string GetChildData() const;
+
+    void SavePos(const std::string& name);
+    bool RestorePos(const std::string& name);
+
+private:
+    struct Positions {
+        pugi::xml_node parent;
+        pugi::xml_node current;
+        pugi::xml_node child;
+    };
+
+    static pugi::xml_node FindNextElement(pugi::xml_node from, const std::string& tag);
+    void ForgetPositionsWithin(pugi::xml_node removed);
+
+    pugi::xml_document doc_;
+    Positions at_;
+    std::map<std::string, Positions> saved_;
+    std::string error_;
+};
+
+#endif

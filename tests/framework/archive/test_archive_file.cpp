@@ -1,0 +1,406 @@
+// Archives tied to files: opening, creating, saving, plain and encrypted layouts, and every
+// way a file can be missing, unreadable, unwritable or damaged. Built for the probe process
+// and for the client API, whose root element, texts and permission check differ.
+#include "archive/KArchiveXML.h"
+#include "error/KErrorHandler.h"
+#include "error_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(KBUILD_API)
+const std::string kRoot = "<KArchiveXML version=\"2.0\" Language=\"english\"";
+const bool kChecksWritePermission = false;
+#else
+const std::string kRoot = "<KArchiveXML version=\"2.0\"";
+const bool kChecksWritePermission = true;
+#endif
+const std::string kEmpty = kRoot + "/>\r\n";
+
+std::string Document(const std::string& children)
+{
+    return kRoot + ">\r\n" + children + "</KArchiveXML>\r\n";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+const uid_t kNobody = 65534;
+
+// Runs the body in a child process without root's right to ignore permissions (as nobody when
+// the tests run as root). The body returns 0, or the line of the first check that failed.
+int Unprivileged(const std::function<int()>& body)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        int result = -2;
+        if (geteuid() != 0 || (setgid(kNobody) == 0 && setuid(kNobody) == 0))
+            result = body();
+        const ssize_t written = write(channel[1], &result, sizeof result);
+        _exit(written == sizeof result ? 0 : 1);
+    }
+    close(channel[1]);
+    int result = -3;
+    const ssize_t got = read(channel[0], &result, sizeof result);
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == sizeof result ? result : -4;
+}
+
+// What the unprivileged child must own to change it.
+void GiveToChild(const std::string& path)
+{
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    }
+}
+
+#define CHECK_OR_LINE(condition)                                                                   \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            return __LINE__;                                                                       \
+    } while (0)
+
+class ArchiveFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/karchive.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        GiveToChild(dir);
+        path = dir + "/settings.xml";
+        ClearErrors();
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ignored))
+            chmod(entry.path().c_str(), 0777);
+        fs::remove_all(dir, ignored);
+    }
+
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string dir;
+    std::string path;
+};
+
+}
+
+TEST_F(ArchiveFile, OpeningAMissingFileForWritingCreatesItAtOnce)
+{
+    KArchiveXML archive(path, 0, false, "");
+    ASSERT_EQ(archive.Open(false), 0);
+    EXPECT_EQ(ReadFile(path), kEmpty);
+    EXPECT_EQ(archive.Close(), 0);
+    EXPECT_EQ(ReadFile(path), kEmpty);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{0});
+}
+
+TEST_F(ArchiveFile, OpeningAMissingFileReadOnly)
+{
+    KArchiveXML archive(path, 0, false, "");
+    EXPECT_EQ(archive.Open(true), 1125);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1125});
+    const std::string text = KErrorHandler::GetInstance()->GetRootErrorText();
+#if defined(KBUILD_API)
+    EXPECT_EQ(text, "KArchiveXML::Open() Error  \n\t The specified file does not exist\n\t "
+                    "(KARCHIVEXML_OPEN_NOFILEFORREADING)($filepath=\"" + path + "\")");
+#else
+    EXPECT_EQ(text, "KArchiveXML::Open() Error  \n\t The file ${filepath} does not exist\n\t "
+                    "(KARCHIVEXML_OPEN_NOFILEFORREADING)($filepath=\"" + path + "\")");
+#endif
+    EXPECT_EQ(archive.GetContents(), "");
+    int value = 0;
+    EXPECT_EQ(archive.ReadObject("v", &value), 1113);
+    EXPECT_EQ(archive.WriteObject("v", 1), 1115);
+    EXPECT_EQ(archive.Close(), 0);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ArchiveFile, NoFileName)
+{
+    KArchiveXML archive("", 0, false, "");
+    EXPECT_EQ(archive.Open(false), 1124);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1124});
+    EXPECT_EQ(archive.Close(), 0);
+}
+
+TEST_F(ArchiveFile, PlainRoundTripUpdatesTheFileInPlace)
+{
+    {
+        KArchiveXML archive(path, 0, false, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("BaudRate", 9600);
+        archive.WriteObject("Parity", std::string("none"));
+        archive.WriteObject("", 1.5);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    EXPECT_EQ(ReadFile(path), Document("<BaudRate>9600</BaudRate>\r\n<Parity>none</Parity>\r\n"
+                                       "<DOUBLE ref=\"3\">1.5</DOUBLE>\r\n"));
+    {
+        KArchiveXML archive(path, 0, false, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("BaudRate", 19200);
+        archive.WriteObject("StopBits", 2);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    EXPECT_EQ(ReadFile(path), Document("<BaudRate>19200</BaudRate>\r\n<Parity>none</Parity>\r\n"
+                                       "<DOUBLE ref=\"3\">1.5</DOUBLE>\r\n<StopBits>2</StopBits>\r\n"));
+
+    KArchiveXML archive(path, 0, false, "");
+    ASSERT_EQ(archive.Open(true), 0);
+    int baud = 0;
+    std::string parity;
+    double d = 0;
+    EXPECT_EQ(archive.ReadObject("BaudRate", &baud), 0);
+    EXPECT_EQ(archive.ReadObject("Parity", &parity), 0);
+    EXPECT_EQ(archive.ReadObject("", &d), 0);
+    EXPECT_EQ(baud, 19200);
+    EXPECT_EQ(parity, "none");
+    EXPECT_EQ(d, 1.5);
+    EXPECT_EQ(archive.WriteObject("BaudRate", 1), 1115);
+    const std::string before = ReadFile(path);
+    EXPECT_EQ(archive.Close(), 0);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(ArchiveFile, CloseRestartsTheNumberingAndCanBeRepeated)
+{
+    KArchiveXML archive(path, 0, false, "");
+    ASSERT_EQ(archive.Open(false), 0);
+    archive.WriteObject("", 1);
+    ASSERT_EQ(archive.Close(), 0);
+    archive.WriteObject("", 2);
+    ASSERT_EQ(archive.Close(), 0);
+    EXPECT_EQ(ReadFile(path), Document("<INT ref=\"1\">2</INT>\r\n"));
+}
+
+TEST_F(ArchiveFile, EncryptedRoundTripWithTheDefaultKey)
+{
+    {
+        KArchiveXML archive(path, 0, true, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("OnlyConnectToLocalDrivers", true);
+        archive.WriteContainer("errorCodes", {{1100, "a < b"}, {1101, "\n\t text"}});
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    const std::string hex = ReadFile(path);
+    ASSERT_FALSE(hex.empty());
+    EXPECT_EQ(hex.size() % 16, 0u);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+    std::string plain = hex;
+    ASSERT_TRUE(KArchiveXML("", 0, true, KArchive::GetDefaultKey()).DecryptString(plain));
+    EXPECT_EQ(plain, Document("<OnlyConnectToLocalDrivers>true</OnlyConnectToLocalDrivers>\r\n<errorCodes>\r\n"
+                              "<key0>1100</key0>\r\n<data0>a &lt; b</data0>\r\n<key1>1101</key1>\r\n"
+                              "<data1>\n\t text</data1>\r\n</errorCodes>\r\n"));
+
+    KArchiveXML archive(path, 0, true, KArchive::GetDefaultKey());
+    ASSERT_EQ(archive.Open(true), 0);
+    bool flag = false;
+    EXPECT_EQ(archive.ReadObject("OnlyConnectToLocalDrivers", &flag), 0);
+    EXPECT_TRUE(flag);
+}
+
+TEST_F(ArchiveFile, DamagedFilesGiveTheArchiveCodesAndStayUntouched)
+{
+    std::string good = Document("<v>1</v>\r\n");
+    KArchiveXML encrypter("", 0, true, "");
+    ASSERT_TRUE(encrypter.EncryptString(good));
+    std::string flipped = good;
+    flipped[0] = flipped[0] == '0' ? '1' : '0';
+    std::string lower = good;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    struct Case {
+        const char* what;
+        bool encrypted;
+        std::string contents;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"one character changed", true, flipped, ""},
+        {"wrong block count", true, good.substr(0, 24), ""},
+        {"too short", true, good.substr(0, 15), ""},
+        {"non-hex characters", true, std::string(good.size(), 'G'), ""},
+        {"lower case", true, lower, ""},
+        {"empty file", true, "", ""},
+        {"NUL before the text", true, std::string(1, '\0') + good, ""},
+        {"plain file read as encrypted", true, Document("<v>1</v>\r\n"), ""},
+        {"wrong key", true, good, "another key"},
+        {"binary noise", true, std::string("\xFF\x00\x80\x7F", 4), ""},
+        {"plain file not closed", false, kRoot + "><v>1</v>", ""},
+        {"plain file of two roots", false, "<a/><b/>", ""},
+        {"encrypted file read as plain", false, good, ""},
+        {"empty plain file", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool readOnly : {true, false}) {
+            WriteFile(path, c.contents);
+            ClearErrors();
+            KArchiveXML archive(path, 0, c.encrypted, c.key);
+            EXPECT_EQ(archive.Open(readOnly), 1121);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int>{1126, 1121}));
+            EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("$xmlError=\""), std::string::npos);
+            EXPECT_EQ(archive.GetContents(), "");
+            // Nothing written after a failed open can replace the file.
+            EXPECT_EQ(archive.WriteObject("v", 2), 1115);
+            EXPECT_EQ(archive.Close(), 0);
+            EXPECT_EQ(ReadFile(path), c.contents);
+        }
+    }
+
+    // A hex text of one block and one extra character is still read: the extra is ignored.
+    WriteFile(path, good + "7");
+    KArchiveXML archive(path, 0, true, "");
+    EXPECT_EQ(archive.Open(true), 0);
+}
+
+TEST_F(ArchiveFile, ADirectoryIsNoArchiveFile)
+{
+    KArchiveXML archive(dir, 0, false, "");
+    EXPECT_EQ(archive.Open(false), 1121);
+    EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST_F(ArchiveFile, AnUnreadableFileIsAnErrorAndIsNeverReplaced)
+{
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    chmod(path.c_str(), 0);
+    const std::string file = path;
+    const int failedLine = Unprivileged([&file] {
+        for (bool readOnly : {true, false}) {
+            ClearErrors();
+            KArchiveXML archive(file, 0, false, "");
+            CHECK_OR_LINE(archive.Open(readOnly) == 1121);
+            CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1900, 1121}));
+            CHECK_OR_LINE(archive.WriteObject("v", 2) == 1115);
+            CHECK_OR_LINE(archive.Close() == 0);
+        }
+        return 0;
+    });
+    EXPECT_EQ(failedLine, 0);
+    EXPECT_EQ(ReadFile(path), Document("<v>1</v>\r\n"));
+}
+
+TEST_F(ArchiveFile, AReadOnlyFileOpenedForWriting)
+{
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    chmod(path.c_str(), 0444);
+    const std::string file = path;
+    const int failedLine = Unprivileged([&file] {
+        KArchiveXML archive(file, 0, false, "");
+        if (kChecksWritePermission) {
+            CHECK_OR_LINE(archive.Open(false) == 1148);
+            CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1900, 1148}));
+            CHECK_OR_LINE(archive.Close() == 0);
+        } else {
+            // Without the check the file is loaded, and the save is what fails.
+            CHECK_OR_LINE(archive.Open(false) == 0);
+            CHECK_OR_LINE(archive.WriteObject("v", 2) == 0);
+            CHECK_OR_LINE(archive.Close() == 1120);
+            CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1134, 1120}));
+        }
+        ClearErrors();
+        KArchiveXML reader(file, 0, false, "");
+        CHECK_OR_LINE(reader.Open(true) == 0);
+        return 0;
+    });
+    EXPECT_EQ(failedLine, 0);
+    EXPECT_EQ(ReadFile(path), Document("<v>1</v>\r\n"));
+}
+
+TEST_F(ArchiveFile, AFileThatCannotBeCreated)
+{
+    chmod(dir.c_str(), 0555);
+    const std::string file = path;
+    const int failedLine = Unprivileged([&file] {
+        KArchiveXML archive(file, 0, false, "");
+        CHECK_OR_LINE(archive.Open(false) == 1122);
+        CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1134, 1120, 1122}));
+        CHECK_OR_LINE(archive.WriteObject("v", 1) == 1115);
+        return 0;
+    });
+    EXPECT_EQ(failedLine, 0);
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ArchiveFile, AFailedSaveLeavesTheOldFileWhole)
+{
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    GiveToChild(path);
+    const std::string folder = dir;
+    const std::string file = path;
+    const int failedLine = Unprivileged([&folder, &file] {
+        KArchiveXML archive(file, 0, false, "");
+        CHECK_OR_LINE(archive.Open(false) == 0);
+        archive.WriteObject("v", 2);
+        // The directory closes before the save: no new file can be made beside the old one.
+        CHECK_OR_LINE(chmod(folder.c_str(), 0555) == 0);
+        CHECK_OR_LINE(archive.Close() == 1120);
+        CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1134, 1120}));
+        return 0;
+    });
+    EXPECT_EQ(failedLine, 0);
+    chmod(dir.c_str(), 0777);
+    EXPECT_EQ(ReadFile(path), Document("<v>1</v>\r\n"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"settings.xml"});
+}
+
+TEST_F(ArchiveFile, SavingKeepsPermissionsAndFollowsLinks)
+{
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    chmod(path.c_str(), 0640);
+    const std::string link = dir + "/link.xml";
+    ASSERT_EQ(symlink("settings.xml", link.c_str()), 0);
+
+    KArchiveXML archive(link, 0, false, "");
+    ASSERT_EQ(archive.Open(false), 0);
+    archive.WriteObject("v", 2);
+    ASSERT_EQ(archive.Close(), 0);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(path), Document("<v>2</v>\r\n"));
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries().size(), 2u);
+}

@@ -1,0 +1,214 @@
+// The document beneath the archive: its cursor, its text form and what it refuses.
+#include "archive/KXmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// root > {a "1", b > {c}, a "2"}
+KXmlDocument& Sample(KXmlDocument& doc)
+{
+    EXPECT_TRUE(doc.SetDoc("<root><a>1</a><b><c/></b><a>2</a></root>"));
+    return doc;
+}
+
+}
+
+TEST(XmlDocumentText, TheArchiveForm)
+{
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.AddElem("KArchiveXML"));
+    ASSERT_TRUE(doc.SetAttrib("version", "2.0"));
+    EXPECT_EQ(doc.GetDoc(), "<KArchiveXML version=\"2.0\"/>\r\n");
+
+    ASSERT_TRUE(doc.AddChildElem("Empty"));
+    ASSERT_TRUE(doc.AddChildElem("INT", "42"));
+    ASSERT_TRUE(doc.SetChildAttrib("ref", 3));
+    ASSERT_TRUE(doc.AddChildElem("Box"));
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.AddChildElem("key0", "-1"));
+    ASSERT_TRUE(doc.OutOfElem());
+    ASSERT_TRUE(doc.AddChildElem("Markup", "a<b & c>d"));
+    EXPECT_EQ(doc.GetDoc(), "<KArchiveXML version=\"2.0\">\r\n"
+                            "<Empty/>\r\n"
+                            "<INT ref=\"3\">42</INT>\r\n"
+                            "<Box>\r\n"
+                            "<key0>-1</key0>\r\n"
+                            "</Box>\r\n"
+                            "<Markup>a&lt;b &amp; c&gt;d</Markup>\r\n"
+                            "</KArchiveXML>\r\n");
+}
+
+TEST(XmlDocumentText, ValuesSurviveARead)
+{
+    const std::string values[] = {"  ", "\r\n", "\t", "line\r\nbreak", "lone\rcr", " padded ", "<&>\"'",
+                                  "caf\xC3\xA9", "]]>"};
+    for (const std::string& value : values) {
+        KXmlDocument doc;
+        doc.AddElem("r");
+        doc.AddChildElem("v", value);
+        doc.SetChildAttrib("name", value);
+        const std::string text = doc.GetDoc();
+
+        KXmlDocument read;
+        ASSERT_TRUE(read.SetDoc(text)) << read.GetError();
+        ASSERT_TRUE(read.FindChildElem("v"));
+        EXPECT_EQ(read.GetChildData(), value);
+        EXPECT_EQ(read.GetChildAttrib("name"), value);
+        EXPECT_EQ(read.GetDoc(), text);
+    }
+}
+
+TEST(XmlDocumentText, AForeignLayoutIsReadAndKeptApartFromItsIndentation)
+{
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.SetDoc("<?xml version=\"1.0\"?>\n<!-- settings -->\n<r v='1'>\n  <a>x</a>\n  <b>  </b>\n"
+                           "  <c><![CDATA[<raw>]]></c>\n</r>\n"));
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    EXPECT_EQ(doc.GetChildData(), "  ");
+    ASSERT_TRUE(doc.FindChildElem("c"));
+    EXPECT_EQ(doc.GetChildData(), "<raw>");
+    EXPECT_EQ(doc.GetDoc(), "<?xml version=\"1.0\"?>\r\n<!-- settings -->\r\n<r v=\"1\">\r\n<a>x</a>\r\n"
+                            "<b>  </b>\r\n<c><![CDATA[<raw>]]></c>\r\n</r>\r\n");
+}
+
+TEST(XmlDocumentText, WhatIsNotAWellFormedDocumentIsRefused)
+{
+    const char* texts[] = {
+        "",
+        "   ",
+        "<r>",
+        "<r><a></r>",
+        "<r/><s/>",
+        "text<r/>",
+        "<r/>text",
+        "<r a=\"1\" a=\"2\"/>",
+        "<r><a b=\"1\" b=\"1\"/></r>",
+        "<1r/>",
+        "<r attr=noquotes/>",
+        "\x8F\x12\xAB garbage",
+    };
+    for (const char* text : texts) {
+        KXmlDocument doc;
+        Sample(doc);
+        EXPECT_FALSE(doc.SetDoc(text)) << text;
+        EXPECT_FALSE(doc.GetError().empty()) << text;
+        EXPECT_EQ(doc.GetDoc(), "") << text;
+        EXPECT_FALSE(doc.FindChildElem()) << text;
+    }
+}
+
+TEST(XmlDocumentCursor, SearchesStartAfterThePositionAndMoveOnlyWhenTheyFind)
+{
+    KXmlDocument doc;
+    Sample(doc);
+    // No current element: the first child search makes the root current.
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    EXPECT_EQ(doc.GetChildData(), "1");
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    EXPECT_EQ(doc.GetChildData(), "2");
+    EXPECT_FALSE(doc.FindChildElem("a"));
+    EXPECT_EQ(doc.GetChildData(), "2");
+
+    doc.ResetChildPos();
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "1");
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    ASSERT_TRUE(doc.IntoElem());
+    EXPECT_TRUE(doc.FindChildElem("c"));
+    EXPECT_FALSE(doc.FindChildElem("a"));
+    ASSERT_TRUE(doc.OutOfElem());
+    // The element left is the current child again.
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "2");
+    ASSERT_TRUE(doc.OutOfElem() == false);
+
+    doc.ResetPos();
+    EXPECT_TRUE(doc.FindElem("root"));
+    EXPECT_FALSE(doc.FindElem("root"));
+    EXPECT_FALSE(doc.IntoElem());
+}
+
+TEST(XmlDocumentCursor, AddingGoesAfterTheCurrentChildOrToTheEnd)
+{
+    KXmlDocument doc;
+    Sample(doc);
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    ASSERT_TRUE(doc.AddChildElem("after1", "x"));
+    doc.ResetChildPos();
+    ASSERT_TRUE(doc.AddChildElem("last"));
+    EXPECT_EQ(doc.GetDoc(), "<root>\r\n<a>1</a>\r\n<after1>x</after1>\r\n<b>\r\n<c/>\r\n</b>\r\n<a>2</a>\r\n"
+                            "<last/>\r\n</root>\r\n");
+    // The document has its element already.
+    doc.ResetPos();
+    EXPECT_FALSE(doc.AddElem("second"));
+}
+
+TEST(XmlDocumentCursor, RemovingLeavesTheChildBeforeCurrent)
+{
+    KXmlDocument doc;
+    Sample(doc);
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_EQ(doc.GetChildData(), "1");
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "2");
+
+    doc.ResetChildPos();
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_FALSE(doc.RemoveChildElem());
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "2");
+}
+
+TEST(XmlDocumentCursor, SavedPositions)
+{
+    KXmlDocument doc;
+    Sample(doc);
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    doc.SavePos("first");
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    doc.SavePos("here");
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    ASSERT_TRUE(doc.RestorePos("here"));
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "2");
+    EXPECT_FALSE(doc.RestorePos("never saved"));
+
+    // A position inside or at a removed element is forgotten, never restored.
+    doc.ResetChildPos();
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.FindChildElem("c"));
+    doc.SavePos("inside");
+    ASSERT_TRUE(doc.OutOfElem());
+    doc.SavePos("at");
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_FALSE(doc.RestorePos("inside"));
+    EXPECT_FALSE(doc.RestorePos("at"));
+    EXPECT_FALSE(doc.RestorePos("here"));
+    ASSERT_TRUE(doc.RestorePos("first"));
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "2");
+
+    ASSERT_TRUE(doc.SetDoc("<r/>"));
+    EXPECT_FALSE(doc.RestorePos("first"));
+}
+
+TEST(XmlDocumentCursor, AttributesAreSetInPlaceAndReadEmptyWhenAbsent)
+{
+    KXmlDocument doc;
+    Sample(doc);
+    EXPECT_EQ(doc.GetChildAttrib("ref"), "");
+    EXPECT_FALSE(doc.SetChildAttrib("ref", 1));
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    ASSERT_TRUE(doc.SetChildAttrib("type", "T"));
+    ASSERT_TRUE(doc.SetChildAttrib("ref", 1));
+    ASSERT_TRUE(doc.SetChildAttrib("type", "U"));
+    EXPECT_EQ(doc.GetChildAttrib("type"), "U");
+    EXPECT_EQ(doc.GetChildAttrib("missing"), "");
+    EXPECT_NE(doc.GetDoc().find("<a type=\"U\" ref=\"1\">1</a>"), std::string::npos);
+}
