@@ -1,9 +1,10 @@
 #include "archive/KArchiveFile.h"
 
+#include "util/KFileDescriptor.h"
+#include "util/KFileSystem.h"
+
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,56 +15,6 @@ namespace {
 std::string SystemReason(int error)
 {
     return std::strerror(error);
-}
-
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd_; }
-    // 0, or the errno of a failed close.
-    int Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const std::string& contents, std::string& reason)
-{
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            reason = n < 0 ? SystemReason(errno) : "nothing written";
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The file a path ends at, links followed; the path itself when it names nothing yet.
-std::string ResolveTarget(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr)
-        return resolved;
-    return path;
 }
 
 std::string TemporaryName(const std::string& target)
@@ -83,10 +34,9 @@ KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& r
         reason = SystemReason(error);
         return error == ENOENT || error == ENOTDIR ? Access::Missing : Access::Unreadable;
     }
-    Descriptor file(fd);
-    const int error = file.Close();
-    if (error != 0) {
-        reason = SystemReason(error);
+    KFileDescriptor file(fd);
+    if (!file.Close()) {
+        reason = SystemReason(errno);
         return Access::CloseFailed;
     }
     return Access::Readable;
@@ -94,7 +44,7 @@ KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& r
 
 bool KArchiveFile::Read(const std::string& path, std::string& contents, std::string& reason)
 {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    KFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
         reason = SystemReason(errno);
         return false;
@@ -130,11 +80,13 @@ bool KArchiveFile::Read(const std::string& path, std::string& contents, std::str
 
 bool KArchiveFile::Replace(const std::string& path, const std::string& contents, std::string& reason)
 {
-    const std::string target = ResolveTarget(path);
+    // Links are followed: the file they name is replaced, the link stays.
+    const std::string resolved = KFileSystem::GetRealPath(path);
+    const std::string target = resolved.empty() ? path : resolved;
 
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
+    if (exists && !KFileSystem::CheckAccess(target, false, true)) {
         reason = SystemReason(errno);
         return false;
     }
@@ -151,9 +103,11 @@ bool KArchiveFile::Replace(const std::string& path, const std::string& contents,
         reason = SystemReason(errno);
         return false;
     }
-    Descriptor file(fd);
+    KFileDescriptor file(fd);
 
-    bool written = WriteAll(file.Get(), contents, reason);
+    bool written = file.WriteAll(contents.data(), contents.size());
+    if (!written)
+        reason = SystemReason(errno);
     if (written && exists) {
         // Ownership is kept where the process may keep it (as root); permissions always.
         const bool ownerKept = ::fchown(file.Get(), old.st_uid, old.st_gid) == 0;
@@ -167,12 +121,11 @@ bool KArchiveFile::Replace(const std::string& path, const std::string& contents,
         reason = SystemReason(errno);
         written = false;
     }
-    const int closeError = file.Close();
-    if (written && closeError != 0) {
-        reason = SystemReason(closeError);
+    if (!file.Close() && written) {
+        reason = SystemReason(errno);
         written = false;
     }
-    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (written && !KFileSystem::Rename(temporary, target)) {
         reason = SystemReason(errno);
         written = false;
     }

@@ -106,6 +106,8 @@ private:
     int WriteValue(const std::string& settingName, const char* typeTag, const std::string& text);
     int FindValue(const std::string& settingName, const char* typeTag, bool keepPlace, bool haveTarget,
                   std::string& text);
+    template <class T, class Convert>
+    int ReadValue(const std::string& settingName, const char* typeTag, bool keepPlace, T* value, Convert convert);
 
     // The file's document into the document; false with the reason.
     bool LoadFile(std::string& error);

@@ -106,112 +106,112 @@ int KArchiveXML::WriteObject(std::string settingName, unsigned long value)
     return WriteValue(settingName, "ULONG", std::to_string(static_cast<uint32_t>(value)));
 }
 
-int KArchiveXML::ReadObject(std::string settingName, char* value)
+template <class T, class Convert>
+int KArchiveXML::ReadValue(const std::string& settingName, const char* typeTag, bool keepPlace, T* value,
+                           Convert convert)
 {
     std::string text;
-    const int code = FindValue(settingName, "CHAR", false, value != nullptr, text);
+    const int code = FindValue(settingName, typeTag, keepPlace, value != nullptr, text);
     if (code == 0)
-        *value = static_cast<char>(KArchiveValueText::ParseSigned(text));
+        convert(text, *value);
     return code;
+}
+
+namespace {
+
+// Integers that the type holds fewer bits of keep the low bits of the 32-bit value.
+template <class T>
+void ToNarrow(const std::string& text, T& value)
+{
+    value = static_cast<T>(KArchiveValueText::ParseSigned(text));
+}
+
+template <class T>
+void ToUnsigned(const std::string& text, T& value)
+{
+    value = KArchiveValueText::ParseUnsigned(text);
+}
+
+void ToFloat(const std::string& text, float& value)
+{
+    value = KArchiveValueText::ParseFloat(text);
+}
+
+void ToDouble(const std::string& text, double& value)
+{
+    value = KArchiveValueText::ParseDouble(text);
+}
+
+void ToBool(const std::string& text, bool& value)
+{
+    KArchiveValueText::ParseBool(text, value);
+}
+
+void ToText(std::string& text, std::string& value)
+{
+    value.swap(text);
+}
+
+}
+
+int KArchiveXML::ReadObject(std::string settingName, char* value)
+{
+    return ReadValue(settingName, "CHAR", false, value, ToNarrow<char>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, short* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "SHORT", false, value != nullptr, text);
-    if (code == 0)
-        *value = static_cast<short>(KArchiveValueText::ParseSigned(text));
-    return code;
+    return ReadValue(settingName, "SHORT", false, value, ToNarrow<short>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, int* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "INT", true, value != nullptr, text);
-    if (code == 0)
-        *value = KArchiveValueText::ParseSigned(text);
-    return code;
+    return ReadValue(settingName, "INT", true, value, ToNarrow<int>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, long* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "LONG", false, value != nullptr, text);
-    if (code == 0)
-        *value = KArchiveValueText::ParseSigned(text);
-    return code;
+    return ReadValue(settingName, "LONG", false, value, ToNarrow<long>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, float* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "FLOAT", false, value != nullptr, text);
-    if (code == 0)
-        *value = KArchiveValueText::ParseFloat(text);
-    return code;
+    return ReadValue(settingName, "FLOAT", false, value, ToFloat);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, double* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "DOUBLE", false, value != nullptr, text);
-    if (code == 0)
-        *value = KArchiveValueText::ParseDouble(text);
-    return code;
+    return ReadValue(settingName, "DOUBLE", false, value, ToDouble);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, bool* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "BOOL", false, value != nullptr, text);
-    if (code == 0)
-        KArchiveValueText::ParseBool(text, *value);
-    return code;
+    return ReadValue(settingName, "BOOL", false, value, ToBool);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, std::string* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "TEXT", true, value != nullptr, text);
-    if (code == 0)
-        value->swap(text);
-    return code;
+    return ReadValue(settingName, "TEXT", true, value, ToText);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, unsigned char* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "UCHAR", false, value != nullptr, text);
-    if (code == 0)
-        *value = static_cast<unsigned char>(KArchiveValueText::ParseSigned(text));
-    return code;
+    return ReadValue(settingName, "UCHAR", false, value, ToNarrow<unsigned char>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, unsigned short* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "USHORT", false, value != nullptr, text);
-    if (code == 0)
-        *value = static_cast<unsigned short>(KArchiveValueText::ParseSigned(text));
-    return code;
+    return ReadValue(settingName, "USHORT", false, value, ToNarrow<unsigned short>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, unsigned int* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "UINT", false, value != nullptr, text);
-    if (code == 0)
-        *value = KArchiveValueText::ParseUnsigned(text);
-    return code;
+    return ReadValue(settingName, "UINT", false, value, ToUnsigned<unsigned int>);
 }
 
 int KArchiveXML::ReadObject(std::string settingName, unsigned long* value)
 {
-    std::string text;
-    const int code = FindValue(settingName, "ULONG", false, value != nullptr, text);
-    if (code == 0)
-        *value = KArchiveValueText::ParseUnsigned(text);
-    return code;
+    return ReadValue(settingName, "ULONG", false, value, ToUnsigned<unsigned long>);
 }
 
 int KArchiveXML::WriteInt(std::string settingName, int value)

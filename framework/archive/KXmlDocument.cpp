@@ -171,30 +171,34 @@ std::string CheckWellFormed(const pugi::xml_document& doc)
 
 }
 
-KXmlDocument::KXmlDocument()
+KXmlDocument::KXmlDocument() : doc_(new pugi::xml_document)
 {
-    Clear();
+    ResetPos();
 }
+
+KXmlDocument::~KXmlDocument() = default;
 
 bool KXmlDocument::SetDoc(const std::string& text)
 {
-    Clear();
+    // Parsed beside the current document, which stays as it is when the text is refused.
+    std::unique_ptr<pugi::xml_document> parsed(new pugi::xml_document);
     const pugi::xml_parse_result result =
-        doc_.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+        parsed->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!result)
         error_ = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     else
-        error_ = CheckWellFormed(doc_);
-    if (!error_.empty()) {
-        doc_.reset();
+        error_ = CheckWellFormed(*parsed);
+    if (!error_.empty())
         return false;
-    }
+    doc_.swap(parsed);
+    saved_.clear();
+    ResetPos();
     return true;
 }
 
 void KXmlDocument::Clear()
 {
-    doc_.reset();
+    doc_->reset();
     saved_.clear();
     ResetPos();
 }
@@ -202,7 +206,7 @@ void KXmlDocument::Clear()
 std::string KXmlDocument::GetDoc() const
 {
     std::string out;
-    for (pugi::xml_node c : doc_.children()) {
+    for (pugi::xml_node c : doc_->children()) {
         AppendNode(out, c);
         if (!IsText(c))
             out += kLineEnd;
@@ -212,7 +216,7 @@ std::string KXmlDocument::GetDoc() const
 
 void KXmlDocument::ResetPos()
 {
-    at_ = Positions{doc_, pugi::xml_node(), pugi::xml_node()};
+    at_ = Positions{*doc_, pugi::xml_node(), pugi::xml_node()};
 }
 
 void KXmlDocument::ResetChildPos()
@@ -264,7 +268,7 @@ bool KXmlDocument::IntoElem()
 
 bool KXmlDocument::OutOfElem()
 {
-    if (at_.parent == doc_)
+    if (at_.parent == *doc_)
         return false;
     at_ = Positions{at_.parent.parent(), at_.parent, at_.current};
     return true;
@@ -274,7 +278,7 @@ bool KXmlDocument::AddElem(const std::string& tag)
 {
     if (tag.empty())
         return false;
-    if (at_.parent == doc_ && FindNextElement(doc_.first_child(), std::string()))
+    if (at_.parent == *doc_ && FindNextElement(doc_->first_child(), std::string()))
         return false;
     pugi::xml_node added = at_.current ? at_.parent.insert_child_after(pugi::node_element, at_.current)
                                              : at_.parent.append_child(pugi::node_element);
@@ -333,24 +337,24 @@ void KXmlDocument::ForgetPositionsWithin(pugi::xml_node removed)
     }
 }
 
+bool KXmlDocument::SetAttribute(pugi::xml_node node, const std::string& name, const std::string& value)
+{
+    if (!node)
+        return false;
+    pugi::xml_attribute a = node.attribute(name.c_str());
+    if (!a)
+        a = node.append_attribute(name.c_str());
+    return a.set_value(value.c_str());
+}
+
 bool KXmlDocument::SetAttrib(const std::string& name, const std::string& value)
 {
-    if (!at_.current)
-        return false;
-    pugi::xml_attribute a = at_.current.attribute(name.c_str());
-    if (!a)
-        a = at_.current.append_attribute(name.c_str());
-    return a.set_value(value.c_str());
+    return SetAttribute(at_.current, name, value);
 }
 
 bool KXmlDocument::SetChildAttrib(const std::string& name, const std::string& value)
 {
-    if (!at_.child)
-        return false;
-    pugi::xml_attribute a = at_.child.attribute(name.c_str());
-    if (!a)
-        a = at_.child.append_attribute(name.c_str());
-    return a.set_value(value.c_str());
+    return SetAttribute(at_.child, name, value);
 }
 
 bool KXmlDocument::SetChildAttrib(const std::string& name, int value)

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <memory>
 #include <string>
 
 // The XML document beneath the settings archive, with the cursor the archive moves through it.
@@ -18,12 +19,13 @@
 class KXmlDocument {
 public:
     KXmlDocument();
+    ~KXmlDocument();
     KXmlDocument(const KXmlDocument&) = delete;
     KXmlDocument& operator=(const KXmlDocument&) = delete;
 
     // Replaces the whole document and forgets the saved positions. True only for a
-    // well-formed document with exactly one top-level element; otherwise the document is
-    // empty and GetError says why.
+    // well-formed document with exactly one top-level element; otherwise the document stays
+    // as it was and GetError says why.
     bool SetDoc(const std::string& text);
     void Clear();
     std::string GetDoc() const;
@@ -72,9 +74,11 @@ private:
     };
 
     static pugi::xml_node FindNextElement(pugi::xml_node from, const std::string& tag);
+    // Sets or replaces in place, keeping the attribute's position.
+    static bool SetAttribute(pugi::xml_node node, const std::string& name, const std::string& value);
     void ForgetPositionsWithin(pugi::xml_node removed);
 
-    pugi::xml_document doc_;
+    std::unique_ptr<pugi::xml_document> doc_;
     Positions at_;
     std::map<std::string, Positions> saved_;
     std::string error_;

@@ -1,5 +1,6 @@
 #include "util/KFileSystem.h"
 
+#include "util/KFileDescriptor.h"
 #include "util/KPathStyle.h"
 
 #include <cerrno>
@@ -22,45 +23,6 @@ void FillStatus(const struct stat& st, KFileSystem::Status& status)
     status.modificationTime = static_cast<int64_t>(st.st_mtime);
     status.device = static_cast<uint64_t>(st.st_dev);
     status.inode = static_cast<uint64_t>(st.st_ino);
-}
-
-// A descriptor that is closed when it goes out of scope, unless it was closed on purpose.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -160,7 +122,7 @@ bool KFileSystem::RemoveTree(const std::string& path)
 
 bool KFileSystem::CopyFile(const std::string& source, const std::string& destination)
 {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    KFileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat sourceStatus;
     if (in.Get() < 0 || ::fstat(in.Get(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
         return false;
@@ -171,7 +133,7 @@ bool KFileSystem::CopyFile(const std::string& source, const std::string& destina
         // A destination we may not write is replaced, as a forced copy does.
         fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
     }
-    Descriptor out(fd);
+    KFileDescriptor out(fd);
     struct stat destinationStatus;
     if (out.Get() < 0 || ::fstat(out.Get(), &destinationStatus) != 0)
         return false;
@@ -191,7 +153,7 @@ bool KFileSystem::CopyFile(const std::string& source, const std::string& destina
         }
         if (got == 0)
             break;
-        if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
+        if (!out.WriteAll(buffer.data(), static_cast<std::size_t>(got)))
             return false;
     }
     return ::fsync(out.Get()) == 0 && out.Close();
@@ -208,7 +170,7 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
 
 bool KFileSystem::SyncFile(const std::string& path)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    KFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 

@@ -394,6 +394,7 @@ TEST_F(ArchiveXml, SetContents)
     const std::string before = archive.GetContents();
     EXPECT_EQ(archive.SetContents("<broken>", false), 1147);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1147});
+    EXPECT_EQ(archive.GetContents(), before) << "a refused text leaves the document whole";
     EXPECT_EQ(archive.WriteObject("x", 2), 1115) << "a refused text changes neither flag nor counter";
 
     ASSERT_EQ(archive.SetContents("", false), 0);

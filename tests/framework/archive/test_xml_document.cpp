@@ -93,10 +93,14 @@ TEST(XmlDocumentText, WhatIsNotAWellFormedDocumentIsRefused)
     for (const char* text : texts) {
         KXmlDocument doc;
         Sample(doc);
+        ASSERT_TRUE(doc.FindChildElem("b"));
+        const std::string before = doc.GetDoc();
         EXPECT_FALSE(doc.SetDoc(text)) << text;
         EXPECT_FALSE(doc.GetError().empty()) << text;
-        EXPECT_EQ(doc.GetDoc(), "") << text;
-        EXPECT_FALSE(doc.FindChildElem()) << text;
+        // The document and the cursor in it are as they were.
+        EXPECT_EQ(doc.GetDoc(), before) << text;
+        ASSERT_TRUE(doc.FindChildElem()) << text;
+        EXPECT_EQ(doc.GetChildData(), "2") << text;
     }
 }
 
