@@ -3,9 +3,9 @@
 #include "archive/KBlowfish.h"
 #include "error/KErrorReport.h"
 
-// The build passes the default key (CMake cache variable K_ARCHIVE_DEFAULT_KEY).
-#ifndef KARCHIVE_DEFAULT_KEY
-#error "KARCHIVE_DEFAULT_KEY must be defined by the build"
+// The build passes the default key's bytes (CMake cache variable K_ARCHIVE_DEFAULT_KEY).
+#ifndef KARCHIVE_DEFAULT_KEY_BYTES
+#error "KARCHIVE_DEFAULT_KEY_BYTES must be defined by the build"
 #endif
 
 namespace {
@@ -23,7 +23,8 @@ KArchive::~KArchive() = default;
 
 const std::string& KArchive::GetDefaultKey()
 {
-    static const std::string key(KARCHIVE_DEFAULT_KEY);
+    static const char bytes[] = {KARCHIVE_DEFAULT_KEY_BYTES};
+    static const std::string key(bytes, sizeof bytes);
     return key;
 }
 

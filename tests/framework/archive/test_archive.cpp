@@ -9,8 +9,9 @@
 
 namespace {
 
-// The key the build was configured with (the default unless an installation chose its own).
-const std::string kBuiltInKey = K_TEST_DEFAULT_KEY;
+// The key the build configured: the shipped one unless an installation chose its own.
+const char kBuiltInKeyBytes[] = {K_TEST_DEFAULT_KEY_BYTES};
+const std::string kBuiltInKey(kBuiltInKeyBytes, sizeof kBuiltInKeyBytes);
 
 // An archive that supplies only what it must, as the launcher's text archive does.
 class KBareArchive : public KArchive {
