@@ -288,6 +288,23 @@ TEST_F(ArchiveFile, DamagedFilesGiveTheArchiveCodesAndStayUntouched)
         }
     }
 
+    // The texts of the two entries, with the file and the parser's complaint in the details.
+    WriteFile(path, "<a/><b/>");
+    ClearErrors();
+    KArchiveXML malformed(path, 0, false, "");
+    ASSERT_EQ(malformed.Open(true), 1121);
+    const KErrorHandler* tree = KErrorHandler::GetInstance();
+    const std::string details = "($filepath=\"" + path + "\"$xmlError=\"More than one document element\")";
+#if defined(KBUILD_API)
+    EXPECT_EQ(tree->GetErrorTextAt(0), "KArchiveXML::Open() Error  \n\t The XML document is not well-formed."
+                                       "(KARCHIVEXML_XMLPARSER)" + details);
+#else
+    EXPECT_EQ(tree->GetErrorTextAt(0), "KArchiveXML::Open() Error  \n\t The XML document in the file  ${filepath} "
+                                       "is not well-formed. \n\t Offending text: ${xmlError} \n\t "
+                                       "(KARCHIVEXML_XMLPARSER)" + details);
+#endif
+    EXPECT_EQ(tree->GetErrorTextAt(1), "KArchiveXML::Open() Error  \n\t (KARCHIVEXML_OPEN)");
+
     // A hex text of one block and one extra character is still read: the extra is ignored.
     WriteFile(path, good + "7");
     KArchiveXML archive(path, 0, true, "");
@@ -331,6 +348,8 @@ TEST_F(ArchiveFile, AReadOnlyFileOpenedForWriting)
         if (kChecksWritePermission) {
             CHECK_OR_LINE(archive.Open(false) == 1148);
             CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1900, 1148}));
+            CHECK_OR_LINE(KErrorHandler::GetInstance()->GetErrorTextAt(1) ==
+                          "KArchiveXML::Open() Error  \n\t (KARCHIVEXML_OPEN_NOWRITEPERMISSION)");
             CHECK_OR_LINE(archive.Close() == 0);
         } else {
             // Without the check the file is loaded, and the save is what fails.
@@ -356,6 +375,12 @@ TEST_F(ArchiveFile, AFileThatCannotBeCreated)
         KArchiveXML archive(file, 0, false, "");
         CHECK_OR_LINE(archive.Open(false) == 1122);
         CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1134, 1120, 1122}));
+        const KErrorHandler* tree = KErrorHandler::GetInstance();
+        CHECK_OR_LINE(tree->GetErrorTextAt(0) == "KArchiveXML::Close() Error  \n\t Could not save the archive to "
+                                                 "file \n\t (KARCHIVEXML_CLOSE_SAVE_FAILED)");
+        CHECK_OR_LINE(tree->GetErrorTextAt(1) == "KArchiveXML::Close() Error  \n\t (KARCHIVEXML_CLOSE)");
+        CHECK_OR_LINE(tree->GetErrorTextAt(2) == "KArchiveXML::Open() Error  \n\t File does not exist. Error "
+                                                 "creating new file\n\t (KARCHIVEXML_OPEN_FILECREATIONFAILED)");
         CHECK_OR_LINE(archive.WriteObject("v", 1) == 1115);
         return 0;
     });
