@@ -126,6 +126,16 @@ int KSocket::ReportTransferFailure(int operationCode, int line)
     return ReportFailureCode(code, operationCode, false, line);
 }
 
+int KSocket::FinishTransfer(long count, int* transferred, int operationCode, int line)
+{
+    if (count >= 0) {
+        *transferred = static_cast<int>(count);
+        return 0;
+    }
+    *transferred = 0;
+    return ReportTransferFailure(operationCode, line);
+}
+
 int KSocket::UpdateLastError()
 {
     lastError_ = SocketErrorToT850Error();

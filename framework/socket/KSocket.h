@@ -99,6 +99,10 @@ protected:
     // without an entry, anything else is reported with the operation's code.
     int ReportTransferFailure(int operationCode, int line);
 
+    // Ends a single send or receive call that returned count: the count on success, else 0
+    // and the failure taken as ReportTransferFailure takes it. Returns 0 or the code.
+    int FinishTransfer(long count, int* transferred, int operationCode, int line);
+
     int descriptor_ = -1;
     int lastError_ = 0;
 };

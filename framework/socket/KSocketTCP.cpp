@@ -161,23 +161,13 @@ int KSocketTCP::AcceptConnection(KSocketTCP** client, int seconds, int microseco
 int KSocketTCP::Send(const void* data, int length, int* sent)
 {
     const ssize_t count = length < 0 ? KSocketSystemRefuseLength() : send(descriptor_, static_cast<const char*>(data), length, 0);
-    if (count >= 0) {
-        *sent = static_cast<int>(count);
-        return 0;
-    }
-    *sent = 0;
-    return ReportTransferFailure(4207, __LINE__);
+    return FinishTransfer(count, sent, 4207, __LINE__);
 }
 
 int KSocketTCP::Receive(void* buffer, int length, int* received)
 {
     const ssize_t count = length < 0 ? KSocketSystemRefuseLength() : recv(descriptor_, static_cast<char*>(buffer), length, 0);
-    if (count >= 0) {
-        *received = static_cast<int>(count);
-        return 0;
-    }
-    *received = 0;
-    return ReportTransferFailure(4208, __LINE__);
+    return FinishTransfer(count, received, 4208, __LINE__);
 }
 
 int KSocketTCP::WaitForIncomingData(bool* ready, int seconds, int microseconds)

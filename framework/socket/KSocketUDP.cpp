@@ -87,12 +87,7 @@ int KSocketUDP::SendToCurrentInterface(const void* data, int length, const char*
     const ssize_t count = length < 0 ? KSocketSystemRefuseLength()
                                      : sendto(descriptor_, static_cast<const char*>(data), length, 0,
                                               reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-    if (count >= 0) {
-        *sent = static_cast<int>(count);
-        return 0;
-    }
-    *sent = 0;
-    return ReportTransferFailure(4309, __LINE__);
+    return FinishTransfer(count, sent, 4309, __LINE__);
 }
 
 int KSocketUDP::SendToAllInterfaces(const void* data, int length, const char* address, uint16_t port, int* sent)
