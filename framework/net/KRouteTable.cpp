@@ -1,0 +1,55 @@
+#include "net/KRouteTable.h"
+
+#include "net/KTableFile.h"
+
+namespace {
+
+const char* const kRouteProgram = "/sbin/route";
+
+}
+
+bool KRouteTable::FindByDestination(const std::string& destination, std::vector<KRouteEntry>& found) const
+{
+    return KCollectEntries(
+        entries_, [&destination](const KRouteEntry& e) { return e.GetDestinationText() == destination; }, found);
+}
+
+bool KRouteTable::FindByDestination(uint32_t destination, std::vector<KRouteEntry>& found) const
+{
+    return KCollectEntries(
+        entries_, [destination](const KRouteEntry& e) { return e.GetDestination() == destination; }, found);
+}
+
+bool KRouteTable::FindByGateway(const std::string& gateway, std::vector<KRouteEntry>& found) const
+{
+    return KCollectEntries(
+        entries_, [&gateway](const KRouteEntry& e) { return e.GetGatewayText() == gateway; }, found);
+}
+
+bool KRouteTable::FindByGateway(uint32_t gateway, std::vector<KRouteEntry>& found) const
+{
+    return KCollectEntries(
+        entries_, [gateway](const KRouteEntry& e) { return e.GetGateway() == gateway; }, found);
+}
+
+bool KRouteTable::FindByInterface(const std::string& iface, std::vector<KRouteEntry>& found) const
+{
+    return KCollectEntries(
+        entries_, [&iface](const KRouteEntry& e) { return e.GetIface() == iface; }, found);
+}
+
+bool KRouteTable::AddEntry(const KRouteEntry& entry)
+{
+    return RunHostRouteCommand("add", entry);
+}
+
+bool KRouteTable::DeleteEntry(const KRouteEntry& entry)
+{
+    return RunHostRouteCommand("del", entry);
+}
+
+bool KRouteTable::RunHostRouteCommand(const char* action, const KRouteEntry& entry)
+{
+    // The addresses are printed from words, so the command only ever sees numeric addresses.
+    return RunAndReadAgain({kRouteProgram, action, "-host", entry.GetDestinationText(), "gw", entry.GetGatewayText()});
+}
