@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpugixml-dev
   libeigen3-dev libssl-dev
-  iproute2 util-linux
+  iproute2 util-linux net-tools
 )
 
 missing=()

@@ -1,0 +1,7 @@
+#include "net/KRouterHelperBase.h"
+
+int KRouterHelperBase::SetLANname(const std::string& name)
+{
+    lanName_ = name;
+    return 0;
+}
