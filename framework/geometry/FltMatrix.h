@@ -1,0 +1,232 @@
+#ifndef FLTMATRIX_H
+#define FLTMATRIX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+#include <memory>
+
+class ReturnFltMatrix;
+class ReturnFltArray;
+
+// A dense matrix of doubles, stored column by column: element (r, c) is entry c x rows + r.
+// A matrix whose size has a zero product is the empty matrix, 0 x 0 without an array.
+//
+// Most operations come in three forms: in place (no operand), into this (the receiver takes
+// the result computed from the operands, and may be one of them) and returned (a free function
+// that hands its result over as a ReturnFltMatrix, whose array the receiver takes without a
+// copy). Nothing checks indexes or the agreement of operand sizes, and nothing reports errors:
+// both are the caller's part, as in every class of the geometry library.
+class FltMatrix {
+public:
+    FltMatrix() = default;
+    // Elements are left unset; a zero product gives the empty matrix.
+    FltMatrix(int rows, int cols);
+    FltMatrix(const FltMatrix& A);
+    // Takes the temporary's array over; the temporary is left empty.
+    FltMatrix(ReturnFltMatrix&& A);
+    FltMatrix(ReturnFltArray&& A);
+    // Reads the bracket text notation; a failed read leaves what ReadText leaves.
+    explicit FltMatrix(std::istream& in);
+    virtual ~FltMatrix() = default;
+
+    FltMatrix& operator=(const FltMatrix& A);
+    // Exchanges arrays with the temporary, which releases the old one at the end of the
+    // full expression.
+    FltMatrix& operator=(ReturnFltMatrix&& A);
+    FltMatrix& operator=(ReturnFltArray&& A);
+
+    int GetNumberOfRows() const { return rows_; }
+    int GetNumberOfColumns() const { return columns_; }
+    int GetNumberOfElements() const { return rows_ * columns_; }
+
+    double& operator()(int r, int c) { return elements_[Index(r, c)]; }
+    const double& operator()(int r, int c) const { return elements_[Index(r, c)]; }
+    // Element by storage position.
+    double& operator[](int i) { return elements_[i]; }
+    const double& operator[](int i) const { return elements_[i]; }
+    double* GetElements() { return elements_.get(); }
+    const double* GetElements() const { return elements_.get(); }
+
+    // An unchanged size keeps the contents; any other size takes a new array with unset values.
+    void Resize(int rows, int cols);
+    void ResizeLike(const FltMatrix& A) { Resize(A.rows_, A.columns_); }
+    void Swap(FltMatrix& A);
+
+    // Rows r0..r1 and columns c0..c1, where r1 and c1 are clipped to the last row and column.
+    ReturnFltMatrix GetSubMatrix(int r0, int r1, int c0, int c1) const;
+    // Copies M to (r0, c0); the part of M that falls outside this matrix is dropped.
+    void SetSubMatrix(int r0, int c0, const FltMatrix& M);
+    void CopyRow(int from, int to);
+    void CopyColumn(int from, int to);
+    void SwapRows(int a, int b);
+    void SwapColumns(int a, int b);
+    void NegateRow(int i);
+    void NegateColumn(int j);
+
+    void SetAll(double x);
+    void SetZero() { SetAll(0.0); }
+    void Zeros(int rows, int cols);
+    void Ones(int rows, int cols);
+    void SetIdentity();
+    void Eye(int rows, int cols);
+    void SetRandn();
+    void Randn(int rows, int cols);
+
+    void Abs();
+    void Abs(const FltMatrix& A);
+    void Negate();
+    void Negate(const FltMatrix& A);
+    void Floor();
+    void Floor(const FltMatrix& A);
+    void Ceil();
+    void Ceil(const FltMatrix& A);
+    // Halves round up, also below zero: -2.5 gives -2.
+    void Round();
+    void Round(const FltMatrix& A);
+    void Square();
+    void Square(const FltMatrix& A);
+    void Sqrt();
+    void Sqrt(const FltMatrix& A);
+
+    void ElemMult(const FltMatrix& A, const FltMatrix& B);
+    void ElemMult(const FltMatrix& B);
+    void ElemDiv(const FltMatrix& A, const FltMatrix& B);
+    void ElemDiv(const FltMatrix& B);
+    // Ties take A's element.
+    void ElemMax(const FltMatrix& A, const FltMatrix& B);
+    void ElemMin(const FltMatrix& A, const FltMatrix& B);
+    // Ties take B's element.
+    void ElemAbsMax(const FltMatrix& A, const FltMatrix& B);
+
+    // Column statistics: one value per column, a 1 x cols row. The statistic is built in a new
+    // array, so A may be the receiver. Mean, deviation and RMS of a matrix without rows are
+    // the empty matrix; the deviation is the population one (divided by rows).
+    void ColumnSum();
+    void ColumnSum(const FltMatrix& A);
+    void ColumnMax();
+    void ColumnMax(const FltMatrix& A);
+    void ColumnMin();
+    void ColumnMin(const FltMatrix& A);
+    void ColumnAbsMax();
+    void ColumnAbsMax(const FltMatrix& A);
+    void ColumnMean();
+    void ColumnMean(const FltMatrix& A);
+    void ColumnStdDev();
+    void ColumnStdDev(const FltMatrix& A);
+    void ColumnRms();
+    void ColumnRms(const FltMatrix& A);
+
+    // A vector (1 x 1 included) becomes the square matrix with it on the diagonal; any other
+    // matrix gives the column of its diagonal.
+    void Diag();
+    void Diag(const FltMatrix& A);
+    double Trace() const;
+    void Transpose();
+    void Transpose(const FltMatrix& A);
+
+    FltMatrix& operator*=(double x);
+    FltMatrix& operator/=(double x);
+    void Scale(double x, const FltMatrix& A);
+
+    void Add(const FltMatrix& A, const FltMatrix& B);
+    void Sub(const FltMatrix& A, const FltMatrix& B);
+    FltMatrix& operator+=(const FltMatrix& B);
+    FltMatrix& operator-=(const FltMatrix& B);
+    // The product is built in a new array, so the receiver may be either operand.
+    void Mult(const FltMatrix& A, const FltMatrix& B);
+    void Mult(const FltMatrix& B) { Mult(*this, B); }
+    FltMatrix& operator*=(const FltMatrix& B);
+
+    // Bitwise comparison of the elements in storage order (0.0 and -0.0 differ); the shapes
+    // are not compared. Operands with different element counts are unequal.
+    bool operator==(const FltMatrix& A) const;
+    bool operator!=(const FltMatrix& A) const { return !(*this == A); }
+    // Same shape and every difference strictly below tol.
+    bool IsEqual(const FltMatrix& A, double tol) const;
+
+    // One Level 4 MAT-file record: header, name and elements, little-endian. Returns 1.
+    int WriteMatFile(FILE* file, const char* name) const;
+    // Reads one record; *name receives a new array (the caller releases it with delete[]),
+    // after any array it held was released. 1 on success; 0 on a short or malformed record,
+    // which leaves the matrix empty (or unchanged when not even the header was read).
+    int ReadMatFile(FILE* file, char** name);
+
+    // The bracket text notation.
+    std::ostream& WriteText(std::ostream& out) const;
+    bool ReadText(std::istream& in);
+
+protected:
+    // Moves A's sizes and array into this empty matrix and leaves A empty.
+    void TakeOver(FltMatrix& A);
+
+private:
+    std::ptrdiff_t Index(int r, int c) const { return static_cast<std::ptrdiff_t>(c) * rows_ + r; }
+    void Allocate(int rows, int cols);
+    template <class F> void Map(const FltMatrix& A, F f);
+    template <class F> void Zip(const FltMatrix& A, const FltMatrix& B, F f);
+    template <class F> void ColumnStatistic(const FltMatrix& A, F f);
+
+    int32_t rows_ = 0;
+    int32_t columns_ = 0;
+    std::unique_ptr<double[]> elements_;
+};
+
+// The type in which every returned form hands its result out. Built from the producing
+// operation's local matrix, it takes the local's array over and leaves the local empty; a
+// FltMatrix built or assigned from it takes the array in turn. Any other use reads it as an
+// ordinary matrix.
+class ReturnFltMatrix : public FltMatrix {
+public:
+    explicit ReturnFltMatrix(FltMatrix& local) { TakeOver(local); }
+    ReturnFltMatrix(ReturnFltMatrix&& other) { TakeOver(other); }
+};
+
+ReturnFltMatrix Zeros(int rows, int cols);
+ReturnFltMatrix Ones(int rows, int cols);
+ReturnFltMatrix Eye(int rows, int cols);
+ReturnFltMatrix Randn(int rows, int cols);
+
+ReturnFltMatrix Abs(const FltMatrix& A);
+ReturnFltMatrix operator-(const FltMatrix& A);
+ReturnFltMatrix Floor(const FltMatrix& A);
+ReturnFltMatrix Ceil(const FltMatrix& A);
+ReturnFltMatrix Round(const FltMatrix& A);
+ReturnFltMatrix Square(const FltMatrix& A);
+ReturnFltMatrix Sqrt(const FltMatrix& A);
+ReturnFltMatrix ElemMult(const FltMatrix& A, const FltMatrix& B);
+ReturnFltMatrix ElemDiv(const FltMatrix& A, const FltMatrix& B);
+
+ReturnFltMatrix ColumnSum(const FltMatrix& A);
+ReturnFltMatrix ColumnMax(const FltMatrix& A);
+ReturnFltMatrix ColumnMin(const FltMatrix& A);
+ReturnFltMatrix ColumnAbsMax(const FltMatrix& A);
+ReturnFltMatrix ColumnMean(const FltMatrix& A);
+ReturnFltMatrix ColumnStdDev(const FltMatrix& A);
+ReturnFltMatrix ColumnRms(const FltMatrix& A);
+
+ReturnFltMatrix Diag(const FltMatrix& A);
+ReturnFltMatrix Transpose(const FltMatrix& A);
+
+ReturnFltMatrix operator*(const FltMatrix& A, double x);
+ReturnFltMatrix operator*(double x, const FltMatrix& A);
+// Multiplies by the reciprocal, computed once: may differ in the last bit from /=.
+ReturnFltMatrix operator/(const FltMatrix& A, double x);
+ReturnFltMatrix operator+(const FltMatrix& A, const FltMatrix& B);
+ReturnFltMatrix operator-(const FltMatrix& A, const FltMatrix& B);
+ReturnFltMatrix operator*(const FltMatrix& A, const FltMatrix& B);
+ReturnFltMatrix Copy(const FltMatrix& A);
+
+std::ostream& operator<<(std::ostream& out, const FltMatrix& A);
+std::istream& operator>>(std::istream& in, FltMatrix& A);
+
+// One standard normal deviate (polar method on the C library's rand(), which nothing here
+// seeds). The second deviate of each pair is kept for the next call, in one process-wide
+// cache: not for use from two threads at once.
+double RandomNormal();
+
+// sqrt(a^2 + b^2) without overflow in the squares.
+double Pythag(double a, double b);
+
+#endif
