@@ -1,0 +1,129 @@
+// A returned result costs one allocation: the array made for it travels from the producing
+// operation to the receiver without a copy.
+#include "geometry/FltArray.h"
+#include "geometry/FltMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+namespace {
+int allocations = 0;
+}
+
+void* operator new(std::size_t n)
+{
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t n)
+{
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Allocations made by f.
+template <class F>
+int Count(const F& f)
+{
+    const int before = allocations;
+    f();
+    return allocations - before;
+}
+
+FltMatrix Filled(int rows, int cols)
+{
+    FltMatrix m(rows, cols);
+    for (int i = 0; i < m.GetNumberOfElements(); ++i)
+        m[i] = i + 1;
+    return m;
+}
+
+}
+
+TEST(ReturnedResult, ConstructionCostsOneAllocationPerOperation)
+{
+    const FltMatrix A = Filled(3, 4);
+    const FltMatrix B = Filled(4, 2);
+    const FltArray column(A, 1);
+    struct Case {
+        const char* name;
+        int expected;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"product", 1, [&] { FltMatrix m(A * B); }},
+        {"copy-initialised product", 1, [&] { FltMatrix m = A * B; }},
+        {"transpose", 1, [&] { FltMatrix m(Transpose(A)); }},
+        {"sum", 1, [&] { FltMatrix m(A + A); }},
+        {"scaled", 1, [&] { FltMatrix m(A / 3.0); }},
+        {"negated", 1, [&] { FltMatrix m(-A); }},
+        {"element function", 1, [&] { FltMatrix m(Sqrt(A)); }},
+        {"column statistic", 1, [&] { FltMatrix m(ColumnStdDev(A)); }},
+        {"sub-matrix", 1, [&] { FltMatrix m(A.GetSubMatrix(0, 1, 1, 2)); }},
+        {"diagonal", 1, [&] { FltMatrix m(Diag(A)); }},
+        {"fill", 1, [&] { FltMatrix m(Eye(3, 3)); }},
+        {"copy", 1, [&] { FltMatrix m(Copy(A)); }},
+        {"three operations chained", 3, [&] { FltMatrix m(A * B * Transpose(B)); }},
+        {"array from a matrix result", 1, [&] { FltArray r(ColumnSum(A)); }},
+        {"range", 1, [&] { FltArray r(FltArray::Range(0, 1, 9)); }},
+        {"matrix from a range", 1, [&] { FltMatrix m(FltArray::Range(0, 1, 9)); }},
+        {"sorted copy", 1, [&] { FltArray r(FltArray::Sort(A)); }},
+        {"sub-array", 1, [&] { FltArray r(column.GetSubArray(0, 1)); }},
+        {"column of a matrix", 1, [&] { FltArray r(A, 2); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Count(c.make), c.expected) << c.name;
+}
+
+TEST(ReturnedResult, AssignmentExchangesAndFreesTheOldArrayWithTheTemporary)
+{
+    const FltMatrix A = Filled(3, 3);
+    FltMatrix m(7, 2);
+    FltArray a(5);
+    EXPECT_EQ(Count([&] { m = A * A; }), 1);
+    EXPECT_EQ(m.GetNumberOfRows(), 3);
+    EXPECT_EQ(m.GetNumberOfColumns(), 3);
+    EXPECT_EQ(Count([&] { a = FltArray::Range(1, 1, 3); }), 1);
+    EXPECT_EQ(a.GetNumberOfElements(), 3);
+    EXPECT_EQ(Count([&] { a = ColumnMax(A); }), 1);
+    EXPECT_EQ(Count([&] { m = FltArray::Sort(A); }), 1);
+}
+
+TEST(ReturnedResult, InPlaceWorkAndRightSizedTargetsAllocateNothing)
+{
+    const FltMatrix A = Filled(4, 4);
+    FltMatrix m(4, 4);
+    EXPECT_EQ(Count([&] {
+        m = A;
+        m.Add(A, A);
+        m.ElemMult(A);
+        m.Sqrt(A);
+        m.Round();
+        m *= 2.0;
+        m /= 2.0;
+        m += A;
+        m.Scale(3.0, A);
+        m.NegateRow(1);
+        m.SwapColumns(0, 3);
+        m.SetIdentity();
+        m.Resize(4, 4);
+        m.Transpose();  // not for a square matrix: it moves the elements through a new array
+    }), 1);
+    FltMatrix row(1, 9);
+    EXPECT_EQ(Count([&] { row.Transpose(); }), 0);
+}
