@@ -37,6 +37,11 @@ public:
     // cannot overwrite the file.
     int Open(bool readOnly);
 
+    // Opens for writing with a new document, without reading the file: Close then replaces
+    // whatever the file holds, so a damaged earlier file never stands in the way. 1124 without
+    // a file name.
+    int OpenNew();
+
     // Saves the document unless the archive is read-only or has no file name. The file is
     // replaced whole: a failed or interrupted save leaves the previous file as it was.
     int Close() override;

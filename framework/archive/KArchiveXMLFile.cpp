@@ -80,6 +80,18 @@ int KArchiveXML::Open(bool readOnly)
     return 0;
 }
 
+int KArchiveXML::OpenNew()
+{
+    readOnly_ = true;
+    if (fileName_.empty())
+        return K_ROOT_ERROR(kNoFileName);
+    CreateRootElement();
+    nestingDepth_ = 0;
+    referenceCounter_ = 0;
+    readOnly_ = false;
+    return 0;
+}
+
 bool KArchiveXML::LoadFile(std::string& error)
 {
     std::string text;

@@ -161,6 +161,29 @@ TEST_F(ArchiveFile, NoFileName)
     EXPECT_EQ(archive.Close(), 0);
 }
 
+TEST_F(ArchiveFile, OpenNewWritesOnlyAtCloseAndReplacesWhatWasThere)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted);
+        WriteFile(path, "<damaged");
+        KArchiveXML archive(path, 0, encrypted, "");
+        ASSERT_EQ(archive.OpenNew(), 0);
+        EXPECT_EQ(ReadFile(path), "<damaged") << "nothing is read or written before Close";
+        EXPECT_EQ(archive.WriteObject("v", 1), 0);
+        EXPECT_EQ(archive.Close(), 0);
+
+        KArchiveXML reader(path, 0, encrypted, "");
+        ASSERT_EQ(reader.Open(true), 0);
+        EXPECT_EQ(reader.GetContents(), Document("<v>1</v>\r\n"));
+        EXPECT_EQ(Entries(), std::vector<std::string>{"settings.xml"});
+    }
+
+    KArchiveXML unnamed("", 0, false, "");
+    EXPECT_EQ(unnamed.OpenNew(), 1124);
+    EXPECT_EQ(unnamed.WriteObject("v", 1), 1115);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1115});
+}
+
 TEST_F(ArchiveFile, PlainRoundTripUpdatesTheFileInPlace)
 {
     {
