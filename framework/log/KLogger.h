@@ -5,6 +5,7 @@
 #include "util/KMutex.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,38 @@ public:
     // The 32-bit identity under which an object is logged and named.
     static uint32_t Identity(const void* object);
 
+    // Dumps. Each holds the dump lock from start to end, never changes the ring or the tables,
+    // and returns 0 at once while there is no logger. A dump goes to a new file that then takes
+    // the name's place, so a failed dump leaves an earlier file of that name as it was.
+    //
+    // The archive dump: a plain settings archive with the counters and reference times, the
+    // name tables with their texts enciphered, and the ring as Base64. 120008, after the
+    // archive's own entries, unless the file was written whole.
+    static int WriteBinary(const std::string& fileName, const std::string& application,
+                           const std::string& build);
+
+    // The readable dump: two header lines, then the event list. 120010 for an empty file name,
+    // 120011 unless the file was written whole.
+    static int WriteFormatted(const std::string& fileName, const std::string& application,
+                              const std::string& build);
+
+    // The reference line, the "%%" line and one entry per event, oldest first. The caller
+    // holds the dump lock.
+    static int WriteEventList(std::ostream& out);
+
+    // The entry of one slot: empty for an empty slot, "*OUT OF BOUNDS*" beyond the ring.
+    static std::string FormatEvent(uint32_t slot);
+
+    // Every text of the table enciphered (or deciphered) in place: Blowfish ECB under the
+    // archive's default key, as upper-case hex text.
+    static void EncryptNames(std::map<int32_t, std::string>& table);
+    static void DecryptNames(std::map<int32_t, std::string>& table);
+
+    // "seconds.microseconds", the microseconds in six digits.
+    static void WriteTimeStamp(std::ostream& out, int32_t seconds, int32_t microseconds);
+    static int32_t GetMicrosecondDifference(int32_t seconds0, int32_t microseconds0, int32_t seconds1,
+                                            int32_t microseconds1);
+
     // Read access for the dumps.
     const KLogRecord* GetRecords() const { return records_.get(); }
     uint32_t GetCapacity() const { return capacity_; }
@@ -76,6 +109,7 @@ public:
     KMutex& GetDumpLock() { return dumpLock_; }
 
 private:
+    bool WriteArchive(const std::string& fileName, const std::string& application, const std::string& build) const;
     void Register(NameTable table, int32_t key, const std::string& text);
 
     static KLogger* instance_;

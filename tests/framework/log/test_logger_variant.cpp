@@ -2,6 +2,8 @@
 #include "error/KErrorMap.h"
 #include "log/KLogger.h"
 
+#include "framework/util/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 TEST(LoggerVariant, NoEventLog)
@@ -23,4 +25,13 @@ TEST(LoggerVariant, RegisteredTexts)
 #endif
     EXPECT_EQ(map->HasText(120010), 0);
     EXPECT_EQ(map->HasText(120011), 0);
+}
+
+TEST(LoggerVariant, DumpsWriteNothing)
+{
+    TempDir dir;
+    EXPECT_EQ(KLogger::WriteBinary(dir / "a.log", "x", "y"), 0);
+    EXPECT_EQ(KLogger::WriteFormatted(dir / "a.txt", "x", "y"), 0);
+    EXPECT_FALSE(PathExists(dir / "a.log"));
+    EXPECT_FALSE(PathExists(dir / "a.txt"));
 }
