@@ -1,0 +1,294 @@
+#include "net/KNetObjectEthernet.h"
+
+#include "error/KErrorHandler.h"
+#include "error/KErrorMap.h"
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "log/KLogger.h"
+#include "message/KMessage.h"
+#include "message/KMessageReader.h"
+#include "message/KMessageWriter.h"
+#include "socket/KSocketError.h"
+#include "util/KTime.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// 2101 and 2108 to 2110 are raised by no operation; they are registered so that every build
+// knows every code of the band.
+const KErrorRegistrar kErrors[] = {
+    {2100, "KNetObjectEthernet::Receive(): Error \n\t Attempting to receive a nonmessage object. (KNETOBJECTETHERNET_ATTEMPT_TO_RECEIVE_NONMESSAGE_OBJECT)", 1},
+    {2101, "KNetObjectEthernet::Send(): Error:  \n\t Attempting to send a non-message object. (KNETOBJECTETHERNET_ATTEMPT_TO_SEND_NONMESSAGE_OBJECT)", 0},
+    {2102, "KNetObjectEthernet::Send(): Error \n\t The encoded message exceeds the send buffer size. (KNETOBJECTETHERNET_ERROR_MAXIMUM_MESSAGE_LENGTH_EXCEEDED)", 1},
+    {2103, "KNetObjectEthernet::Send(): Error \n\t (KNETOBJECTETHERNET_ERROR_SEND)", 0},
+    {2104, "KNetObjectEthernet::Send(): Error \n\t Nothing has been sent (KNETOBJECTETHERNET_ZERO_BYTES_SENT)", 1},
+    {2105, "KNetObjectEthernet::Receive(): Error \n\t (KNETOBJECTETHERNET_ERROR_RECEIVE)", 0},
+    {2106, "KNetObjectEthernet::Receive(): Error \n\t Dynamic cast of instantiated object to object of specific classId failed. (KNETOBJECTETHERNET_RECEIVE_DYNAMIC_CAST_FAILED)", 1},
+    {2107, "KNetObjectEthernet::Receive(): Error \n\t The bodylength of the received message object is not equal to the length specified in the message header. (KNETOBJECTETHERNET_ERROR_BADLY_ENCODED_OBJECT)", 1},
+    {2108, "KNetObjectEthernet::Update(): Error \n\t Dynamic cast of KAnyObject to KMessage object failed. (KNETOBJECTETHERNET_UPDATE_DYNAMIC_CAST_FAILED)", 1},
+    {2109, "KNetObjectEthernet::Update(): Error \n\t (KNETOBJECTETHERNET_ERROR_UPDATE)", 0},
+    {2110, "KNetObjectEthernet::Update(): Error \n\t I was notified by an instance of a class that is not a descendent of the KMessage class\n \t(KNETOBJECTETHERNET_NOTIFIED_BY_NONMESSAGEOBJECT)", 1},
+    {2111, "KNetObjectEthernet::Receive(): Error \n\t Connection closed by peer. (KNETOBJECTETHERNET_NOTHING_RECEIVED)", 1},
+    {2112, "KNetObjectEthernet::Receive(): Error \n\t The received message exceeds the maximum message length. (KNETOBJECTETHERNET_RECEIVE_MESSAGE_TOO_LONG)", 1},
+    {2113, "KNetObjectEthernet::WaitForIncomingData(): Error \n\t (KNETOBJECTETHERNET_WAITFORINCOMINGDATA)", 0},
+    {2114, "KNetObjectEthernet::Send(): Error \n\t The encoded message is too long. (KNETOBJECTETHERNET_ERROR_MESSAGELENGTH_EXCEEDS_USHRT_MAX)", 1},
+    {2115, "KNetObjectEthernet::Receive(): Error \n\t Timeout waiting for remainder of message. (KNETOBJECTETHERNET_RECEIVE_TIMEOUT)", 1},
+    {2118, "KNetObjectEthernet::Send(): Error \n\t Timeout waiting for flow control to clear sending of message. (KNETOBJECTETHERNET_SEND_TIMEOUT)", 1},
+    {2119, "KNetObjectEthernet::Receive(vector<KMessage*>): Error \n\t The received object was not pre-allocated\n \t(KNETOBJECTETHERNET_RECEIVE_RECEIVED_OBJECT_NOT_PROVIDED)", 1},
+};
+
+const int kSendPoint = 1;
+const int kReceivePoint = 2;
+const int kWaitForIncomingDataPoint = 3;
+
+const int kMessageClassNumber = 150;
+const uint32_t kLargestTotalLength = 0xFFFF;
+
+// Pauses of a non-blocking object while the socket takes no more bytes, and while the rest
+// of a begun message has not arrived.
+const int kSendRetryMilliseconds = 10;
+const int kReceiveRetryMilliseconds = 1;
+
+bool HasExceeded(const KTimeStamp& timer, uint32_t limit)
+{
+    return static_cast<int64_t>(timer.GetElapsedMs()) > static_cast<int64_t>(limit);
+}
+
+}
+
+KNetObjectEthernet::KNetObjectEthernet(int32_t sendBufferSize, int32_t maximumMessageLength,
+                                       const char* address, int32_t port, bool nonBlocking,
+                                       bool minimumLatency, int32_t waitSeconds, int32_t waitMicroseconds,
+                                       uint32_t receiveTimeout, uint32_t sendTimeout)
+    : KNetObject(sendBufferSize, maximumMessageLength, waitSeconds, waitMicroseconds),
+      address_(address ? address : "Undefined"),
+      port_(port),
+      nonBlocking_(nonBlocking),
+      minimumLatency_(minimumLatency),
+      receiveTimeout_(receiveTimeout),
+      sendTimeout_(sendTimeout)
+{
+    KLogger::RegisterTimingPointName(kClassNumber, kSendPoint, "Send()");
+    KLogger::RegisterTimingPointName(kClassNumber, kReceivePoint, "Receive()");
+    KLogger::RegisterTimingPointName(kClassNumber, kWaitForIncomingDataPoint, "WaitForIncomingData()");
+    K_LOG_CONSTRUCTION(kClassNumber, "KNetObjectEthernet");
+}
+
+KNetObjectEthernet::~KNetObjectEthernet()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+int KNetObjectEthernet::Send(KMessage* message)
+{
+    const int16_t classNumber = message->GetClassID();
+    KLogTimingPoint(kClassNumber, kSendPoint, classNumber, this);
+
+    const uint32_t total = message->BodyLength() + static_cast<uint32_t>(kHeaderLength);
+    if (total > kLargestTotalLength)
+        return K_ROOT_ERROR(kErrorLengthExceedsLimit);
+    if (total > static_cast<uint32_t>(sendBufferSize_))
+        return K_ROOT_ERROR(kErrorSendBufferExceeded);
+
+    message->SetMessageNumber(GetNextMessageNumber());
+
+    // The writer ends where the header says the message ends: a body that outgrows its
+    // announced length fails its encode instead of running on, and one that falls short would
+    // send stale bytes of an earlier message.
+    KMessageWriter writer(sendBuffer_.get(), total);
+    EncodeHeader(writer, static_cast<uint16_t>(total), classNumber, message->GetReplyToNumber());
+    if (message->Encode(writer) != 0)
+        return K_CASCADE_ERROR(kErrorSend);
+    if (writer.Written() != total)
+        return K_ROOT_ERROR(kErrorSend);
+
+    sendTimer_.Start();
+    uint32_t sent = 0;
+    while (sent < total) {
+        int n = 0;
+        const int result = Send_interfaceFunction(sendBuffer_.get() + sent, static_cast<int>(total - sent), n);
+        if (result == kSocketErrorWouldBlock && nonBlocking_) {
+            if (HasExceeded(sendTimer_, sendTimeout_)) {
+                Close();
+                return K_ROOT_ERROR(kErrorSendTimeout);
+            }
+            KSleep(kSendRetryMilliseconds);
+            sent += static_cast<uint32_t>(n);
+            continue;
+        }
+        // A message cut off half-way leaves the stream out of step: the connection has to go.
+        if (result != 0) {
+            if (sent > 0)
+                Close();
+            return K_CASCADE_ERROR(kErrorSend);
+        }
+        if (n <= 0) {
+            if (sent > 0)
+                Close();
+            return K_ROOT_ERROR(kErrorNothingSent);
+        }
+        sent += static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+int KNetObjectEthernet::RefuseFraming(int code)
+{
+    readPosition_ = 0;
+    writePosition_ = 0;
+    if (!KeepsDatagramBoundaries())
+        Close();
+    return K_ROOT_ERROR(code);
+}
+
+void KNetObjectEthernet::Consume(uint16_t totalLength)
+{
+    readPosition_ += totalLength;
+    if (receiveBufferSize_ - writePosition_ < static_cast<std::size_t>(maximumMessageLength_)) {
+        const std::size_t unread = writePosition_ - readPosition_;
+        std::memmove(receiveBuffer_.get(), receiveBuffer_.get() + readPosition_, unread);
+        readPosition_ = 0;
+        writePosition_ = unread;
+    }
+}
+
+int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
+{
+    whole = false;
+    for (;;) {
+        const std::size_t unread = writePosition_ - readPosition_;
+        if (unread >= static_cast<std::size_t>(kHeaderLength)) {
+            KMessageReader reader(receiveBuffer_.get() + readPosition_, kHeaderLength);
+            DecodeHeader(header.totalLength, header.classNumber, header.messageNumber, header.replyTo, reader);
+            if (header.totalLength < kHeaderLength)
+                return RefuseFraming(kErrorBadlyEncoded);
+            if (header.totalLength > maximumMessageLength_)
+                return RefuseFraming(kErrorMessageTooLong);
+            if (header.totalLength <= unread) {
+                whole = true;
+                return 0;
+            }
+        }
+        // A datagram has been read whole: what is left of it can never be completed.
+        if (unread > 0 && KeepsDatagramBoundaries())
+            return RefuseFraming(kErrorBadlyEncoded);
+
+        const int64_t room = static_cast<int64_t>(maximumMessageLength_) - static_cast<int64_t>(unread);
+        if (room <= 0)
+            return RefuseFraming(kErrorMessageTooLong);
+
+        if (!nonBlocking_) {
+            bool ready = false;
+            if (WaitForIncomingData(ready) != 0)
+                return K_CASCADE_ERROR(kErrorReceive);
+            if (!ready) {
+                KErrorHandler::GetInstance()->SetRootError(
+                    kErrorNoIncomingData, KErrorMap::GetInstance()->GetText(kErrorNoIncomingData));
+                return kErrorNoIncomingData;
+            }
+        }
+
+        int n = 0;
+        const int result = Receive_interfaceFunction(receiveBuffer_.get() + writePosition_, static_cast<int>(room), n);
+        if (result == kSocketErrorWouldBlock && nonBlocking_) {
+            if (unread == 0)
+                return 0;
+            if (HasExceeded(receiveTimer_, receiveTimeout_)) {
+                Close();
+                return K_ROOT_ERROR(kErrorReceiveTimeout);
+            }
+            KSleep(kReceiveRetryMilliseconds);
+            continue;
+        }
+        if (result != 0) {
+            Close();
+            return K_CASCADE_ERROR(kErrorReceive);
+        }
+        if (n <= 0) {
+            // An empty datagram carries nothing; only on a stream does it mean the end.
+            if (KeepsDatagramBoundaries())
+                continue;
+            Close();
+            return K_ROOT_ERROR(kErrorClosedByPeer);
+        }
+        writePosition_ += static_cast<std::size_t>(n);
+    }
+}
+
+int KNetObjectEthernet::CheckMessageClass(const Header& header)
+{
+    KLogTimingPoint(kClassNumber, kReceivePoint, header.classNumber, this);
+    if (header.classNumber == kMessageClassNumber || KAnyObject::IsKindOf(header.classNumber, kMessageClassNumber))
+        return 0;
+    Consume(header.totalLength);
+    return K_ROOT_ERROR(kErrorNotAMessageClass);
+}
+
+int KNetObjectEthernet::DecodeMessage(KMessage& message, const Header& header)
+{
+    message.SetMessageNumber(header.messageNumber);
+    message.SetReplyToNumber(header.replyTo);
+
+    // The body is read through a cursor that ends where the header says the message ends.
+    KMessageReader reader(receiveBuffer_.get() + readPosition_ + kHeaderLength,
+                          header.totalLength - static_cast<std::size_t>(kHeaderLength));
+    const int decoded = message.Decode(reader);
+    Consume(header.totalLength);
+    if (decoded != 0)
+        return K_CASCADE_ERROR(kErrorReceive);
+    if (static_cast<uint16_t>(message.BodyLength() + kHeaderLength) != header.totalLength)
+        return K_ROOT_ERROR(kErrorBadlyEncoded);
+    return 0;
+}
+
+int KNetObjectEthernet::Receive(KMessage*& message)
+{
+    receiveTimer_.Start();
+    Header header;
+    bool whole = false;
+    const int collected = CollectMessage(header, whole);
+    if (collected != 0 || !whole)
+        return collected;
+    const int checked = CheckMessageClass(header);
+    if (checked != 0)
+        return checked;
+
+    if (!message || message->GetClassID() != header.classNumber) {
+        std::unique_ptr<KAnyObject> object(KAnyObject::CreateInstance(header.classNumber));
+        KMessage* created = dynamic_cast<KMessage*>(object.get());
+        if (!created) {
+            Consume(header.totalLength);
+            return K_ROOT_ERROR(kErrorNoMessageObject);
+        }
+        object.release();
+        message = created;
+    }
+    return DecodeMessage(*message, header);
+}
+
+int KNetObjectEthernet::Receive(std::vector<KMessage*>& messages, uint32_t& index)
+{
+    index = kNoIndex;
+    receiveTimer_.Start();
+    Header header;
+    bool whole = false;
+    const int collected = CollectMessage(header, whole);
+    if (collected != 0 || !whole)
+        return collected;
+    const int checked = CheckMessageClass(header);
+    if (checked != 0)
+        return checked;
+
+    uint32_t match = kNoIndex;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i] && messages[i]->GetClassID() == header.classNumber)
+            match = static_cast<uint32_t>(i);
+    }
+    if (match == kNoIndex)
+        return K_ROOT_ERROR(kErrorNotPreallocated);
+    index = match;
+    return DecodeMessage(*messages[match], header);
+}

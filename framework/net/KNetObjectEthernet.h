@@ -1,0 +1,117 @@
+#ifndef KNETOBJECTETHERNET_H
+#define KNETOBJECTETHERNET_H
+
+#include "net/KNetObject.h"
+#include "util/KTimeStamp.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Framing, sending and receiving of messages over an IP socket; the TCP and UDP kinds supply
+// the socket through the three byte-level operations at the end.
+//
+// A blocking object waits for incoming bytes with select, up to the wait time-out, and leaves
+// the bytes of a begun message for the next call when they stop. A non-blocking object
+// reports nothing pending as success without a message, and once a message has begun waits
+// for its rest up to the receive time-out (then the connection is closed).
+//
+// The receive buffer never holds more than one maximum message length of unread bytes, and a
+// header that announces a longer message, or one shorter than its own header, is a framing
+// error: on a stream the connection cannot be brought back in step and is closed; on a
+// datagram transport only that datagram is dropped. Every message that is refused after it
+// arrived whole is consumed, so the next call starts at the following message.
+class KNetObjectEthernet : public KNetObject {
+public:
+    static constexpr int kClassNumber = 21;
+
+    static constexpr int kErrorNotAMessageClass = 2100;
+    static constexpr int kErrorSendBufferExceeded = 2102;
+    static constexpr int kErrorSend = 2103;
+    static constexpr int kErrorNothingSent = 2104;
+    static constexpr int kErrorReceive = 2105;
+    static constexpr int kErrorNoMessageObject = 2106;
+    static constexpr int kErrorBadlyEncoded = 2107;
+    static constexpr int kErrorClosedByPeer = 2111;
+    static constexpr int kErrorMessageTooLong = 2112;
+    static constexpr int kErrorWaitForIncomingData = 2113;
+    static constexpr int kErrorLengthExceedsLimit = 2114;
+    static constexpr int kErrorReceiveTimeout = 2115;
+    static constexpr int kErrorSendTimeout = 2118;
+    static constexpr int kErrorNotPreallocated = 2119;
+
+    // Index of the pre-allocating Receive when nothing was received.
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+
+    // A null address reads "Undefined". Time-outs in milliseconds, for non-blocking objects.
+    KNetObjectEthernet(int32_t sendBufferSize, int32_t maximumMessageLength, const char* address,
+                       int32_t port, bool nonBlocking, bool minimumLatency, int32_t waitSeconds,
+                       int32_t waitMicroseconds, uint32_t receiveTimeout, uint32_t sendTimeout);
+    ~KNetObjectEthernet() override;
+
+    int Send(KMessage* message) override;
+    int Receive(KMessage*& message) override;
+
+    // Decodes the next message into the caller's message of its class (the last one of the
+    // vector, when several are) and gives its position in index; index is kNoIndex when
+    // nothing was received. With no message of the class: 2119, and the message stays in the
+    // buffer for the next call.
+    int Receive(std::vector<KMessage*>& messages, uint32_t& index);
+
+    // Hands bytes to the socket once: 0 with the count taken, 4051 or an error code.
+    virtual int Send_interfaceFunction(const uint8_t* data, int length, int& sent) = 0;
+
+    // Takes bytes from the socket once: 0 with the count read (0: the peer closed), 4051 or an
+    // error code.
+    virtual int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) = 0;
+
+    // Closes the descriptor and keeps the socket object; nothing without a socket.
+    virtual void Close() = 0;
+
+    std::string GetAddress() const { return address_; }
+
+    // Later datagrams go to the new address and port; a stream only reports them.
+    void SetAddress(const std::string& address) { address_ = address; }
+    void SetPort(int32_t port) { port_ = port; }
+
+protected:
+    // True where each read yields one datagram: the bytes of one datagram then never join the
+    // next, an incomplete remainder is dropped, and an empty datagram closes nothing.
+    virtual bool KeepsDatagramBoundaries() const { return false; }
+
+    std::string address_;
+    int32_t port_;
+    bool nonBlocking_;
+    bool minimumLatency_;
+    uint32_t receiveTimeout_;
+    uint32_t sendTimeout_;
+    KTimeStamp sendTimer_;
+    KTimeStamp receiveTimer_;
+
+private:
+    struct Header {
+        uint16_t totalLength = 0;
+        int16_t classNumber = 0;
+        uint16_t messageNumber = 0;
+        uint16_t replyTo = 0;
+    };
+
+    // Reads until a whole message stands at the read position (whole true) or, on a
+    // non-blocking object, nothing is pending (whole false); 0 or an error code.
+    int CollectMessage(Header& header, bool& whole);
+
+    // Unless the header's class is a message class: consumes the message and refuses it.
+    int CheckMessageClass(const Header& header);
+
+    // Sets the numbers, decodes the body and consumes the message, whatever the result.
+    int DecodeMessage(KMessage& message, const Header& header);
+
+    // Moves the read position past the message and compacts the buffer when the write
+    // position has come within one maximum message length of its end.
+    void Consume(uint16_t totalLength);
+
+    // Drops every unread byte (and on a stream the connection) and starts the tree with code.
+    int RefuseFraming(int code);
+};
+
+#endif

@@ -1,0 +1,148 @@
+#include "net/KNetObjectEthernetTCP.h"
+
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "log/KLogger.h"
+#include "socket/KSocketTCP.h"
+
+namespace {
+
+// 2202 is raised by no operation; 2203 has no text and reads as the registry's default.
+const KErrorRegistrar kErrors[] = {
+    {2200, "KNetObjectEthernetTCP(): error opening server socket\n \t(KNETOBJECTETHERNETTCP_ERROR_OPENING_SERVER_SOCKET)", 0},
+    {2201, "KNetObjectEthernetTCP(): error opening client socket\n \t(KNETOBJECTETHERNETTCP_ERROR_OPENING_CLIENT_SOCKET)", 0},
+    {2202, "KNetObjectEthernetTCP::AcceptConnectionToOpenServerSocket(): Error \n \t(KNETOBJECTETHERNETTCP_ACCEPTCONNECTIONTOOPENSERVERSOCKET)", 0},
+    {2204, "KNetObjectEthernetTCP::KNetObjectEthernetTCP(): Error  \n\t Socket is null. (KNETOBJECTETHERNETTCP_KNETOBJECTETHERNETTCP_NOSOCKET)", 1},
+    {2205, "KNetObjectEthernetTCP::KNetObjectEthernetTCP(): Error  \n\t No local port number specified. (KNETOBJECTETHERNETTCP_KNETOBJECTETHERNETTCP_NOPORTNUMBER)", 1},
+    {2206, "KNetObjectEthernetTCP::WaitForIncomingData(): Error  \n\t Socket is null. (KNETOBJECTETHERNETTCP_WAITFORINCOMINGDATA_NOSOCKET)", 1},
+    {2207, "KNetObjectEthernetTCP::Send_interfaceFunction(): Error  \n\t Socket is null. (KNETOBJECTETHERNETTCP_SEND_INTERFACEFUNCTION_NOSOCKET)", 1},
+    {2208, "KNetObjectEthernetTCP::Receive_interfaceFunction(): Error  \n\t Socket is null. (KNETOBJECTETHERNETTCP_RECEIVE_INTERFACEFUNCTION_NOSOCKET)", 1},
+};
+
+const int kAcceptPoint = 1;
+const int kSendInterfacePoint = 2;
+const int kReceiveInterfacePoint = 3;
+
+const uint32_t kServerReceiveTimeout = 2000;
+const uint32_t kServerSendTimeout = 1000;
+
+}
+
+KNetObjectEthernetTCP::KNetObjectEthernetTCP(const std::string& address, int32_t port, int32_t sendBufferSize,
+                                             int32_t maximumMessageLength, bool nonBlocking, bool minimumLatency,
+                                             int32_t waitSeconds, int32_t waitMicroseconds, int32_t connectSeconds,
+                                             int32_t connectMicroseconds, uint32_t receiveTimeout, uint32_t sendTimeout)
+    : KNetObjectEthernet(sendBufferSize, maximumMessageLength, address.c_str(), port, nonBlocking, minimumLatency,
+                         waitSeconds, waitMicroseconds, receiveTimeout, sendTimeout)
+{
+    Register();
+    socket_ = std::make_unique<KSocketTCP>();
+    if (socket_->OpenClientSocket(address.c_str(), static_cast<uint16_t>(port), connectSeconds, connectMicroseconds) != 0) {
+        socket_.reset();
+        K_CASCADE_ERROR(kErrorOpeningClient);
+        return;
+    }
+    // The connect leaves the socket non-blocking.
+    Prepare(!nonBlocking, false, kErrorOpeningClient);
+}
+
+KNetObjectEthernetTCP::KNetObjectEthernetTCP(std::unique_ptr<KSocketTCP> socket, int32_t sendBufferSize,
+                                             int32_t maximumMessageLength, bool nonBlocking, bool minimumLatency,
+                                             int32_t waitSeconds, int32_t waitMicroseconds, uint32_t receiveTimeout,
+                                             uint32_t sendTimeout)
+    : KNetObjectEthernet(sendBufferSize, maximumMessageLength, nullptr, 0, nonBlocking, minimumLatency, waitSeconds,
+                         waitMicroseconds, receiveTimeout, sendTimeout)
+{
+    Register();
+    if (!socket) {
+        K_ROOT_ERROR(kErrorNullSocket);
+        return;
+    }
+    socket_ = std::move(socket);
+    Prepare(false, nonBlocking, kErrorPreparingAccepted);
+}
+
+KNetObjectEthernetTCP::KNetObjectEthernetTCP(int32_t localPort, int32_t sendBufferSize, int32_t maximumMessageLength,
+                                             bool nonBlocking, bool minimumLatency, int32_t waitSeconds,
+                                             int32_t waitMicroseconds, int32_t acceptSeconds, int32_t acceptMicroseconds)
+    : KNetObjectEthernet(sendBufferSize, maximumMessageLength, nullptr, localPort, nonBlocking, minimumLatency,
+                         waitSeconds, waitMicroseconds, kServerReceiveTimeout, kServerSendTimeout)
+{
+    Register();
+    if (localPort == 0) {
+        K_ROOT_ERROR(kErrorNoPort);
+        return;
+    }
+    socket_ = std::make_unique<KSocketTCP>();
+    if (socket_->OpenServerSocketAndConnect(static_cast<uint16_t>(localPort), acceptSeconds, acceptMicroseconds) != 0) {
+        socket_.reset();
+        K_CASCADE_ERROR(kErrorOpeningServer);
+        return;
+    }
+    Prepare(false, nonBlocking, kErrorOpeningServer);
+}
+
+KNetObjectEthernetTCP::~KNetObjectEthernetTCP()
+{
+    Close();
+    socket_.reset();
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+void KNetObjectEthernetTCP::Register()
+{
+    KLogger::RegisterTimingPointName(kClassNumber, kAcceptPoint, "AcceptConnectionToOpenServerSocket()");
+    KLogger::RegisterTimingPointName(kClassNumber, kSendInterfacePoint, "Send_interfaceFunction()");
+    KLogger::RegisterTimingPointName(kClassNumber, kReceiveInterfacePoint, "Receive_interfaceFunction()");
+    K_LOG_CONSTRUCTION(kClassNumber, "KNetObjectEthernetTCP");
+}
+
+void KNetObjectEthernetTCP::Prepare(bool setBlocking, bool setNonBlocking, int failureCode)
+{
+    if ((setBlocking && socket_->SetBlocking() != 0) || (setNonBlocking && socket_->SetNonBlocking() != 0)
+        || (minimumLatency_ && socket_->SetMinimumLatency() != 0)) {
+        socket_.reset();
+        K_CASCADE_ERROR(failureCode);
+    }
+}
+
+bool KNetObjectEthernetTCP::IsConnectionLost() const
+{
+    return !socket_ || socket_->IsConnectionLost();
+}
+
+void KNetObjectEthernetTCP::Close()
+{
+    if (socket_)
+        socket_->Close();
+}
+
+int KNetObjectEthernetTCP::WaitForIncomingData(bool& ready)
+{
+    ready = false;
+    if (!socket_)
+        return K_ROOT_ERROR(kErrorWaitNoSocket);
+    if (socket_->WaitForIncomingData(&ready, waitSeconds_, waitMicroseconds_) != 0) {
+        ready = false;
+        return K_CASCADE_ERROR(kErrorWaitForIncomingData);
+    }
+    return 0;
+}
+
+int KNetObjectEthernetTCP::Send_interfaceFunction(const uint8_t* data, int length, int& sent)
+{
+    KLogTimingPoint(kClassNumber, kSendInterfacePoint, length, this);
+    sent = 0;
+    if (!socket_)
+        return K_ROOT_ERROR(kErrorSendNoSocket);
+    return socket_->Send(data, length, &sent);
+}
+
+int KNetObjectEthernetTCP::Receive_interfaceFunction(uint8_t* buffer, int length, int& received)
+{
+    received = 0;
+    if (!socket_)
+        return K_ROOT_ERROR(kErrorReceiveNoSocket);
+    return socket_->Receive(buffer, length, &received);
+}
