@@ -1,0 +1,162 @@
+#ifndef KMESSAGEEVENTHANDLER_H
+#define KMESSAGEEVENTHANDLER_H
+
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "message/KMessage.h"
+#include "net/KNetObject.h"
+#include "net/KPendingReplyList.h"
+#include "util/KTime.h"
+
+#include <cstdint>
+#include <memory>
+
+// What every instance of the handler template shares; defined in KMessageEventHandler.cpp.
+class KMessageEventHandlerSupport {
+public:
+    static constexpr int kClassNumber = 170;
+    static constexpr int kWaitForReplyPoint = 2;
+
+    static constexpr int kErrorReactToAll = 17000;
+    static constexpr int kErrorWaitForReply = 17001;
+    static constexpr int kErrorReplyTimeout = 17003;
+    static constexpr int kErrorReactToPending = 17004;
+
+    // Result of ReactToPendingEvent when nothing is pending; never an error entry.
+    static constexpr int kNothingPending = 17005;
+
+    static void LogConstruction(const void* handler);
+    static void LogDestruction(const void* handler);
+
+    // The pause between empty polls of a wait for a reply (the build decides how long).
+    static void PauseBetweenPolls();
+    static int GetPauseMilliseconds();
+};
+
+// The pump between one network object and the object that owns the connection. It takes the
+// messages from the network object, hands each to the owner's reaction and deletes it
+// afterwards, notes when the last message came, and lets the owner wait for the reply to a
+// message it has sent while every other message that comes meanwhile is reacted to in order.
+//
+// Owner needs one operation, `int ReactToEvent(KMessage* message)` (0 for success), which
+// lets the message react on the owner; the message stays the handler's. Neither the owner nor
+// the network object is owned; nothing runs in the background: the owner polls.
+//
+// Waiting is meant for non-blocking network objects: on a blocking one, the first empty wait
+// of the network object (its root code 2000) ends the wait with 17001.
+template <class Owner>
+class KMessageEventHandler {
+public:
+    static constexpr int kClassNumber = KMessageEventHandlerSupport::kClassNumber;
+    static constexpr int kNothingPending = KMessageEventHandlerSupport::kNothingPending;
+
+    KMessageEventHandler(Owner* owner, KNetObject* netObject)
+        : owner_(owner), netObject_(netObject), lastReceipt_(KGetMillisecondStamp())
+    {
+        KMessageEventHandlerSupport::LogConstruction(this);
+    }
+
+    ~KMessageEventHandler() { KMessageEventHandlerSupport::LogDestruction(this); }
+
+    KMessageEventHandler(const KMessageEventHandler&) = delete;
+    KMessageEventHandler& operator=(const KMessageEventHandler&) = delete;
+
+    // Waits until the message with the reply-to number arrives, reacting to everything that
+    // comes first; the reply reaches the owner through its reaction. The number is the one
+    // Send gave the request on the same network object. 0, 17001 (receiving or a reaction
+    // failed) or 17003 (more than timeout milliseconds elapsed, even when the reply came in
+    // the same pass). A wait that fails leaves no entry behind.
+    int WaitForReply(uint16_t number, int32_t timeout)
+    {
+        KLogTimingPoint(kClassNumber, KMessageEventHandlerSupport::kWaitForReplyPoint, timeout, this);
+        pendingReplies_.Insert(number);
+        const KMillisecondStamp start = KGetMillisecondStamp();
+        bool found = false;
+        bool timedOut = false;
+        for (;;) {
+            KMessage* received = nullptr;
+            if (netObject_->Receive(received) != 0) {
+                delete received;
+                return FailWait(number, KReportCascade(KMessageEventHandlerSupport::kErrorWaitForReply, __LINE__, this));
+            }
+            if (received) {
+                if (React(received) != 0)
+                    return FailWait(number, KReportCascade(KMessageEventHandlerSupport::kErrorWaitForReply, __LINE__, this));
+                found = pendingReplies_.EraseIfReplied(number);
+            } else if (!found) {
+                KMessageEventHandlerSupport::PauseBetweenPolls();
+            }
+            timedOut = timedOut || GetElapsedMilliseconds(start) > timeout;
+            if (timedOut) {
+                if (!found)
+                    pendingReplies_.EraseAt(pendingReplies_.Find(number));
+                return KReportRoot(KMessageEventHandlerSupport::kErrorReplyTimeout, __LINE__, this);
+            }
+            if (found)
+                return 0;
+        }
+    }
+
+    // Reacts to one message: 0, kNothingPending (nothing added to the error tree) or 17004.
+    int ReactToPendingEvent()
+    {
+        KMessage* received = nullptr;
+        if (netObject_->Receive(received) != 0) {
+            delete received;
+            return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
+        }
+        if (!received)
+            return kNothingPending;
+        if (React(received) != 0)
+            return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
+        return 0;
+    }
+
+    // Reacts until nothing is pending; 0 or 17000.
+    int ReactToAllPendingEvents() { return ReactToSomePendingEvents(0); }
+
+    // Reacts until nothing is pending or the budget in milliseconds is used up (0: no limit);
+    // 0 or 17000. Messages may still be pending when the budget ends the call.
+    int ReactToSomePendingEvents(unsigned budget)
+    {
+        KMillisecondStamp start = KGetMillisecondStamp();
+        while (budget == 0 || static_cast<unsigned>(GetElapsedMilliseconds(start)) < budget) {
+            const int result = ReactToPendingEvent();
+            if (result == kNothingPending)
+                return 0;
+            if (result != 0)
+                return KReportCascade(KMessageEventHandlerSupport::kErrorReactToAll, __LINE__, this);
+        }
+        return 0;
+    }
+
+    // When the last message was received (the construction time before the first), for
+    // GetElapsedMilliseconds.
+    const KMillisecondStamp* GetLastReceiptTime() const { return &lastReceipt_; }
+
+    const KPendingReplyList& GetPendingReplies() const { return pendingReplies_; }
+
+private:
+    // Marks a reply, lets the owner react and deletes the message; the reaction's result.
+    int React(KMessage* received)
+    {
+        const std::unique_ptr<KMessage> message(received);
+        lastReceipt_ = KGetMillisecondStamp();
+        pendingReplies_.SetReplied(message->GetReplyToNumber());
+        return owner_->ReactToEvent(message.get());
+    }
+
+    // A wait that ends in failure can never be answered: its entry goes.
+    int FailWait(uint16_t number, int code)
+    {
+        pendingReplies_.EraseAt(pendingReplies_.Find(number));
+        return code;
+    }
+
+    KPendingReplyList pendingReplies_;
+    Owner* owner_;
+    KNetObject* netObject_;
+    KMillisecondStamp lastReceipt_;
+};
+
+#endif
