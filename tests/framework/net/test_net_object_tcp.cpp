@@ -1,0 +1,466 @@
+// Message framing on TCP, across two processes: the network object here, a peer that writes
+// and reads raw framed bytes in a child process.
+
+#include "log/KLogger.h"
+#include "message/KMessageEmpty.h"
+#include "message/KMessageNBytes.h"
+#include "message/KMessageString.h"
+#include "message/KMessageUnsignedLong.h"
+#include "message/KMessageUnsignedShort.h"
+#include "message/KMessageWriter.h"
+#include "net/KNetObjectEthernetTCP.h"
+#include "net_peer_support.h"
+#include "socket/KSocketTCP.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using framepeer::Frame;
+using framepeer::FrameWithLength;
+using framepeer::PeerContext;
+using framepeer::U16;
+using framepeer::U32;
+using framepeer::WireText;
+
+namespace {
+
+const uint16_t kEmpty = 151;
+const uint16_t kString = 153;
+const uint16_t kUnsignedShort = 155;
+const uint16_t kUnsignedLong = 159;
+
+// Writes the bytes, then stays until the test closes the connection.
+framepeer::PeerProcess::Body Writes(const std::string& bytes)
+{
+    return [bytes](PeerContext& c) {
+        if (!framepeer::WriteAll(c.descriptor, bytes))
+            return 1;
+        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    };
+}
+
+// A message whose encoder refuses, as one that meets a value it cannot write.
+class RefusingMessage : public KMessageString {
+public:
+    RefusingMessage() : KMessageString("refused", 0) {}
+    int Encode(KMessageWriter&) const override
+    {
+        KErrorHandler::GetInstance()->SetRootError(15067, "refused");
+        return 15067;
+    }
+};
+
+class NetObjectTCP : public NetPeerTest {};
+
+TEST_F(NetObjectTCP, SentMessagesCarryTheHeaderAndNumbersFromTwo)
+{
+    Start([](PeerContext& c) {
+        std::string bytes;
+        if (!framepeer::ReadExactly(c.descriptor, 13 + 8, bytes, 10000))
+            return 1;
+        c.Report(bytes);
+        return 0;
+    });
+    KMessageString text("abc", 5);
+    KMessageEmpty empty;
+    ASSERT_EQ(net->Send(&text), 0);
+    ASSERT_EQ(net->Send(&empty), 0);
+    EXPECT_EQ(text.GetMessageNumber(), 2);
+    EXPECT_EQ(empty.GetMessageNumber(), 3);
+    EXPECT_EQ(text.GetString(), "abc");
+
+    std::string wire;
+    ASSERT_TRUE(peer->ReadReport(21, wire));
+    EXPECT_EQ(wire, Frame(kString, 2, 5, WireText("abc")) + Frame(kEmpty, 3, 0, ""));
+    EXPECT_EQ(wire.substr(0, 8), std::string("\x0d\x00\x99\x00\x02\x00\x05\x00", 8));
+}
+
+TEST_F(NetObjectTCP, ReceivedMessagesAreCreatedByClassNumber)
+{
+    Start(Writes(Frame(kString, 7, 3, WireText("hello")) + Frame(kUnsignedShort, 8, 0, U16(0xBEEF))
+                 + Frame(kUnsignedLong, 0xFFFF, 0xFFFE, U32(0x01020304))));
+
+    auto text = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetString(), "hello");
+    EXPECT_EQ(text->GetMessageNumber(), 7);
+    EXPECT_EQ(text->GetReplyToNumber(), 3);
+
+    auto value = ReceiveAs<KMessageUnsignedShort>();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetValue(), 0xBEEF);
+
+    auto wide = ReceiveAs<KMessageUnsignedLong>();
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->GetValue(), 0x01020304u);
+    EXPECT_EQ(wide->GetMessageNumber(), 0xFFFF);
+    EXPECT_EQ(wide->GetReplyToNumber(), 0xFFFE);
+}
+
+// The peer writes one byte per command; the blocking object keeps what has come between calls.
+TEST_F(NetObjectTCP, BytesSentOneAtATimeArriveAsOneMessage)
+{
+    const std::string frame = Frame(kString, 9, 0, WireText("piecemeal"));
+    Start([frame](PeerContext& c) {
+        for (char byte : frame) {
+            if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, std::string(1, byte)))
+                return 1;
+        }
+        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    });
+
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i) {
+        peer->Command('n');
+        KMessage* message = nullptr;
+        const uint32_t logged = KLogger::GetInstance()->GetCount();
+        ASSERT_EQ(net->Receive(message), KNetObject::kErrorNoIncomingData) << "byte " << i;
+        EXPECT_EQ(message, nullptr);
+        EXPECT_EQ(TreeCodes(), std::vector<int> {2000});
+        EXPECT_EQ(KLogger::GetInstance()->GetCount(), logged);  // an empty wait is not logged
+    }
+    peer->Command('n');
+    auto text = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetString(), "piecemeal");
+    EXPECT_EQ(text->GetMessageNumber(), 9);
+}
+
+TEST_F(NetObjectTCP, TwoMessagesInOneWriteArriveAsTwoThenThePeerCloses)
+{
+    Start([](PeerContext& c) {
+        return framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("first"))
+                                                     + Frame(kString, 3, 0, WireText("second")))
+                   ? 0
+                   : 1;
+    });
+    auto first = ReceiveAs<KMessageString>();
+    auto second = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetString(), "first");
+    EXPECT_EQ(second->GetString(), "second");
+
+    KMessage* message = nullptr;
+    EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorClosedByPeer);
+    EXPECT_EQ(message, nullptr);
+    EXPECT_TRUE(net->IsConnectionLost());
+    EXPECT_TRUE(net->IsOpen());
+}
+
+// Refused messages are consumed whole, so the next one is received normally.
+struct Refusal {
+    const char* name;
+    std::string frame;
+    std::vector<int> tree;
+    bool leavesMessage;
+};
+
+class NetObjectTCPRefusal : public NetPeerTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(NetObjectTCPRefusal, IsConsumedAndTheStreamStaysInStep)
+{
+    const Refusal& r = GetParam();
+    Start(Writes(r.frame + Frame(kString, 40, 0, WireText("next"))));
+
+    KMessage* message = nullptr;
+    EXPECT_EQ(ReceiveWithin(*net, message), r.tree.back());
+    EXPECT_EQ(TreeCodes(), r.tree);
+    EXPECT_EQ(message != nullptr, r.leavesMessage);
+    delete message;
+
+    auto next = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetString(), "next");
+    EXPECT_FALSE(net->IsConnectionLost());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, NetObjectTCPRefusal,
+    testing::Values(
+        Refusal {"UnregisteredClass", Frame(9999, 2, 0, "abcd"), {2100}, false},
+        Refusal {"ObjectThatIsNoMessage", Frame(10, 2, 0, ""), {2100}, false},
+        Refusal {"NegativeClassNumber", Frame(0x8000 | kString, 2, 0, WireText("x")), {2100}, false},
+        // The text announces ten bytes, the message holds two.
+        Refusal {"TruncatedBody", FrameWithLength(12, kString, 2, 0, U16(10) + "ab"), {15066, 2105}, true},
+        Refusal {"BodyLongerThanDecoded", Frame(kUnsignedShort, 2, 0, U16(1) + U16(2)), {2107}, true},
+        Refusal {"BodyShorterThanDecoded", Frame(kUnsignedLong, 2, 0, U16(1)), {15066, 2105}, true}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A header that cannot describe a message leaves no way back into step: the connection goes,
+// and the same bytes are never reported again.
+TEST_F(NetObjectTCP, HeaderShorterThanItselfIsAFramingError)
+{
+    Start(Writes(FrameWithLength(4, kString, 2, 0, "") + Frame(kString, 3, 0, WireText("lost"))));
+    KMessage* message = nullptr;
+    EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorBadlyEncoded);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2107});
+    EXPECT_EQ(message, nullptr);
+    EXPECT_TRUE(net->IsConnectionLost());
+    EXPECT_NE(net->Receive(message), 0);
+    EXPECT_EQ(message, nullptr);
+}
+
+TEST_F(NetObjectTCP, MessageLongerThanTheMaximumGetsItsOwnError)
+{
+    NetOptions options;
+    options.maximumMessageLength = 256;
+    Start(Writes(Frame(kString, 2, 0, WireText(std::string(300, 'x')))), options);
+    KMessage* message = nullptr;
+    EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorMessageTooLong);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2112});
+    EXPECT_EQ(message, nullptr);
+    EXPECT_TRUE(net->IsConnectionLost());
+}
+
+// Many refused messages in a row move the read position on without ever overrunning the
+// receive buffer of five maximum message lengths.
+TEST_F(NetObjectTCP, LongRunOfRefusedMessagesStaysInsideTheBuffer)
+{
+    NetOptions options;
+    options.maximumMessageLength = 64;
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += Frame(9999, static_cast<uint16_t>(i + 2), 0, std::string(40, 'r'));
+    bytes += Frame(kString, 300, 0, WireText("after"));
+    Start(Writes(bytes), options);
+    for (int i = 0; i < 200; ++i) {
+        KMessage* message = nullptr;
+        ASSERT_EQ(ReceiveWithin(*net, message), 2100) << i;
+    }
+    auto after = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->GetString(), "after");
+}
+
+TEST_F(NetObjectTCP, ReceiveDecodesInPlaceOrReplacesAMessageOfAnotherClass)
+{
+    Start(Writes(Frame(kString, 2, 0, WireText("in place")) + Frame(kString, 3, 0, WireText("replaced"))));
+
+    KMessageString mine;
+    KMessage* message = &mine;
+    ASSERT_EQ(ReceiveWithin(*net, message), 0);
+    EXPECT_EQ(message, &mine);
+    EXPECT_EQ(mine.GetString(), "in place");
+
+    KMessageUnsignedShort other(77);
+    message = &other;
+    ASSERT_EQ(ReceiveWithin(*net, message), 0);
+    ASSERT_NE(message, &other);
+    std::unique_ptr<KMessage> created(message);
+    EXPECT_EQ(dynamic_cast<KMessageString&>(*created).GetString(), "replaced");
+    EXPECT_EQ(other.GetValue(), 77);
+}
+
+TEST_F(NetObjectTCP, PreallocatedMessagesTakeTheLastOfTheirClass)
+{
+    Start(Writes(Frame(kString, 2, 0, WireText("s")) + Frame(kUnsignedLong, 3, 0, U32(42))));
+
+    KMessageString first;
+    KMessageString last;
+    KMessageUnsignedShort value;
+    std::vector<KMessage*> messages {&first, &value, &last};
+    uint32_t index = 0;
+    ASSERT_EQ(net->Receive(messages, index), 0);
+    if (index == KNetObjectEthernet::kNoIndex)  // not there yet: wait for it
+        ASSERT_EQ(ReceiveWithin(*net, messages[2]), 0);
+    else
+        EXPECT_EQ(index, 2u);
+    EXPECT_EQ(last.GetString(), "s");
+    EXPECT_EQ(first.GetString(), "");
+
+    // No message of the class: refused, and the same message is met again.
+    index = 0;
+    EXPECT_EQ(net->Receive(messages, index), KNetObjectEthernet::kErrorNotPreallocated);
+    EXPECT_EQ(index, KNetObjectEthernet::kNoIndex);
+    KMessageUnsignedLong wide;
+    messages.push_back(&wide);
+    ASSERT_EQ(net->Receive(messages, index), 0);
+    EXPECT_EQ(index, 3u);
+    EXPECT_EQ(wide.GetValue(), 42u);
+    EXPECT_EQ(wide.GetMessageNumber(), 3);
+}
+
+TEST_F(NetObjectTCP, NonBlockingHalfMessageTimesOutAndCloses)
+{
+    NetOptions options;
+    options.nonBlocking = true;
+    options.receiveTimeout = 100;
+    Start([](PeerContext& c) {
+        if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("half")).substr(0, 5)))
+            return 1;
+        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    }, options);
+
+    KMessage* message = nullptr;
+    EXPECT_EQ(net->Receive(message), 0);  // nothing pending
+    EXPECT_EQ(message, nullptr);
+
+    peer->Command('w');
+    EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorReceiveTimeout);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2115});
+    EXPECT_EQ(message, nullptr);
+    EXPECT_TRUE(net->IsConnectionLost());
+}
+
+TEST_F(NetObjectTCP, MessageNumbersRunToTheTopThenStartAtOne)
+{
+    const int count = 65535;
+    Start([count](PeerContext& c) {
+        std::string bytes;
+        if (!framepeer::ReadExactly(c.descriptor, 8u * count, bytes, 60000))
+            return 1;
+        uint16_t expected = 2;
+        for (int i = 0; i < count; ++i) {
+            framepeer::Header h;
+            framepeer::ParseHeader(bytes, 8u * i, h);
+            if (h.messageNumber != expected || h.totalLength != 8 || h.classNumber != kEmpty)
+                return 2;
+            expected = expected == 0xFFFF ? 1 : static_cast<uint16_t>(expected + 1);
+        }
+        return 0;
+    });
+    KMessageEmpty empty;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(net->Send(&empty), 0) << i;
+    EXPECT_EQ(empty.GetMessageNumber(), 1);
+    EXPECT_EQ(peer->Finish(), 0);
+}
+
+TEST_F(NetObjectTCP, SendLimitsAndEncodeFailures)
+{
+    NetOptions options;
+    options.sendBufferSize = 256;
+    Start([](PeerContext& c) {
+        std::string first, second;
+        framepeer::Header h1, h2;
+        if (!framepeer::ReadFrame(c.descriptor, first, h1, 10000) || !framepeer::ReadFrame(c.descriptor, second, h2, 10000))
+            return 1;
+        c.Report(U16(h1.totalLength) + U16(h1.messageNumber) + U16(h2.totalLength) + U16(h2.messageNumber));
+        return 0;
+    }, options);
+
+    KMessageNBytes bytes(65528);
+    bytes.SetLength(65528);
+    EXPECT_EQ(net->Send(&bytes), KNetObjectEthernet::kErrorLengthExceedsLimit);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2114});
+    EXPECT_EQ(bytes.GetMessageNumber(), 0);  // no number drawn
+
+    bytes.SetLength(249);
+    EXPECT_EQ(net->Send(&bytes), KNetObjectEthernet::kErrorSendBufferExceeded);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2102});
+    EXPECT_EQ(bytes.GetMessageNumber(), 0);
+
+    bytes.SetLength(248);
+    ASSERT_EQ(net->Send(&bytes), 0);
+    EXPECT_EQ(bytes.GetMessageNumber(), 2);
+
+    RefusingMessage refusing;
+    EXPECT_EQ(net->Send(&refusing), KNetObjectEthernet::kErrorSend);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {15067, 2103}));
+    EXPECT_EQ(refusing.GetMessageNumber(), 3);  // drawn and kept; nothing went out
+    EXPECT_FALSE(net->IsConnectionLost());
+
+    KMessageEmpty empty;
+    ASSERT_EQ(net->Send(&empty), 0);
+    std::string report;
+    ASSERT_TRUE(peer->ReadReport(8, report));
+    EXPECT_EQ(report, U16(256) + U16(2) + U16(8) + U16(4));
+}
+
+// The largest message there is, echoed by the peer as it came.
+TEST_F(NetObjectTCP, LargestMessageTravelsBothWays)
+{
+    NetOptions options;
+    options.sendBufferSize = 65535;
+    options.maximumMessageLength = 65535;
+    Start([](PeerContext& c) {
+        std::string frame;
+        framepeer::Header h;
+        if (!framepeer::ReadFrame(c.descriptor, frame, h, 10000) || h.totalLength != 65535)
+            return 1;
+        return framepeer::WriteAll(c.descriptor, frame) && framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    }, options);
+
+    std::string text(65525, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i * 7 % 26);
+    KMessageString big(text, 0);
+    ASSERT_EQ(big.BodyLength(), 65527);
+    ASSERT_EQ(net->Send(&big), 0);
+    auto echoed = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->GetString(), text);
+}
+
+TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
+{
+    const uint16_t port = 50110;
+    framepeer::PeerProcess client(-1, [port](PeerContext& c) {
+        c.descriptor = framepeer::ConnectLoopback(port, 10000);
+        if (c.descriptor < 0 || !framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("to server"))))
+            return 1;
+        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    });
+    {
+        KNetObjectEthernetTCP server(port, 1024, 1024, false, true, 5, 0, 10, 0);
+        ASSERT_TRUE(server.IsOpen());
+        EXPECT_EQ(server.GetAddress(), "Undefined");
+        KMessage* message = nullptr;
+        ASSERT_EQ(ReceiveWithin(server, message), 0);
+        std::unique_ptr<KMessage> owned(message);
+        EXPECT_EQ(dynamic_cast<KMessageString&>(*owned).GetString(), "to server");
+    }
+    EXPECT_EQ(client.Finish(), 0);
+
+    KSocketTCP listener;
+    ASSERT_EQ(listener.OpenServerSocket(port + 1, 1), 0);
+    framepeer::PeerProcess second(-1, [port](PeerContext& c) {
+        c.descriptor = framepeer::ConnectLoopback(port + 1, 10000);
+        std::string frame;
+        framepeer::Header h;
+        if (c.descriptor < 0 || !framepeer::ReadFrame(c.descriptor, frame, h, 10000))
+            return 1;
+        return frame == Frame(kString, 2, 0, WireText("from accepted")) ? 0 : 2;
+    });
+    KSocketTCP* accepted = nullptr;
+    ASSERT_EQ(listener.AcceptConnection(&accepted, 10, 0), 0);
+    ASSERT_NE(accepted, nullptr);
+    KNetObjectEthernetTCP wrapped(std::unique_ptr<KSocketTCP>(accepted), 1024, 1024, true, false, 0, 0, 2000, 1000);
+    ASSERT_TRUE(wrapped.IsOpen());
+    KMessageString text("from accepted", 0);
+    ASSERT_EQ(wrapped.Send(&text), 0);
+    EXPECT_EQ(second.Finish(), 0);
+}
+
+// Without a socket every operation fails with its own code; nothing crashes.
+TEST(NetObjectTCPKinds, ConstructorsWithoutSocket)
+{
+    KNetObjectEthernetTCP refused("127.0.0.1", 1, 1024, 1024, false, false, 0, 0, 2, 0, 2000, 1000);
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_TRUE(refused.IsConnectionLost());
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {4031, 4202, 2201}));
+
+    KNetObjectEthernetTCP noPort(0, 1024, 1024, false, false, 0, 0, 1, 0);
+    EXPECT_FALSE(noPort.IsOpen());
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2205});
+
+    KNetObjectEthernetTCP nullSocket(nullptr, 1024, 1024, true, false, 0, 0, 2000, 1000);
+    EXPECT_FALSE(nullSocket.IsOpen());
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2204});
+    EXPECT_EQ(nullSocket.GetAddress(), "Undefined");
+
+    KMessageEmpty empty;
+    EXPECT_EQ(refused.Send(&empty), KNetObjectEthernet::kErrorSend);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {2207, 2103}));
+    KMessage* message = nullptr;
+    EXPECT_EQ(refused.Receive(message), KNetObjectEthernet::kErrorReceive);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {2206, 2105}));
+    EXPECT_EQ(nullSocket.Receive(message), KNetObjectEthernet::kErrorReceive);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {2208, 2105}));
+    EXPECT_EQ(message, nullptr);
+    refused.Close();
+}
+
+}

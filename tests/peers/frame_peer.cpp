@@ -1,0 +1,310 @@
+#include "peers/frame_peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace framepeer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Readable (or closed) before the deadline.
+bool WaitReadable(int descriptor, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd entry {descriptor, POLLIN, 0};
+        const int ready = poll(&entry, 1, RemainingMs(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+sockaddr_in Loopback(uint16_t port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+}
+
+std::string U16(uint16_t value)
+{
+    return std::string {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string U32(uint32_t value)
+{
+    return U16(static_cast<uint16_t>(value & 0xFFFF)) + U16(static_cast<uint16_t>(value >> 16));
+}
+
+std::string WireText(const std::string& text)
+{
+    return U16(static_cast<uint16_t>(text.size())) + text;
+}
+
+std::string FrameWithLength(uint16_t totalLength, uint16_t classNumber, uint16_t messageNumber, uint16_t replyTo,
+                            const std::string& body)
+{
+    return U16(totalLength) + U16(classNumber) + U16(messageNumber) + U16(replyTo) + body;
+}
+
+std::string Frame(uint16_t classNumber, uint16_t messageNumber, uint16_t replyTo, const std::string& body)
+{
+    return FrameWithLength(static_cast<uint16_t>(8 + body.size()), classNumber, messageNumber, replyTo, body);
+}
+
+bool ParseHeader(const std::string& bytes, std::size_t offset, Header& header)
+{
+    if (bytes.size() < offset + 8)
+        return false;
+    auto word = [&](std::size_t at) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset + at])
+                                     | static_cast<uint8_t>(bytes[offset + at + 1]) << 8);
+    };
+    header.totalLength = word(0);
+    header.classNumber = word(2);
+    header.messageNumber = word(4);
+    header.replyTo = word(6);
+    return true;
+}
+
+int ListenLoopback(uint16_t port, uint16_t& boundPort)
+{
+    const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    if (descriptor < 0)
+        return -1;
+    const int reuse = 1;
+    setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address = Loopback(port);
+    socklen_t size = sizeof address;
+    if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(descriptor, 4) != 0
+        || getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    boundPort = ntohs(address.sin_port);
+    return descriptor;
+}
+
+int AcceptOne(int listener, int timeoutMs)
+{
+    if (!WaitReadable(listener, Clock::now() + std::chrono::milliseconds(timeoutMs)))
+        return -1;
+    const int descriptor = accept(listener, nullptr, nullptr);
+    if (descriptor >= 0) {
+        const int noDelay = 1;
+        setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    }
+    return descriptor;
+}
+
+int ConnectLoopback(uint16_t port, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+        if (descriptor < 0)
+            return -1;
+        const sockaddr_in address = Loopback(port);
+        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const int noDelay = 1;
+            setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+            return descriptor;
+        }
+        close(descriptor);
+        if (RemainingMs(deadline) == 0)
+            return -1;
+        // The server under test has not reached its listen yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int OpenUdp(uint16_t port)
+{
+    const int descriptor = socket(AF_INET, SOCK_DGRAM, 0);
+    if (descriptor < 0)
+        return -1;
+    const sockaddr_in address = Loopback(port);
+    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes)
+{
+    const sockaddr_in address = Loopback(port);
+    const ssize_t sent = sendto(descriptor, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                                sizeof address);
+    return sent == static_cast<ssize_t>(bytes.size());
+}
+
+bool WriteAll(int descriptor, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadExactly(int descriptor, std::size_t count, std::string& bytes, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bytes.clear();
+    char buffer[65536];
+    while (bytes.size() < count) {
+        if (!WaitReadable(descriptor, deadline))
+            return false;
+        const std::size_t wanted = std::min(sizeof buffer, count - bytes.size());
+        const ssize_t n = read(descriptor, buffer, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool ReadFrame(int descriptor, std::string& frame, Header& header, int timeoutMs)
+{
+    std::string body;
+    if (!ReadExactly(descriptor, 8, frame, timeoutMs) || !ParseHeader(frame, 0, header) || header.totalLength < 8
+        || !ReadExactly(descriptor, header.totalLength - 8u, body, timeoutMs))
+        return false;
+    frame += body;
+    return true;
+}
+
+bool WaitForClose(int descriptor, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    for (;;) {
+        if (!WaitReadable(descriptor, deadline))
+            return false;
+        const ssize_t n = read(descriptor, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+            return true;
+    }
+}
+
+int PeerContext::WaitForCommand(int timeoutMs)
+{
+    if (!WaitReadable(commandIn, Clock::now() + std::chrono::milliseconds(timeoutMs)))
+        return -1;
+    char command = 0;
+    return read(commandIn, &command, 1) == 1 ? static_cast<unsigned char>(command) : -1;
+}
+
+void PeerContext::Report(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(reportOut, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+PeerProcess::PeerProcess(int descriptor, Body body)
+{
+    int commands[2] = {-1, -1};
+    int reports[2] = {-1, -1};
+    if (pipe(commands) != 0 || pipe(reports) != 0)
+        return;
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(commands[1]);
+        close(reports[0]);
+        PeerContext context;
+        context.descriptor = descriptor;
+        context.commandIn = commands[0];
+        context.reportOut = reports[1];
+        _exit(body(context));
+    }
+    close(commands[0]);
+    close(reports[1]);
+    commandOut_ = commands[1];
+    reportIn_ = reports[0];
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+PeerProcess::~PeerProcess()
+{
+    Finish(0);
+}
+
+void PeerProcess::Command(char command)
+{
+    if (commandOut_ >= 0 && write(commandOut_, &command, 1) != 1)
+        return;
+}
+
+bool PeerProcess::ReadReport(std::size_t count, std::string& bytes, int timeoutMs)
+{
+    return reportIn_ >= 0 && ReadExactly(reportIn_, count, bytes, timeoutMs);
+}
+
+int PeerProcess::Finish(int timeoutMs)
+{
+    if (pid_ <= 0)
+        return status_;
+    if (commandOut_ >= 0) {
+        close(commandOut_);
+        commandOut_ = -1;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && RemainingMs(deadline) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (done == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        status_ = -1;
+    } else {
+        status_ = done == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    pid_ = -1;
+    if (reportIn_ >= 0) {
+        close(reportIn_);
+        reportIn_ = -1;
+    }
+    return status_;
+}
+
+}

@@ -1,0 +1,99 @@
+#ifndef FRAME_PEER_H
+#define FRAME_PEER_H
+
+// A peer process that speaks message framing with raw sockets, for tests across processes.
+// Everything here is written from the wire layout alone and uses nothing of the framework, so
+// that a misunderstanding shared by the production encoder and decoder cannot pass:
+//
+//     bytes 0-1 total length (header + body), 2-3 class number, 4-5 message number,
+//     6-7 reply-to number; all little-endian; then the body.
+//     A text on the wire: a 16-bit little-endian length, then its bytes.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace framepeer {
+
+std::string U16(uint16_t value);
+std::string U32(uint32_t value);
+std::string WireText(const std::string& text);
+
+// One message with a header whose total length is given as it stands (it may lie).
+std::string FrameWithLength(uint16_t totalLength, uint16_t classNumber, uint16_t messageNumber, uint16_t replyTo,
+                            const std::string& body);
+
+// One message with the true total length.
+std::string Frame(uint16_t classNumber, uint16_t messageNumber, uint16_t replyTo, const std::string& body);
+
+struct Header {
+    uint16_t totalLength = 0;
+    uint16_t classNumber = 0;
+    uint16_t messageNumber = 0;
+    uint16_t replyTo = 0;
+};
+
+// The header at the offset; false when fewer than 8 bytes are there.
+bool ParseHeader(const std::string& bytes, std::size_t offset, Header& header);
+
+// Raw sockets on loopback. Each returns -1 or false on failure or when the deadline passes.
+int ListenLoopback(uint16_t port, uint16_t& boundPort);        // port 0: any free port
+int AcceptOne(int listener, int timeoutMs);
+int ConnectLoopback(uint16_t port, int timeoutMs);             // retries until the deadline
+int OpenUdp(uint16_t port);                                     // bound to 127.0.0.1, 0: any
+bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes);
+bool WriteAll(int descriptor, const std::string& bytes);
+bool ReadExactly(int descriptor, std::size_t count, std::string& bytes, int timeoutMs);
+// One whole message: its header, then as many bytes as the header says.
+bool ReadFrame(int descriptor, std::string& frame, Header& header, int timeoutMs);
+// Until the peer closes (true) or the deadline passes (false).
+bool WaitForClose(int descriptor, int timeoutMs);
+
+// What the child process sees: its socket, a command channel from the test and a report
+// channel back to it.
+class PeerContext {
+public:
+    int descriptor = -1;
+
+    // The next command byte the test sent; -1 when the test has gone or the deadline passed.
+    int WaitForCommand(int timeoutMs = 10000);
+
+    // Bytes for the test to read with PeerProcess::ReadReport.
+    void Report(const std::string& bytes);
+
+    int commandIn = -1;
+    int reportOut = -1;
+};
+
+// A child process running the body; its exit code is the body's result (0 = all went as
+// expected). The descriptor handed to the child is closed in the parent.
+class PeerProcess {
+public:
+    using Body = std::function<int(PeerContext&)>;
+
+    // The body gets the descriptor as its socket: a listening socket that it accepts on, a
+    // datagram socket, or -1 when it connects by itself.
+    PeerProcess(int descriptor, Body body);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    void Command(char command);
+    bool ReadReport(std::size_t count, std::string& bytes, int timeoutMs = 10000);
+
+    // Waits for the child (killing it after the deadline) and returns its exit code, or -1.
+    int Finish(int timeoutMs = 20000);
+
+private:
+    pid_t pid_ = -1;
+    int commandOut_ = -1;
+    int reportIn_ = -1;
+    int status_ = -2;
+};
+
+}
+
+#endif
