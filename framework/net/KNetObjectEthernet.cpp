@@ -9,6 +9,7 @@
 #include "message/KMessage.h"
 #include "message/KMessageReader.h"
 #include "message/KMessageWriter.h"
+#include "socket/KSocket.h"
 #include "socket/KSocketError.h"
 #include "util/KTime.h"
 
@@ -80,6 +81,18 @@ KNetObjectEthernet::KNetObjectEthernet(int32_t sendBufferSize, int32_t maximumMe
 KNetObjectEthernet::~KNetObjectEthernet()
 {
     K_LOG_DESTRUCTION(kClassNumber);
+}
+
+bool KNetObjectEthernet::IsConnectionLost() const
+{
+    const KSocket* socket = GetSocket();
+    return !socket || socket->IsConnectionLost();
+}
+
+void KNetObjectEthernet::Close()
+{
+    if (KSocket* socket = GetSocket())
+        socket->Close();
 }
 
 int KNetObjectEthernet::Send(KMessage* message)
@@ -218,8 +231,12 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
     }
 }
 
-int KNetObjectEthernet::CheckMessageClass(const Header& header)
+int KNetObjectEthernet::TakeMessage(Header& header, bool& whole)
 {
+    receiveTimer_.Start();
+    const int collected = CollectMessage(header, whole);
+    if (collected != 0 || !whole)
+        return collected;
     KLogTimingPoint(kClassNumber, kReceivePoint, header.classNumber, this);
     if (header.classNumber == kMessageClassNumber || KAnyObject::IsKindOf(header.classNumber, kMessageClassNumber))
         return 0;
@@ -246,15 +263,11 @@ int KNetObjectEthernet::DecodeMessage(KMessage& message, const Header& header)
 
 int KNetObjectEthernet::Receive(KMessage*& message)
 {
-    receiveTimer_.Start();
     Header header;
     bool whole = false;
-    const int collected = CollectMessage(header, whole);
-    if (collected != 0 || !whole)
-        return collected;
-    const int checked = CheckMessageClass(header);
-    if (checked != 0)
-        return checked;
+    const int taken = TakeMessage(header, whole);
+    if (taken != 0 || !whole)
+        return taken;
 
     if (!message || message->GetClassID() != header.classNumber) {
         std::unique_ptr<KAnyObject> object(KAnyObject::CreateInstance(header.classNumber));
@@ -272,15 +285,11 @@ int KNetObjectEthernet::Receive(KMessage*& message)
 int KNetObjectEthernet::Receive(std::vector<KMessage*>& messages, uint32_t& index)
 {
     index = kNoIndex;
-    receiveTimer_.Start();
     Header header;
     bool whole = false;
-    const int collected = CollectMessage(header, whole);
-    if (collected != 0 || !whole)
-        return collected;
-    const int checked = CheckMessageClass(header);
-    if (checked != 0)
-        return checked;
+    const int taken = TakeMessage(header, whole);
+    if (taken != 0 || !whole)
+        return taken;
 
     uint32_t match = kNoIndex;
     for (std::size_t i = 0; i < messages.size(); ++i) {

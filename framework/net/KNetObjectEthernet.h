@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class KSocket;
+
 // Framing, sending and receiving of messages over an IP socket; the TCP and UDP kinds supply
 // the socket through the three byte-level operations at the end.
 //
@@ -65,8 +67,14 @@ public:
     // error code.
     virtual int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) = 0;
 
+    // Whether the object holds a socket (a closed one counts).
+    bool IsOpen() const override { return GetSocket() != nullptr; }
+
+    // No socket, or the socket's own test: closed, or its last error means a lost connection.
+    bool IsConnectionLost() const override;
+
     // Closes the descriptor and keeps the socket object; nothing without a socket.
-    virtual void Close() = 0;
+    virtual void Close();
 
     std::string GetAddress() const { return address_; }
 
@@ -75,6 +83,9 @@ public:
     void SetPort(int32_t port) { port_ = port; }
 
 protected:
+    // The concrete kind's socket; null when it has none.
+    virtual KSocket* GetSocket() const = 0;
+
     // True where each read yields one datagram: the bytes of one datagram then never join the
     // next, an incomplete remainder is dropped, and an empty datagram closes nothing.
     virtual bool KeepsDatagramBoundaries() const { return false; }
@@ -100,8 +111,9 @@ private:
     // non-blocking object, nothing is pending (whole false); 0 or an error code.
     int CollectMessage(Header& header, bool& whole);
 
-    // Unless the header's class is a message class: consumes the message and refuses it.
-    int CheckMessageClass(const Header& header);
+    // Collects the next message; a whole one whose class is no message class is consumed and
+    // refused. 0 with whole false when nothing is pending.
+    int TakeMessage(Header& header, bool& whole);
 
     // Sets the numbers, decodes the body and consumes the message, whatever the result.
     int DecodeMessage(KMessage& message, const Header& header);

@@ -85,7 +85,6 @@ KNetObjectEthernetTCP::KNetObjectEthernetTCP(int32_t localPort, int32_t sendBuff
 
 KNetObjectEthernetTCP::~KNetObjectEthernetTCP()
 {
-    Close();
     socket_.reset();
     K_LOG_DESTRUCTION(kClassNumber);
 }
@@ -107,15 +106,9 @@ void KNetObjectEthernetTCP::Prepare(bool setBlocking, bool setNonBlocking, int f
     }
 }
 
-bool KNetObjectEthernetTCP::IsConnectionLost() const
+KSocket* KNetObjectEthernetTCP::GetSocket() const
 {
-    return !socket_ || socket_->IsConnectionLost();
-}
-
-void KNetObjectEthernetTCP::Close()
-{
-    if (socket_)
-        socket_->Close();
+    return socket_.get();
 }
 
 int KNetObjectEthernetTCP::WaitForIncomingData(bool& ready)

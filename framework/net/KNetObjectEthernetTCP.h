@@ -46,12 +46,12 @@ public:
 
     ~KNetObjectEthernetTCP() override;
 
-    bool IsOpen() const override { return socket_ != nullptr; }
-    bool IsConnectionLost() const override;
     int WaitForIncomingData(bool& ready) override;
     int Send_interfaceFunction(const uint8_t* data, int length, int& sent) override;
     int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) override;
-    void Close() override;
+
+protected:
+    KSocket* GetSocket() const override;
 
 private:
     void Register();

@@ -47,20 +47,13 @@ KNetObjectEthernetUDP::KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t max
 
 KNetObjectEthernetUDP::~KNetObjectEthernetUDP()
 {
-    Close();
     socket_.reset();
     K_LOG_DESTRUCTION(kClassNumber);
 }
 
-bool KNetObjectEthernetUDP::IsConnectionLost() const
+KSocket* KNetObjectEthernetUDP::GetSocket() const
 {
-    return !socket_ || socket_->IsConnectionLost();
-}
-
-void KNetObjectEthernetUDP::Close()
-{
-    if (socket_)
-        socket_->Close();
+    return socket_.get();
 }
 
 int KNetObjectEthernetUDP::WaitForIncomingData(bool& ready)

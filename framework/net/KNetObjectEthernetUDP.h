@@ -33,15 +33,12 @@ public:
                           int32_t waitSeconds, int32_t waitMicroseconds);
     ~KNetObjectEthernetUDP() override;
 
-    bool IsOpen() const override { return socket_ != nullptr; }
-    bool IsConnectionLost() const override;
 
     // Not implemented for datagrams: ready false and code 1.
     int WaitForIncomingData(bool& ready) override;
 
     int Send_interfaceFunction(const uint8_t* data, int length, int& sent) override;
     int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) override;
-    void Close() override;
 
     // The sender of the last datagram read, which need not be that of the message just
     // returned when a datagram held several.
@@ -54,6 +51,7 @@ public:
     int LeaveMulticastGroup(const std::string& group);
 
 protected:
+    KSocket* GetSocket() const override;
     bool KeepsDatagramBoundaries() const override { return true; }
 
 private:
