@@ -65,6 +65,71 @@ int KArchive::ReadObject(std::string, bool*)
     return NotImplemented();
 }
 
+int KArchive::ReadPolymorfObject(KAnyObject*&, int)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadPolymorfObject(std::string, KAnyObject*&, int)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, char**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, unsigned char**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, short**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, unsigned short**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, int**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, unsigned int**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, long**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, unsigned long**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, float**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, double**, int*)
+{
+    return NotImplemented();
+}
+
+int KArchive::ReadObject(std::string, std::string**, int*)
+{
+    return NotImplemented();
+}
+
 bool KArchive::EncryptString(std::string& text) const
 {
     const KBlowfish cipher(key_, 0, 0);

@@ -226,3 +226,28 @@ bool KArchiveValueText::ParseBool(const std::string& text, bool& value)
         value = ParseSigned(text) == 1;
     return true;
 }
+
+namespace {
+
+std::size_t SignLength(const std::string& text)
+{
+    return !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+}
+
+}
+
+std::size_t KArchiveValueText::IntegerLength(const std::string& text)
+{
+    const std::size_t sign = SignLength(text);
+    std::size_t i = sign;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    return i > sign ? i : 0;
+}
+
+std::size_t KArchiveValueText::DecimalLength(const std::string& text)
+{
+    const std::size_t sign = SignLength(text);
+    const std::size_t length = ScanDecimal(text, sign);
+    return length > 0 ? sign + length : 0;
+}

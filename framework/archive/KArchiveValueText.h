@@ -1,6 +1,7 @@
 #ifndef KARCHIVEVALUETEXT_H
 #define KARCHIVEVALUETEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,12 @@ public:
     static float ParseFloat(const std::string& text);
     // False when the text leaves the variable as it is.
     static bool ParseBool(const std::string& text, bool& value);
+
+    // The length of the optionally signed decimal integer, or of the decimal floating-point
+    // number (digits with an optional point, an optional exponent), that the text starts
+    // with; 0 when it starts with none.
+    static std::size_t IntegerLength(const std::string& text);
+    static std::size_t DecimalLength(const std::string& text);
 };
 
 #endif

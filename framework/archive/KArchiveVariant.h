@@ -35,6 +35,10 @@ constexpr bool kArchiveLanguageAttribute = kBuild == KBuild::Api;
 constexpr bool kArchiveTextOnlySetContents = kBuild == KBuild::Api;
 constexpr bool kArchiveChecksWritePermission = kBuild != KBuild::Api;
 
+// The client API cannot store or restore a FltMatrix: both operations answer with code 1 and
+// touch neither the document nor the matrix.
+constexpr bool kArchiveStoresFltMatrix = kBuild != KBuild::Api;
+
 // The client API registers 1100 to 1145 only, and its three open-failure texts name no file.
 constexpr int kArchiveLastRegisteredCode = kBuild == KBuild::Api ? 1145 : 1149;
 constexpr bool kArchiveOpenTextsNameFile = kBuild != KBuild::Api;

@@ -204,22 +204,36 @@ void KArchiveXML::LeaveElement()
     --nestingDepth_;
 }
 
-bool KArchiveXML::ReplaceOrAddElement(const std::string& tag, const std::string& text)
+void KArchiveXML::PlaceSearch()
+{
+    if (nestingDepth_ == 0)
+        document_.ResetPos();
+    else
+        document_.ResetChildPos();
+}
+
+bool KArchiveXML::FindReplaceableChild(const std::string& tag)
 {
     document_.ResetChildPos();
     while (document_.FindChildElem(tag)) {
         const int32_t ref = KArchiveValueText::ParseSigned(document_.GetChildAttrib("ref"));
-        if (ref != 0 && ref != referenceCounter_)
-            continue;
-        document_.SavePos(kReplacePosition);
-        document_.AddChildElem(tag, text);
-        document_.RestorePos(kReplacePosition);
-        document_.RemoveChildElem();
-        document_.FindChildElem(tag);
-        return true;
+        if (ref == 0 || ref == referenceCounter_)
+            return true;
     }
     MoveToLastChild();
     return false;
+}
+
+bool KArchiveXML::ReplaceOrAddElement(const std::string& tag, const std::string& text)
+{
+    if (!FindReplaceableChild(tag))
+        return false;
+    document_.SavePos(kReplacePosition);
+    document_.AddChildElem(tag, text);
+    document_.RestorePos(kReplacePosition);
+    document_.RemoveChildElem();
+    document_.FindChildElem(tag);
+    return true;
 }
 
 void KArchiveXML::PlaceElement(const std::string& tag, const std::string& text, bool anonymous)
@@ -243,4 +257,13 @@ bool KArchiveXML::IsMatchingElement(const std::string& settingName, const std::s
     }
     readCounters_[tag] = ref;
     return true;
+}
+
+bool KArchiveXML::FindMatchingChild(const std::string& settingName, const std::string& tag)
+{
+    while (document_.FindChildElem(tag)) {
+        if (IsMatchingElement(settingName, tag))
+            return true;
+    }
+    return false;
 }

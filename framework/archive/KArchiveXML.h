@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // The framework's archive: every value is an element of one XML document, kept in memory and
 // loaded from and saved to a file, as plain XML or as the hex text of the whole document
@@ -53,6 +54,14 @@ public:
     std::string GetContents() override;
 
     using KArchive::WriteObject;
+
+    // An object is an element bearing the setting name, or "SETTINGS" with "ref" when
+    // anonymous, with the attributes "type" (class name) and "classID" (class number). 1114
+    // when the object's own write fails.
+    int WriteObject(std::string settingName, KAnyObject* object) override;
+    int WriteObject(std::string settingName, KAnyObject& object) override;
+    int WriteObject(std::string settingName, KAnyObject** object) override;
+
     int WriteObject(std::string settingName, char value) override;
     int WriteObject(std::string settingName, short value) override;
     int WriteObject(std::string settingName, int value) override;
@@ -66,6 +75,49 @@ public:
     int WriteObject(std::string settingName, unsigned int value) override;
     int WriteObject(std::string settingName, unsigned long value) override;
 
+    // The matrix's bracket text as a text value.
+    int WriteObject(std::string settingName, const FltMatrix& matrix) override;
+
+    // An element bearing the setting name, or "ARRAY" with "ref", holding one cell per object
+    // (named by the setting name, or "cell", and the index). 1117 when an object's own write
+    // fails; the others are written all the same.
+    int WriteObject(std::string settingName, KAnyObject** objects, int count) override;
+    int WriteObject(std::string settingName, KAnyObject* first, int count, int elementSize) override;
+
+    // An element bearing the setting name, or "ARRAY" with "ref", holding cell0, cell1, ...
+    int WriteObject(std::string settingName, const char* values, int size) override;
+    int WriteObject(std::string settingName, const short* values, int size) override;
+    int WriteObject(std::string settingName, const int* values, int size) override;
+    int WriteObject(std::string settingName, const long* values, int size) override;
+    int WriteObject(std::string settingName, const float* values, int size) override;
+    int WriteObject(std::string settingName, const double* values, int size) override;
+    int WriteObject(std::string settingName, const std::string* values, int size) override;
+    int WriteObject(std::string settingName, const unsigned char* values, int size) override;
+    int WriteObject(std::string settingName, const unsigned short* values, int size) override;
+    int WriteObject(std::string settingName, const unsigned int* values, int size) override;
+    int WriteObject(std::string settingName, const unsigned long* values, int size) override;
+
+    // An element bearing the setting name, or "MATRIX" with "ref", holding row0, row1, ...:
+    // each row's values right-aligned in 20 characters and separated by "; ".
+    int WriteObject(std::string settingName, const char* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const short* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const int* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const long* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const float* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const double* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const std::string* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const unsigned char* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const unsigned short* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const unsigned int* values, int columns, int size) override;
+    int WriteObject(std::string settingName, const unsigned long* values, int columns, int size) override;
+
+    // 1104 when no element matches, 1101 when the object given is not of the stored class,
+    // 1102 when the stored class cannot be made, 1100 when the object's own read fails (an
+    // object made stays with the caller).
+    int ReadObject(std::string settingName, KAnyObject*& object) override;
+    int ReadObject(std::string settingName, KAnyObject& object) override;
+    int ReadObject(std::string settingName, KAnyObject** object) override;
+
     int ReadObject(std::string settingName, char* value) override;
     int ReadObject(std::string settingName, short* value) override;
     int ReadObject(std::string settingName, int* value) override;
@@ -78,6 +130,68 @@ public:
     int ReadObject(std::string settingName, unsigned short* value) override;
     int ReadObject(std::string settingName, unsigned int* value) override;
     int ReadObject(std::string settingName, unsigned long* value) override;
+
+    // 1146 when the stored text is no matrix.
+    int ReadObject(std::string settingName, FltMatrix* matrix) override;
+
+    // Takes the children of the current level in document order, whatever their names, and
+    // reads the first whose stored class fits: the variable's own class, or one of the given
+    // kind that derives from the variable's class (or any of the kind when the variable is
+    // null). A class outside the kind is passed over before anything is made or released; the
+    // variable's object is released only once its replacement exists. 1104 when no child
+    // fits, 1140 when no object of the class can be made, 1139 when the object's read fails.
+    int ReadPolymorfObject(KAnyObject*& object, int baseClassNumber) override;
+    using KArchive::ReadPolymorfObject;
+
+    // Reads cell i into object i; a missing cell leaves its object as it is. 1108 when no
+    // element matches, 1106 for a null array, 1105 when an object's read fails.
+    int ReadObject(std::string settingName, KAnyObject** objects, int count) override;
+    int ReadObject(std::string settingName, KAnyObject* first, int count, int elementSize) override;
+
+    // 1141 when no element matches, 1111 when it holds other than size cells, 1110 for a null
+    // buffer, 1109 when a cell cannot be read.
+    int ReadObject(std::string settingName, char* values, int size) override;
+    int ReadObject(std::string settingName, short* values, int size) override;
+    int ReadObject(std::string settingName, int* values, int size) override;
+    int ReadObject(std::string settingName, long* values, int size) override;
+    int ReadObject(std::string settingName, float* values, int size) override;
+    int ReadObject(std::string settingName, double* values, int size) override;
+    int ReadObject(std::string settingName, std::string* values, int size) override;
+    int ReadObject(std::string settingName, unsigned char* values, int size);
+    int ReadObject(std::string settingName, unsigned short* values, int size) override;
+    int ReadObject(std::string settingName, unsigned int* values, int size) override;
+    int ReadObject(std::string settingName, unsigned long* values, int size) override;
+
+    // 1136 for a column count below 1 or a size that is no whole number of rows, 1138 when no
+    // element matches, 1137 for a null buffer, 1135 when a row is missing or holds fewer
+    // than columns values (the rows before it are stored).
+    int ReadObject(std::string settingName, char* values, int columns, int size) override;
+    int ReadObject(std::string settingName, short* values, int columns, int size) override;
+    int ReadObject(std::string settingName, int* values, int columns, int size) override;
+    int ReadObject(std::string settingName, long* values, int columns, int size) override;
+    int ReadObject(std::string settingName, float* values, int columns, int size) override;
+    int ReadObject(std::string settingName, double* values, int columns, int size) override;
+    int ReadObject(std::string settingName, std::string* values, int columns, int size) override;
+    int ReadObject(std::string settingName, unsigned char* values, int columns, int size);
+    int ReadObject(std::string settingName, unsigned short* values, int columns, int size) override;
+    int ReadObject(std::string settingName, unsigned int* values, int columns, int size) override;
+    int ReadObject(std::string settingName, unsigned long* values, int columns, int size) override;
+
+    // The new array is made before the old one is released, so the variable always holds a
+    // valid array. An empty stored array leaves both variables as they are. 1142 when no
+    // element matches, 1143 when no array results (or an address is null), 1128 when a cell
+    // cannot be read (the new array stays with the caller).
+    int ReadObject(std::string settingName, char** values, int* size) override;
+    int ReadObject(std::string settingName, unsigned char** values, int* size) override;
+    int ReadObject(std::string settingName, short** values, int* size) override;
+    int ReadObject(std::string settingName, unsigned short** values, int* size) override;
+    int ReadObject(std::string settingName, int** values, int* size) override;
+    int ReadObject(std::string settingName, unsigned int** values, int* size) override;
+    int ReadObject(std::string settingName, long** values, int* size) override;
+    int ReadObject(std::string settingName, unsigned long** values, int* size) override;
+    int ReadObject(std::string settingName, float** values, int* size) override;
+    int ReadObject(std::string settingName, double** values, int* size) override;
+    int ReadObject(std::string settingName, std::string** values, int* size) override;
 
     // A map as one element holding key0, data0, key1, data1, ... in ascending key order
     // (anonymous: "STLCONTAINER" with "ref"). 1127 when an entry cannot be written.
@@ -95,6 +209,10 @@ public:
 
 private:
     void NextReference() { ++referenceCounter_; }
+    // Positions the current child on the first child with the tag that a write may take
+    // over: one without "ref" or with the counter's. Without one, moves to where a new
+    // element goes and returns false.
+    bool FindReplaceableChild(const std::string& tag);
     bool ReplaceOrAddElement(const std::string& tag, const std::string& text);
     // ReplaceOrAddElement, then a new child where nothing was replaced, with "ref" when the
     // element is anonymous. The element is the current child afterwards.
@@ -106,6 +224,46 @@ private:
     void CreateRootElement();
     void EnterElement();
     void LeaveElement();
+
+    // Before a compound read: from the root's first child at the top, else from the current
+    // element's first child.
+    void PlaceSearch();
+    // The next child with the tag that IsMatchingElement takes, as the current child.
+    bool FindMatchingChild(const std::string& settingName, const std::string& tag);
+
+    // Objects.
+    int AssignReference(KAnyObject* object);
+    bool FindObjectElement(const std::string& tag, KAnyObject* object);
+    void WriteObjectElement(const std::string& tag, KAnyObject* object);
+    void SetClassAttributes(KAnyObject* object);
+    int32_t ChildClassNumber() const;
+    // The object's members inside the current child.
+    int WriteMembers(KAnyObject* object);
+    int ReadMembers(KAnyObject* object);
+    // The objects at(0) to at(count - 1); "given" is false for a missing array. The first
+    // object of a contiguous array gives the array element its class attributes.
+    template <class At>
+    int WriteObjectArray(const std::string& settingName, bool given, KAnyObject* first, int count, At at);
+    template <class At>
+    int ReadObjectArray(const std::string& settingName, bool given, int count, At at);
+
+    // Arrays.
+    template <class T>
+    int WriteArray(std::string settingName, const T* values, int size);
+    int LocateArray(const std::string& settingName, int notFoundCode, int& count);
+    template <class T>
+    int ReadCells(T* values, int count, int failedCode);
+    template <class T>
+    int ReadFixedArray(std::string settingName, T* values, int size);
+    template <class T>
+    int ReadArray(std::string settingName, T** values, int* size);
+
+    // Matrices.
+    template <class T>
+    int WriteMatrix(std::string settingName, const T* values, int columns, int size);
+    int WriteMatrixElement(const std::string& settingName, int rows, const std::vector<std::string>& rowTexts);
+    template <class T>
+    int ReadMatrix(std::string settingName, T* values, int columns, int size);
 
     // The scalar steps around the value's text.
     int WriteValue(const std::string& settingName, const char* typeTag, const std::string& text);

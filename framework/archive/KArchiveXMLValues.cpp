@@ -36,10 +36,8 @@ int KArchiveXML::FindValue(const std::string& settingName, const char* typeTag, 
     const std::string tag = settingName.empty() ? typeTag : settingName;
     if (!(keepPlace && kArchiveSequentialRead && sequentialRead_))
         document_.ResetChildPos();
-    do {
-        if (!document_.FindChildElem(tag))
-            return K_ROOT_ERROR(kReadNotFound);
-    } while (!IsMatchingElement(settingName, tag));
+    if (!FindMatchingChild(settingName, tag))
+        return K_ROOT_ERROR(kReadNotFound);
     if (!haveTarget)
         return K_ROOT_ERROR(kReadNoTarget);
     text = document_.GetChildData();
