@@ -2,6 +2,7 @@
 #include "archive/KArchive.h"
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
+#include "object/KAnyObject.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ public:
     }
     using KArchive::ReadObject;
     using KArchive::WriteObject;
+    int WriteObject(std::string, KAnyObject*) override { return 0; }
+    int WriteObject(std::string, KAnyObject&) override { return 0; }
+    int WriteObject(std::string, KAnyObject**) override { return 0; }
     int WriteObject(std::string, char) override { return 0; }
     int WriteObject(std::string, short) override { return 0; }
     int WriteObject(std::string, int) override { return 0; }
@@ -40,6 +44,34 @@ public:
     int WriteObject(std::string, unsigned short) override { return 0; }
     int WriteObject(std::string, unsigned int) override { return 0; }
     int WriteObject(std::string, unsigned long) override { return 0; }
+    int WriteObject(std::string, const FltMatrix&) override { return 0; }
+    int WriteObject(std::string, KAnyObject**, int) override { return 0; }
+    int WriteObject(std::string, KAnyObject*, int, int) override { return 0; }
+    int WriteObject(std::string, const char*, int) override { return 0; }
+    int WriteObject(std::string, const short*, int) override { return 0; }
+    int WriteObject(std::string, const int*, int) override { return 0; }
+    int WriteObject(std::string, const long*, int) override { return 0; }
+    int WriteObject(std::string, const float*, int) override { return 0; }
+    int WriteObject(std::string, const double*, int) override { return 0; }
+    int WriteObject(std::string, const std::string*, int) override { return 0; }
+    int WriteObject(std::string, const unsigned char*, int) override { return 0; }
+    int WriteObject(std::string, const unsigned short*, int) override { return 0; }
+    int WriteObject(std::string, const unsigned int*, int) override { return 0; }
+    int WriteObject(std::string, const unsigned long*, int) override { return 0; }
+    int WriteObject(std::string, const char*, int, int) override { return 0; }
+    int WriteObject(std::string, const short*, int, int) override { return 0; }
+    int WriteObject(std::string, const int*, int, int) override { return 0; }
+    int WriteObject(std::string, const long*, int, int) override { return 0; }
+    int WriteObject(std::string, const float*, int, int) override { return 0; }
+    int WriteObject(std::string, const double*, int, int) override { return 0; }
+    int WriteObject(std::string, const std::string*, int, int) override { return 0; }
+    int WriteObject(std::string, const unsigned char*, int, int) override { return 0; }
+    int WriteObject(std::string, const unsigned short*, int, int) override { return 0; }
+    int WriteObject(std::string, const unsigned int*, int, int) override { return 0; }
+    int WriteObject(std::string, const unsigned long*, int, int) override { return 0; }
+    int ReadObject(std::string, KAnyObject*&) override { return 0; }
+    int ReadObject(std::string, KAnyObject&) override { return 0; }
+    int ReadObject(std::string, KAnyObject**) override { return 0; }
     int ReadObject(std::string, char*) override { return 0; }
     int ReadObject(std::string, short*) override { return 0; }
     int ReadObject(std::string, int*) override { return 0; }
@@ -51,6 +83,29 @@ public:
     int ReadObject(std::string, unsigned short*) override { return 0; }
     int ReadObject(std::string, unsigned int*) override { return 0; }
     int ReadObject(std::string, unsigned long*) override { return 0; }
+    int ReadObject(std::string, FltMatrix*) override { return 0; }
+    int ReadObject(std::string, KAnyObject**, int) override { return 0; }
+    int ReadObject(std::string, KAnyObject*, int, int) override { return 0; }
+    int ReadObject(std::string, char*, int) override { return 0; }
+    int ReadObject(std::string, short*, int) override { return 0; }
+    int ReadObject(std::string, int*, int) override { return 0; }
+    int ReadObject(std::string, long*, int) override { return 0; }
+    int ReadObject(std::string, float*, int) override { return 0; }
+    int ReadObject(std::string, double*, int) override { return 0; }
+    int ReadObject(std::string, std::string*, int) override { return 0; }
+    int ReadObject(std::string, unsigned short*, int) override { return 0; }
+    int ReadObject(std::string, unsigned int*, int) override { return 0; }
+    int ReadObject(std::string, unsigned long*, int) override { return 0; }
+    int ReadObject(std::string, char*, int, int) override { return 0; }
+    int ReadObject(std::string, short*, int, int) override { return 0; }
+    int ReadObject(std::string, int*, int, int) override { return 0; }
+    int ReadObject(std::string, long*, int, int) override { return 0; }
+    int ReadObject(std::string, float*, int, int) override { return 0; }
+    int ReadObject(std::string, double*, int, int) override { return 0; }
+    int ReadObject(std::string, std::string*, int, int) override { return 0; }
+    int ReadObject(std::string, unsigned short*, int, int) override { return 0; }
+    int ReadObject(std::string, unsigned int*, int, int) override { return 0; }
+    int ReadObject(std::string, unsigned long*, int, int) override { return 0; }
 
     std::string lastText;
 };
@@ -84,6 +139,42 @@ TEST(ArchiveDefaults, WhatAnArchiveLeavesAloneAnswersAsTheInterfaceDoes)
     EXPECT_EQ(archive.ReadObject("flag", &value), 1);
     ExpectOnlyNotImplemented();
     EXPECT_TRUE(value);
+}
+
+TEST(ArchiveDefaults, PolymorphicAndAllocatingReadsAreNotImplemented)
+{
+    KBareArchive archive("");
+    KAnyObject* object = nullptr;
+    KErrorHandler::GetInstance()->SetRootError(99, "earlier");
+    EXPECT_EQ(archive.ReadPolymorfObject(object, 10), 1);
+    ExpectOnlyNotImplemented();
+    EXPECT_EQ(object, nullptr);
+
+    int* values = nullptr;
+    int size = -3;
+    KErrorHandler::GetInstance()->SetRootError(99, "earlier");
+    EXPECT_EQ(archive.ReadObject("values", &values, &size), 1);
+    ExpectOnlyNotImplemented();
+    EXPECT_EQ(values, nullptr);
+    EXPECT_EQ(size, -3);
+
+    std::string* texts = nullptr;
+    EXPECT_EQ(archive.ReadObject("texts", &texts, &size), 1);
+    ExpectOnlyNotImplemented();
+}
+
+TEST(ArchiveDefaults, TheNamedPolymorphicReadIsImplementedByNoArchive)
+{
+    KArchiveXML archive("", 0, false, "");
+    ASSERT_EQ(archive.SetContents("", false), 0);
+    KAnyObject stored;
+    ASSERT_EQ(archive.WriteObject("object", stored), 0);
+
+    KAnyObject* object = nullptr;
+    KErrorHandler::GetInstance()->SetRootError(99, "earlier");
+    EXPECT_EQ(archive.ReadPolymorfObject("object", object, 10), 1);
+    ExpectOnlyNotImplemented();
+    EXPECT_EQ(object, nullptr);
 }
 
 TEST(ArchiveDefaults, ALiteralIsWrittenAsText)
