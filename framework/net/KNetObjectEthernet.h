@@ -78,14 +78,14 @@ public:
 
     std::string GetAddress() const { return address_; }
 
+    // The concrete kind's socket, for watching it in a socket set; null when it has none.
+    virtual KSocket* GetSocket() const = 0;
+
     // Later datagrams go to the new address and port; a stream only reports them.
     void SetAddress(const std::string& address) { address_ = address; }
     void SetPort(int32_t port) { port_ = port; }
 
 protected:
-    // The concrete kind's socket; null when it has none.
-    virtual KSocket* GetSocket() const = 0;
-
     // True where each read yields one datagram: the bytes of one datagram then never join the
     // next, an incomplete remainder is dropped, and an empty datagram closes nothing.
     virtual bool KeepsDatagramBoundaries() const { return false; }

@@ -50,7 +50,6 @@ public:
     int Send_interfaceFunction(const uint8_t* data, int length, int& sent) override;
     int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) override;
 
-protected:
     KSocket* GetSocket() const override;
 
 private:

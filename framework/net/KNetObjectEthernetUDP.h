@@ -50,8 +50,9 @@ public:
     int JoinMulticastGroup(const std::string& group, const std::string& interfaceAddress);
     int LeaveMulticastGroup(const std::string& group);
 
-protected:
     KSocket* GetSocket() const override;
+
+protected:
     bool KeepsDatagramBoundaries() const override { return true; }
 
 private:

@@ -4,6 +4,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
+#include "net/KNetObjectEthernet.h"
 #include "socket/KSocket.h"
 #include "socket/KSocketError.h"
 #include "socket/KSocketHandler.h"
@@ -85,6 +86,16 @@ int KSocketSet::Erase(KSocket* socket)
     if (found != entries_.end())
         entries_.erase(found);
     return 0;
+}
+
+int KSocketSet::Insert(KNetObjectEthernet& netObject, KSocketHandler* handler)
+{
+    return Insert(netObject.GetSocket(), handler);
+}
+
+int KSocketSet::Erase(KNetObjectEthernet& netObject)
+{
+    return Erase(netObject.GetSocket());
 }
 
 void KSocketSet::Clear()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class KNetObjectEthernet;
 class KSocket;
 class KSocketHandler;
 
@@ -32,6 +33,11 @@ public:
 
     // Removes the socket's entry, if it has one; always 0.
     int Erase(KSocket* socket);
+
+    // The same for the socket of a TCP or UDP network object, as it stands now: an object
+    // without a socket is refused with 4700, and erasing for it does nothing.
+    int Insert(KNetObjectEthernet& netObject, KSocketHandler* handler);
+    int Erase(KNetObjectEthernet& netObject);
 
     void Clear();
 

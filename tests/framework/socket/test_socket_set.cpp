@@ -1,15 +1,23 @@
-// The socket set over local datagram sockets: waiting, dispatch order and its rotation.
+// The socket set over local datagram sockets: waiting, dispatch order and its rotation; and
+// over the sockets of network objects.
 
+#include "net/KNetObjectEthernetTCP.h"
+#include "net/KNetObjectEthernetUDP.h"
 #include "socket/KSocketHandler.h"
 #include "socket/KSocketLocalDGram.h"
 #include "socket/KSocketSet.h"
+#include "socket/KSocketTCP.h"
 #include "socket_test_support.h"
 #include "util/KTimeStamp.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,4 +190,48 @@ TEST_F(SocketSetTest, DescriptorsOutsideTheSelectSetAreRefused)
         outside.SetDescriptor(-1);
     }
     EXPECT_EQ(Dispatch(), (Order {a}));
+}
+
+TEST_F(SocketSetTest, NetworkObjectsAreWatchedThroughTheirSockets)
+{
+    // A datagram object on a free port, and a stream object around one end of a socket pair.
+    KNetObjectEthernetUDP udp(256, 256, "127.0.0.1", 9, 0, true, false, 0, 0);
+    ASSERT_TRUE(udp.IsOpen());
+    sockaddr_in bound {};
+    socklen_t size = sizeof bound;
+    ASSERT_EQ(getsockname(udp.GetSocket()->GetDescriptor(), reinterpret_cast<sockaddr*>(&bound), &size), 0);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    auto end = std::make_unique<KSocketTCP>();
+    end->SetDescriptor(pair[0]);
+    KNetObjectEthernetTCP tcp(std::move(end), 256, 256, true, false, 0, 0, 1000, 1000);
+    ASSERT_TRUE(tcp.IsOpen());
+
+    ASSERT_EQ(set.Insert(udp, &handler), 0);
+    ASSERT_EQ(set.Insert(tcp, &handler), 0);
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in destination {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = bound.sin_port;
+    destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(sendto(sender, "x", 1, 0, reinterpret_cast<sockaddr*>(&destination), sizeof destination), 1);
+    ASSERT_EQ(write(pair[1], "y", 1), 1);
+    pollfd entries[2] = {{udp.GetSocket()->GetDescriptor(), POLLIN, 0}, {pair[0], POLLIN, 0}};
+    ASSERT_EQ(poll(entries, 2, 5000), 2);
+    EXPECT_EQ(Dispatch(), (Order {udp.GetSocket(), tcp.GetSocket()}));
+
+    EXPECT_EQ(set.Erase(udp), 0);
+    EXPECT_EQ(Dispatch(), (Order {tcp.GetSocket()}));
+
+    // An object without a socket (its port is taken) is refused as a null socket.
+    KNetObjectEthernetUDP closed(256, 256, "127.0.0.1", 9, ntohs(bound.sin_port), true, false, 0, 0);
+    ASSERT_FALSE(closed.IsOpen());
+    PlantSentinel();
+    EXPECT_EQ(set.Insert(closed, &handler), 4700);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {4700});
+    EXPECT_EQ(set.Erase(closed), 0);
+    EXPECT_EQ(Dispatch(), (Order {tcp.GetSocket()}));
+
+    close(sender);
+    close(pair[1]);
 }
