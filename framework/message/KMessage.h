@@ -11,9 +11,10 @@ class KMessageReader;
 class KMessageWriter;
 
 // The peer kinds of the double dispatch. Those of this system are built with the objects
-// that send and receive through them: the probe process's link to the application PC and its
-// timing board, the client API's driver proxy and its base, the launcher's Corvel connection
-// and router-service proxy, and the double-connection connector.
+// that send and receive through them: the probe process's link to the application PC (whose
+// framework share is message/KConnectionToCorvel.h) and its timing board, the client API's
+// driver proxy and its base, the launcher's Corvel connection and router-service proxy, and
+// the double-connection connector (connector/KDoubleConnectionConnector.h).
 class KConnectionToCorvel;
 class KTimingBoard;
 class KT850DriverNetwork;

@@ -39,13 +39,18 @@ bool WaitReadable(int descriptor, Clock::time_point deadline)
     }
 }
 
-sockaddr_in Loopback(uint16_t port)
+sockaddr_in Address(const std::string& dotted, uint16_t port)
 {
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, dotted.c_str(), &address.sin_addr);
     return address;
+}
+
+sockaddr_in Loopback(uint16_t port)
+{
+    return Address("127.0.0.1", port);
 }
 
 }
@@ -91,22 +96,35 @@ bool ParseHeader(const std::string& bytes, std::size_t offset, Header& header)
     return true;
 }
 
-int ListenLoopback(uint16_t port, uint16_t& boundPort)
+int ListenAt(const std::string& address, uint16_t port)
 {
     const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
     if (descriptor < 0)
         return -1;
     const int reuse = 1;
     setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address = Loopback(port);
-    socklen_t size = sizeof address;
-    if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(descriptor, 4) != 0
-        || getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    const sockaddr_in local = Address(address, port);
+    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || listen(descriptor, 4) != 0) {
         close(descriptor);
         return -1;
     }
-    boundPort = ntohs(address.sin_port);
     return descriptor;
+}
+
+int ListenLoopback(uint16_t port, uint16_t& boundPort)
+{
+    const int descriptor = ListenAt("127.0.0.1", port);
+    boundPort = descriptor < 0 ? 0 : LocalPort(descriptor);
+    return descriptor;
+}
+
+uint16_t LocalPort(int descriptor)
+{
+    sockaddr_in address {};
+    socklen_t size = sizeof address;
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.sin_port);
 }
 
 int AcceptOne(int listener, int timeoutMs)
@@ -142,25 +160,62 @@ int ConnectLoopback(uint16_t port, int timeoutMs)
     }
 }
 
-int OpenUdp(uint16_t port)
+int OpenUdpAt(const std::string& address, uint16_t port)
 {
     const int descriptor = socket(AF_INET, SOCK_DGRAM, 0);
     if (descriptor < 0)
         return -1;
-    const sockaddr_in address = Loopback(port);
-    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const sockaddr_in local = Address(address, port);
+    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         close(descriptor);
         return -1;
     }
     return descriptor;
 }
 
+int OpenUdp(uint16_t port)
+{
+    return OpenUdpAt("127.0.0.1", port);
+}
+
+bool SendDatagramTo(int descriptor, const std::string& address, uint16_t port, const std::string& bytes)
+{
+    const sockaddr_in destination = Address(address, port);
+    const ssize_t sent = sendto(descriptor, bytes.data(), bytes.size(), 0,
+                                reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    return sent == static_cast<ssize_t>(bytes.size());
+}
+
 bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes)
 {
-    const sockaddr_in address = Loopback(port);
-    const ssize_t sent = sendto(descriptor, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                                sizeof address);
-    return sent == static_cast<ssize_t>(bytes.size());
+    return SendDatagramTo(descriptor, "127.0.0.1", port, bytes);
+}
+
+bool JoinGroup(int descriptor, const std::string& group)
+{
+    ip_mreq membership {};
+    membership.imr_interface.s_addr = htonl(INADDR_ANY);
+    return inet_pton(AF_INET, group.c_str(), &membership.imr_multiaddr) == 1
+        && setsockopt(descriptor, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+}
+
+bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddress, uint16_t& senderPort,
+                     int timeoutMs)
+{
+    if (!WaitReadable(descriptor, Clock::now() + std::chrono::milliseconds(timeoutMs)))
+        return false;
+    char buffer[65536];
+    sockaddr_in sender {};
+    socklen_t size = sizeof sender;
+    const ssize_t n = recvfrom(descriptor, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+    if (n < 0)
+        return false;
+    char dotted[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &sender.sin_addr, dotted, sizeof dotted);
+    bytes.assign(buffer, static_cast<std::size_t>(n));
+    senderAddress = dotted;
+    senderPort = ntohs(sender.sin_port);
+    return true;
 }
 
 bool WriteAll(int descriptor, const std::string& bytes)
@@ -238,6 +293,11 @@ void PeerContext::Report(const std::string& bytes)
     }
 }
 
+void PeerContext::ReportTagged(char tag, const std::string& payload)
+{
+    Report(std::string(1, tag) + U32(static_cast<uint32_t>(payload.size())) + payload);
+}
+
 PeerProcess::PeerProcess(int descriptor, Body body)
 {
     int commands[2] = {-1, -1};
@@ -277,6 +337,18 @@ void PeerProcess::Command(char command)
 bool PeerProcess::ReadReport(std::size_t count, std::string& bytes, int timeoutMs)
 {
     return reportIn_ >= 0 && ReadExactly(reportIn_, count, bytes, timeoutMs);
+}
+
+bool PeerProcess::ReadTaggedReport(char& tag, std::string& payload, int timeoutMs)
+{
+    std::string head;
+    if (!ReadReport(5, head, timeoutMs))
+        return false;
+    tag = head[0];
+    const uint32_t length = static_cast<uint8_t>(head[1]) | static_cast<uint8_t>(head[2]) << 8
+                            | static_cast<uint32_t>(static_cast<uint8_t>(head[3])) << 16
+                            | static_cast<uint32_t>(static_cast<uint8_t>(head[4])) << 24;
+    return ReadReport(length, payload, timeoutMs);
 }
 
 int PeerProcess::Finish(int timeoutMs)

@@ -45,6 +45,19 @@ int AcceptOne(int listener, int timeoutMs);
 int ConnectLoopback(uint16_t port, int timeoutMs);             // retries until the deadline
 int OpenUdp(uint16_t port);                                     // bound to 127.0.0.1, 0: any
 bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes);
+
+// The same on any address: a dotted local address ("0.0.0.0": every one) and port, or a
+// destination host or group.
+int ListenAt(const std::string& address, uint16_t port);
+int OpenUdpAt(const std::string& address, uint16_t port);
+bool SendDatagramTo(int descriptor, const std::string& address, uint16_t port, const std::string& bytes);
+// Joins the group on the interface that routes it.
+bool JoinGroup(int descriptor, const std::string& group);
+// One datagram and its sender.
+bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddress, uint16_t& senderPort,
+                     int timeoutMs);
+// The local port a socket is bound to, 0 when unknown.
+uint16_t LocalPort(int descriptor);
 bool WriteAll(int descriptor, const std::string& bytes);
 bool ReadExactly(int descriptor, std::size_t count, std::string& bytes, int timeoutMs);
 // One whole message: its header, then as many bytes as the header says.
@@ -63,6 +76,9 @@ public:
 
     // Bytes for the test to read with PeerProcess::ReadReport.
     void Report(const std::string& bytes);
+
+    // A tag byte and bytes of any length, for PeerProcess::ReadTaggedReport.
+    void ReportTagged(char tag, const std::string& payload);
 
     int commandIn = -1;
     int reportOut = -1;
@@ -83,6 +99,9 @@ public:
 
     void Command(char command);
     bool ReadReport(std::size_t count, std::string& bytes, int timeoutMs = 10000);
+
+    // A report that the child made with PeerContext::ReportTagged; false after the deadline.
+    bool ReadTaggedReport(char& tag, std::string& payload, int timeoutMs = 10000);
 
     // Waits for the child (killing it after the deadline) and returns its exit code, or -1.
     int Finish(int timeoutMs = 20000);

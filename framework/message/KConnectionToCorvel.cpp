@@ -1,0 +1,33 @@
+#include "message/KConnectionToCorvel.h"
+
+#include "error/KErrorReport.h"
+#include "net/KNetObjectEthernetUDP.h"
+
+int KConnectionToCorvel::SendOnConfigConnection(KMessage* message, int code)
+{
+    KNetObjectEthernetUDP* connection = GetConfigConnection();
+    if (!connection)
+        return KReportRoot(code, __LINE__, message);
+    if (connection->Send(message) != 0)
+        return KReportCascade(code, __LINE__, message);
+    return 0;
+}
+
+void KConnectionToCorvel::NoteDriverAliveSent(uint16_t number)
+{
+    outstanding_[next_] = number;
+    next_ = (next_ + 1) % kOutstandingQueries;
+}
+
+bool KConnectionToCorvel::TakeDriverAliveReply(uint16_t replyTo)
+{
+    if (replyTo == 0)
+        return false;
+    for (uint16_t number : outstanding_) {
+        if (number == replyTo) {
+            outstanding_.fill(0);
+            return true;
+        }
+    }
+    return false;
+}

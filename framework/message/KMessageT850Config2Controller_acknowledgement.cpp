@@ -1,0 +1,11 @@
+#include "message/KMessageT850Config2Controller_acknowledgement.h"
+
+#include "log/KLogEvents.h"
+
+K_IMPLEMENT_CLASS(KMessageT850Config2Controller_acknowledgement, 310, KMessageAcknowledgement)
+
+KMessageT850Config2Controller_acknowledgement::KMessageT850Config2Controller_acknowledgement(uint16_t replyTo)
+    : KMessageAcknowledgement(replyTo)
+{
+    K_LOG_CONSTRUCTION(classInfo.classNumber, classInfo.name);
+}
