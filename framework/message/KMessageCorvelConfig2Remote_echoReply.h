@@ -12,6 +12,11 @@ class KMessageCorvelConfig2Remote_echoReply : public KMessageString {
 public:
     explicit KMessageCorvelConfig2Remote_echoReply(uint16_t replyTo = 0);
     KMessageCorvelConfig2Remote_echoReply(const std::string& text, uint16_t replyTo);
+
+    // Hands the reply-to number and the text to the connector; 0, or 136102 above the
+    // connector's entries.
+    using KMessage::ReactToEvent;
+    int ReactToEvent(KDoubleConnectionConnector* connector) override;
 };
 
 #endif
