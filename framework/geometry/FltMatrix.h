@@ -146,6 +146,55 @@ public:
     // Same shape and every difference strictly below tol.
     bool IsEqual(const FltMatrix& A, double tol) const;
 
+    // Determinants of the leading 2 x 2 and 3 x 3 blocks (rule of Sarrus).
+    double Det2() const;
+    double Det3() const;
+    // tol > |1 - Det3()|, strictly: false for NaN. The matrix's own row count is the stride,
+    // so a 3 x 3 block and a frame both work.
+    bool HasUnitDeterminant(double tol) const;
+
+    // Singular value decomposition A = U S V'. A cut-off of 0 everywhere below means the
+    // default, 1e-10 times the row count of the decomposed matrix times the largest singular
+    // value; a value counts only when it is strictly above the cut-off.
+    //
+    // The Golub-Reinsch core, on U = A (m x n, m >= n): U becomes the left factor, w the n
+    // singular values (not sorted, all >= 0) and V the n x n right factor; w and V are sized
+    // when they are not already. 1 when every value converged within 30 sweeps, else 0 with
+    // the factors partly transformed.
+    int SvdCore(FltMatrix& w, FltMatrix& V);
+    // Sorts w descending, keeping U's (this) and V's columns with their values.
+    void SortSingularValues(FltMatrix& w, FltMatrix& V);
+    // Economy form for m >= n (U m x n, S n x n); the full form for m > n (U m x m, S m x n);
+    // a wide matrix always gives U m x m, S m x n. V is n x n. Returns the core's flag.
+    static int SingularValueDecomposition(const FltMatrix& A, FltMatrix& U, FltMatrix& S, FltMatrix& V, bool full);
+    // On U: the default cut-off for the values w.
+    double SingularValueTolerance(const FltMatrix& w) const;
+    // On U: values at or below the cut-off become 0; count is how many stay above it.
+    void TruncateSingularValues(FltMatrix& w, int& count, double cutoff) const;
+    // On S: rows times S(0, 0) times 1e-10, or 0 without columns.
+    double DiagonalTolerance() const;
+    // On S: the leading diagonal elements above the cut-off, counted up to the first that is not.
+    int RankOfDiagonal(double cutoff = 0.0) const;
+    // X solves A X = B, least squares with the minimum norm. Returns the decomposition's flag;
+    // X is computed even when it failed.
+    static int LeftDivide(const FltMatrix& A, const FltMatrix& B, FltMatrix& X, double cutoff);
+    // This becomes A \ B, or the empty matrix when the decomposition failed.
+    void LeftDivide(const FltMatrix& A, const FltMatrix& B);
+    // This (A) is replaced by A \ B, or by the empty matrix when the decomposition failed.
+    void LeftDivide(const FltMatrix& B);
+    // On B: X solves X A = B, least squares with the minimum norm. 1, or 0 with X untouched
+    // when the decomposition failed.
+    int RightDivide(const FltMatrix& A, FltMatrix& X, double cutoff) const;
+    // This becomes B / A, or the empty matrix when the decomposition failed.
+    void RightDivide(const FltMatrix& B, const FltMatrix& A);
+    // This (B) is replaced by B / A, or by the empty matrix when the decomposition failed.
+    void RightDivide(const FltMatrix& A);
+    // The number of singular values above the cut-off; 0 without columns or when the
+    // decomposition failed.
+    int Rank(double cutoff = 0.0) const;
+    // The Euclidean length of a vector, the largest singular value of any other matrix.
+    double Norm2() const;
+
     // One Level 4 MAT-file record: header, name and elements, little-endian. Returns 1.
     int WriteMatFile(FILE* file, const char* name) const;
     // Reads one record; *name receives a new array (the caller releases it with delete[]),
@@ -218,6 +267,22 @@ ReturnFltMatrix operator-(const FltMatrix& A, const FltMatrix& B);
 ReturnFltMatrix operator*(const FltMatrix& A, const FltMatrix& B);
 ReturnFltMatrix Copy(const FltMatrix& A);
 
+// A \ B and B / A with the default cut-off; the empty matrix when the decomposition failed
+// (RightDivide) or after computing from a failed one (LeftDivide).
+ReturnFltMatrix LeftDivide(const FltMatrix& A, const FltMatrix& B);
+ReturnFltMatrix RightDivide(const FltMatrix& B, const FltMatrix& A);
+// The Moore-Penrose pseudo-inverse (n x m for an m x n A); rank receives the number of
+// singular values above the cut-off.
+ReturnFltMatrix PseudoInverse(const FltMatrix& A, int& rank, double cutoff = 0.0);
+ReturnFltMatrix PseudoInverse(const FltMatrix& A, double cutoff = 0.0);
+// The pseudo-inverse of a diagonal S (n x m for an m x n S); a zero cut-off means S's row
+// count times 1e-10 times its largest diagonal element.
+ReturnFltMatrix PseudoInverseOfDiagonal(const FltMatrix& S, int& rank, double cutoff = 0.0);
+ReturnFltMatrix PseudoInverseOfDiagonal(const FltMatrix& S, double cutoff = 0.0);
+// X = V diag(1/w) U' B and X = B V diag(1/w) U', a value of 0 contributing nothing.
+void SvdSolveLeft(const FltMatrix& U, const FltMatrix& w, const FltMatrix& V, const FltMatrix& B, FltMatrix& X);
+void SvdSolveRight(const FltMatrix& B, const FltMatrix& U, const FltMatrix& w, const FltMatrix& V, FltMatrix& X);
+
 std::ostream& operator<<(std::ostream& out, const FltMatrix& A);
 std::istream& operator>>(std::istream& in, FltMatrix& A);
 
@@ -228,5 +293,8 @@ double RandomNormal();
 
 // sqrt(a^2 + b^2) without overflow in the squares.
 double Pythag(double a, double b);
+
+// Whether |a + b| 1e-10 >= |a - b|: equal to about ten significant digits.
+bool IsRelativelyEqual(double a, double b);
 
 #endif
