@@ -2,6 +2,9 @@
 // operation to the receiver without a copy.
 #include "geometry/FltArray.h"
 #include "geometry/FltMatrix.h"
+#include "geometry/Frame.h"
+#include "geometry/Vector.h"
+#include "geometry/VectorArray.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +129,38 @@ TEST(ReturnedResult, InPlaceWorkAndRightSizedTargetsAllocateNothing)
     }), 1);
     FltMatrix row(1, 9);
     EXPECT_EQ(Count([&] { row.Transpose(); }), 0);
+}
+
+TEST(ReturnedResult, PointArraysAndFramesAreHandedOverToo)
+{
+    const VectorArray P(Filled(4, 10));
+    const Frame a(Frame::FromRollPitchYaw(0.1, 0.2, 0.3));
+    const Frame b(Frame::FromZyzEuler(0.1, 0.2, 0.3));
+    struct Case {
+        const char* name;
+        int expected;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"sum of point arrays", 1, [&] { VectorArray r(P + P); }},
+        {"scaled point array", 1, [&] { VectorArray r(2.0 * P); }},
+        {"cross products", 1, [&] { VectorArray r(VectorArray::Cross(P, P)); }},
+        {"dot products", 1, [&] { FltArray r(VectorArray::Dot(P, P)); }},
+        {"points of an array", 1, [&] { VectorArray r(P.GetPoints(2, 5)); }},
+        {"frame applied to points", 1, [&] { VectorArray r(a * P); }},
+        {"inverse application", 1, [&] { VectorArray r(InverseTimes(a, P)); }},
+        {"rigid inverse", 1, [&] { Frame r(a.Inverse()); }},
+        {"frame product", 1, [&] { Frame r(a * b); }},
+        {"frame from angles", 1, [&] { Frame r(Frame::FromRollPitchYaw(0.1, 0.2, 0.3)); }},
+        {"quaternion of a frame", 1, [&] { FltArray q(a.GetQuaternion()); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Count(c.make), c.expected) << c.name;
+
+    Frame f;
+    VectorArray v;
+    EXPECT_EQ(Count([&] { f = a * b; }), 1);
+    EXPECT_EQ(Count([&] { f = a.Inverse(); }), 1);
+    EXPECT_EQ(Count([&] { v = a * P; }), 1);
+    EXPECT_EQ(Count([&] { f.Invert(); }), 0);
 }
