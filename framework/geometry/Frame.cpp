@@ -301,12 +301,18 @@ ReturnVectorArray operator*(const Frame& a, const VectorArray& P)
 {
     const int n = P.GetNumberOfPoints();
     FltMatrix result(4, n);
+    // The rows of the frame held apart, so that the loop over the points reads only points.
+    double m[3][4];
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 4; ++k)
+            m[j][k] = a(j, k);
     const double w = a(kW, kW);
-    for (int i = 0; i < n; ++i) {
-        const double* p = &P(0, i);
-        double* to = &result(0, i);
+    const int stride = P.GetNumberOfRows();
+    const double* p = P.GetElements();
+    double* to = result.GetElements();
+    for (int i = 0; i < n; ++i, p += stride, to += 4) {
         for (int j = 0; j < 3; ++j)
-            to[j] = a(j, 0) * p[0] + a(j, 1) * p[1] + a(j, 2) * p[2] + a(j, 3) * p[3];
+            to[j] = m[j][0] * p[0] + m[j][1] * p[1] + m[j][2] * p[2] + m[j][3] * p[3];
         to[kW] = p[kW] * w;
     }
     return ReturnVectorArray(result);
