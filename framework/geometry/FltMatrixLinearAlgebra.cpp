@@ -422,12 +422,15 @@ int FltMatrix::RankOfDiagonal(double cutoff) const
 
 // --- solvers ---
 
+// X gets a row per row of V: n for a decomposition, and U's rows when the right division
+// below exchanges the factors.
 void SvdSolveLeft(const FltMatrix& U, const FltMatrix& w, const FltMatrix& V, const FltMatrix& B, FltMatrix& X)
 {
     const int r = U.GetNumberOfRows();
     const int n = U.GetNumberOfColumns();
     const int k = B.GetNumberOfColumns();
-    FltMatrix result(n, k);
+    const int rows = V.GetNumberOfRows();
+    FltMatrix result(rows, k);
     WorkArray t(n);
     for (int c = 0; c < k; ++c) {
         const double* const b = &B(0, c);
@@ -441,7 +444,7 @@ void SvdSolveLeft(const FltMatrix& U, const FltMatrix& w, const FltMatrix& V, co
             }
             t[i] = s;
         }
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < rows; ++i) {
             double s = 0.0;
             for (int j = 0; j < n; ++j)
                 s += V(i, j) * t[j];
@@ -451,32 +454,12 @@ void SvdSolveLeft(const FltMatrix& U, const FltMatrix& w, const FltMatrix& V, co
     X.Swap(result);
 }
 
+// B V diag(1/w) U' is the transpose of U diag(1/w) V' B', the same sums in the same order.
 void SvdSolveRight(const FltMatrix& B, const FltMatrix& U, const FltMatrix& w, const FltMatrix& V, FltMatrix& X)
 {
-    const int p = B.GetNumberOfRows();
-    const int r = U.GetNumberOfRows();
-    const int n = U.GetNumberOfColumns();
-    FltMatrix result(p, r);
-    WorkArray t(n);
-    for (int q = 0; q < p; ++q) {
-        for (int j = 0; j < n; ++j) {
-            double s = 0.0;
-            if (w[j] != 0.0) {
-                const double* const v = &V(0, j);
-                for (int i = 0; i < n; ++i)
-                    s += B(q, i) * v[i];
-                s /= w[j];
-            }
-            t[j] = s;
-        }
-        for (int c = 0; c < r; ++c) {
-            double s = 0.0;
-            for (int i = 0; i < n; ++i)
-                s += U(c, i) * t[i];
-            result(q, c) = s;
-        }
-    }
-    X.Swap(result);
+    FltMatrix result;
+    SvdSolveLeft(V, w, U, Transpose(B), result);
+    X.Transpose(result);
 }
 
 int FltMatrix::LeftDivide(const FltMatrix& A, const FltMatrix& B, FltMatrix& X, double cutoff)

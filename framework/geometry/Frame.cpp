@@ -28,6 +28,13 @@ void RigidInverse(const FltMatrix& a, FltMatrix& result)
     result(kW, kW) = translated ? 1.0 : 0.0;
 }
 
+// Row 3 of the axis columns, whatever the columns brought.
+void ClearBottomRow(FltMatrix& f)
+{
+    for (int c = 0; c < 3; ++c)
+        f(kW, c) = 0.0;
+}
+
 // R' (p0, p1, p2) into to.
 void TransposedRotation(const FltMatrix& a, const double* p, double* to)
 {
@@ -65,11 +72,8 @@ Frame::Frame(const FltMatrix& c0, const FltMatrix& c1, const FltMatrix& c2, cons
     SetSubMatrix(0, 1, c1);
     SetSubMatrix(0, 2, c2);
     SetSubMatrix(0, 3, c3);
-    Frame& f = *this;
-    f(kW, 0) = 0.0;
-    f(kW, 1) = 0.0;
-    f(kW, 2) = 0.0;
-    f(kW, kW) = 1.0;
+    ClearBottomRow(*this);
+    (*this)(kW, kW) = 1.0;
 }
 
 Frame::Frame(const FltMatrix& rotation, const FltMatrix& translation)
@@ -77,10 +81,7 @@ Frame::Frame(const FltMatrix& rotation, const FltMatrix& translation)
 {
     SetSubMatrix(0, 0, rotation);
     SetSubMatrix(0, 3, translation);
-    Frame& f = *this;
-    f(kW, 0) = 0.0;
-    f(kW, 1) = 0.0;
-    f(kW, 2) = 0.0;
+    ClearBottomRow(*this);
 }
 
 Frame& Frame::operator=(const Frame& f)

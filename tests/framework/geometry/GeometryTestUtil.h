@@ -2,6 +2,7 @@
 #define GEOMETRYTESTUTIL_H
 
 #include "geometry/FltMatrix.h"
+#include "geometry/VectorArray.h"
 
 #include <initializer_list>
 #include <sstream>
@@ -22,6 +23,14 @@ inline FltMatrix M(std::initializer_list<std::initializer_list<double>> rows)
         ++i;
     }
     return m;
+}
+
+// A point array from its points, each given as (x, y, z, w).
+inline VectorArray Points(std::initializer_list<std::initializer_list<double>> points)
+{
+    FltMatrix m = M(points);
+    m.Transpose();
+    return VectorArray(m);
 }
 
 // The elements in storage order.

@@ -18,13 +18,6 @@ namespace {
 
 const double kPi = std::acos(-1.0);
 
-VectorArray Points(std::initializer_list<std::initializer_list<double>> points)
-{
-    FltMatrix m = M(points);
-    m.Transpose();
-    return VectorArray(m);
-}
-
 // A random rigid transform, as Eigen builds it.
 Eigen::Isometry3d RandomIsometry()
 {

@@ -20,14 +20,6 @@ namespace {
 
 const double kPi = std::acos(-1.0);
 
-// Points given one per row, as (x, y, z, w).
-VectorArray Points(std::initializer_list<std::initializer_list<double>> points)
-{
-    FltMatrix m = M(points);
-    m.Transpose();
-    return VectorArray(m);
-}
-
 bool SameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
