@@ -1,5 +1,7 @@
 #include "geometry/FltArray.h"
 
+#include "geometry/IntMatrix.h"
+
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -27,6 +29,11 @@ FltArray::FltArray(ReturnFltMatrix&& m)
 
 FltArray::FltArray(const FltMatrix& m, int c)
     : FltMatrix(m.GetSubMatrix(0, m.GetNumberOfRows() - 1, c, c))
+{
+}
+
+FltArray::FltArray(const IntMatrix& m, int c)
+    : FltMatrix(m.GetSubMatrix(0, m.GetRows() - 1, c, c))
 {
 }
 

@@ -18,6 +18,8 @@ public:
     FltArray(ReturnFltMatrix&& m);
     // A copy of column c of m.
     FltArray(const FltMatrix& m, int c);
+    // Column c of the integer matrix, converted to doubles.
+    FltArray(const IntMatrix& m, int c);
 
     FltArray& operator=(const FltArray& a);
     FltArray& operator=(const FltMatrix& m);

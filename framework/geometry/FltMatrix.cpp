@@ -1,6 +1,7 @@
 #include "geometry/FltMatrix.h"
 
 #include "geometry/FltArray.h"
+#include "geometry/IntMatrix.h"
 #include "geometry/KPolarNormal.h"
 
 #include <algorithm>
@@ -43,6 +44,20 @@ FltMatrix::FltMatrix(ReturnFltMatrix&& A)
 FltMatrix::FltMatrix(ReturnFltArray&& A)
 {
     TakeOver(A);
+}
+
+FltMatrix::FltMatrix(const IntMatrix& A)
+{
+    *this = A;
+}
+
+FltMatrix& FltMatrix::operator=(const IntMatrix& A)
+{
+    Resize(A.GetRows(), A.GetColumns());
+    const int n = GetNumberOfElements();
+    for (int i = 0; i < n; ++i)
+        elements_[i] = A[i];
+    return *this;
 }
 
 FltMatrix& FltMatrix::operator=(const FltMatrix& A)

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 
+class IntMatrix;
 class ReturnFltMatrix;
 class ReturnFltArray;
 
@@ -29,6 +30,8 @@ public:
     FltMatrix(ReturnFltArray&& A);
     // Reads the bracket text notation; a failed read leaves what ReadText leaves.
     explicit FltMatrix(std::istream& in);
+    // Every element converted to double; a size with a zero product gives the empty matrix.
+    explicit FltMatrix(const IntMatrix& A);
     virtual ~FltMatrix() = default;
 
     FltMatrix& operator=(const FltMatrix& A);
@@ -36,6 +39,8 @@ public:
     // full expression.
     FltMatrix& operator=(ReturnFltMatrix&& A);
     FltMatrix& operator=(ReturnFltArray&& A);
+    // As the constructor; the array is kept when the size agrees.
+    FltMatrix& operator=(const IntMatrix& A);
 
     int GetNumberOfRows() const { return rows_; }
     int GetNumberOfColumns() const { return columns_; }
