@@ -106,19 +106,7 @@ int FltMatrixSet::SetColumn(const FltMatrix& A, int k)
 
 std::ostream& FltMatrixSet::WriteText(std::ostream& out) const
 {
-    const std::streamsize w = out.width();
-    out.width(0);
-    out << '[';
-    for (int i = 0; i < count_; ++i) {
-        if (i > 0)
-            out << ' ';
-        out.width(w);
-        elements_[i]->WriteText(out);
-        if (i < count_ - 1)
-            out << ';' << std::endl;
-    }
-    out << ']';
-    return out;
+    return MatrixTextWriteSet(out, count_, [&](int i) { elements_[i]->WriteText(out); });
 }
 
 bool FltMatrixSet::ReadText(std::istream& in)

@@ -12,9 +12,6 @@
 
 namespace {
 
-// A text row of more than this many characters is avoided by writing the transpose.
-constexpr std::streamsize kTextRowWidth = 77;
-
 constexpr std::size_t kFirstBlock = 128;
 constexpr int kFirstRowBlocks = 13;
 constexpr int kRowBlocks = 14;
@@ -99,28 +96,7 @@ FltMatrix::FltMatrix(std::istream& in)
 
 std::ostream& FltMatrix::WriteText(std::ostream& out) const
 {
-    const std::streamsize w = out.width();
-    out.width(0);
-    const bool transposed = (w + 1) * columns_ > kTextRowWidth && (w + 1) * rows_ <= kTextRowWidth;
-    const int lines = transposed ? columns_ : rows_;
-    const int perLine = transposed ? rows_ : columns_;
-    out << '[';
-    if (rows_ > 0 && columns_ > 0) {
-        for (int line = 0; line < lines; ++line) {
-            if (line > 0)
-                out << ' ';
-            for (int k = 0; k < perLine; ++k) {
-                if (k > 0)
-                    out << ", ";
-                out.width(w);
-                out << (transposed ? (*this)(k, line) : (*this)(line, k));
-            }
-            if (line < lines - 1)
-                out << ";\n";
-        }
-    }
-    out << (transposed ? "]'" : "]");
-    return out;
+    return MatrixTextWriteMatrix(out, rows_, columns_, ", ", [&](int r, int c) { out << (*this)(r, c); });
 }
 
 bool FltMatrix::ReadText(std::istream& in)

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <istream>
-#include <ostream>
 
 namespace {
 
@@ -78,19 +77,7 @@ bool IntMatrixSet::SetColumn(const IntMatrix& M, int k)
 
 std::ostream& IntMatrixSet::WriteText(std::ostream& out) const
 {
-    const std::streamsize w = out.width();
-    out.width(0);
-    out << '[';
-    for (int i = 0; i < count_; ++i) {
-        if (i > 0)
-            out << ' ';
-        out.width(w);
-        elements_[i].WriteText(out);
-        if (i < count_ - 1)
-            out << ';' << std::endl;
-    }
-    out << ']';
-    return out;
+    return MatrixTextWriteSet(out, count_, [&](int i) { elements_[i].WriteText(out); });
 }
 
 bool IntMatrixSet::ReadText(std::istream& in)
@@ -99,31 +86,20 @@ bool IntMatrixSet::ReadText(std::istream& in)
         return false;
     Create(0);
 
+    // Every fault of the text fails the stream: its state is the one error flag.
     FixedBlocks<IntMatrix> read(kBlock, kBlocks);
-    bool error = false;
     MatrixTextExpectToken(in, KTextToken('['));
     if (in.good() && MatrixTextIsNotNextToken(in, KTextToken(']'))) {
         while (in.good()) {
             MatrixTextSkipBlanksAndComments(in);
             IntMatrix* slot = read.Next();
             if (!slot) {
-                error = true;
                 in.setstate(std::ios::failbit);
                 break;
             }
-            if (!slot->ReadText(in))
-                error = true;
-            if (!in.good())
+            slot->ReadText(in);
+            if (!in.good() || MatrixTextTakeSemicolonBeforeBracket(in) <= 0)
                 break;
-            if (MatrixTextIsNextToken(in, KTextToken(';'))) {
-                MatrixTextExpectToken(in, KTextToken(';'));
-            } else if (MatrixTextIsNextToken(in, KTextToken(']'))) {
-                break;
-            } else {
-                error = true;
-                in.setstate(std::ios::failbit);
-                break;
-            }
         }
     }
     MatrixTextExpectToken(in, KTextToken(']'));
@@ -133,7 +109,7 @@ bool IntMatrixSet::ReadText(std::istream& in)
     Create(static_cast<int>(read.Count()));
     for (int i = 0; i < count_; ++i)
         elements_[i].Swap(read[i]);
-    return !error;
+    return true;
 }
 
 std::ostream& operator<<(std::ostream& out, const IntMatrixSet& set)

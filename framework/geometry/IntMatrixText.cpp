@@ -14,9 +14,6 @@
 
 namespace {
 
-// A text row of more than this many characters is avoided by writing the transpose.
-constexpr std::streamsize kTextRowWidth = 77;
-
 // One text holds at most kBlocks x kBlock integers.
 constexpr std::size_t kBlock = 1000;
 constexpr std::size_t kBlocks = 10000;
@@ -48,28 +45,7 @@ IntMatrix::IntMatrix(std::istream& in)
 
 std::ostream& IntMatrix::WriteText(std::ostream& out) const
 {
-    const std::streamsize w = out.width();
-    out.width(0);
-    const bool transposed = cols_ * (w + 1) > kTextRowWidth && rows_ * (w + 1) <= kTextRowWidth;
-    const int lines = transposed ? cols_ : rows_;
-    const int perLine = transposed ? rows_ : cols_;
-    out << '[';
-    if (rows_ > 0 && cols_ > 0) {
-        for (int line = 0; line < lines; ++line) {
-            if (line > 0)
-                out << ' ';
-            for (int k = 0; k < perLine; ++k) {
-                if (k > 0)
-                    out << ',';
-                out.width(w);
-                out << (transposed ? (*this)(k, line) : (*this)(line, k));
-            }
-            if (line < lines - 1)
-                out << ";\n";
-        }
-    }
-    out << (transposed ? "]'" : "]");
-    return out;
+    return MatrixTextWriteMatrix(out, rows_, cols_, ",", [&](int r, int c) { out << (*this)(r, c); });
 }
 
 bool IntMatrix::ReadText(std::istream& in)
@@ -78,53 +54,38 @@ bool IntMatrix::ReadText(std::istream& in)
         return false;
     Allocate(0, 0);
 
+    // Every fault of the text fails the stream: its state is the one error flag.
     FixedBlocks<int32_t> values(kBlock, kBlocks);
-    bool error = false;
     int rows = 0;
     int cols = 0;
     MatrixTextExpectToken(in, KTextToken('['));
     if (in.good() && MatrixTextIsNotNextToken(in, KTextToken(']'))) {
         // The first row tells the column count.
-        for (;;) {
-            if (!ReadElement(in, values)) {
-                error = true;
-                break;
-            }
+        while (ReadElement(in, values)) {
             ++cols;
-            if (MatrixTextIsNextToken(in, KTextToken(','))) {
-                MatrixTextExpectToken(in, KTextToken(','));
-            } else if (MatrixTextIsNextToken(in, KTextToken(';')) || MatrixTextIsNextToken(in, KTextToken(']'))) {
+            if (MatrixTextIsNotNextToken(in, KTextToken(',')))
                 break;
-            } else {
-                error = true;
-                in.setstate(std::ios::failbit);
-                break;
-            }
+            MatrixTextExpectToken(in, KTextToken(','));
         }
+        if (in.good() && MatrixTextIsNotNextToken(in, KTextToken(';')) && MatrixTextIsNotNextToken(in, KTextToken(']')))
+            in.setstate(std::ios::failbit);
         if (in.good())
             ++rows;
         // Every further row holds exactly as many.
         if (in.good() && MatrixTextIsNotNextToken(in, KTextToken(']'))) {
             MatrixTextExpectToken(in, KTextToken(';'));
             while (in.good()) {
-                for (int c = 0; c < cols && !error; ++c) {
+                for (int c = 0; c < cols && in.good(); ++c) {
                     if (c > 0)
                         MatrixTextExpectToken(in, KTextToken(','));
-                    if (!ReadElement(in, values))
-                        error = true;
+                    if (in.good())
+                        ReadElement(in, values);
                 }
-                if (error)
+                if (!in.good())
                     break;
                 ++rows;
-                if (MatrixTextIsNextToken(in, KTextToken(';'))) {
-                    MatrixTextExpectToken(in, KTextToken(';'));
-                } else if (MatrixTextIsNextToken(in, KTextToken(']'))) {
+                if (MatrixTextTakeSemicolonBeforeBracket(in) <= 0)
                     break;
-                } else {
-                    error = true;
-                    in.setstate(std::ios::failbit);
-                    break;
-                }
             }
         }
     }
@@ -148,7 +109,7 @@ bool IntMatrix::ReadText(std::istream& in)
         for (std::size_t k = 0; k < values.Count(); ++k)
             (*this)(static_cast<int>(k) / cols, static_cast<int>(k) % cols) = values[k];
     }
-    return !error;
+    return true;
 }
 
 bool IntMatrix::WriteSized(std::ostream& out) const

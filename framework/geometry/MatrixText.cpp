@@ -215,3 +215,15 @@ int MatrixTextDoesNotContainToken(std::istream& in, const KTextSearchToken& toke
 {
     return MatrixTextContainsToken(in, token) ? 0 : 1;
 }
+
+int MatrixTextTakeSemicolonBeforeBracket(std::istream& in)
+{
+    if (MatrixTextIsNextToken(in, KTextToken(';'))) {
+        MatrixTextExpectToken(in, KTextToken(';'));
+        return 1;
+    }
+    if (MatrixTextIsNextToken(in, KTextToken(']')))
+        return 0;
+    in.setstate(std::ios::failbit);
+    return -1;
+}
