@@ -104,6 +104,46 @@ public:
     Vector GetScrew() const;
     // The quaternion rate of this frame rate at the orientation q.
     ReturnFltArray GetQuaternionRate(const FltMatrix& q) const;
+
+    // Computed frames (FrameFit.cpp). A tolerance of 0 means the default cut-off of the
+    // singular values; the rank counts the values above it.
+    //
+    // The axes are the left singular vectors of the 3 x 3 M, made right-handed, the origin is
+    // c (a fourth element sets w); s receives the singular values as a column. With M the
+    // covariance of a point set and c its mean, the axes are its principal directions.
+    static void FromPrincipalAxes(const FltMatrix& c, const FltMatrix& M, Frame& F, FltMatrix& s, int* rank = nullptr,
+                                  double tol = 0.0);
+    // The rigid transform R, ta - R sb from the 3 x 3 cross-covariance H of target about ta
+    // and source about sb (PointCrossCovariance): it maps the source points onto the target
+    // points in the least-squares sense, a proper rotation also for a mirrored or degenerate
+    // set. False, with F and s untouched, when no rotation comes out of H (a decomposition
+    // that did not converge, or non-finite input); the rank is stored either way.
+    static bool FromBestFit(const FltMatrix& ta, const FltMatrix& sb, const FltMatrix& H, Frame& F, FltMatrix& s,
+                            int* rank = nullptr, double tol = 0.0);
+
+    // Random frames from the C library's rand() and RandomNormal; the translation is scale
+    // times three standard normal numbers. The rotation setters leave t and w as they are.
+    void SetRandomRotation();
+    void SetRandom(double scale);
+    static ReturnFrame RandomRotation();
+    static ReturnFrame Random(double scale);
+
+    // The planar pose: R = Rz(-heading) (heading in degrees) and origin Rz(-heading)(-x, 0, z);
+    // w is kept.
+    void SetPlanarPose(double x, double z, double heading);
+    // The planar pose back; the outputs are written in every case. True when the rotation is
+    // within tolR (length of the rotation vector's difference) of a turn about z and the
+    // origin within tolD of that of the planar pose of the outputs.
+    bool GetPlanarPose(double& x, double& z, double& heading, double tolD, double tolR) const;
+    // The cylindrical pose: R = Rz(azimuth) Rx(camber) Ry(spin), origin (radius cos azimuth,
+    // radius sin azimuth, height); row 3 is not touched.
+    void SetCylindricalPose(double azimuth, double height, double camber, double radius, double spin);
+    static ReturnFrame FromCylindricalPose(double azimuth, double height, double camber, double radius, double spin);
+    // The cylindrical pose back, returns 1. A z axis within tolA of the vertical is placed
+    // where it meets the plane z = 0 (height 0; azimuth 0 within tolR of the centre); any
+    // other where it meets the vertical plane through the centre at its azimuth (spin 0).
+    int GetCylindricalPose(double& azimuth, double& height, double& camber, double& radius, double& spin, double tolR,
+                           double tolA) const;
 };
 
 // The returned temporary of frames: built from the producing operation's local, it takes the

@@ -8,6 +8,8 @@
 
 #include <Eigen/Dense>
 
+#include <cmath>
+
 inline FltMatrix FromEigen(const Eigen::MatrixXd& e)
 {
     FltMatrix m(static_cast<int>(e.rows()), static_cast<int>(e.cols()));
@@ -34,6 +36,20 @@ inline Eigen::Matrix3d Block3(const FltMatrix& m)
         for (int r = 0; r < 3; ++r)
             e(r, c) = m(r, c);
     return e;
+}
+
+// x, y and z of a point array.
+inline Eigen::Matrix3Xd Xyz(const FltMatrix& P)
+{
+    return ToEigen(P).topRows(3);
+}
+
+// Whether the top-left 3 x 3 block is orthonormal with determinant 1, within tol.
+inline bool IsRotation(const FltMatrix& f, double tol)
+{
+    const Eigen::Matrix3d R = Block3(f);
+    return (R.transpose() * R - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff() < tol
+        && std::fabs(R.determinant() - 1.0) < tol;
 }
 
 inline ::testing::AssertionResult Near(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, double tol)
