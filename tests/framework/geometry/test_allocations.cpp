@@ -1,8 +1,12 @@
 // A returned result costs one allocation: the array made for it travels from the producing
 // operation to the receiver without a copy.
+#include "geometry/BestFit.h"
 #include "geometry/FltArray.h"
 #include "geometry/FltMatrix.h"
 #include "geometry/Frame.h"
+#include "geometry/IntMatrix.h"
+#include "geometry/KQuaternion.h"
+#include "geometry/TAxis.h"
 #include "geometry/Vector.h"
 #include "geometry/VectorArray.h"
 
@@ -163,4 +167,52 @@ TEST(ReturnedResult, PointArraysAndFramesAreHandedOverToo)
     EXPECT_EQ(Count([&] { f = a.Inverse(); }), 1);
     EXPECT_EQ(Count([&] { v = a * P; }), 1);
     EXPECT_EQ(Count([&] { f.Invert(); }), 0);
+}
+
+TEST(ReturnedResult, IntegerMatricesAxesAndFitResultsAreHandedOverToo)
+{
+    IntMatrix A(3, 3);
+    for (int i = 0; i < 9; ++i)
+        A[i] = i;
+    const VectorArray P(Filled(4, 10));
+    const TAxis axis(Vector(0, 0, 1, 0), Vector(1, 2, 3, 1));
+    const TAxis other(Vector(1, 0, 0, 0), Vector(0, 0, 0, 1));
+    const Frame f(Frame::FromRollPitchYaw(0.1, 0.2, 0.3));
+    struct Case {
+        const char* name;
+        int expected;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"integer sum", 1, [&] { IntMatrix r(A + A); }},
+        {"integer product", 1, [&] { IntMatrix r(A * A); }},
+        {"integer transpose", 1, [&] { IntMatrix r(A.Transpose()); }},
+        {"integer range", 1, [&] { IntMatrix r(IntMatrix::Range(0, 1, 9)); }},
+        {"integer sort", 1, [&] { IntMatrix r(IntMatrix::HeapSort(A)); }},
+        {"integer column maxima", 1, [&] { IntMatrix r(A.ColumnMax()); }},
+        {"common perpendicular", 1, [&] { TAxis r(TAxis::CommonPerpendicular(axis, other, 1e-9)); }},
+        {"axis of a frame", 1, [&] { TAxis r(TAxis::FromFrame(f)); }},
+        {"projection onto an axis", 1, [&] { VectorArray r(TAxis::ProjectOntoAxis(axis, P)); }},
+        {"residuals", 1, [&] { FltArray r(BestFitResiduals(P, P, f)); }},
+        {"cylindrical pose", 1, [&] { Frame r(Frame::FromCylindricalPose(0.1, 2, 0.2, 3, 0.3)); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Count(c.make), c.expected) << c.name;
+
+    IntMatrix m;
+    EXPECT_EQ(Count([&] { m = A * 2; }), 1);
+    TAxis t;
+    EXPECT_EQ(Count([&] { t = TAxis::FromFrame(f); }), 1);
+
+    // Interpolation works in place: the intermediate quaternions take no memory.
+    const KQuaternion a(0, 0, 0, 1);
+    const KQuaternion b(0, 0.6, 0, 0.8);
+    const KQuaternion c(0.6, 0, 0, 0.8);
+    KQuaternion r;
+    EXPECT_EQ(Count([&] {
+        a.Slerp(b, 0.3, r);
+        KQuaternion::Squad(a, b, c, 0.5, r);
+        KQuaternion::Exp(b, r);
+        r.Log(r);
+    }), 0);
 }
