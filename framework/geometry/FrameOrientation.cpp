@@ -4,13 +4,14 @@
 
 #include "geometry/Frame.h"
 #include "geometry/OrientationConvention.h"
+#include "geometry/PointMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = kPointPi;
 constexpr double kTwoPi = 2.0 * kPi;
 
 // A 3 x 3 rotation as it is composed, row by row.
@@ -70,13 +71,7 @@ void HoldElements(FltMatrix& m, int n)
         m.Resize(n, 1);
 }
 
-// An argument of sqrt, asin or acos that should lie within [-1, 1] but may leave it by a
-// rounding error of non-orthonormal input.
-double Clamped(double x)
-{
-    return std::max(-1.0, std::min(1.0, x));
-}
-
+// The length of (a, b), a cosine that rounding must not carry above 1.
 double Length(double a, double b)
 {
     return std::min(1.0, std::sqrt(a * a + b * b));
@@ -204,7 +199,7 @@ void RotationMatrixToScrew(const FltMatrix& R, FltMatrix& v)
     FltMatrix q(4, 1);
     RotationMatrixToQuaternion(R, q);
     const double s = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-    const double f = s > 1e-5 ? 2.0 * std::asin(Clamped(s)) / s : 2.0 + s * s / 3.0;
+    const double f = s > 1e-5 ? 2.0 * std::asin(ClampedUnit(s)) / s : 2.0 + s * s / 3.0;
     HoldElements(v, 4);
     v[0] = f * q[0];
     v[1] = f * q[1];
@@ -258,7 +253,7 @@ void RotationMatrixToRollPitchYaw(const FltMatrix& R, double& roll, double& pitc
         yaw = std::atan2(R(1, 0), R(0, 0));
     } else {
         roll = std::atan2(-R(0, 1) / R(2, 0), R(1, 1));
-        pitch = std::asin(Clamped(-R(2, 0)));
+        pitch = std::asin(ClampedUnit(-R(2, 0)));
         yaw = 0.0;
     }
 }
@@ -307,7 +302,7 @@ void RotationMatrixToZxyEuler(const FltMatrix& R, double& a1, double& a2, double
         a3 = std::atan2(-R(2, 0), R(2, 2));
     } else {
         a1 = std::atan2(R(1, 0), R(0, 0));
-        a2 = std::asin(Clamped(R(2, 1)));
+        a2 = std::asin(ClampedUnit(R(2, 1)));
         a3 = 0.0;
     }
 }
@@ -321,7 +316,7 @@ void RotationMatrixToYzxEuler(const FltMatrix& R, double& a1, double& a2, double
         a3 = std::atan2(-R(1, 2), R(1, 1));
     } else {
         a1 = std::atan2(R(0, 2), R(2, 2));
-        a2 = std::asin(Clamped(R(1, 0)));
+        a2 = std::asin(ClampedUnit(R(1, 0)));
         a3 = 0.0;
     }
 }

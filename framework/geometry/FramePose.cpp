@@ -2,14 +2,14 @@
 #include "geometry/Frame.h"
 
 #include "geometry/FrameOrientation.h"
+#include "geometry/PointMath.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = kPointPi;
 
 double Uniform()
 {
@@ -22,11 +22,6 @@ Frame TurnAboutZ(double g)
     Frame f;
     ScrewToRotationMatrix(f, Vector(0.0, 0.0, g, 0.0));
     return f;
-}
-
-double Clamped(double x)
-{
-    return std::max(-1.0, std::min(1.0, x));
 }
 
 }
@@ -152,7 +147,7 @@ int Frame::GetCylindricalPose(double& azimuth, double& height, double& camber, d
         const double c = std::cos(azimuth);
         const double s = std::sin(azimuth);
         camber = std::atan2(s * a0 - c * a1, a2);
-        spin = std::asin(Clamped(c * a0 + s * a1));
+        spin = std::asin(ClampedUnit(c * a0 + s * a1));
     } else {
         // Closer to horizontal: where it meets the vertical plane through the centre.
         spin = 0.0;

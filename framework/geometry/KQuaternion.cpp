@@ -1,6 +1,7 @@
 #include "geometry/KQuaternion.h"
 
-#include <algorithm>
+#include "geometry/PointMath.h"
+
 #include <cmath>
 
 namespace {
@@ -19,7 +20,7 @@ void SlerpOf(const double* a, const double* b, double t, double* r)
         fa = 1.0 - t;
         fb = t;
     } else {
-        const double theta = std::acos(std::max(-1.0, std::min(1.0, d)));
+        const double theta = std::acos(ClampedUnit(d));
         const double s = std::sin(theta);
         fa = std::sin((1.0 - t) * theta) / s;
         fb = std::sin(t * theta) / s;

@@ -7,6 +7,13 @@
 
 constexpr double kPointPi = 3.14159265358979323846;
 
+// x within [-1, 1]: an argument of asin or acos that rounding, or a block slightly off
+// orthonormal, may carry just outside.
+inline double ClampedUnit(double x)
+{
+    return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
+}
+
 inline double PointDot(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
