@@ -1,5 +1,6 @@
 #include "geometry/FltArray.h"
 
+#include "geometry/HeapSort.h"
 #include "geometry/IntMatrix.h"
 
 #include <climits>
@@ -220,39 +221,9 @@ ReturnFltArray FltArray::Range(double start, double step, double end)
     return ReturnFltArray(result);
 }
 
-namespace {
-
-// Sifts a[p] down the max-heap a[0..n-1]; of two children the right one wins only when it is
-// strictly larger.
-void SiftDown(double* a, int p, int n)
-{
-    for (;;) {
-        int child = 2 * p + 1;
-        if (child >= n)
-            return;
-        if (child + 1 < n && a[child + 1] > a[child])
-            ++child;
-        if (!(a[p] < a[child]))
-            return;
-        std::swap(a[p], a[child]);
-        p = child;
-    }
-}
-
-}
-
 ReturnFltArray FltArray::Sort(const FltMatrix& m)
 {
     FltArray result(m);
-    const int n = result.GetNumberOfElements();
-    if (n >= 2) {
-        double* a = result.GetElements();
-        for (int p = n / 2 - 1; p >= 0; --p)
-            SiftDown(a, p, n);
-        for (int last = n - 1; last > 0; --last) {
-            std::swap(a[0], a[last]);
-            SiftDown(a, 0, last);
-        }
-    }
+    HeapSort(result.GetElements(), result.GetNumberOfElements());
     return ReturnFltArray(result);
 }

@@ -1,6 +1,7 @@
 #include "geometry/IntMatrix.h"
 
 #include "geometry/FltMatrix.h"
+#include "geometry/HeapSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,38 +389,9 @@ IntMatrix IntMatrix::Range(int32_t start, int32_t step, int32_t end)
     return result;
 }
 
-namespace {
-
-// Restores the max-heap below position p of x[0..n).
-void SiftDown(int32_t* x, int p, int n)
-{
-    for (;;) {
-        int child = 2 * p + 1;
-        if (child >= n)
-            return;
-        if (child + 1 < n && x[child + 1] > x[child])
-            ++child;
-        if (!(x[child] > x[p]))
-            return;
-        std::swap(x[p], x[child]);
-        p = child;
-    }
-}
-
-}
-
 IntMatrix IntMatrix::HeapSort(const IntMatrix& A)
 {
     IntMatrix result(A);
-    const int n = result.GetNumberOfElements();
-    if (n < 2)
-        return result;
-    int32_t* x = result.data_.get();
-    for (int p = n / 2 - 1; p >= 0; --p)
-        SiftDown(x, p, n);
-    for (int last = n - 1; last > 0; --last) {
-        std::swap(x[0], x[last]);
-        SiftDown(x, 0, last);
-    }
+    ::HeapSort(result.data_.get(), result.GetNumberOfElements());
     return result;
 }
