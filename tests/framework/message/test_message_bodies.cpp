@@ -16,6 +16,7 @@
 #include "message/KMessageUnsignedLong.h"
 #include "message/KMessageUnsignedShort.h"
 #include "message/KMessageWriter.h"
+#include "framework/message/message_body_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,53 +27,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
-using MessagePtr = std::unique_ptr<KMessage>;
-
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes Text(const std::string& text)
-{
-    Bytes b(2 + text.size());
-    b[0] = static_cast<uint8_t>(text.size() & 0xFF);
-    b[1] = static_cast<uint8_t>(text.size() >> 8);
-    std::copy(text.begin(), text.end(), b.begin() + 2);
-    return b;
-}
-
-// A message as the transport makes it from a received header: a default object of the class.
-MessagePtr Created(int classNumber)
-{
-    return MessagePtr(static_cast<KMessage*>(KAnyObject::CreateInstance(classNumber)));
-}
-
-// Encodes into a buffer of exactly BodyLength bytes.
-Bytes Encode(const KMessage& message, int& result)
-{
-    Bytes out(message.BodyLength());
-    KMessageWriter writer(out.data(), out.size());
-    result = message.Encode(writer);
-    out.resize(writer.Written());
-    return out;
-}
-
-// Decodes from a heap copy of exactly the given bytes, so that a read past them is caught.
-int Decode(KMessage& message, const Bytes& body, std::size_t& consumed)
-{
-    const Bytes copy(body);
-    KMessageReader reader(copy.data(), copy.size());
-    const int result = message.Decode(reader);
-    consumed = reader.Consumed();
-    return result;
-}
 
 const std::string kEchoRequestText = "<Request><Version>2</Version></Request>";
 const std::string kEchoReplyText =

@@ -1,0 +1,65 @@
+#ifndef MESSAGE_BODY_SUPPORT_H
+#define MESSAGE_BODY_SUPPORT_H
+
+#include "message/KMessage.h"
+#include "message/KMessageReader.h"
+#include "message/KMessageWriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Golden bodies are written out by hand from the wire layout; these helpers build them and run
+// a message's body operations on exactly those bytes.
+
+using Bytes = std::vector<uint8_t>;
+using MessagePtr = std::unique_ptr<KMessage>;
+
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// A text on the wire: its 16-bit little-endian length, then its bytes.
+inline Bytes Text(const std::string& text)
+{
+    Bytes b(2 + text.size());
+    b[0] = static_cast<uint8_t>(text.size() & 0xFF);
+    b[1] = static_cast<uint8_t>(text.size() >> 8);
+    std::copy(text.begin(), text.end(), b.begin() + 2);
+    return b;
+}
+
+// A message as the transport makes it from a received header: a default object of the class.
+inline MessagePtr Created(int classNumber)
+{
+    return MessagePtr(static_cast<KMessage*>(KAnyObject::CreateInstance(classNumber)));
+}
+
+// Encodes into a buffer of exactly BodyLength bytes.
+inline Bytes Encode(const KMessage& message, int& result)
+{
+    Bytes out(message.BodyLength());
+    KMessageWriter writer(out.data(), out.size());
+    result = message.Encode(writer);
+    out.resize(writer.Written());
+    return out;
+}
+
+// Decodes from a heap copy of exactly the given bytes, so that a read past them is caught.
+inline int Decode(KMessage& message, const Bytes& body, std::size_t& consumed)
+{
+    const Bytes copy(body);
+    KMessageReader reader(copy.data(), copy.size());
+    const int result = message.Decode(reader);
+    consumed = reader.Consumed();
+    return result;
+}
+
+#endif
