@@ -14,6 +14,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DK_SANITIZE=ON -DK_BUILD_BENCH=OFF)
 fi
 
+# A compiler cache, where one is installed, shares objects between checkouts of the tree.
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$PWD"
+  cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 dir="build/$variant"
 cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}"
 cmake --build "$dir"
