@@ -2,7 +2,8 @@
 # its shared library and its tests link whole, because its classes and error codes register
 # from static objects in units that nothing else may reference.
 #
-#   k_deliverable_sources(probe a.cpp b.cpp)   from any directory of the deliverable
+#   k_deliverable_sources(probe a.cpp b.cpp)   from any directory of the deliverable (a
+#                                              source elsewhere by its absolute path)
 #   k_deliverable_library(probe)               once, in the deliverable's top directory,
 #                                              after its subdirectories: makes kprobe
 #   k_link_deliverable(target probe)           links kprobe and the framework's probe build whole
@@ -12,7 +13,12 @@ set(K_DELIVERABLE_LIBS kprobe kapi klauncher)
 function(k_deliverable_sources deliverable)
   set(abs "")
   foreach(s IN LISTS ARGN)
-    list(APPEND abs "${CMAKE_CURRENT_SOURCE_DIR}/${s}")
+    # An absolute path lists a source of another deliverable's directory.
+    if(IS_ABSOLUTE "${s}")
+      list(APPEND abs "${s}")
+    else()
+      list(APPEND abs "${CMAKE_CURRENT_SOURCE_DIR}/${s}")
+    endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY K_${deliverable}_SOURCES ${abs})
 endfunction()
