@@ -193,6 +193,11 @@ private:
     int WriteMatrix(std::string settingName, const T* values, int columns, int size);
 
     int FindValue(const std::string& name, std::string& value, int& kind, int lookupFailedCode);
+    // The value of the named statement when it is of the kind, else mismatchCode.
+    int FindValueOfKind(const std::string& name, std::string& value, int kind, int lookupFailedCode,
+                        int mismatchCode);
+    template <class T>
+    int GetInteger(const std::string& text, T& value);
     template <class T>
     int ReadScalar(const std::string& name, T* value);
     template <class T>

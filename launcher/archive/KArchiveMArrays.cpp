@@ -14,11 +14,8 @@ template <class T>
 int KArchiveM::ReadArray(std::string settingName, T* values, int size)
 {
     std::string text;
-    int kind = kPlain;
-    if (const int result = FindValue(settingName, text, kind, kReadArray))
+    if (const int result = FindValueOfKind(settingName, text, kBracketed, kReadArray, kReadArrayTypeMismatch))
         return result;
-    if (kind != kBracketed)
-        return K_ROOT_ERROR(kReadArrayTypeMismatch);
     // Rows and a transpose mark do not matter to an array: the values count in text order.
     const KArchiveMPieces elements(text, KArchiveMPieces::kElementDelimiters);
     if (elements.Count() != size)
@@ -41,11 +38,8 @@ template <class T>
 int KArchiveM::ReadMatrix(std::string settingName, T* values, int columns, int size)
 {
     std::string text;
-    int kind = kPlain;
-    if (const int result = FindValue(settingName, text, kind, kReadArray))
+    if (const int result = FindValueOfKind(settingName, text, kBracketed, kReadArray, kReadArrayTypeMismatch))
         return result;
-    if (kind != kBracketed)
-        return K_ROOT_ERROR(kReadArrayTypeMismatch);
     const KArchiveMPieces elements(text, KArchiveMPieces::kElementDelimiters);
     const int count = elements.Count();
     if (count != size)

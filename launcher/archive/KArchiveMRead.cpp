@@ -9,11 +9,12 @@
 #include "launcher/archive/KArchiveMPieces.h"
 
 #include <cctype>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <istream>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 
 using namespace KArchiveMError;
 
@@ -32,21 +33,6 @@ bool IsBlankCharacter(int c)
 bool EndsName(int next)
 {
     return next == std::char_traits<char>::eof() || IsBlankCharacter(next) || next == '=' || next == '/';
-}
-
-// The conversions a formatted scan makes: the number the text starts with (after blanks).
-bool ScanSigned(const char* text, long long& value)
-{
-    char* end = nullptr;
-    value = std::strtoll(text, &end, 10);
-    return end != text;
-}
-
-bool ScanUnsigned(const char* text, unsigned long long& value)
-{
-    char* end = nullptr;
-    value = std::strtoull(text, &end, 10);
-    return end != text;
 }
 
 // A 32-bit strtoul: too large a magnitude gives the largest value, whatever the sign; a
@@ -73,6 +59,23 @@ int32_t ToSigned32(const char* text)
     return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
+}
+
+// What a formatted scan ("%d", or "%u" for an unsigned type) makes of the text: the number
+// it starts with (after blanks), of which the variable keeps the low bits.
+template <class T>
+int KArchiveM::GetInteger(const std::string& text, T& value)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    // char is scanned as "%d" also where the platform's char has no sign.
+    const unsigned long long number = std::is_signed<T>::value || std::is_same<T, char>::value
+        ? static_cast<unsigned long long>(std::strtoll(start, &end, 10))
+        : std::strtoull(start, &end, 10);
+    if (end == start)
+        return K_ROOT_ERROR(kGetValueSyntaxError);
+    value = static_cast<T>(number);
+    return 0;
 }
 
 bool KArchiveM::IsBlank(const char* text)
@@ -168,58 +171,45 @@ int KArchiveM::FindValue(const std::string& name, std::string& value, int& kind,
     return 0;
 }
 
+int KArchiveM::FindValueOfKind(const std::string& name, std::string& value, int kind, int lookupFailedCode,
+                               int mismatchCode)
+{
+    int found = kPlain;
+    if (const int result = FindValue(name, value, found, lookupFailedCode))
+        return result;
+    if (found != kind)
+        return K_ROOT_ERROR(mismatchCode);
+    return 0;
+}
+
 int KArchiveM::GetValue(const std::string& text, char& value)
 {
-    long long number = 0;
-    if (!ScanSigned(text.c_str(), number))
-        return K_ROOT_ERROR(kGetValueSyntaxError);
-    value = static_cast<char>(number);
-    return 0;
+    return GetInteger(text, value);
 }
 
 int KArchiveM::GetValue(const std::string& text, unsigned char& value)
 {
-    unsigned long long number = 0;
-    if (!ScanUnsigned(text.c_str(), number))
-        return K_ROOT_ERROR(kGetValueSyntaxError);
-    value = static_cast<unsigned char>(number);
-    return 0;
+    return GetInteger(text, value);
 }
 
 int KArchiveM::GetValue(const std::string& text, short& value)
 {
-    long long number = 0;
-    if (!ScanSigned(text.c_str(), number))
-        return K_ROOT_ERROR(kGetValueSyntaxError);
-    value = static_cast<short>(number);
-    return 0;
+    return GetInteger(text, value);
 }
 
 int KArchiveM::GetValue(const std::string& text, unsigned short& value)
 {
-    unsigned long long number = 0;
-    if (!ScanUnsigned(text.c_str(), number))
-        return K_ROOT_ERROR(kGetValueSyntaxError);
-    value = static_cast<unsigned short>(number);
-    return 0;
+    return GetInteger(text, value);
 }
 
 int KArchiveM::GetValue(const std::string& text, int& value)
 {
-    long long number = 0;
-    if (!ScanSigned(text.c_str(), number))
-        return K_ROOT_ERROR(kGetValueSyntaxError);
-    value = static_cast<int>(static_cast<int32_t>(number));
-    return 0;
+    return GetInteger(text, value);
 }
 
 int KArchiveM::GetValue(const std::string& text, unsigned int& value)
 {
-    unsigned long long number = 0;
-    if (!ScanUnsigned(text.c_str(), number))
-        return K_ROOT_ERROR(kGetValueSyntaxError);
-    value = static_cast<unsigned int>(static_cast<uint32_t>(number));
-    return 0;
+    return GetInteger(text, value);
 }
 
 int KArchiveM::GetValue(const std::string& text, long& value)
@@ -279,11 +269,8 @@ template <class T>
 int KArchiveM::ReadScalar(const std::string& name, T* value)
 {
     std::string text;
-    int kind = kPlain;
-    if (const int result = FindValue(name, text, kind, kReadObject))
+    if (const int result = FindValueOfKind(name, text, kPlain, kReadObject, kReadObjectTypeMismatch))
         return result;
-    if (kind != kPlain)
-        return K_ROOT_ERROR(kReadObjectTypeMismatch);
     T converted;
     if (GetValue(text, converted) != 0)
         return K_CASCADE_ERROR(kReadObjectSyntaxError);
@@ -346,11 +333,8 @@ int KArchiveM::ReadObject(std::string settingName, unsigned long* value)
 int KArchiveM::ReadObject(std::string settingName, std::string* value)
 {
     std::string text;
-    int kind = kPlain;
-    if (const int result = FindValue(settingName, text, kind, kReadObject))
+    if (const int result = FindValueOfKind(settingName, text, kQuoted, kReadObject, kReadObjectTypeMismatch))
         return result;
-    if (kind != kQuoted)
-        return K_ROOT_ERROR(kReadObjectTypeMismatch);
     std::istringstream in(text);
     MatrixTextSkipToToken(in, KTextSearchToken('\''));
     // A quote that stands only in a comment opens no text.
