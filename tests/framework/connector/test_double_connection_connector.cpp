@@ -257,10 +257,14 @@ TEST_F(ConnectorTest, ASocketThatCannotOpenIsTriedAgainAfterTheDelay)
     rlimit exhausted = saved;
     exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    // The delay runs from a moment inside the last step, so it is measured from that step's start:
+    // a stamp taken after the step could lag the connector's own by any time a loaded machine takes.
     int result = 0;
     KTimeStamp waited;
     waited.Start();
+    KTimeStamp sinceFailure;
     while (result == 0 && waited.GetElapsedMs() < 5000) {
+        sinceFailure.Start();
         result = connector->Go();
         KSleep(1);
     }
@@ -272,10 +276,8 @@ TEST_F(ConnectorTest, ASocketThatCannotOpenIsTriedAgainAfterTheDelay)
     EXPECT_EQ(std::vector<int>(codes.end() - 3, codes.end()), (std::vector<int> {2300, 142105, 142102}));
     EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::OPENING);
 
-    KTimeStamp sinceFailure;
-    sinceFailure.Start();
     EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::SCANNING), 0);
-    EXPECT_GE(sinceFailure.GetElapsedMs(), timing.openingDelay - 5);
+    EXPECT_GE(sinceFailure.GetElapsedMs(), timing.openingDelay - 1);
 }
 
 TEST_F(ConnectorTest, EchoReplies)

@@ -4,6 +4,7 @@
 #include "message/KMessageString.h"
 #include "net/KMessageEventHandler.h"
 #include "net/KPendingReplyList.h"
+#include "util/KTime.h"
 #include "net_peer_support.h"
 
 #include <gtest/gtest.h>
@@ -170,9 +171,14 @@ TEST_F(EventHandler, FailedReceiveDeletesWhatItLeftBehind)
     EXPECT_EQ(TreeCodes(), (std::vector<int> {15066, 2105, 17001}));
     EXPECT_EQ(handler->GetPendingReplies().GetCount(), 0u);
 
+    // The third frame may still be on its way on a loaded machine: poll until it is there.
     int result = Handler::kNothingPending;
-    for (int i = 0; i < 10000 && result == Handler::kNothingPending; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (result == Handler::kNothingPending && std::chrono::steady_clock::now() < deadline) {
         result = handler->ReactToPendingEvent();
+        if (result == Handler::kNothingPending)
+            KSleep(1);
+    }
     EXPECT_EQ(result, 17004);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {15066, 2105, 17004}));
     EXPECT_TRUE(owner.seen.empty());
