@@ -1,0 +1,160 @@
+// How every measurement record runs its operation and tells its observers: DoOperation and
+// Update, with an operation that fails, sets the changed flag or leaves it, and without one.
+#include "api/data/KCycle6D.h"
+#include "api/data/KCycleData.h"
+#include "api/data/KCycleXYZ.h"
+#include "api/record_test_support.h"
+#include "api/settings/KMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kOperationRoot = 4242;
+const int kObserverRoot = 5151;
+
+enum class Op { None, Fails, Leaves, SetsOne, SetsTwo };
+enum class Observer { None, Succeeds, Fails };
+
+class ScriptedOperation : public KOperation {
+public:
+    ScriptedOperation(Op op, int& calls) : op_(op), calls_(calls) {}
+
+    int Execute(int* changed) override
+    {
+        ++calls_;
+        EXPECT_EQ(*changed, 0) << "the changed flag is cleared before the operation runs";
+        if (op_ == Op::Fails) {
+            KErrorHandler::GetInstance()->SetRootError(kOperationRoot, "operation");
+            return kOperationRoot;
+        }
+        if (op_ == Op::SetsOne)
+            *changed = 1;
+        if (op_ == Op::SetsTwo)
+            *changed = 2;
+        return 0;
+    }
+
+private:
+    Op op_;
+    int& calls_;
+};
+
+// Records the subject's status word at every update.
+class RecordingObserver : public KAnyObject {
+public:
+    explicit RecordingObserver(bool fails) : fails_(fails) {}
+
+    int Update(KAnyObject* subject) override
+    {
+        statuses.push_back(subject->GetStatus());
+        if (!fails_)
+            return 0;
+        KErrorHandler::GetInstance()->SetRootError(kObserverRoot, "observer");
+        return kObserverRoot;
+    }
+
+    std::vector<int> statuses;
+
+private:
+    bool fails_;
+};
+
+using Make = std::function<std::unique_ptr<KAnyObject>(std::unique_ptr<KOperation>)>;
+using Call = std::function<int(KAnyObject& record, KAnyObject& subject)>;
+
+template <class T>
+Make Made()
+{
+    return [](std::unique_ptr<KOperation> op) -> std::unique_ptr<KAnyObject> {
+        return std::make_unique<T>(std::move(op));
+    };
+}
+
+template <class T>
+Call DoOperation()
+{
+    return [](KAnyObject& record, KAnyObject&) { return dynamic_cast<T&>(record).DoOperation(); };
+}
+
+Call UpdateCall()
+{
+    return [](KAnyObject& record, KAnyObject& subject) { return record.Update(&subject); };
+}
+
+struct Row {
+    const char* name;
+    Make make;
+    Call call;
+    int subjectStatus;  // of the subject an Update names
+    Op op;
+    Observer observer;
+    int result;
+    std::vector<int> tree;          // root first; 0 is the cleared tree's root
+    std::vector<int> statusesSeen;  // one per notification
+};
+
+const Make kCycleData = Made<KCycleData>();
+const Make kCycleXYZ = [](std::unique_ptr<KOperation> op) -> std::unique_ptr<KAnyObject> {
+    return std::make_unique<KCycleXYZ>(2, std::move(op));
+};
+const Make kMarker = Made<KMarker>();
+
+const std::vector<Row>& Rows()
+{
+    static const std::vector<Row> rows = {
+        // A cycle notifies after every operation, with its status word at 2.
+        {"cycle without operation", kCycleData, DoOperation<KCycleData>(), 0, Op::None, Observer::Succeeds, 12401, {0, 12401}, {}},
+        {"cycle, operation fails", kCycleData, DoOperation<KCycleData>(), 0, Op::Fails, Observer::Succeeds, 12401, {kOperationRoot, 12401}, {}},
+        {"cycle, flag left", kCycleData, DoOperation<KCycleData>(), 0, Op::Leaves, Observer::Succeeds, 0, {0}, {2}},
+        {"cycle, flag set", kCycleData, DoOperation<KCycleData>(), 0, Op::SetsOne, Observer::Succeeds, 0, {0}, {2}},
+        {"cycle, no observer", kCycleData, DoOperation<KCycleData>(), 0, Op::Leaves, Observer::None, 0, {0}, {}},
+        {"cycle, observer fails", kCycleData, DoOperation<KCycleData>(), 0, Op::Leaves, Observer::Fails, 12401, {kObserverRoot, 1001, 12401}, {2}},
+        {"xyz cycle, operation fails", kCycleXYZ, DoOperation<KCycleData>(), 0, Op::Fails, Observer::None, 12401, {kOperationRoot, 12401}, {}},
+        {"cycle update, subject at 2", kCycleData, UpdateCall(), 2, Op::Leaves, Observer::Succeeds, 0, {0}, {2}},
+        {"cycle update, subject at 1", kCycleData, UpdateCall(), 1, Op::Fails, Observer::Succeeds, 0, {0}, {}},
+        {"cycle update fails", kCycleData, UpdateCall(), 2, Op::Fails, Observer::Succeeds, 12400, {kOperationRoot, 12401, 12400}, {}},
+
+        // A marker notifies when the flag is set to anything, its status word untouched.
+        {"marker without operation", kMarker, DoOperation<KMarker>(), 0, Op::None, Observer::Succeeds, 12100, {0, 12100}, {}},
+        {"marker, operation fails", kMarker, DoOperation<KMarker>(), 0, Op::Fails, Observer::Succeeds, 12100, {kOperationRoot, 12100}, {}},
+        {"marker, flag left", kMarker, DoOperation<KMarker>(), 0, Op::Leaves, Observer::Succeeds, 0, {0}, {}},
+        {"marker, flag 2", kMarker, DoOperation<KMarker>(), 0, Op::SetsTwo, Observer::Succeeds, 0, {0}, {0}},
+        {"marker, observer fails", kMarker, DoOperation<KMarker>(), 0, Op::SetsOne, Observer::Fails, 12100, {kObserverRoot, 1001, 12100}, {0}},
+    };
+    return rows;
+}
+
+}
+
+TEST(RecordOperations, CodesAndNotificationsOfEveryRecord)
+{
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        int calls = 0;
+        std::unique_ptr<KOperation> op;
+        if (row.op != Op::None)
+            op = std::make_unique<ScriptedOperation>(row.op, calls);
+        const std::unique_ptr<KAnyObject> record = row.make(std::move(op));
+        RecordingObserver observer(row.observer == Observer::Fails);
+        if (row.observer != Observer::None)
+            record->Attach(&observer);
+        KAnyObject subject;
+        subject.SetStatus(row.subjectStatus);
+
+        ClearErrors();
+        EXPECT_EQ(row.call(*record, subject), row.result);
+        EXPECT_EQ(ErrorCodes(), row.tree);
+        EXPECT_EQ(observer.statuses, row.statusesSeen);
+        // A complete notification pass leaves the status word at 0.
+        if (row.result == 0) {
+            EXPECT_EQ(record->GetStatus(), 0);
+        }
+        record->DetachAll();
+    }
+}
