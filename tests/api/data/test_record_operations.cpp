@@ -3,6 +3,8 @@
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleData.h"
 #include "api/data/KCycleXYZ.h"
+#include "api/data/KT850CycleCentroid.h"
+#include "api/data/KT850ExposureCentroid.h"
 #include "api/record_test_support.h"
 #include "api/settings/KMarker.h"
 
@@ -104,6 +106,10 @@ const Make kCycleXYZ = [](std::unique_ptr<KOperation> op) -> std::unique_ptr<KAn
     return std::make_unique<KCycleXYZ>(2, std::move(op));
 };
 const Make kMarker = Made<KMarker>();
+const Make kCycleCentroid = [](std::unique_ptr<KOperation> op) -> std::unique_ptr<KAnyObject> {
+    return std::make_unique<KT850CycleCentroid>(1, std::move(op));
+};
+const Make kExposureCentroid = Made<KT850ExposureCentroid>();
 
 const std::vector<Row>& Rows()
 {
@@ -126,6 +132,25 @@ const std::vector<Row>& Rows()
         {"marker, flag left", kMarker, DoOperation<KMarker>(), 0, Op::Leaves, Observer::Succeeds, 0, {0}, {}},
         {"marker, flag 2", kMarker, DoOperation<KMarker>(), 0, Op::SetsTwo, Observer::Succeeds, 0, {0}, {0}},
         {"marker, observer fails", kMarker, DoOperation<KMarker>(), 0, Op::SetsOne, Observer::Fails, 12100, {kObserverRoot, 1001, 12100}, {0}},
+
+        // A centroid cycle notifies only for a flag of 1, with its status word at 2; its
+        // update runs the operation whatever the subject's status.
+        {"centroid cycle without operation", kCycleCentroid, DoOperation<KT850CycleCentroid>(), 0, Op::None, Observer::Succeeds, 7106, {0, 7106}, {}},
+        {"centroid cycle, operation fails", kCycleCentroid, DoOperation<KT850CycleCentroid>(), 0, Op::Fails, Observer::Succeeds, 7107, {kOperationRoot, 7107}, {}},
+        {"centroid cycle, flag left", kCycleCentroid, DoOperation<KT850CycleCentroid>(), 0, Op::Leaves, Observer::Succeeds, 0, {0}, {}},
+        {"centroid cycle, flag 1", kCycleCentroid, DoOperation<KT850CycleCentroid>(), 0, Op::SetsOne, Observer::Succeeds, 0, {0}, {2}},
+        {"centroid cycle, flag 2", kCycleCentroid, DoOperation<KT850CycleCentroid>(), 0, Op::SetsTwo, Observer::Succeeds, 0, {0}, {}},
+        {"centroid cycle, observer fails", kCycleCentroid, DoOperation<KT850CycleCentroid>(), 0, Op::SetsOne, Observer::Fails, 7107, {kObserverRoot, 1001, 7107}, {2}},
+        {"centroid cycle update", kCycleCentroid, UpdateCall(), 0, Op::SetsOne, Observer::Succeeds, 0, {0}, {2}},
+        {"centroid cycle update fails", kCycleCentroid, UpdateCall(), 0, Op::None, Observer::Succeeds, 7103, {0, 7106, 7103}, {}},
+
+        // A centroid exposure notifies for any flag, its status word untouched.
+        {"centroid exposure without operation", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::None, Observer::Succeeds, 7415, {0, 7415}, {}},
+        {"centroid exposure, operation fails", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::Fails, Observer::Succeeds, 7413, {kOperationRoot, 7413}, {}},
+        {"centroid exposure, flag left", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::Leaves, Observer::Succeeds, 0, {0}, {}},
+        {"centroid exposure, flag 2", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::SetsTwo, Observer::Succeeds, 0, {0}, {0}},
+        {"centroid exposure, observer fails", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::SetsOne, Observer::Fails, 7413, {kObserverRoot, 1001, 7413}, {0}},
+        {"centroid exposure update fails", kExposureCentroid, UpdateCall(), 0, Op::Fails, Observer::Succeeds, 7414, {kOperationRoot, 7413, 7414}, {}},
     };
     return rows;
 }
@@ -157,4 +182,16 @@ TEST(RecordOperations, CodesAndNotificationsOfEveryRecord)
         }
         record->DetachAll();
     }
+}
+
+TEST(RecordOperations, ExposuresClearTheirErrorCodesAndTheCentroidCycleItsValidity)
+{
+    KT850ExposureCentroid centroid;
+    centroid.SetLastError(2, 1234);
+    EXPECT_EQ(centroid.DoOperation(), 7415);
+    EXPECT_EQ(centroid.GetLastError(2), 0);
+
+    KT850CycleCentroid cycle;
+    EXPECT_EQ(cycle.DoOperation(), 7106);
+    EXPECT_EQ(cycle.IsValid(), 1);
 }
