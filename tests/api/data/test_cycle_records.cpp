@@ -2,6 +2,7 @@
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleData.h"
 #include "api/data/KCycleXYZ.h"
+#include "api/data/KT850ExposurePixel.h"
 #include "api/record_test_support.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +242,35 @@ TEST(CycleXYZ, PrintsEveryMarkerOnTheStream)
     cycle.GetMarker(0)->Print(markers);
     cycle.GetMarker(1)->Print(markers);
     EXPECT_EQ(out.str(), markers.str());
+}
+
+TEST(RecordClasses, RegisteredWithNumberNameAndBase)
+{
+    struct Row {
+        int number;
+        const char* name;
+        int base;
+    };
+    const Row rows[] = {
+        {124, "KCycleData", 150},         {125, "KCycle6D", 124},         {122, "KCycleXYZ", 124},
+        {121, "KMarker", 150},            {71, "KT850CycleCentroid", 150}, {74, "KT850ExposureCentroid", 150},
+        {70, "KT850CyclePixel", 150},     {73, "KT850ExposurePixel", 150}, {81, "KT850CameraTemperature", 150},
+    };
+    for (const Row& r : rows) {
+        const std::unique_ptr<KAnyObject> made(KAnyObject::CreateInstance(r.number));
+        ASSERT_NE(made, nullptr) << r.name;
+        EXPECT_EQ(made->GetClassID(), r.number);
+        EXPECT_STREQ(made->GetClassName(), r.name);
+        const KClassInfo* info = KAnyObject::GetClassInfo(r.number);
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->base, nullptr);
+        EXPECT_EQ(info->base->classNumber, r.base) << r.name;
+        EXPECT_EQ(KAnyObject::IsKindOf(r.number, 150), 1) << r.name;
+    }
+
+    // Default instances: no sub-records, no pixel buffer.
+    const std::unique_ptr<KAnyObject> xyz(KAnyObject::CreateInstance(122));
+    EXPECT_EQ(dynamic_cast<KCycleXYZ&>(*xyz).GetNumberOfMarkers(), 0);
+    const std::unique_ptr<KAnyObject> exposure(KAnyObject::CreateInstance(73));
+    EXPECT_EQ(dynamic_cast<KT850ExposurePixel&>(*exposure).GetPixelBuffer(), nullptr);
 }

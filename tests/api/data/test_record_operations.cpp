@@ -3,8 +3,11 @@
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleData.h"
 #include "api/data/KCycleXYZ.h"
+#include "api/data/KT850CameraTemperature.h"
 #include "api/data/KT850CycleCentroid.h"
+#include "api/data/KT850CyclePixel.h"
 #include "api/data/KT850ExposureCentroid.h"
+#include "api/data/KT850ExposurePixel.h"
 #include "api/record_test_support.h"
 #include "api/settings/KMarker.h"
 
@@ -110,6 +113,18 @@ const Make kCycleCentroid = [](std::unique_ptr<KOperation> op) -> std::unique_pt
     return std::make_unique<KT850CycleCentroid>(1, std::move(op));
 };
 const Make kExposureCentroid = Made<KT850ExposureCentroid>();
+const Make kExposurePixel = [](std::unique_ptr<KOperation> op) -> std::unique_ptr<KAnyObject> {
+    return std::make_unique<KT850ExposurePixel>(true, std::move(op));
+};
+const Make kCyclePixel = [](std::unique_ptr<KOperation>) -> std::unique_ptr<KAnyObject> {
+    return std::make_unique<KT850CyclePixel>(1);
+};
+const Make kTemperature = [](std::unique_ptr<KOperation>) -> std::unique_ptr<KAnyObject> {
+    return std::make_unique<KT850CameraTemperature>();
+};
+const Call kReadAllSensors = [](KAnyObject& record, KAnyObject&) {
+    return dynamic_cast<KT850CameraTemperature&>(record).ReadAllSensors();
+};
 
 const std::vector<Row>& Rows()
 {
@@ -151,6 +166,21 @@ const std::vector<Row>& Rows()
         {"centroid exposure, flag 2", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::SetsTwo, Observer::Succeeds, 0, {0}, {0}},
         {"centroid exposure, observer fails", kExposureCentroid, DoOperation<KT850ExposureCentroid>(), 0, Op::SetsOne, Observer::Fails, 7413, {kObserverRoot, 1001, 7413}, {0}},
         {"centroid exposure update fails", kExposureCentroid, UpdateCall(), 0, Op::Fails, Observer::Succeeds, 7414, {kOperationRoot, 7413, 7414}, {}},
+
+        // A pixel exposure notifies only for a flag of 1, its status word untouched.
+        {"pixel exposure without operation", kExposurePixel, DoOperation<KT850ExposurePixel>(), 0, Op::None, Observer::Succeeds, 7311, {0, 7311}, {}},
+        {"pixel exposure, operation fails", kExposurePixel, DoOperation<KT850ExposurePixel>(), 0, Op::Fails, Observer::Succeeds, 7310, {kOperationRoot, 7310}, {}},
+        {"pixel exposure, flag 1", kExposurePixel, DoOperation<KT850ExposurePixel>(), 0, Op::SetsOne, Observer::Succeeds, 0, {0}, {0}},
+        {"pixel exposure, flag 2", kExposurePixel, DoOperation<KT850ExposurePixel>(), 0, Op::SetsTwo, Observer::Succeeds, 0, {0}, {}},
+        {"pixel exposure, observer fails", kExposurePixel, DoOperation<KT850ExposurePixel>(), 0, Op::SetsOne, Observer::Fails, 7310, {kObserverRoot, 1001, 7310}, {0}},
+        {"pixel exposure update fails", kExposurePixel, UpdateCall(), 0, Op::None, Observer::Succeeds, 7306, {0, 7311, 7306}, {}},
+
+        // A pixel cycle and a temperature record only pass the update on to their observers.
+        {"pixel cycle update", kCyclePixel, UpdateCall(), 0, Op::None, Observer::Succeeds, 0, {0}, {0}},
+        {"pixel cycle update fails", kCyclePixel, UpdateCall(), 0, Op::None, Observer::Fails, 7006, {kObserverRoot, 1001, 7006}, {0}},
+        {"temperature update", kTemperature, UpdateCall(), 0, Op::None, Observer::Succeeds, 0, {0}, {0}},
+        {"temperature update fails", kTemperature, UpdateCall(), 0, Op::None, Observer::Fails, 8102, {kObserverRoot, 1001, 8103, 8102}, {0}},
+        {"temperature sensors fail", kTemperature, kReadAllSensors, 0, Op::None, Observer::Fails, 8103, {kObserverRoot, 1001, 8103}, {0}},
     };
     return rows;
 }
@@ -190,6 +220,16 @@ TEST(RecordOperations, ExposuresClearTheirErrorCodesAndTheCentroidCycleItsValidi
     centroid.SetLastError(2, 1234);
     EXPECT_EQ(centroid.DoOperation(), 7415);
     EXPECT_EQ(centroid.GetLastError(2), 0);
+
+    KT850ExposurePixel pixel;
+    // Three empty windows with the error codes 0, 1000 and 77.
+    const Bytes body = Body().U16(1).U16(2).U32(3).U16(0).Append(Bytes(24, 0)).U16(1000).Append(Bytes(24, 0))
+                           .U16(77).Append(Bytes(24, 0));
+    ASSERT_EQ(DecodeBody(pixel, body), 0);
+    ASSERT_EQ(pixel.GetLastError(1), 1000);
+    EXPECT_EQ(pixel.DoOperation(), 7311);
+    for (int l = 0; l < 3; ++l)
+        EXPECT_EQ(pixel.GetLastError(l), 0) << l;
 
     KT850CycleCentroid cycle;
     EXPECT_EQ(cycle.DoOperation(), 7106);
