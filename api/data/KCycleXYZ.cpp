@@ -77,11 +77,7 @@ int KCycleXYZ::Encode(KMessageWriter& writer) const
 {
     writer.WriteU16(cycleNumber_);
     writer.WriteU16(GetNumberOfMarkers());
-    for (const auto& marker : markers_) {
-        if (marker->Encode(writer) != 0)
-            break;
-    }
-    if (writer.Result() != 0)
+    if (!KEncodeItems(writer, markers_) || writer.Result() != 0)
         return K_CASCADE_ERROR(kEncodeFailed);
     return 0;
 }
@@ -96,11 +92,8 @@ int KCycleXYZ::Decode(KMessageReader& reader)
         return K_CASCADE_ERROR(kDecodeFailed);
 
     cycleNumber_ = number;
-    SetNumberOfMarkers(count);
-    for (const auto& marker : markers_) {
-        if (marker->Decode(reader) != 0)
-            return K_CASCADE_ERROR(kDecodeFailed);
-    }
+    if (!KDecodeItems(reader, markers_, count, [] { return std::make_unique<KMarker>(); }))
+        return K_CASCADE_ERROR(kDecodeFailed);
     return 0;
 }
 

@@ -122,11 +122,7 @@ int KT850CycleCentroid::Encode(KMessageWriter& writer) const
 {
     writer.WriteU16(GetNumberOfExposures());
     writer.WriteU16(cycleNumber_);
-    for (const auto& exposure : exposures_) {
-        if (exposure->Encode(writer) != 0)
-            break;
-    }
-    if (writer.Result() != 0 || exposures_.empty())
+    if (!KEncodeItems(writer, exposures_) || writer.Result() != 0 || exposures_.empty())
         return K_CASCADE_ERROR(kEncodeFailed);
     return 0;
 }
@@ -141,11 +137,8 @@ int KT850CycleCentroid::Decode(KMessageReader& reader)
         return K_CASCADE_ERROR(kDecodeFailed);
 
     cycleNumber_ = number;
-    SetNumberOfExposures(count);
-    for (const auto& exposure : exposures_) {
-        if (exposure->Decode(reader) != 0)
-            return K_CASCADE_ERROR(kDecodeFailed);
-    }
+    if (!KDecodeItems(reader, exposures_, count, [] { return std::make_unique<KT850ExposureCentroid>(); }))
+        return K_CASCADE_ERROR(kDecodeFailed);
     return 0;
 }
 

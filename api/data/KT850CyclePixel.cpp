@@ -62,11 +62,7 @@ int KT850CyclePixel::Encode(KMessageWriter& writer) const
 
     writer.WriteU16(GetNumberOfExposures());
     writer.WriteU16(cycleNumber_);
-    for (const auto& exposure : exposures_) {
-        if (exposure->Encode(writer) != 0)
-            break;
-    }
-    if (writer.Result() != 0)
+    if (!KEncodeItems(writer, exposures_) || writer.Result() != 0)
         return K_CASCADE_ERROR(kEncodeFailed);
     return 0;
 }
@@ -81,11 +77,9 @@ int KT850CyclePixel::Decode(KMessageReader& reader)
         return K_CASCADE_ERROR(kDecodeFailed);
 
     cycleNumber_ = number;
-    KRebuildOnNewCount(exposures_, count, [] { return std::make_unique<KT850ExposurePixel>(false); });
-    for (const auto& exposure : exposures_) {
-        if (exposure->Decode(reader) != 0)
-            return K_CASCADE_ERROR(kDecodeFailed);
-    }
+    // New exposures make their buffers as they decode.
+    if (!KDecodeItems(reader, exposures_, count, [] { return std::make_unique<KT850ExposurePixel>(false); }))
+        return K_CASCADE_ERROR(kDecodeFailed);
     return 0;
 }
 
