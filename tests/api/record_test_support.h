@@ -4,9 +4,7 @@
 // Wire bodies written out by hand (little-endian, IEEE-754 images, nothing aligned) and the
 // bounded cursors the transport hands a message, for the client's measurement records.
 #include "framework/archive/error_codes.h"
-#include "message/KMessage.h"
-#include "message/KMessageReader.h"
-#include "message/KMessageWriter.h"
+#include "framework/message/message_body_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-using Bytes = std::vector<uint8_t>;
 
 class Body {
 public:
@@ -53,33 +49,25 @@ private:
     Bytes bytes_;
 };
 
-// Encodes into a buffer of exactly BodyLength bytes, as the transport does.
 inline Bytes EncodeBody(const KMessage& message, int& result)
 {
-    Bytes out(message.BodyLength());
-    KMessageWriter writer(out.data(), out.size());
-    result = message.Encode(writer);
-    out.resize(writer.Written());
-    return out;
+    return Encode(message, result);
 }
 
 inline Bytes EncodeBody(const KMessage& message)
 {
     int result = -1;
-    Bytes out = EncodeBody(message, result);
+    Bytes out = Encode(message, result);
     EXPECT_EQ(result, 0);
     return out;
 }
 
-// Decodes from a heap copy of exactly the bytes given, so that the sanitizers catch a read
-// past them; consumed, when asked, is what the decoder read.
 inline int DecodeBody(KMessage& message, const Bytes& body, std::size_t* consumed = nullptr)
 {
-    const Bytes copy(body);
-    KMessageReader reader(copy.data(), copy.size());
-    const int result = message.Decode(reader);
+    std::size_t read = 0;
+    const int result = Decode(message, body, read);
     if (consumed != nullptr)
-        *consumed = reader.Consumed();
+        *consumed = read;
     return result;
 }
 
