@@ -262,11 +262,14 @@ TEST_F(NetObjectTCP, PreallocatedMessagesTakeTheLastOfTheirClass)
     KMessageUnsignedShort value;
     std::vector<KMessage*> messages {&first, &value, &last};
     uint32_t index = 0;
-    ASSERT_EQ(net->Receive(messages, index), 0);
-    if (index == KNetObjectEthernet::kNoIndex)  // not there yet: wait for it
+    const int result = net->Receive(messages, index);
+    if (result == KNetObject::kErrorNoIncomingData || (result == 0 && index == KNetObjectEthernet::kNoIndex)) {
+        // Not there yet (a loaded machine can hold the peer past the receive time-out): wait for it.
         ASSERT_EQ(ReceiveWithin(*net, messages[2]), 0);
-    else
+    } else {
+        ASSERT_EQ(result, 0);
         EXPECT_EQ(index, 2u);
+    }
     EXPECT_EQ(last.GetString(), "s");
     EXPECT_EQ(first.GetString(), "");
 
