@@ -305,6 +305,20 @@ bool KXmlDocument::AddChildElem(const std::string& tag, const std::string& text)
     return true;
 }
 
+bool KXmlDocument::SetData(const std::string& text)
+{
+    if (!at_.current)
+        return false;
+    while (pugi::xml_node c = at_.current.first_child()) {
+        ForgetPositionsWithin(c);
+        at_.current.remove_child(c);
+    }
+    at_.child = pugi::xml_node();
+    if (!text.empty())
+        at_.current.append_child(pugi::node_pcdata).set_value(text.c_str());
+    return true;
+}
+
 bool KXmlDocument::RemoveChildElem()
 {
     if (!at_.child)

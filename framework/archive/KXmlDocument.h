@@ -55,6 +55,9 @@ public:
     // The current child is removed; the child element before it becomes the current child.
     bool RemoveChildElem();
 
+    // The current element's content becomes the text (nothing for an empty one).
+    bool SetData(const std::string& text);
+
     bool SetAttrib(const std::string& name, const std::string& value);
     bool SetChildAttrib(const std::string& name, const std::string& value);
     bool SetChildAttrib(const std::string& name, int value);

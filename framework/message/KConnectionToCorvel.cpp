@@ -1,11 +1,21 @@
 #include "message/KConnectionToCorvel.h"
 
 #include "error/KErrorReport.h"
+#include "net/KNetObjectEthernetTCP.h"
 #include "net/KNetObjectEthernetUDP.h"
 
 int KConnectionToCorvel::SendOnConfigConnection(KMessage* message, int code)
 {
-    KNetObjectEthernetUDP* connection = GetConfigConnection();
+    return SendOn(GetConfigConnection(), message, code);
+}
+
+int KConnectionToCorvel::SendOnCommandConnection(KMessage* message, int code)
+{
+    return SendOn(GetCommandConnection(), message, code);
+}
+
+int KConnectionToCorvel::SendOn(KNetObject* connection, KMessage* message, int code)
+{
     if (!connection)
         return KReportRoot(code, __LINE__, message);
     if (connection->Send(message) != 0)

@@ -150,6 +150,29 @@ TEST(XmlDocumentCursor, AddingGoesAfterTheCurrentChildOrToTheEnd)
     EXPECT_FALSE(doc.AddElem("second"));
 }
 
+TEST(XmlDocumentCursor, DataReplacesTheCurrentElementsContent)
+{
+    KXmlDocument doc;
+    EXPECT_FALSE(doc.SetData("x"));
+    ASSERT_TRUE(doc.AddElem("Version"));
+    ASSERT_TRUE(doc.SetData("1 < 2"));
+    EXPECT_EQ(doc.GetDoc(), "<Version>1 &lt; 2</Version>\r\n");
+
+    // Children and positions within them go; an empty text leaves an empty element.
+    Sample(doc);
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.FindChildElem("c"));
+    doc.SavePos("in c");
+    ASSERT_TRUE(doc.OutOfElem());
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.SetData(""));
+    EXPECT_FALSE(doc.RestorePos("in c"));
+    EXPECT_FALSE(doc.FindChildElem());
+    ASSERT_TRUE(doc.OutOfElem());
+    EXPECT_EQ(doc.GetDoc(), "<root>\r\n<a>1</a>\r\n<b/>\r\n<a>2</a>\r\n</root>\r\n");
+}
+
 TEST(XmlDocumentCursor, RemovingLeavesTheChildBeforeCurrent)
 {
     KXmlDocument doc;

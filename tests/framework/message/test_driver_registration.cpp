@@ -2,6 +2,7 @@
 // a fake configuration service on 225.0.0.37:10000 through a stand-in for its link.
 
 #include "error/KErrorHandler.h"
+#include "framework/message/recording_link.h"
 #include "message/KConnectionToCorvel.h"
 #include "message/KMessageCamera2T850Config_driverAlive.h"
 #include "message/KMessageCamera2T850Config_registerWithDriver.h"
@@ -39,7 +40,7 @@ namespace {
 
 // The link as the probe process builds its configuration side: a non-blocking datagram
 // connection to the service's group and an event handler that polls it.
-class TestLink : public KConnectionToCorvel {
+class TestLink : public RecordingLink {
 public:
     void OpenConfigConnection(uint16_t localPort = 0)
     {
@@ -48,7 +49,6 @@ public:
         handler = std::make_unique<KMessageEventHandler<KConnectionToCorvel>>(this, config.get());
     }
 
-    int ReactToEvent(KMessage* message) override { return message->ReactToEvent(this); }
     KNetObjectEthernetUDP* GetConfigConnection() override { return config.get(); }
 
     bool GetProbeIdentity(std::string& serialNumber, std::string& softwareVersion) override
