@@ -1,0 +1,36 @@
+#ifndef KSOCKETLAYERSYSTEM_H
+#define KSOCKETLAYERSYSTEM_H
+
+// The seam between the socket layer and the platform. The layer uses the BSD socket calls that
+// both platforms have (socket, bind, listen, accept, connect, send, recv, sendto, recvfrom,
+// setsockopt, getsockopt); what differs is declared here, one file per platform.
+
+#include "api/net/KSocketLayer.h"
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+// The calling thread's last socket error as a Windows socket error number.
+int KSocketLayerSystemError();
+
+// Starts the platform's socket library where it has one; false when it could not be started.
+bool KSocketLayerStartup();
+
+// 0, or -1 with the error left for KSocketLayerSystemError.
+int KSocketLayerClose(KSocketHandle socket);
+int KSocketLayerSetNonBlocking(KSocketHandle socket);
+
+// Flags of every send: no signal when the peer has gone.
+int KSocketLayerSendFlags();
+
+// Waits for the socket to become readable: 1, 0 after the time-out, or -1.
+int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds);
+
+#endif
