@@ -9,6 +9,7 @@
 #include "message/KMessage.h"
 #include "message/KMessageReader.h"
 #include "message/KMessageWriter.h"
+#include "net/KNetSystem.h"
 #include "socket/KSocket.h"
 #include "socket/KSocketError.h"
 #include "util/KTime.h"
@@ -92,7 +93,7 @@ bool KNetObjectEthernet::IsConnectionLost() const
 void KNetObjectEthernet::Close()
 {
     if (KSocket* socket = GetSocket())
-        socket->Close();
+        KNetSystem::Close(*socket);
 }
 
 int KNetObjectEthernet::Send(KMessage* message)

@@ -4,6 +4,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
+#include "net/KNetSystem.h"
 #include "socket/KSocketTCP.h"
 
 namespace {
@@ -38,13 +39,13 @@ KNetObjectEthernetTCP::KNetObjectEthernetTCP(const std::string& address, int32_t
 {
     Register();
     socket_ = std::make_unique<KSocketTCP>();
-    if (socket_->OpenClientSocket(address.c_str(), static_cast<uint16_t>(port), connectSeconds, connectMicroseconds) != 0) {
+    if (KNetSystem::OpenStreamClient(*socket_, address.c_str(), static_cast<uint16_t>(port), connectSeconds,
+                                     connectMicroseconds, nonBlocking) != 0) {
         socket_.reset();
         K_CASCADE_ERROR(kErrorOpeningClient);
         return;
     }
-    // The connect leaves the socket non-blocking.
-    Prepare(!nonBlocking, false, kErrorOpeningClient);
+    Prepare(false, kErrorOpeningClient);
 }
 
 KNetObjectEthernetTCP::KNetObjectEthernetTCP(std::unique_ptr<KSocketTCP> socket, int32_t sendBufferSize,
@@ -60,7 +61,7 @@ KNetObjectEthernetTCP::KNetObjectEthernetTCP(std::unique_ptr<KSocketTCP> socket,
         return;
     }
     socket_ = std::move(socket);
-    Prepare(false, nonBlocking, kErrorPreparingAccepted);
+    Prepare(nonBlocking, kErrorPreparingAccepted);
 }
 
 KNetObjectEthernetTCP::KNetObjectEthernetTCP(int32_t localPort, int32_t sendBufferSize, int32_t maximumMessageLength,
@@ -75,16 +76,19 @@ KNetObjectEthernetTCP::KNetObjectEthernetTCP(int32_t localPort, int32_t sendBuff
         return;
     }
     socket_ = std::make_unique<KSocketTCP>();
-    if (socket_->OpenServerSocketAndConnect(static_cast<uint16_t>(localPort), acceptSeconds, acceptMicroseconds) != 0) {
+    if (KNetSystem::OpenStreamServer(*socket_, static_cast<uint16_t>(localPort), acceptSeconds, acceptMicroseconds,
+                                     nonBlocking) != 0) {
         socket_.reset();
         K_CASCADE_ERROR(kErrorOpeningServer);
         return;
     }
-    Prepare(false, nonBlocking, kErrorOpeningServer);
+    Prepare(false, kErrorOpeningServer);
 }
 
 KNetObjectEthernetTCP::~KNetObjectEthernetTCP()
 {
+    if (socket_)
+        KNetSystem::Close(*socket_);
     socket_.reset();
     K_LOG_DESTRUCTION(kClassNumber);
 }
@@ -97,10 +101,10 @@ void KNetObjectEthernetTCP::Register()
     K_LOG_CONSTRUCTION(kClassNumber, "KNetObjectEthernetTCP");
 }
 
-void KNetObjectEthernetTCP::Prepare(bool setBlocking, bool setNonBlocking, int failureCode)
+void KNetObjectEthernetTCP::Prepare(bool setNonBlocking, int failureCode)
 {
-    if ((setBlocking && socket_->SetBlocking() != 0) || (setNonBlocking && socket_->SetNonBlocking() != 0)
-        || (minimumLatency_ && socket_->SetMinimumLatency() != 0)) {
+    if ((setNonBlocking && KNetSystem::SetNonBlocking(*socket_) != 0)
+        || (minimumLatency_ && KNetSystem::SetMinimumLatency(*socket_) != 0)) {
         socket_.reset();
         K_CASCADE_ERROR(failureCode);
     }
@@ -116,7 +120,7 @@ int KNetObjectEthernetTCP::WaitForIncomingData(bool& ready)
     ready = false;
     if (!socket_)
         return K_ROOT_ERROR(kErrorWaitNoSocket);
-    if (socket_->WaitForIncomingData(&ready, waitSeconds_, waitMicroseconds_) != 0) {
+    if (KNetSystem::WaitForIncomingData(*socket_, ready, waitSeconds_, waitMicroseconds_) != 0) {
         ready = false;
         return K_CASCADE_ERROR(kErrorWaitForIncomingData);
     }
@@ -129,7 +133,7 @@ int KNetObjectEthernetTCP::Send_interfaceFunction(const uint8_t* data, int lengt
     sent = 0;
     if (!socket_)
         return K_ROOT_ERROR(kErrorSendNoSocket);
-    return socket_->Send(data, length, &sent);
+    return KNetSystem::Send(*socket_, data, length, sent);
 }
 
 int KNetObjectEthernetTCP::Receive_interfaceFunction(uint8_t* buffer, int length, int& received)
@@ -137,5 +141,5 @@ int KNetObjectEthernetTCP::Receive_interfaceFunction(uint8_t* buffer, int length
     received = 0;
     if (!socket_)
         return K_ROOT_ERROR(kErrorReceiveNoSocket);
-    return socket_->Receive(buffer, length, &received);
+    return KNetSystem::Receive(*socket_, buffer, length, received);
 }

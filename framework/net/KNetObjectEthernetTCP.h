@@ -55,9 +55,9 @@ public:
 private:
     void Register();
 
-    // Sets the blocking mode when asked and minimum latency when wanted; on failure drops the
+    // Sets non-blocking mode when asked and minimum latency when wanted; on failure drops the
     // socket with the cascade code.
-    void Prepare(bool setBlocking, bool setNonBlocking, int failureCode);
+    void Prepare(bool setNonBlocking, int failureCode);
 
     std::unique_ptr<KSocketTCP> socket_;
 };

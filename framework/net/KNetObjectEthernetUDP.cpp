@@ -4,6 +4,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
+#include "net/KNetSystem.h"
 #include "socket/KSocketUDP.h"
 
 namespace {
@@ -38,8 +39,8 @@ KNetObjectEthernetUDP::KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t max
     K_LOG_CONSTRUCTION(kClassNumber, "KNetObjectEthernetUDP");
 
     socket_ = std::make_unique<KSocketUDP>();
-    if (socket_->Open(localPort) != 0 || (nonBlocking && socket_->SetNonBlocking() != 0)
-        || (minimumLatency && socket_->SetMinimumLatency() != 0)) {
+    if (KNetSystem::OpenDatagram(*socket_, localPort, nonBlocking) != 0
+        || (minimumLatency && KNetSystem::SetMinimumLatency(*socket_) != 0)) {
         socket_.reset();
         K_CASCADE_ERROR(kErrorOpening);
     }
@@ -47,6 +48,8 @@ KNetObjectEthernetUDP::KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t max
 
 KNetObjectEthernetUDP::~KNetObjectEthernetUDP()
 {
+    if (socket_)
+        KNetSystem::Close(*socket_);
     socket_.reset();
     K_LOG_DESTRUCTION(kClassNumber);
 }
@@ -68,7 +71,7 @@ int KNetObjectEthernetUDP::Send_interfaceFunction(const uint8_t* data, int lengt
     sent = 0;
     if (!socket_)
         return K_ROOT_ERROR(kErrorSendNoSocket);
-    return socket_->Send(data, length, address_.c_str(), static_cast<uint16_t>(port_), &sent);
+    return KNetSystem::SendDatagram(*socket_, data, length, address_.c_str(), static_cast<uint16_t>(port_), sent);
 }
 
 int KNetObjectEthernetUDP::Receive_interfaceFunction(uint8_t* buffer, int length, int& received)
@@ -76,7 +79,7 @@ int KNetObjectEthernetUDP::Receive_interfaceFunction(uint8_t* buffer, int length
     received = 0;
     if (!socket_)
         return K_ROOT_ERROR(kErrorReceiveNoSocket);
-    return socket_->Receive(buffer, length, senderAddress_, &senderPort_, &received);
+    return KNetSystem::ReceiveDatagram(*socket_, buffer, length, senderAddress_, senderPort_, received);
 }
 
 int KNetObjectEthernetUDP::JoinMulticastGroup(const std::string& group, const std::string& interfaceAddress)

@@ -8,4 +8,15 @@
 // only yields the processor); the Windows deliverables sleep 1 ms between empty polls.
 constexpr int kReplyWaitPauseMilliseconds = kBuild == KBuild::Probe ? 0 : 1;
 
+// The client API reaches the network only through its own socket layer of plain functions
+// (api/net/KSocketLayer.h, a library of its own that this build links), so its TCP and UDP
+// network objects open, use and close their sockets through it (net/KNetSystem.h). There a
+// connect or an accept blocks without a time-out, and a datagram to a group leaves once, on the
+// group's route. The other builds use the socket classes.
+#if defined(KBUILD_API)
+#define K_NET_THROUGH_SOCKET_LAYER 1
+#else
+#define K_NET_THROUGH_SOCKET_LAYER 0
+#endif
+
 #endif

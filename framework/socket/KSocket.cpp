@@ -79,17 +79,6 @@ KSocket::~KSocket()
     Close();
 }
 
-int KSocket::AcquireSocketLibrary()
-{
-    if (KSocketSystemIgnoreBrokenPipe() != 0)
-        return RecordRootError(4107);
-    return 0;
-}
-
-void KSocket::ReleaseSocketLibrary()
-{
-}
-
 void KSocket::Close()
 {
     if (descriptor_ != -1) {

@@ -24,7 +24,8 @@ public:
     KSocket& operator=(const KSocket&) = delete;
 
     // Makes the socket interface usable for this process (on Linux: SIGPIPE is ignored, so a
-    // write to a closed connection fails with 4052 instead of ending the process); 0 or 4107.
+    // write to a closed connection fails with 4052 instead of ending the process, except in the
+    // client API, see KSocketVariant.h); 0 or 4107.
     static int AcquireSocketLibrary();
     static void ReleaseSocketLibrary();
 
@@ -46,6 +47,9 @@ public:
     int SetDescriptor(int descriptor);
     int GetDescriptor() const { return descriptor_; }
     int GetLastError() const { return lastError_; }
+
+    // Keeps a code as the last error, for an owner that made the failing call itself.
+    void SetLastError(int code) { lastError_ = code; }
 
     // Translates the current error number and keeps the code as the last error.
     int UpdateLastError();

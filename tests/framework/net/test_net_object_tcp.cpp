@@ -1,6 +1,7 @@
 // Message framing on TCP, across two processes: the network object here, a peer that writes
 // and reads raw framed bytes in a child process.
 
+#include "error/KErrorMap.h"
 #include "log/KLogger.h"
 #include "message/KMessageEmpty.h"
 #include "message/KMessageNBytes.h"
@@ -115,11 +116,13 @@ TEST_F(NetObjectTCP, BytesSentOneAtATimeArriveAsOneMessage)
     for (std::size_t i = 0; i + 1 < frame.size(); ++i) {
         peer->Command('n');
         KMessage* message = nullptr;
-        const uint32_t logged = KLogger::GetInstance()->GetCount();
+        // The client API's build keeps no event log.
+        KLogger* log = KLogger::GetInstance();
+        const uint32_t logged = log ? log->GetCount() : 0;
         ASSERT_EQ(net->Receive(message), KNetObject::kErrorNoIncomingData) << "byte " << i;
         EXPECT_EQ(message, nullptr);
         EXPECT_EQ(TreeCodes(), std::vector<int> {2000});
-        EXPECT_EQ(KLogger::GetInstance()->GetCount(), logged);  // an empty wait is not logged
+        EXPECT_EQ(log ? log->GetCount() : 0, logged);  // an empty wait is not logged
     }
     peer->Command('n');
     auto text = ReceiveAs<KMessageString>();
@@ -443,7 +446,15 @@ TEST(NetObjectTCPKinds, ConstructorsWithoutSocket)
     KNetObjectEthernetTCP refused("127.0.0.1", 1, 1024, 1024, false, false, 0, 0, 2, 0, 2000, 1000);
     EXPECT_FALSE(refused.IsOpen());
     EXPECT_TRUE(refused.IsConnectionLost());
+#if defined(KBUILD_API)
+    // Through the client API's socket layer, whose text of the error is the root's details.
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {4031, 2201}));
+    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorText(),
+              KErrorMap::GetInstance()->GetTextWithDetails(
+                  4031, "Windows socket error 10061 (WSAECONNREFUSED)\n \t Connection refused."));
+#else
     EXPECT_EQ(TreeCodes(), (std::vector<int> {4031, 4202, 2201}));
+#endif
 
     KNetObjectEthernetTCP noPort(0, 1024, 1024, false, false, 0, 0, 1, 0);
     EXPECT_FALSE(noPort.IsOpen());

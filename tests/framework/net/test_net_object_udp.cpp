@@ -25,6 +25,7 @@ namespace {
 const uint16_t kString = 153;
 const uint16_t kLocalPort = 50131;
 const uint16_t kPeerPort = 50132;
+const uint16_t kTakenPort = 50133;
 
 struct Outcome {
     int result;
@@ -134,8 +135,12 @@ TEST(NetObjectUDP, MulticastMembershipAndFailedOpen)
     EXPECT_EQ(net.JoinMulticastGroup("10.0.0.1", ""), KNetObjectEthernetUDP::kErrorJoinMulticastGroup);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {4305, 2303}));
 
-    // The port is taken: no socket, and every transfer says so.
-    KNetObjectEthernetUDP taken(256, 256, "127.0.0.1", kPeerPort, kLocalPort, true, false, 0, 0);
+    // The port is taken by a socket that shares it with nobody: no socket, and every transfer
+    // says so.
+    const int holder = framepeer::OpenUdp(kTakenPort);
+    ASSERT_GE(holder, 0);
+    KNetObjectEthernetUDP taken(256, 256, "127.0.0.1", kPeerPort, kTakenPort, true, false, 0, 0);
+    close(holder);
     EXPECT_FALSE(taken.IsOpen());
     EXPECT_TRUE(taken.IsConnectionLost());
     const std::vector<int> codes = TreeCodes();

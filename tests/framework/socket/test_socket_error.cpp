@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <set>
 #include <string>
 
@@ -287,4 +288,15 @@ TEST(SocketAddress, SameSubnetOfAGivenNetwork)
     EXPECT_TRUE(KSocket::IsSameSubnet("10.0.0.0", "255.0.0.0", "10.200.3.4"));
     EXPECT_FALSE(KSocket::IsSameSubnet("0.0.0.0", "255.255.255.255", "192.168.1.77"));
     EXPECT_TRUE(KSocket::IsSameSubnet("1.2.3.4", "0.0.0.0", "9.9.9.9"));
+}
+
+// The programs of this build ignore SIGPIPE once they use sockets: a write to a dropped
+// connection fails with an error instead of ending the process.
+TEST(SocketLibrary, ProgramsIgnoreBrokenPipe)
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(KSocket::AcquireSocketLibrary(), 0);
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
 }
