@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,19 @@ protected:
         return request.GetMessageNumber();
     }
 
+    // Polls until the owner has seen the count of messages (the peer writes byte by byte, so
+    // the last ones may still be on their way) or 10 s have passed; the last poll's result.
+    template <class Poll>
+    int PollUntilSeen(std::size_t count, Poll poll)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int result = 0;
+        do
+            result = poll();
+        while (result == 0 && owner.seen.size() < count && std::chrono::steady_clock::now() < deadline);
+        return result;
+    }
+
     void TearDown() override
     {
         handler.reset();
@@ -154,8 +168,8 @@ TEST_F(EventHandler, FailedReactionEndsTheWait)
     EXPECT_EQ(owner.Numbers(), std::vector<uint16_t> {30});
     EXPECT_EQ(handler->GetPendingReplies().GetCount(), 0u);
 
-    // The reply is still there for the next poll.
-    EXPECT_EQ(handler->ReactToAllPendingEvents(), 0);
+    // The reply is still there for the next polls.
+    EXPECT_EQ(PollUntilSeen(2, [this] { return handler->ReactToAllPendingEvents(); }), 0);
     EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {30, 31}));
 }
 
@@ -182,6 +196,14 @@ TEST_F(EventHandler, FailedReceiveDeletesWhatItLeftBehind)
     EXPECT_EQ(result, 17004);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {15066, 2105, 17004}));
     EXPECT_TRUE(owner.seen.empty());
+
+    // The message after them is whole again; taking it lets the peer finish its writes.
+    EXPECT_EQ(PollUntilSeen(1, [this] {
+                  const int result = handler->ReactToPendingEvent();
+                  return result == Handler::kNothingPending ? 0 : result;
+              }),
+              0);
+    EXPECT_EQ(owner.Numbers(), std::vector<uint16_t> {41});
 }
 
 TEST_F(EventHandler, PollingReactsToEveryMessageInOrder)
