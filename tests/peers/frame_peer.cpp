@@ -26,19 +26,6 @@ int RemainingMs(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Readable (or closed) before the deadline.
-bool WaitReadable(int descriptor, Clock::time_point deadline)
-{
-    for (;;) {
-        pollfd entry {descriptor, POLLIN, 0};
-        const int ready = poll(&entry, 1, RemainingMs(deadline));
-        if (ready > 0)
-            return true;
-        if (ready == 0 || errno != EINTR)
-            return false;
-    }
-}
-
 sockaddr_in Address(const std::string& dotted, uint16_t port)
 {
     sockaddr_in address {};
@@ -216,6 +203,18 @@ bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddr
     senderAddress = dotted;
     senderPort = ntohs(sender.sin_port);
     return true;
+}
+
+bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        pollfd entry {descriptor, POLLIN, 0};
+        const int ready = poll(&entry, 1, RemainingMs(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
 }
 
 bool WriteAll(int descriptor, const std::string& bytes)

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,8 @@ bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddr
                      int timeoutMs);
 // The local port a socket is bound to, 0 when unknown.
 uint16_t LocalPort(int descriptor);
+// Readable (or closed) before the deadline.
+bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline);
 bool WriteAll(int descriptor, const std::string& bytes);
 bool ReadExactly(int descriptor, std::size_t count, std::string& bytes, int timeoutMs);
 // One whole message: its header, then as many bytes as the header says.

@@ -1,0 +1,195 @@
+#include "api/net/KT850FTSocket.h"
+
+#include "api/net/KFileTransferWorkDirectory.h"
+#include "api/net/KSocketLayerError.h"
+#include "error/KErrorRegistrar.h"
+#include "util/KFileHandler.h"
+#include "util/KFileSystem.h"
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+K_IMPLEMENT_CLASS(KT850FTSocket, 86, KAnyObject)
+
+namespace {
+
+// 8600, 8601 and 8616 to 8629 belong to the servers' side; they are known here so that their
+// texts can be shown when a server reports them.
+const KErrorRegistrar kErrors[] = {
+    {8600, "KT850FTSocket::OpenServer(): Error \n \t The socket is already open \n \t (KT850FTSOCKET_OPENSERVER_HANDLEALREADYEXISTS)", 1},
+    {8601, "KT850FTSocket::OpenServer(): Error \n \t Unable to open socket \n \t (KT850FTSOCKET_OPENSERVER_UNABLETOOPENSOCKET)", 1},
+    {8602, "KT850FTSocket::OpenClient(): Error \n \t The socket is already open \n \t (KT850FTSOCKET_OPENCLIENT_HANDLEALREADYEXISTS)", 1},
+    {8603, "KT850FTSocket::OpenClient(): Error \n \t Unable to open socket \n \t (KT850FTSOCKET_OPENCLIENT_UNABLETOOPENSOCKET)", 1},
+    {8604, "KT850FTSocket::Close(): Error \n \t The socket is already closed \n \t (KT850FTSOCKET_CLOSE_NOHANDLE)", 1},
+    {8605, "KT850FTSocket::Receive(): Error \n \t No socket \n \t (KT850FTSOCKET_RECEIVE_NOHANDLE)", 1},
+    {8606, "KT850FTSocket::Receive(): Error \n \t Error while receiving \n \t (KT850FTSOCKET_RECEIVE)", 0},
+    {8607, "KT850FTSocket::Send(): Error \n \t No socket \n \t (KT850FTSOCKET_SEND_NOHANDLE)", 1},
+    {8608, "KT850FTSocket::Send(): Error \n \t Error while sending \n \t (KT850FTSOCKET_SEND)", 0},
+    {8609, "KT850FTSocket::ReceiveFile(): Error \n \t Error while receiving file \n \t (KT850FTSOCKET_RECEIVEFILE)", 0},
+    {8610, "KT850FTSocket::ReceiveFile(): Error \n \t Error while writing image file \n \t (KT850FTSOCKET_RECEIVEFILE_WRITEIMAGE)", 1},
+    {8611, "KT850FTSocket::ReceiveFile(): Error \n \t Error while removing old file \n \t (KT850FTSOCKET_REMOVEFILE)", 1},
+    {8612, "KT850FTSocket::ReceiveFile(): Error \n \t Error while copying image file to destination file \n \t (KT850FTSOCKET_COPYFILE)", 1},
+    {8613, "KT850FTSocket::ReceiveFile(): Error \n \t Error while removing image file \n \t (KT850FTSOCKET_REMOVEIMAGE)", 1},
+    {8614, "KT850FTSocket::SendFile(): Error \n \t Error while reading source file \n \t (KT850FTSOCKET_SENDFILE_READFILE)", 1},
+    {8615, "KT850FTSocket::SendFile(): Error \n \t Error while sending file \n \t (KT850FTSOCKET_SENDFILE)", 0},
+    {8616, "KT850FTSocket::ClientFileTransferPossible(): Error \n \t The given path is not absolute \n \t (KT850FTSOCKET_CLIENTFILETRANSFERPOSSIBLE_NOABSOLUTEPATH)", 1},
+    {8617, "KT850FTSocket::ClientFileTransferPossible(): Error \n \t Unknown type of file transfer \n \t (m_map[KT850FTSOCKET_CLIENTFILETRANSFERPOSSIBLE_UNKNOWNCOMMAND)", 1},
+    {8618, "KT850FTSocket::ClientFileTransferPossible(): Error \n \t The source file doesn't exist \n \t (KT850FTSOCKET_CLIENTFILETRANSFERPOSSIBLE_NOFILE)", 1},
+    {8619, "KT850FTSocket::ClientFileTransferPossible(): Error \n \t The parent dir of the destination file doesn't exist \n \t (KT850FTSOCKET_CLIENTFILETRANSFERPOSSIBLE_NOPARENTDIR)", 1},
+    {8620, "KT850FTSocket::ClientFileTransferPossible(): Error \n \t p_fileSize_bytes==NULL \n \t (KT850FTSOCKET_CLIENTFILETRANSFERPOSSIBLE_WRONGARGUMENT)", 1},
+    {8621, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t The given path is not absolute \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_NOABSOLUTEPATH)", 1},
+    {8622, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t Unknown type of file transfer \n \t (m_map[KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_UNKNOWNCOMMAND)", 1},
+    {8623, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t The source file doesn't exist \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_NOFILE)", 1},
+    {8624, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t The parent dir of the destination file doesn't exist \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_NOPARENTDIR)", 1},
+    {8625, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t The directory doesn't exist \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_NODIR)", 1},
+    {8626, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t There's not enough free space left on the flashdisk \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_NOSPACE)", 1},
+    {8627, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t Unable to determine the amount of free space on the flashdisk \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_GETFREESPACEFAILED)", 1},
+    {8628, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t Unable to send a dir listing to a file \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_DIRFAILED)", 1},
+    {8629, "KT850FTSocket::ServerFileTransferPossible(): Error \n \t p_fileSize_bytes==NULL \n \t (KT850FTSOCKET_SERVERFILETRANSFERPOSSIBLE_WRONGARGUMENT)", 1},
+};
+
+const int kErrorAlreadyOpen = 8602;
+const int kErrorOpen = 8603;
+const int kErrorCloseNoSocket = 8604;
+const int kErrorReceiveNoSocket = 8605;
+const int kErrorReceive = 8606;
+const int kErrorSendNoSocket = 8607;
+const int kErrorSend = 8608;
+const int kErrorReceiveFile = 8609;
+const int kErrorWriteImage = 8610;
+const int kErrorRemoveOld = 8611;
+const int kErrorCopy = 8612;
+const int kErrorRemoveImage = 8613;
+const int kErrorReadSource = 8614;
+const int kErrorSendFile = 8615;
+
+// Bytes asked for or sent per call.
+const uint32_t kChunk = 2048;
+
+}
+
+KT850FTSocket::KT850FTSocket()
+    : KT850FTSocket(KFileTransferWorkDirectory())
+{
+}
+
+KT850FTSocket::KT850FTSocket(const std::string& workDirectory)
+    : workDirectory_(workDirectory)
+{
+}
+
+KT850FTSocket::~KT850FTSocket()
+{
+    CloseSocket(socket_);
+}
+
+int KT850FTSocket::OpenClient(const std::string& address, uint16_t port)
+{
+    if (socket_ != kNoSocket)
+        return K_ROOT_ERROR(kErrorAlreadyOpen);
+    socket_ = OpenClientSocketTCPStream(address.c_str(), port);
+    if (socket_ == kNoSocket)
+        return K_ROOT_ERROR(kErrorOpen);
+    return 0;
+}
+
+int KT850FTSocket::Close()
+{
+    if (socket_ == kNoSocket)
+        return K_ROOT_ERROR(kErrorCloseNoSocket);
+    CloseSocket(socket_);
+    return 0;
+}
+
+int KT850FTSocket::Receive(char* buffer, int count, int& received)
+{
+    received = 0;
+    if (socket_ == kNoSocket)
+        return K_ROOT_ERROR(kErrorReceiveNoSocket);
+    const int result = Recv_Orvane(socket_, buffer, count);
+    if (result < 0) {
+        KReportSocketLayerError(__LINE__, this);
+        return K_CASCADE_ERROR(kErrorReceive);
+    }
+    received = result;
+    return 0;
+}
+
+int KT850FTSocket::Send(const char* data, int count, int& sent)
+{
+    sent = 0;
+    if (socket_ == kNoSocket)
+        return K_ROOT_ERROR(kErrorSendNoSocket);
+    const int result = Send_Orvane(socket_, data, count);
+    if (result < 0) {
+        KReportSocketLayerError(__LINE__, this);
+        return K_CASCADE_ERROR(kErrorSend);
+    }
+    sent = result;
+    return 0;
+}
+
+int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCount)
+{
+    KFileHandler files;
+    const std::string image = files.CombinePath(workDirectory_, kFileTransferImageName);
+    std::vector<char> buffer(kChunk);
+    {
+        // A work directory that is not safe to use gets no work file: the first chunk then
+        // fails to be written.
+        std::ofstream work;
+        if (KFileTransferPrepareWorkDirectory(workDirectory_))
+            work.open(image, std::ios::binary | std::ios::trunc);
+        uint32_t total = 0;
+        while (total < byteCount) {
+            int received = 0;
+            const int wanted = static_cast<int>(std::min(byteCount - total, kChunk));
+            if (Receive(buffer.data(), wanted, received) != 0)
+                return K_CASCADE_ERROR(kErrorReceiveFile);
+            if (received == 0)
+                break;
+            if (!work.write(buffer.data(), received))
+                return K_ROOT_ERROR(kErrorWriteImage);
+            total += static_cast<uint32_t>(received);
+        }
+        // The last bytes reach the file only now: a file that could not take them is no copy.
+        work.close();
+        if (work.fail() && total > 0)
+            return K_ROOT_ERROR(kErrorWriteImage);
+    }
+
+    KFileSystem::Status status;
+    if (KFileSystem::GetStatus(destination, status) && (status.isDirectory || !KFileSystem::Remove(destination)))
+        return K_ROOT_ERROR(kErrorRemoveOld);
+    if (!files.Copy(image, destination, false))
+        return K_ROOT_ERROR(kErrorCopy);
+    if (!KFileSystem::Remove(image))
+        return K_ROOT_ERROR(kErrorRemoveImage);
+    return 0;
+}
+
+int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
+{
+    std::ifstream file(source, std::ios::binary);
+    std::vector<char> buffer(kChunk);
+    uint32_t total = 0;
+    while (total < byteCount) {
+        const uint32_t chunk = std::min(byteCount - total, kChunk);
+        if (!file.read(buffer.data(), chunk))
+            return K_ROOT_ERROR(kErrorReadSource);
+        // A chunk that the socket takes only in part is completed before the next one, so that
+        // the file arrives whole and in order.
+        uint32_t taken = 0;
+        while (taken < chunk) {
+            int sent = 0;
+            if (Send(buffer.data() + taken, static_cast<int>(chunk - taken), sent) != 0)
+                return K_CASCADE_ERROR(kErrorSendFile);
+            if (sent <= 0)
+                return K_ROOT_ERROR(kErrorSendFile);
+            taken += static_cast<uint32_t>(sent);
+        }
+        total += chunk;
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+#ifndef KT850FTSOCKET_H
+#define KT850FTSOCKET_H
+
+#include "api/net/KSocketLayer.h"
+#include "object/KAnyObject.h"
+
+#include <cstdint>
+#include <string>
+
+// The connection to the file-transfer server of a controller (port 50007) or a camera (port
+// 50003), which the measuring driver starts on request. Only raw bytes travel on it, no header,
+// no length and no acknowledgement: what goes which way and how much is agreed beforehand in
+// the file-transfer command (api/driver/KMessageFileTransfer.h). A listing ends when the server
+// closes the connection.
+//
+// A received file is written to the work file "image" (KFileTransferWorkDirectory.h) and then
+// copied to its destination.
+//
+// Every operation returns 0 or an error code (86xx) with the calling thread's error tree
+// filled. A failed transfer leaves the connection open; the caller closes it.
+class KT850FTSocket : public KAnyObject {
+    K_DECLARE_CLASS(KT850FTSocket)
+
+public:
+    // Work files in the platform's directory for them.
+    KT850FTSocket();
+    // Work files in the given directory instead.
+    explicit KT850FTSocket(const std::string& workDirectory);
+    // Closes a connection still open.
+    ~KT850FTSocket() override;
+    KT850FTSocket(const KT850FTSocket&) = delete;
+    KT850FTSocket& operator=(const KT850FTSocket&) = delete;
+
+    // Connects to the server at the dotted address (blocking); 8602 when a connection is
+    // already open (it stays), 8603 when the connect fails.
+    int OpenClient(const std::string& address, uint16_t port);
+
+    // 8604 when no connection is open.
+    int Close();
+
+    // One receive call of at most count bytes; received 0: the server closed the connection.
+    // 8605 without a connection; 8606 on top of the socket error.
+    int Receive(char* buffer, int count, int& received);
+
+    // One send call; sent is what the socket took. 8607 without a connection; 8608 on top of
+    // the socket error.
+    int Send(const char* data, int count, int& sent);
+
+    // Receives until byteCount bytes have come or the server closes the connection, then
+    // replaces the destination file with them. 8609 when receiving fails; 8610 when the work
+    // file cannot be written, 8611 when an existing destination cannot be removed (the work
+    // file stays), 8612 when the copy fails, 8613 when the work file cannot be removed.
+    int ReceiveFile(const std::string& destination, uint32_t byteCount);
+
+    // Sends the first byteCount bytes of the source file, in order. 8614 when the source cannot
+    // be read that far (nothing of the chunk that cannot be read is sent); 8615 when sending
+    // fails.
+    int SendFile(const std::string& source, uint32_t byteCount);
+
+private:
+    KSocketHandle socket_ = kNoSocket;
+    std::string workDirectory_;
+};
+
+#endif

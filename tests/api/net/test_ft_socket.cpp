@@ -1,0 +1,331 @@
+// The file-transfer socket against a fake file-transfer server in a child process, on the
+// devices' own ports.
+
+#include "api/net/KFileTransferWorkDirectory.h"
+#include "api/net/KT850FTSocket.h"
+#include "broken_pipe_support.h"
+#include "error/KErrorHandler.h"
+#include "framework/socket/socket_test_support.h"
+#include "peers/file_transfer_peer.h"
+#include "peers/frame_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using framepeer::FileTransferScript;
+
+namespace {
+
+const char kLoopback[] = "127.0.0.1";
+
+// Bytes that show any reordering or loss: no two neighbouring 4-byte groups are equal.
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// One fake server on the port; it reports the upload it took ('U').
+class FakeServer {
+public:
+    FakeServer(uint16_t port, const FileTransferScript& script)
+    {
+        const int listener = framepeer::ListenAt(kLoopback, port);
+        EXPECT_GE(listener, 0);
+        process_ = std::make_unique<framepeer::PeerProcess>(listener, [script](framepeer::PeerContext& c) {
+            framepeer::FileTransferOutcome outcome;
+            const bool served = framepeer::ServeFileTransfer(c.descriptor, script, outcome);
+            c.ReportTagged('U', outcome.upload);
+            return served ? 0 : 1;
+        });
+    }
+
+    // The upload as the server took it; the server must have ended well.
+    std::string Upload()
+    {
+        char tag = 0;
+        std::string upload;
+        EXPECT_TRUE(process_->ReadTaggedReport(tag, upload, 30000));
+        EXPECT_EQ(tag, 'U');
+        EXPECT_EQ(process_->Finish(), 0);
+        return upload;
+    }
+
+private:
+    std::unique_ptr<framepeer::PeerProcess> process_;
+};
+
+class FTSocket : public testing::Test {
+protected:
+    FTSocket() : socket(work.Path()) {}
+
+    void Open(uint16_t port = framepeer::kControllerFileTransferPort)
+    {
+        ASSERT_EQ(socket.OpenClient(kLoopback, port), 0) << testing::PrintToString(TreeCodes());
+    }
+
+    std::string Image() const { return work / kFileTransferImageName; }
+
+    TempDir work;
+    TempDir files;
+    KT850FTSocket socket;
+};
+
+TEST_F(FTSocket, UploadsArriveByteForByte)
+{
+    struct Case {
+        const char* name;
+        uint16_t port;
+        std::size_t size;
+        std::size_t readPiece;
+        int readPauseMs;
+    };
+    const Case cases[] = {
+        {"5000 bytes", framepeer::kControllerFileTransferPort, 5000, 0, 0},
+        {"1 MB", framepeer::kCameraFileTransferPort, 1 << 20, 0, 0},
+        {"5000 bytes, slow reader", framepeer::kControllerFileTransferPort, 5000, 700, 5},
+        {"1 MB, slow reader", framepeer::kCameraFileTransferPort, 1 << 20, 8192, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = Pattern(c.size);
+        const std::string source = files.Write("upload.bin", content + "tail beyond the agreed size");
+        FileTransferScript script;
+        script.uploadBytes = c.size;
+        script.readPiece = c.readPiece;
+        script.readPauseMs = c.readPauseMs;
+        FakeServer server(c.port, script);
+        Open(c.port);
+        EXPECT_EQ(socket.SendFile(source, static_cast<uint32_t>(c.size)), 0);
+        EXPECT_EQ(socket.Close(), 0);
+        EXPECT_TRUE(server.Upload() == content);
+    }
+}
+
+// The listing ends when the server closes the connection; the file then holds what came.
+TEST_F(FTSocket, ListingIsReceivedUntilTheServerCloses)
+{
+    struct Case {
+        const char* name;
+        std::size_t sent;
+        uint32_t asked;
+    };
+    const Case cases[] = {
+        {"closed after 300 of 1000 bytes", 300, 1000},
+        {"5000 bytes in chunks", 5000, 5000},
+        {"more than asked for", 1500, 1000},
+        {"nothing asked for", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string listing = Pattern(c.sent);
+        FileTransferScript script;
+        script.listing = listing;
+        FakeServer server(framepeer::kCameraFileTransferPort, script);
+        Open(framepeer::kCameraFileTransferPort);
+        const std::string destination = files / "dirresult.txt";
+        EXPECT_EQ(socket.ReceiveFile(destination, c.asked), 0) << testing::PrintToString(TreeCodes());
+        EXPECT_EQ(socket.Close(), 0);
+        EXPECT_TRUE(ReadFileBytes(destination) == listing.substr(0, c.asked));
+        EXPECT_TRUE(PathExists(destination));
+        EXPECT_FALSE(PathExists(Image()));
+        server.Upload();
+    }
+}
+
+TEST_F(FTSocket, ExistingDestinationIsReplaced)
+{
+    const std::string destination = files.Write("listing.txt", "an older and longer listing than the new one");
+    FileTransferScript script;
+    script.listing = "new";
+    FakeServer server(framepeer::kCameraFileTransferPort, script);
+    Open(framepeer::kCameraFileTransferPort);
+    EXPECT_EQ(socket.ReceiveFile(destination, 1000), 0);
+    EXPECT_EQ(ReadFileBytes(destination), "new");
+    server.Upload();
+}
+
+// A destination that cannot be removed keeps the received bytes in the work file.
+TEST_F(FTSocket, UndeletableDestinationKeepsTheWorkFile)
+{
+    const std::string destination = files.MakeDir("occupied");
+    files.Write("occupied/entry", "x");
+    FileTransferScript script;
+    script.listing = "listing";
+    FakeServer server(framepeer::kCameraFileTransferPort, script);
+    Open(framepeer::kCameraFileTransferPort);
+    EXPECT_EQ(socket.ReceiveFile(destination, 1000), 8611);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {8611});
+    EXPECT_EQ(ReadFileBytes(Image()), "listing");
+    server.Upload();
+}
+
+// Without a safe work directory there is no work file, and the first chunk cannot be written.
+TEST_F(FTSocket, WorkFileThatCannotBeCreatedFailsTheFirstChunk)
+{
+    const std::string target = files.MakeDir("target");
+    const std::string link = files / "link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    KT850FTSocket linked(link);
+    FileTransferScript script;
+    script.listing = "listing";
+    FakeServer server(framepeer::kCameraFileTransferPort, script);
+    ASSERT_EQ(linked.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 0);
+    EXPECT_EQ(linked.ReceiveFile(files / "out.txt", 1000), 8610);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {8610});
+    EXPECT_FALSE(PathExists(target + "/" + kFileTransferImageName));
+    EXPECT_FALSE(PathExists(files / "out.txt"));
+    EXPECT_EQ(linked.Close(), 0);
+    server.Upload();
+}
+
+// A source that cannot be read as far as agreed sends every whole chunk before it and nothing
+// of the chunk it cannot read.
+TEST_F(FTSocket, MissingOrShortSourceSendsNothingOfTheUnreadableChunk)
+{
+    struct Case {
+        const char* name;
+        bool exists;
+        std::size_t size;
+        std::size_t arrives;
+    };
+    const Case cases[] = {
+        {"missing", false, 0, 0},
+        {"3000 of 5000 bytes", true, 3000, 2048},
+        {"2048 of 2049 bytes", true, 2048, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = Pattern(c.size);
+        const std::string source = c.exists ? files.Write("short.bin", content) : files / "missing.bin";
+        FileTransferScript script;
+        script.uploadBytes = 5000;
+        FakeServer server(framepeer::kControllerFileTransferPort, script);
+        Open();
+        EXPECT_EQ(socket.SendFile(source, c.exists ? static_cast<uint32_t>(c.size + 1) : 5000), 8614);
+        EXPECT_EQ(TreeCodes(), std::vector<int> {8614});
+        EXPECT_EQ(socket.Close(), 0);
+        EXPECT_TRUE(server.Upload() == content.substr(0, c.arrives));
+    }
+}
+
+TEST_F(FTSocket, OpenAndCloseOnlyOnce)
+{
+    FileTransferScript script;
+    script.uploadBytes = 3;
+    FakeServer server(framepeer::kControllerFileTransferPort, script);
+    Open();
+    EXPECT_EQ(socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 8602);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {8602});
+    int sent = 0;
+    EXPECT_EQ(socket.Send("abc", 3, sent), 0);
+    EXPECT_EQ(sent, 3);
+    EXPECT_EQ(server.Upload(), "abc");
+    EXPECT_EQ(socket.Close(), 0);
+    EXPECT_EQ(socket.Close(), 8604);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {8604});
+}
+
+TEST_F(FTSocket, WithoutAConnection)
+{
+    char buffer[4];
+    int count = 7;
+    EXPECT_EQ(socket.Receive(buffer, 4, count), 8605);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(socket.Send("x", 1, count), 8607);
+    EXPECT_EQ(socket.ReceiveFile(files / "out", 10), 8609);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {8605, 8609}));
+    EXPECT_EQ(socket.SendFile(files.Write("in", "0123456789"), 10), 8615);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {8607, 8615}));
+    EXPECT_EQ(socket.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 8603);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {8603});
+    EXPECT_EQ(socket.Close(), 8604);
+}
+
+// The socket object closes what it still holds, so the server sees the end of the connection.
+TEST_F(FTSocket, DestroyingAnOpenSocketEndsTheConnection)
+{
+    FileTransferScript script;
+    script.uploadBytes = 100;
+    FakeServer server(framepeer::kControllerFileTransferPort, script);
+    {
+        KT850FTSocket open(work.Path());
+        ASSERT_EQ(open.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 0);
+        int sent = 0;
+        ASSERT_EQ(open.Send("partial", 7, sent), 0);
+    }
+    EXPECT_EQ(server.Upload(), "partial");
+}
+
+// A reset during an upload is an error of the transfer, not the end of the program: the
+// process keeps the signal disposition it had.
+TEST_F(FTSocket, ResetDuringUploadIsAnErrorAndRaisesNoSignal)
+{
+    const DefaultBrokenPipe fatal;
+
+    const std::size_t size = 16 << 20;
+    const std::string source = files.Write("large.bin", Pattern(size));
+    FileTransferScript script;
+    script.uploadBytes = size;
+    script.resetAfter = 4096;
+    FakeServer server(framepeer::kControllerFileTransferPort, script);
+    Open();
+    EXPECT_EQ(socket.SendFile(source, static_cast<uint32_t>(size)), 8615);
+    const std::vector<int> codes = TreeCodes();
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_TRUE(codes[0] == 4024 || codes[0] == 4023) << codes[0];
+    EXPECT_EQ(codes[1], 8608);
+    EXPECT_EQ(codes[2], 8615);
+    EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("Windows socket error 1005"), std::string::npos);
+    // Once the reset has been reported, a send fails as a broken pipe, which is where a signal
+    // would end the process.
+    int sent = 0;
+    EXPECT_EQ(socket.Send("more", 4, sent), 8608);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {4024, 8608}));
+    EXPECT_EQ(socket.Close(), 0);
+    EXPECT_EQ(server.Upload().size(), 4096u);
+
+    EXPECT_TRUE(DefaultBrokenPipe::StillDefault());
+}
+
+TEST(FTWorkDirectory, PrivateToTheUser)
+{
+    EXPECT_EQ(KFileTransferWorkDirectory(), "/tmp/orvane-ft-" + std::to_string(geteuid()));
+
+    TempDir base;
+    const std::string fresh = base / "fresh";
+    ASSERT_TRUE(KFileTransferPrepareWorkDirectory(fresh));
+    struct stat status {};
+    ASSERT_EQ(lstat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    const std::string open = base.MakeDir("open");
+    chmod(open.c_str(), 0777);
+    ASSERT_TRUE(KFileTransferPrepareWorkDirectory(open));
+    ASSERT_EQ(lstat(open.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    const std::string link = base / "link";
+    ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(KFileTransferPrepareWorkDirectory(link));
+    EXPECT_FALSE(KFileTransferPrepareWorkDirectory(base.Write("file", "x")));
+    EXPECT_FALSE(KFileTransferPrepareWorkDirectory(base / "missing/below"));
+
+    if (geteuid() == 0) {
+        const std::string foreign = base.MakeDir("foreign");
+        ASSERT_EQ(chown(foreign.c_str(), 12345, 12345), 0);
+        chmod(foreign.c_str(), 0700);
+        EXPECT_FALSE(KFileTransferPrepareWorkDirectory(foreign));
+        ASSERT_EQ(lstat(foreign.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 12345u);
+    }
+}
+
+}

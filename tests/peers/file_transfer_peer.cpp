@@ -1,0 +1,86 @@
+#include "peers/file_transfer_peer.h"
+
+#include "peers/frame_peer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace framepeer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Closes with a reset instead of an orderly end.
+void Reset(int descriptor)
+{
+    const linger abortive {1, 0};
+    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    close(descriptor);
+}
+
+// Takes the upload; false when the connection failed or the deadline passed. A client that
+// closes early ends the upload.
+bool TakeUpload(int descriptor, const FileTransferScript& script, FileTransferOutcome& outcome,
+                Clock::time_point deadline)
+{
+    std::string buffer(65536, '\0');
+    while (outcome.upload.size() < script.uploadBytes) {
+        std::size_t wanted = script.uploadBytes - outcome.upload.size();
+        if (script.readPiece > 0)
+            wanted = std::min(wanted, script.readPiece);
+        if (script.resetAfter > 0)
+            wanted = std::min(wanted, script.resetAfter - outcome.upload.size());
+        wanted = std::min(wanted, buffer.size());
+        if (!WaitReadable(descriptor, deadline))
+            return false;
+        const ssize_t n = read(descriptor, &buffer[0], wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        outcome.upload.append(buffer, 0, static_cast<std::size_t>(n));
+        if (script.resetAfter > 0 && outcome.upload.size() >= script.resetAfter) {
+            outcome.reset = true;
+            return true;
+        }
+        if (script.readPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(script.readPauseMs));
+    }
+    return true;
+}
+
+}
+
+bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTransferOutcome& outcome, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const int descriptor = AcceptOne(listener, timeoutMs);
+    if (descriptor < 0)
+        return false;
+    if (!TakeUpload(descriptor, script, outcome, deadline)) {
+        close(descriptor);
+        return false;
+    }
+    if (outcome.reset) {
+        Reset(descriptor);
+        return true;
+    }
+    if (!script.listing.empty()) {
+        if (!WriteAll(descriptor, script.listing)) {
+            close(descriptor);
+            return false;
+        }
+        outcome.listingSent = script.listing.size();
+    }
+    close(descriptor);
+    return true;
+}
+
+}

@@ -1,0 +1,46 @@
+#ifndef FILE_TRANSFER_PEER_H
+#define FILE_TRANSFER_PEER_H
+
+// The file-transfer server of a controller (port 50007) or a camera (port 50003), written from
+// the protocol alone: one TCP connection that carries raw bytes, without header, length or
+// acknowledgement. What goes which way and how much was agreed beforehand; a listing ends when
+// the server closes the connection.
+//
+// The server accepts one client on the listening socket it is given, takes an upload of the
+// agreed size (or what comes before the client closes), then sends the listing, if any, and
+// closes. It can read slowly and can reset the connection part-way through an upload.
+
+#include <cstddef>
+#include <string>
+
+namespace framepeer {
+
+constexpr unsigned short kControllerFileTransferPort = 50007;
+constexpr unsigned short kCameraFileTransferPort = 50003;
+
+struct FileTransferScript {
+    // The upload's agreed size; 0 for none.
+    std::size_t uploadBytes = 0;
+    // A slow reader takes at most readPiece bytes per read and pauses readPauseMs after each.
+    std::size_t readPiece = 0;
+    int readPauseMs = 0;
+    // Resets the connection once this many upload bytes have come (0: never).
+    std::size_t resetAfter = 0;
+    // Sent after the upload; then the connection is closed.
+    std::string listing;
+};
+
+struct FileTransferOutcome {
+    std::string upload;
+    bool reset = false;
+    std::size_t listingSent = 0;
+};
+
+// Serves one client; false when none connected within the time-out or the connection failed
+// before the script's end. The listener stays open.
+bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTransferOutcome& outcome,
+                       int timeoutMs = 20000);
+
+}
+
+#endif
