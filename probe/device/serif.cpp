@@ -1,0 +1,305 @@
+#include "probe/device/serif.h"
+
+#include "probe/device/serif_log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const uint32_t kAcceptReplyLength = 8;
+const mode_t kPrivateSocketMode = 0700;
+const std::size_t kDumpBytesPerLine = 16;
+
+Clock::time_point Deadline(int milliseconds)
+{
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// 1 when the descriptor is ready (or its peer is gone), 0 when the deadline passed first
+// (errno ETIMEDOUT), -1 when waiting failed.
+int WaitFor(int descriptor, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd entry {descriptor, events, 0};
+        const int ready = poll(&entry, 1, RemainingMs(deadline));
+        if (ready > 0)
+            return 1;
+        if (ready == 0) {
+            errno = ETIMEDOUT;
+            return 0;
+        }
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+// Reads until count bytes came, the peer closed (closed set, errno ECONNRESET), an error or
+// the deadline; the bytes read.
+std::size_t ReadFully(int descriptor, uint8_t* buffer, std::size_t count, Clock::time_point deadline, bool& closed)
+{
+    closed = false;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = recv(descriptor, buffer + done, count - done, MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            closed = true;
+            errno = ECONNRESET;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || WaitFor(descriptor, POLLIN, deadline) <= 0)
+            break;
+    }
+    return done;
+}
+
+// Writes until all count bytes are gone, an error or the deadline; the bytes written. A peer
+// that is gone is an error (EPIPE), never a signal.
+std::size_t WriteFully(int descriptor, const uint8_t* bytes, std::size_t count, Clock::time_point deadline)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = send(descriptor, bytes + done, count - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || WaitFor(descriptor, POLLOUT, deadline) <= 0)
+            break;
+    }
+    return done;
+}
+
+// A message that stopped halfway leaves the stream out of step for good: every later call
+// on the descriptor fails instead of reading a body as a header.
+void GiveUpStream(int descriptor)
+{
+    const int savedErrno = errno;
+    shutdown(descriptor, SHUT_RDWR);
+    errno = savedErrno;
+}
+
+// Closes the descriptor and returns the result, keeping errno for the caller's report.
+int CloseWith(int descriptor, int result)
+{
+    const int savedErrno = errno;
+    close(descriptor);
+    errno = savedErrno;
+    return result;
+}
+
+// The address of a socket path; false (errno ENAMETOOLONG) when the path does not fit.
+bool SocketAddress(const char* path, sockaddr_un& address, socklen_t& length)
+{
+    address = sockaddr_un {};
+    address.sun_family = AF_UNIX;
+    const std::size_t size = std::strlen(path);
+    if (size >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address.sun_path, path, size);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size);
+    return true;
+}
+
+// Sends the message and waits for the daemon's answer to it: 0 when the answer is there to
+// read, the negative result of serif_msg_send, -8 time-out, -9 waiting failed.
+int SendAndAwaitAnswer(int descriptor, const serif_msg* message)
+{
+    const int sent = serif_msg_send(descriptor, message);
+    if (sent < 0)
+        return sent;
+    const int ready = WaitFor(descriptor, POLLIN, Deadline(SERIF_ANSWER_WAIT_MS));
+    if (ready < 0)
+        return -9;
+    return ready == 0 ? -8 : 0;
+}
+
+}
+
+const char* serif_daemon_path(int port)
+{
+    return port == 2 ? "/tmp/serif2" : "/tmp/serif";
+}
+
+int serif_connect(int port)
+{
+    return serif_connect_path(serif_daemon_path(port));
+}
+
+int serif_connect_path(const char* daemonPath)
+{
+    const int descriptor = serif_unix_connect(daemonPath);
+    if (descriptor < 0)
+        return descriptor;
+    uint8_t reply[kAcceptReplyLength] = {};
+    bool closed = false;
+    const std::size_t got = ReadFully(descriptor, reply, sizeof reply, Deadline(SERIF_ACCEPT_WAIT_MS), closed);
+    if (got == 0 && !closed)
+        return CloseWith(descriptor, -5);
+    if (got < sizeof reply)
+        return CloseWith(descriptor, -6);
+    uint32_t refusal = 0;
+    std::memcpy(&refusal, reply + 4, sizeof refusal);
+    if (refusal != 0)
+        return CloseWith(descriptor, -7);
+    return descriptor;
+}
+
+int serif_unix_connect(const char* daemonPath)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+
+    // The mode of a socket is taken over by the file its bind creates: the file is private
+    // from its first moment, with no window in which another user could connect to it.
+    if (fchmod(descriptor, kPrivateSocketMode) != 0)
+        return CloseWith(descriptor, -3);
+
+    char ownPath[sizeof(sockaddr_un::sun_path)];
+    snprintf(ownPath, sizeof ownPath, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
+    sockaddr_un own {};
+    socklen_t ownLength = 0;
+    if (!SocketAddress(ownPath, own, ownLength))
+        return CloseWith(descriptor, -2);
+    // A socket left behind by an earlier process of the same id goes; any other file under
+    // that name stays, and the bind then fails.
+    struct stat existing {};
+    if (lstat(ownPath, &existing) == 0 && S_ISSOCK(existing.st_mode))
+        unlink(ownPath);
+    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&own), ownLength) != 0)
+        return CloseWith(descriptor, -2);
+
+    sockaddr_un daemon {};
+    socklen_t daemonLength = 0;
+    if (daemonPath == nullptr) {
+        errno = EINVAL;
+        return CloseWith(descriptor, -4);
+    }
+    if (!SocketAddress(daemonPath, daemon, daemonLength))
+        return CloseWith(descriptor, -4);
+    // Non-blocking: a daemon whose queue of connections is full refuses at once (EAGAIN).
+    if (connect(descriptor, reinterpret_cast<const sockaddr*>(&daemon), daemonLength) != 0)
+        return CloseWith(descriptor, -4);
+    return descriptor;
+}
+
+int serif_send(int descriptor, const serif_msg* message)
+{
+    int result = SendAndAwaitAnswer(descriptor, message);
+    if (result < 0)
+        return result;
+    serif_msg returned {};
+    result = serif_msg_receive(descriptor, &returned);
+    if (result < 0)
+        serif_log_msg("serif_send(): Error receiving return message\n");
+    return result;
+}
+
+int serif_receive(int descriptor, serif_msg* message)
+{
+    message->length = 0;
+    const int result = SendAndAwaitAnswer(descriptor, message);
+    return result < 0 ? result : serif_msg_receive(descriptor, message);
+}
+
+int serif_close(int descriptor)
+{
+    return close(descriptor);
+}
+
+int serif_msg_send(int descriptor, const serif_msg* message)
+{
+    if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
+        serif_log_msg("serif_msg_send(): messagelength = %d exceeds maximum length\n", static_cast<int>(message->length));
+        return -3;
+    }
+    const std::size_t total = SERIFMSG_HEADERLEN + message->length;
+    const std::size_t written =
+        WriteFully(descriptor, reinterpret_cast<const uint8_t*>(message), total, Deadline(SERIF_ANSWER_WAIT_MS));
+    if (written == total)
+        return 0;
+    if (written == 0)
+        return -1;
+    serif_log_ret("serif_msg_send(): only sent %d/%d bytes\n", static_cast<int>(written), static_cast<int>(total));
+    GiveUpStream(descriptor);
+    return -2;
+}
+
+int serif_msg_receive(int descriptor, serif_msg* message)
+{
+    const Clock::time_point deadline = Deadline(SERIF_ANSWER_WAIT_MS);
+    bool closed = false;
+    std::size_t got = ReadFully(descriptor, reinterpret_cast<uint8_t*>(message), SERIFMSG_HEADERLEN, deadline, closed);
+    if (got < static_cast<std::size_t>(SERIFMSG_HEADERLEN)) {
+        serif_log_ret("serif_msg_receive(): while reading header, read %d/%d bytes\n", static_cast<int>(got),
+                      SERIFMSG_HEADERLEN);
+        if (got > 0)
+            GiveUpStream(descriptor);
+        return -1;
+    }
+    if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
+        serif_log_msg("serif_msg_receive(): messagelength = %d exceeds maximum length\n",
+                      static_cast<int>(message->length));
+        GiveUpStream(descriptor);
+        return -3;
+    }
+    if (message->length == 0)
+        return 0;
+    got = ReadFully(descriptor, message->data, message->length, deadline, closed);
+    if (got < message->length) {
+        serif_log_ret("serif_msg_receive(): while reading data, read %d/%d bytes\n", static_cast<int>(got),
+                      static_cast<int>(message->length));
+        GiveUpStream(descriptor);
+        return -2;
+    }
+    return 0;
+}
+
+void serif_msg_print(const serif_msg* message)
+{
+    printf("Message ID:  %d\t\t\t", static_cast<int>(message->msg_id));
+    printf("Reply ID:    %d\n", static_cast<int>(message->reply_id));
+    printf("Data length: %d = 0x%x\n", static_cast<int>(message->length), static_cast<unsigned>(message->length));
+    const std::size_t length =
+        message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN) ? SERIFMSG_MAXLEN : message->length;
+    for (std::size_t line = 0; line < length; line += kDumpBytesPerLine) {
+        const std::size_t count = length - line < kDumpBytesPerLine ? length - line : kDumpBytesPerLine;
+        printf("%04x  ", static_cast<unsigned>(line));
+        for (std::size_t i = 0; i < count; ++i)
+            printf("%02x ", message->data[line + i]);
+        for (std::size_t i = count; i < kDumpBytesPerLine; ++i)
+            printf("   ");
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint8_t c = message->data[line + i];
+            putchar(c >= 32 && c <= 126 ? c : '.');
+        }
+        putchar('\n');
+    }
+}

@@ -1,0 +1,91 @@
+#ifndef SERIF_H
+#define SERIF_H
+
+#include <cstdint>
+
+// The client side of the serial-interface daemon, which owns the serial line to the timing
+// board. The probe process talks to it over a unix stream socket in small messages:
+//
+//     bytes 0-3   msg_id     the sender's message number; 0 in a poll, and in an answer to a
+//                            poll 0 means that the daemon has nothing to deliver
+//     bytes 4-7   reply_id   the number of the message this one answers, 0 for none
+//     bytes 8-11  reserved   0
+//     bytes 12-15 length     the count of body bytes that follow, 0 to SERIFMSG_MAXLEN
+//     then the body
+//
+// The four words are in the host's byte order. Right after the connection is made the daemon
+// sends an accept reply of two 32-bit words; a second word other than 0 refuses the client.
+// Every message the client sends is answered by one return message, whose content is not
+// examined; a poll is answered by the next message from the board, or by msg_id 0.
+//
+// Every wait has a limit and a peer that is gone is an error, never a signal. A message that
+// stopped halfway leaves the stream out of step, so the connection is then shut down and every
+// later call on it fails instead of reading a body as a header.
+//
+// Plain functions without state beyond the descriptor that the caller holds.
+
+constexpr int SERIFMSG_MAXLEN = 240;
+constexpr int SERIFMSG_HEADERLEN = 16;
+
+// How long the client waits for the daemon's return message or the answer to a poll, and for
+// the rest of a message once it has begun.
+constexpr int SERIF_ANSWER_WAIT_MS = 200;
+
+// How long the client waits for the accept reply after connecting.
+constexpr int SERIF_ACCEPT_WAIT_MS = 1000;
+
+// The directory and name form of the client's own socket: the directory, then the process id.
+constexpr const char* SERIF_CLIENT_DIRECTORY = "/var/tmp/";
+
+struct serif_msg {
+    uint32_t msg_id;
+    uint32_t reply_id;
+    uint32_t reserved;
+    uint32_t length;
+    uint8_t data[SERIFMSG_MAXLEN];
+};
+
+static_assert(sizeof(serif_msg) == SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN, "the record is the header and the largest body");
+
+// The daemon's socket for a serial port: "/tmp/serif2" for port 2, "/tmp/serif" for any other.
+const char* serif_daemon_path(int port);
+
+// Connects to the daemon of the port and reads its accept reply. The descriptor (0 or more),
+// or: -1 socket creation failed, -2 bind failed, -3 making the own socket private failed,
+// -4 connect failed, -5 no accept reply came (error or time-out), -6 the accept reply was
+// shorter than 8 bytes, -7 the daemon refused. Nothing stays open on failure.
+int serif_connect(int port);
+
+// The same with the daemon's socket path given.
+int serif_connect_path(const char* daemonPath);
+
+// Creates the client's socket, private from the start, bound to its own name and connected
+// to the daemon's path. The descriptor, or -1 to -4 as above. Only a socket ever left behind
+// under the client's own name is removed before the bind; any other file there makes the bind
+// fail.
+int serif_unix_connect(const char* daemonPath);
+
+// Sends the message and takes the daemon's return message. 0, -1/-2/-3 from serif_msg_send or
+// from reading the return message, -8 no return message within the wait, -9 the wait failed.
+int serif_send(int descriptor, const serif_msg* message);
+
+// Polls the daemon: sends the record's header with length 0 (the caller has set msg_id,
+// reply_id and reserved to 0) and reads the answer into the record. 0, or the codes of
+// serif_send.
+int serif_receive(int descriptor, serif_msg* message);
+
+int serif_close(int descriptor);
+
+// Writes the header and body whole. 0; -1 nothing could be written; -2 the write stopped
+// partway; -3 length above SERIFMSG_MAXLEN (nothing written).
+int serif_msg_send(int descriptor, const serif_msg* message);
+
+// Reads one whole message into the record. 0; -1 the header did not come whole; -2 the body
+// did not come whole; -3 the announced length is above SERIFMSG_MAXLEN (the body is not read).
+int serif_msg_receive(int descriptor, serif_msg* message);
+
+// Writes the message to standard output: the ids, the length, and the body as a hex dump of
+// 16 bytes per line with the printable characters beside it.
+void serif_msg_print(const serif_msg* message);
+
+#endif

@@ -1,0 +1,523 @@
+#include "peers/serif_peer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace serifpeer {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+const int kReadLimitMs = 1000;
+const std::size_t kTricklePiece = 3;
+const uint32_t kStrayOffset = 1000;
+const int kDiedExitCode = 3;
+
+// The data bytes each known command carries; -1: any count from 1 on.
+int DataCount(uint16_t opcode)
+{
+    switch (opcode) {
+    case 259: case 261: case 264: case 512: case 270: case 272:
+        return 0;
+    case 515: case 517: case 535:
+        return 2;
+    case 536:
+        return 3;
+    case 518: case 533:
+        return 4;
+    case 269:
+        return 19;
+    case 1033: case 1034: case 1035:
+        return -1;
+    case 266: case 1024: case 1025: case 1026:
+        return 1;
+    default:
+        return opcode >= 514 && opcode <= 538 ? 1 : -2;
+    }
+}
+
+uint32_t ParseNumber(const std::string& text, bool& ok)
+{
+    try {
+        std::size_t used = 0;
+        const unsigned long value = std::stoul(text, &used, 0);
+        ok = used == text.size() && value <= 0xFFFFFFFFul;
+        return static_cast<uint32_t>(value);
+    } catch (...) {
+        ok = false;
+        return 0;
+    }
+}
+
+bool ParseVersion(const std::string& text, uint8_t (&version)[2])
+{
+    const std::size_t point = text.find('.');
+    bool okMajor = false;
+    bool okMinor = false;
+    if (point == std::string::npos)
+        return false;
+    const uint32_t major = ParseNumber(text.substr(0, point), okMajor);
+    const uint32_t minor = ParseNumber(text.substr(point + 1), okMinor);
+    if (!okMajor || !okMinor || major > 255 || minor > 255)
+        return false;
+    version[0] = static_cast<uint8_t>(major);
+    version[1] = static_cast<uint8_t>(minor);
+    return true;
+}
+
+bool ParseAnswerMode(const std::string& word, AnswerMode& mode)
+{
+    if (word == "normal")
+        mode = AnswerMode::Normal;
+    else if (word == "silent")
+        mode = AnswerMode::Silent;
+    else if (word == "oversize")
+        mode = AnswerMode::Oversize;
+    else
+        return false;
+    return true;
+}
+
+}
+
+uint16_t ReadLe16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+uint32_t ReadLe32(const std::string& bytes, std::size_t at)
+{
+    return ReadLe16(bytes, at) | static_cast<uint32_t>(ReadLe16(bytes, at + 2)) << 16;
+}
+
+std::string EncodeMessage(const Message& message)
+{
+    const uint32_t length =
+        message.lengthOnWire >= 0 ? static_cast<uint32_t>(message.lengthOnWire) : static_cast<uint32_t>(message.body.size());
+    return U32(message.msgId) + U32(message.replyId) + U32(message.reserved) + U32(length) + message.body;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        text += digits[static_cast<uint8_t>(c) >> 4];
+        text += digits[static_cast<uint8_t>(c) & 0xF];
+    }
+    return text;
+}
+
+bool ParseHex(const std::string& text, std::string& bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        bool ok = false;
+        const uint32_t value = ParseNumber("0x" + text.substr(i, 2), ok);
+        if (!ok)
+            return false;
+        bytes += static_cast<char>(value);
+    }
+    return true;
+}
+
+void ScriptedStroberDevice::Configure(int, uint8_t)
+{
+}
+
+std::vector<StroberAnswer> ScriptedStroberDevice::Receive(int, const std::string& bytes)
+{
+    StroberAnswer whole;
+    if (!queued_.empty()) {
+        whole = queued_.front();
+        queued_.pop_front();
+    } else if (echo_) {
+        whole.bytes = bytes;
+    } else {
+        return {};
+    }
+    std::vector<StroberAnswer> pieces;
+    std::size_t at = 0;
+    do {
+        StroberAnswer piece;
+        piece.status = at == 0 ? whole.status : 0;
+        piece.bytes = whole.bytes.substr(at, chunk_);
+        pieces.push_back(piece);
+        at += chunk_;
+    } while (at < whole.bytes.size());
+    return pieces;
+}
+
+bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStroberDevice& device,
+                     std::string& reason)
+{
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#')
+        return true;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    reason = "not understood: " + line;
+    bool ok = true;
+    auto number = [&](std::size_t i) { return i < args.size() ? ParseNumber(args[i], ok) : (ok = false, 0u); };
+
+    if (verb == "accept" && args.size() == 1) {
+        const std::string& mode = args[0];
+        if (mode == "normal")
+            script.accept = AcceptMode::Normal;
+        else if (mode == "refuse")
+            script.accept = AcceptMode::Refuse;
+        else if (mode == "short")
+            script.accept = AcceptMode::Short;
+        else if (mode == "none")
+            script.accept = AcceptMode::None;
+        else if (mode == "close")
+            script.accept = AcceptMode::Close;
+        else
+            return false;
+        return true;
+    }
+    if (verb == "return" && args.size() == 2 && args[0] == "silent") {
+        script.silentReturns.insert(static_cast<uint16_t>(number(1)));
+        return ok;
+    }
+    if (verb == "return" && args.size() == 1)
+        return ParseAnswerMode(args[0], script.returns);
+    if (verb == "poll" && args.size() == 1)
+        return ParseAnswerMode(args[0], script.polls);
+    if (verb == "die-on" && args.size() == 1) {
+        script.dieOn.insert(static_cast<uint16_t>(number(0)));
+        return ok;
+    }
+    if (verb == "trickle" && args.empty()) {
+        script.trickle = true;
+        return true;
+    }
+    if (verb == "deliver" && (args.size() == 2 || args.size() == 3)) {
+        Message message;
+        message.msgId = number(0);
+        message.replyId = number(1);
+        if (args.size() == 3 && !ParseHex(args[2], message.body))
+            return false;
+        script.deliveries.push_back(message);
+        return ok;
+    }
+    if (verb == "board" && !args.empty()) {
+        BoardScript& board = script.board;
+        const std::string& what = args[0];
+        if (what == "device-id" && args.size() == 2)
+            board.deviceId = static_cast<uint16_t>(number(1));
+        else if (what == "serial" && args.size() == 2)
+            board.serialNumber = static_cast<uint16_t>(number(1));
+        else if (what == "core-version" && args.size() == 2)
+            ok = ParseVersion(args[1], board.coreVersion);
+        else if (what == "extension-version" && args.size() == 2)
+            ok = ParseVersion(args[1], board.extensionVersion);
+        else if (what == "query-byte" && args.size() == 2)
+            board.queryByte = static_cast<uint8_t>(number(1));
+        else if (what == "refuse" && args.size() == 3)
+            board.refusals[static_cast<uint16_t>(number(1))] = static_cast<uint16_t>(number(2));
+        else if (what == "mute" && args.size() == 2)
+            board.muted.insert(static_cast<uint16_t>(number(1)));
+        else if (what == "stray" && args.size() == 2)
+            board.strays.insert(static_cast<uint16_t>(number(1)));
+        else
+            return false;
+        return ok;
+    }
+    if (verb == "strober" && !args.empty()) {
+        if (args[0] == "echo" && args.size() == 1) {
+            device.SetEcho(true);
+            return true;
+        }
+        if (args[0] == "chunk" && args.size() == 2) {
+            device.SetChunk(number(1));
+            return ok;
+        }
+        if (args[0] == "reply" && (args.size() == 2 || args.size() == 3)) {
+            StroberAnswer answer;
+            answer.status = static_cast<uint8_t>(number(1));
+            if (args.size() == 3 && !ParseHex(args[2], answer.bytes))
+                return false;
+            device.Queue(answer);
+            return ok;
+        }
+    }
+    return false;
+}
+
+FakeTimingBoard::FakeTimingBoard(const BoardScript& script, StroberDevice& device, std::ostream& log)
+    : script_(script), device_(device), log_(log)
+{
+}
+
+Message FakeTimingBoard::Answer(uint32_t replyTo, uint16_t word, const std::string& data)
+{
+    Message message;
+    message.msgId = nextId_;
+    nextId_ = nextId_ == 0xFFFFFFFFu ? 1 : nextId_ + 1;
+    message.replyId = replyTo;
+    message.body = U16(word) + data;
+    log_ << "answer reply=" << replyTo << " word=" << word << " data=" << Hex(data) << std::endl;
+    return message;
+}
+
+std::vector<Message> FakeTimingBoard::Command(uint32_t msgId, const std::string& body)
+{
+    std::vector<Message> out;
+    if (body.size() < 2) {
+        out.push_back(Answer(msgId, 5, ""));
+        return out;
+    }
+    const uint16_t opcode = ReadLe16(body, 0);
+    const std::string data = body.substr(2);
+    if (script_.muted.count(opcode)) {
+        log_ << "board mute opcode=" << opcode << std::endl;
+        return out;
+    }
+    if (script_.strays.count(opcode))
+        out.push_back(Answer(msgId + kStrayOffset, kWordSendAcknowledged, ""));
+    const auto refusal = script_.refusals.find(opcode);
+    if (refusal != script_.refusals.end()) {
+        out.push_back(Answer(msgId, refusal->second, ""));
+        return out;
+    }
+    const int expected = DataCount(opcode);
+    if (expected == -2) {
+        out.push_back(Answer(msgId, kWordUnknownOpcode, ""));
+        return out;
+    }
+    if ((expected == -1 && data.empty()) || (expected >= 0 && data.size() != static_cast<std::size_t>(expected))) {
+        out.push_back(Answer(msgId, 5, ""));
+        return out;
+    }
+
+    switch (opcode) {
+    case kOpGetDeviceId:
+        out.push_back(Answer(msgId, 260, U16(script_.deviceId)));
+        return out;
+    case kOpGetSerialNumber:
+        out.push_back(Answer(msgId, 262, U16(script_.serialNumber)));
+        return out;
+    case kOpGetCoreVersion:
+        out.push_back(Answer(msgId, 265, std::string(reinterpret_cast<const char*>(script_.coreVersion), 2)));
+        return out;
+    case kOpGetExtensionVersion:
+        out.push_back(Answer(msgId, 513, std::string(reinterpret_cast<const char*>(script_.extensionVersion), 2)));
+        return out;
+    case kOpQueryByte:
+        out.push_back(Answer(msgId, 539, std::string(1, static_cast<char>(script_.queryByte))));
+        return out;
+    default:
+        break;
+    }
+    if (opcode >= kOpConfigStroberFirst && opcode < kOpConfigStroberFirst + kStroberPorts) {
+        const int port = opcode - kOpConfigStroberFirst + 1;
+        log_ << "strober-config port=" << port << " byte=" << static_cast<int>(static_cast<uint8_t>(data[0]))
+             << std::endl;
+        device_.Configure(port, static_cast<uint8_t>(data[0]));
+        out.push_back(Answer(msgId, kWordConfigAcknowledged, ""));
+        return out;
+    }
+    if (opcode >= kOpSendStroberFirst && opcode < kOpSendStroberFirst + kStroberPorts) {
+        const int port = opcode - kOpSendStroberFirst + 1;
+        log_ << "strober-send port=" << port << " bytes=" << Hex(data) << std::endl;
+        out.push_back(Answer(msgId, kWordSendAcknowledged, ""));
+        for (const StroberAnswer& answer : device_.Receive(port, data)) {
+            log_ << "strober-data port=" << port << " status=" << static_cast<int>(answer.status)
+                 << " bytes=" << Hex(answer.bytes) << std::endl;
+            out.push_back(Answer(0, kWordStroberData, std::string(1, static_cast<char>(answer.status)) + answer.bytes));
+        }
+        return out;
+    }
+    out.push_back(Answer(msgId, static_cast<uint16_t>(opcode + 1), ""));
+    return out;
+}
+
+FakeSerifDaemon::FakeSerifDaemon(const std::string& socketPath, const DaemonScript& script, StroberDevice& device,
+                                 std::ostream& log)
+    : socketPath_(socketPath), script_(script), log_(log), board_(script.board, device, log),
+      outbox_(script.deliveries.begin(), script.deliveries.end())
+{
+}
+
+FakeSerifDaemon::~FakeSerifDaemon()
+{
+    if (listener_ >= 0)
+        close(listener_);
+}
+
+void FakeSerifDaemon::Stop()
+{
+    stopRequested = 1;
+}
+
+bool FakeSerifDaemon::WriteBytes(int client, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = script_.trickle ? std::min(kTricklePiece, bytes.size() - done) : bytes.size() - done;
+        const ssize_t n = send(client, bytes.data() + done, piece, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+        if (script_.trickle && done < bytes.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool FakeSerifDaemon::WriteMessage(int client, const Message& message)
+{
+    return WriteBytes(client, EncodeMessage(message));
+}
+
+bool FakeSerifDaemon::Serve(int client)
+{
+    std::string header;
+    std::string body;
+    if (!framepeer::ReadExactly(client, kHeaderLength, header, kReadLimitMs))
+        return false;
+    const uint32_t msgId = ReadLe32(header, 0);
+    const uint32_t replyId = ReadLe32(header, 4);
+    const uint32_t length = ReadLe32(header, 12);
+    if (length > kMaximumBody) {
+        log_ << "malformed length=" << length << std::endl;
+        return false;
+    }
+    if (length > 0 && !framepeer::ReadExactly(client, length, body, kReadLimitMs))
+        return false;
+
+    if (msgId == 0 && length == 0) {
+        if (script_.polls == AnswerMode::Silent) {
+            log_ << "poll unanswered" << std::endl;
+            return true;
+        }
+        if (outbox_.empty())
+            return WriteMessage(client, Message {});
+        Message next = outbox_.front();
+        outbox_.pop_front();
+        if (script_.polls == AnswerMode::Oversize) {
+            next.body.assign(kMaximumBody + 1, '\0');
+            log_ << "poll answered oversize id=" << next.msgId << std::endl;
+        } else {
+            log_ << "delivered id=" << next.msgId << " reply=" << next.replyId << " data=" << Hex(next.body)
+                 << std::endl;
+        }
+        return WriteMessage(client, next);
+    }
+
+    const uint16_t opcode = body.size() >= 2 ? ReadLe16(body, 0) : 0;
+    log_ << "command id=" << msgId << " reply=" << replyId << " opcode=" << opcode
+         << " data=" << Hex(body.size() >= 2 ? body.substr(2) : std::string()) << std::endl;
+    if (script_.dieOn.count(opcode)) {
+        log_ << "died on opcode=" << opcode << std::endl;
+        _exit(kDiedExitCode);
+    }
+    if (script_.returns == AnswerMode::Silent || script_.silentReturns.count(opcode)) {
+        log_ << "return withheld id=" << msgId << std::endl;
+    } else {
+        Message returned;
+        returned.msgId = msgId;
+        returned.replyId = msgId;
+        if (script_.returns == AnswerMode::Oversize) {
+            returned.body.assign(kMaximumBody + 1, '\0');
+            log_ << "return oversize id=" << msgId << std::endl;
+        }
+        if (!WriteMessage(client, returned))
+            return false;
+    }
+    for (const Message& message : board_.Command(msgId, body))
+        outbox_.push_back(message);
+    return true;
+}
+
+int FakeSerifDaemon::Run()
+{
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (listener_ < 0 || socketPath_.size() >= sizeof address.sun_path) {
+        log_ << "error cannot open " << socketPath_ << std::endl;
+        return 1;
+    }
+    std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size());
+    struct stat existing {};
+    if (lstat(socketPath_.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+        unlink(socketPath_.c_str());
+    if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
+        log_ << "error cannot listen on " << socketPath_ << ": " << std::strerror(errno) << std::endl;
+        return 1;
+    }
+    log_ << "listening " << socketPath_ << std::endl;
+
+    int client = -1;
+    while (!stopRequested) {
+        pollfd entries[2] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}};
+        const int ready = poll(entries, client >= 0 ? 2 : 1, 100);
+        if (ready <= 0)
+            continue;
+        // The client first: one that has just closed must be gone before the next one comes in.
+        if (client >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client)) {
+            close(client);
+            client = -1;
+            log_ << "client closed" << std::endl;
+        }
+        if (entries[0].revents & POLLIN) {
+            const int incoming = accept(listener_, nullptr, nullptr);
+            if (incoming >= 0 && client >= 0) {
+                WriteBytes(incoming, U32(1) + U32(1));
+                close(incoming);
+                log_ << "client refused: another client is connected" << std::endl;
+            } else if (incoming >= 0) {
+                switch (script_.accept) {
+                case AcceptMode::Normal:
+                    WriteBytes(incoming, U32(1) + U32(0));
+                    client = incoming;
+                    log_ << "client connected" << std::endl;
+                    break;
+                case AcceptMode::Refuse:
+                    WriteBytes(incoming, U32(1) + U32(1));
+                    close(incoming);
+                    log_ << "client refused" << std::endl;
+                    break;
+                case AcceptMode::Short:
+                    WriteBytes(incoming, U32(1));
+                    close(incoming);
+                    log_ << "client given a short accept reply" << std::endl;
+                    break;
+                case AcceptMode::None:
+                    client = incoming;
+                    log_ << "client connected without accept reply" << std::endl;
+                    break;
+                case AcceptMode::Close:
+                    close(incoming);
+                    log_ << "client closed at once" << std::endl;
+                    break;
+                }
+            }
+        }
+    }
+    if (client >= 0)
+        close(client);
+    unlink(socketPath_.c_str());
+    log_ << "exit" << std::endl;
+    return 0;
+}
+
+}

@@ -1,0 +1,196 @@
+#ifndef SERIF_PEER_H
+#define SERIF_PEER_H
+
+// The serial-interface daemon with a timing board behind it, written from the wire layout
+// alone (nothing of the framework):
+//
+//   - a unix stream socket; right after accepting a client the daemon sends two 32-bit words,
+//     a version and a refusal flag (0: accepted); a second client while one is connected is
+//     refused with the flag 1 and closed;
+//   - every message is a 16-byte header of four little-endian 32-bit words (msg_id, reply_id,
+//     reserved, length) and length body bytes, at most 240;
+//   - a message with msg_id 0 and no body is a poll: it is answered with the next message the
+//     board has for the client, or with a header whose msg_id is 0 when there is none;
+//   - every other message is a command for the board: the daemon answers it at once with a
+//     return message (its own header, no body) and hands the body to the board, whose answer
+//     waits for a poll, its reply_id the command's msg_id.
+//
+// The board: a command is a little-endian 16-bit opcode and its data bytes; an answer a 16-bit
+// answer word and its data. The identity and version queries 259, 261, 264, 512 and the byte
+// query 538 are answered with words 260, 262, 265, 513 and 539 and the board's values; other
+// known commands are acknowledged with the opcode + 1 (the strober-port configurations
+// 1024-1026 with 1036, the strober-port sends 1033-1035 with 1037); an unknown opcode with the
+// error number 3. After a strober-port send, the device on that port (the probe) may answer:
+// each of its answers goes to the client as a data message (word 1038, the status byte, the
+// bytes), after the acknowledgement.
+//
+// What the daemon sees and does is written to the log as one readable line each (see
+// fake_serif_daemon.cpp for the lines and the script that changes the behaviour).
+
+#include "peers/frame_peer.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace serifpeer {
+
+constexpr const char* kDefaultSocketPath = "/tmp/serif";
+constexpr uint32_t kMaximumBody = 240;
+constexpr uint32_t kHeaderLength = 16;
+
+constexpr uint16_t kOpGetDeviceId = 259;
+constexpr uint16_t kOpGetSerialNumber = 261;
+constexpr uint16_t kOpGetCoreVersion = 264;
+constexpr uint16_t kOpGetExtensionVersion = 512;
+constexpr uint16_t kOpQueryByte = 538;
+constexpr uint16_t kOpConfigStroberFirst = 1024;
+constexpr uint16_t kOpSendStroberFirst = 1033;
+constexpr uint16_t kStroberPorts = 3;
+constexpr uint16_t kWordConfigAcknowledged = 1036;
+constexpr uint16_t kWordSendAcknowledged = 1037;
+constexpr uint16_t kWordStroberData = 1038;
+constexpr uint16_t kWordUnknownOpcode = 3;
+
+// One daemon message. The length on the wire is the body's unless lengthOnWire is set.
+struct Message {
+    uint32_t msgId = 0;
+    uint32_t replyId = 0;
+    uint32_t reserved = 0;
+    std::string body;
+    int64_t lengthOnWire = -1;
+};
+
+using framepeer::U16;
+using framepeer::U32;
+uint16_t ReadLe16(const std::string& bytes, std::size_t at);
+uint32_t ReadLe32(const std::string& bytes, std::size_t at);
+std::string EncodeMessage(const Message& message);
+// Lower-case hex pairs without separators; and back (false on a malformed text).
+std::string Hex(const std::string& bytes);
+bool ParseHex(const std::string& text, std::string& bytes);
+
+// What the probe behind a strober port sends back: its status byte and its bytes.
+struct StroberAnswer {
+    uint8_t status = 0;
+    std::string bytes;
+};
+
+// The device on the strober ports. The board hands it every configuration and every run of
+// bytes sent to a port (1 to 3); what it returns goes to the client as data messages.
+class StroberDevice {
+public:
+    virtual ~StroberDevice() = default;
+    virtual void Configure(int port, uint8_t configuration) = 0;
+    virtual std::vector<StroberAnswer> Receive(int port, const std::string& bytes) = 0;
+};
+
+// A device that plays a script: each send takes the next queued answer; once the queue is
+// empty it echoes what it was sent (echo on) or stays silent. An answer longer than chunk
+// bytes goes out as several data messages, the status byte on the first.
+class ScriptedStroberDevice : public StroberDevice {
+public:
+    void Queue(const StroberAnswer& answer) { queued_.push_back(answer); }
+    void SetEcho(bool echo) { echo_ = echo; }
+    void SetChunk(std::size_t chunk) { chunk_ = chunk == 0 ? 1 : chunk; }
+
+    void Configure(int port, uint8_t configuration) override;
+    std::vector<StroberAnswer> Receive(int port, const std::string& bytes) override;
+
+private:
+    std::deque<StroberAnswer> queued_;
+    bool echo_ = false;
+    std::size_t chunk_ = 235;
+};
+
+// The board's values and the faults it is told to show.
+struct BoardScript {
+    uint16_t deviceId = 12345;
+    uint16_t serialNumber = 4711;
+    uint8_t coreVersion[2] = {1, 4};
+    uint8_t extensionVersion[2] = {1, 8};
+    uint8_t queryByte = 0;
+    std::map<uint16_t, uint16_t> refusals;   // opcode -> error number answered instead
+    std::set<uint16_t> muted;                // opcodes never answered
+    std::set<uint16_t> strays;               // opcodes whose answer a stray message precedes
+};
+
+// The daemon's own faults.
+enum class AcceptMode { Normal, Refuse, Short, None, Close };
+enum class AnswerMode { Normal, Silent, Oversize };
+
+struct DaemonScript {
+    AcceptMode accept = AcceptMode::Normal;
+    AnswerMode returns = AnswerMode::Normal;     // the return message of every command
+    std::set<uint16_t> silentReturns;            // opcodes whose return message never comes
+    AnswerMode polls = AnswerMode::Normal;       // the answer to every poll
+    std::set<uint16_t> dieOn;                    // opcodes on whose arrival the daemon exits
+    bool trickle = false;                        // write every message in pieces
+    std::vector<Message> deliveries;             // raw messages for the first polls
+    BoardScript board;
+};
+
+// Applies one script line; false with the reason when it is not understood. Lines:
+//   accept normal|refuse|short|none|close
+//   return normal|silent|oversize          return silent OPCODE
+//   poll normal|silent|oversize
+//   die-on OPCODE
+//   trickle
+//   deliver MSG_ID REPLY_ID HEXBODY
+//   board device-id N | serial N | core-version A.B | extension-version A.B | query-byte N
+//   board refuse OPCODE WORD | mute OPCODE | stray OPCODE
+//   strober echo | strober chunk N | strober reply STATUS [HEXBYTES]
+// Empty lines and lines starting with # are ignored.
+bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStroberDevice& device,
+                     std::string& reason);
+
+// The timing board: turns one command into the messages it sends back, in order.
+class FakeTimingBoard {
+public:
+    FakeTimingBoard(const BoardScript& script, StroberDevice& device, std::ostream& log);
+
+    std::vector<Message> Command(uint32_t msgId, const std::string& body);
+
+private:
+    Message Answer(uint32_t replyTo, uint16_t word, const std::string& data);
+
+    BoardScript script_;
+    StroberDevice& device_;
+    std::ostream& log_;
+    uint32_t nextId_ = 1;
+};
+
+// The daemon: listens on the path and serves one client at a time until Stop is asked (from
+// a signal handler) or a scripted fault ends it.
+class FakeSerifDaemon {
+public:
+    FakeSerifDaemon(const std::string& socketPath, const DaemonScript& script, StroberDevice& device,
+                    std::ostream& log);
+    ~FakeSerifDaemon();
+
+    // 0 after Stop, 3 when a die-on fault fired, 1 when the socket could not be opened.
+    int Run();
+
+    static void Stop();
+
+private:
+    bool Serve(int client);
+    bool WriteMessage(int client, const Message& message);
+    bool WriteBytes(int client, const std::string& bytes);
+
+    std::string socketPath_;
+    DaemonScript script_;
+    std::ostream& log_;
+    FakeTimingBoard board_;
+    std::deque<Message> outbox_;
+    int listener_ = -1;
+};
+
+}
+
+#endif

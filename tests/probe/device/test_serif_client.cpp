@@ -1,0 +1,334 @@
+#include "peers/serif_daemon_process.h"
+#include "peers/serif_peer.h"
+#include "probe/device/serif.h"
+#include "probe/device/serif_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using serifpeer::DaemonProcess;
+using serifpeer::SocketDirectory;
+
+std::string OwnSocketPath()
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
+    return path;
+}
+
+int OpenDescriptorCount()
+{
+    int count = 0;
+    if (DIR* directory = opendir("/proc/self/fd")) {
+        while (readdir(directory) != nullptr)
+            ++count;
+        closedir(directory);
+    }
+    return count;
+}
+
+serif_msg Command(uint32_t id, const std::string& body)
+{
+    serif_msg message {};
+    message.msg_id = id;
+    message.length = static_cast<uint32_t>(body.size());
+    std::memcpy(message.data, body.data(), body.size());
+    return message;
+}
+
+std::string Body(const serif_msg& message)
+{
+    return std::string(reinterpret_cast<const char*>(message.data), message.length);
+}
+
+class SerifClient : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (descriptor_ >= 0)
+            serif_close(descriptor_);
+        struct stat own {};
+        if (lstat(OwnSocketPath().c_str(), &own) == 0 && S_ISSOCK(own.st_mode))
+            unlink(OwnSocketPath().c_str());
+    }
+
+    // Starts the daemon with the script and connects to it.
+    DaemonProcess& Start(const std::vector<std::string>& script = {})
+    {
+        daemon_ = std::make_unique<DaemonProcess>(directory_.Path("serif"), script);
+        EXPECT_TRUE(daemon_->IsListening());
+        return *daemon_;
+    }
+
+    int Connect()
+    {
+        descriptor_ = serif_connect_path(directory_.Path("serif").c_str());
+        return descriptor_;
+    }
+
+    SocketDirectory directory_;
+    std::unique_ptr<DaemonProcess> daemon_;
+    int descriptor_ = -1;
+};
+
+TEST(SerifPaths, Port2HasItsOwnDaemon)
+{
+    EXPECT_STREQ("/tmp/serif2", serif_daemon_path(2));
+    for (const int port : {0, 1, 3, -1, 255})
+        EXPECT_STREQ("/tmp/serif", serif_daemon_path(port)) << port;
+}
+
+TEST_F(SerifClient, ConnectResultFollowsTheAcceptReply)
+{
+    struct Case {
+        const char* script;
+        int expected;
+    };
+    const Case cases[] = {
+        {"accept normal", 0},
+        {"accept refuse", -7},   // second word 1
+        {"accept short", -6},    // 4 bytes, then closed
+        {"accept close", -6},    // closed without a byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Start({c.script});
+        const int result = Connect();
+        if (c.expected == 0) {
+            EXPECT_GE(result, 0);
+            EXPECT_TRUE(daemon_->WaitForLine("client connected"));
+        } else {
+            EXPECT_EQ(c.expected, result);
+        }
+        if (descriptor_ >= 0)
+            serif_close(descriptor_);
+        descriptor_ = -1;
+        daemon_.reset();
+    }
+}
+
+TEST_F(SerifClient, ASilentDaemonEndsTheConnectWithinItsLimit)
+{
+    Start({"accept none"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-5, Connect());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(daemon_->WaitForLine("client closed"));
+}
+
+TEST_F(SerifClient, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
+{
+    const int before = OpenDescriptorCount();
+    for (int attempt = 0; attempt < 20; ++attempt)
+        ASSERT_EQ(-4, serif_connect_path(directory_.Path("nobody").c_str()));
+    EXPECT_EQ(before, OpenDescriptorCount());
+}
+
+TEST_F(SerifClient, ASecondClientIsRefusedWhileOneIsConnected)
+{
+    Start();
+    ASSERT_GE(Connect(), 0);
+    EXPECT_EQ(-7, serif_connect_path(directory_.Path("serif").c_str()));
+    EXPECT_TRUE(daemon_->WaitForLine("client refused: another client is connected"));
+}
+
+TEST_F(SerifClient, TheOwnSocketIsPrivate)
+{
+    Start();
+    ASSERT_GE(Connect(), 0);
+    struct stat own {};
+    ASSERT_EQ(0, lstat(OwnSocketPath().c_str(), &own));
+    EXPECT_TRUE(S_ISSOCK(own.st_mode));
+    EXPECT_EQ(0700u, own.st_mode & 07777u);
+}
+
+TEST_F(SerifClient, OnlyASocketIsRemovedUnderTheOwnName)
+{
+    Start();
+    // A socket left behind under the name goes.
+    ASSERT_GE(Connect(), 0);
+    serif_close(descriptor_);
+    descriptor_ = -1;
+    daemon_->WaitForLine("client closed");
+    ASSERT_GE(Connect(), 0);
+    serif_close(descriptor_);
+    descriptor_ = -1;
+    daemon_->WaitForLine("client closed");
+
+    // Any other file stays as it is, and the connection fails at the bind.
+    unlink(OwnSocketPath().c_str());
+    {
+        std::ofstream file(OwnSocketPath());
+        file << "not a socket";
+    }
+    EXPECT_EQ(-2, Connect());
+    std::ifstream file(OwnSocketPath());
+    std::string content;
+    std::getline(file, content);
+    EXPECT_EQ("not a socket", content);
+    unlink(OwnSocketPath().c_str());
+}
+
+TEST_F(SerifClient, CommandsAreReturnedAndTheirAnswersPolled)
+{
+    Start();
+    ASSERT_GE(Connect(), 0);
+
+    serif_msg empty {};
+    ASSERT_EQ(0, serif_receive(descriptor_, &empty));
+    EXPECT_EQ(0u, empty.msg_id);
+
+    const serif_msg command = Command(2, std::string("\x03\x01", 2));
+    ASSERT_EQ(0, serif_send(descriptor_, &command));
+    EXPECT_TRUE(daemon_->WaitForLine("command id=2 reply=0 opcode=259 data="));
+
+    serif_msg answer {};
+    ASSERT_EQ(0, serif_receive(descriptor_, &answer));
+    EXPECT_NE(0u, answer.msg_id);
+    EXPECT_EQ(2u, answer.reply_id);
+    EXPECT_EQ(std::string("\x04\x01\x39\x30", 4), Body(answer));
+}
+
+TEST_F(SerifClient, TheLargestBodyTravelsAndALargerOneIsRefusedUnsent)
+{
+    Start({"strober echo"});
+    ASSERT_GE(Connect(), 0);
+
+    std::string body = serifpeer::U16(1033) + std::string(SERIFMSG_MAXLEN - 2, '\x5A');
+    serif_msg largest = Command(3, body);
+    ASSERT_EQ(0, serif_send(descriptor_, &largest));
+    EXPECT_TRUE(daemon_->WaitForLine("strober-send port=1 bytes=5a5a"));
+
+    serif_msg tooLarge = Command(4, body + "x");
+    EXPECT_EQ(-3, serif_msg_send(descriptor_, &tooLarge));
+    tooLarge.length = 0xFFFFFFFFu;
+    EXPECT_EQ(-3, serif_send(descriptor_, &tooLarge));
+    EXPECT_EQ(0u, daemon_->LinesStartingWith("command id=4", 200).size());
+    EXPECT_EQ(0u, daemon_->LinesStartingWith("malformed", 0).size());
+}
+
+TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
+{
+    const std::string body(SERIFMSG_MAXLEN, '\x11');
+    Start({"trickle", "deliver 7 5 " + serifpeer::Hex(body)});
+    ASSERT_GE(Connect(), 0);
+
+    serif_msg delivered {};
+    ASSERT_EQ(0, serif_receive(descriptor_, &delivered));
+    EXPECT_EQ(7u, delivered.msg_id);
+    EXPECT_EQ(5u, delivered.reply_id);
+    EXPECT_EQ(body, Body(delivered));
+
+    const serif_msg command = Command(9, serifpeer::U16(261));
+    ASSERT_EQ(0, serif_send(descriptor_, &command));
+    serif_msg answer {};
+    ASSERT_EQ(0, serif_receive(descriptor_, &answer));
+    EXPECT_EQ(9u, answer.reply_id);
+    EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Body(answer));
+}
+
+TEST_F(SerifClient, ASilentDaemonEndsEveryWaitWithinItsLimit)
+{
+    struct Case {
+        const char* script;
+        bool poll;
+    };
+    for (const Case& c : {Case {"return silent", false}, Case {"poll silent", true}}) {
+        SCOPED_TRACE(c.script);
+        Start({c.script});
+        ASSERT_GE(Connect(), 0);
+        serif_msg message = Command(c.poll ? 0 : 2, c.poll ? "" : serifpeer::U16(259));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(-8, c.poll ? serif_receive(descriptor_, &message) : serif_send(descriptor_, &message));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        serif_close(descriptor_);
+        descriptor_ = -1;
+        daemon_.reset();
+    }
+}
+
+TEST_F(SerifClient, AnOversizedAnswerIsRefusedAndTheStreamGivenUp)
+{
+    for (const char* script : {"return oversize", "poll oversize"}) {
+        SCOPED_TRACE(script);
+        Start({script, "deliver 7 5 00"});
+        ASSERT_GE(Connect(), 0);
+        const bool poll = std::string(script) == "poll oversize";
+        serif_msg message = poll ? serif_msg {} : Command(2, serifpeer::U16(259));
+        EXPECT_EQ(-3, poll ? serif_receive(descriptor_, &message) : serif_send(descriptor_, &message));
+        // The unread body must never be taken for the next header.
+        serif_msg next {};
+        EXPECT_LT(serif_receive(descriptor_, &next), 0);
+        serif_close(descriptor_);
+        descriptor_ = -1;
+        daemon_.reset();
+    }
+}
+
+TEST_F(SerifClient, ADaemonThatDiesIsAnErrorNotASignal)
+{
+    // Dies on the command's arrival, before its return message.
+    Start({"die-on 1033"});
+    ASSERT_GE(Connect(), 0);
+    const serif_msg fatal = Command(2, serifpeer::U16(1033) + "x");
+    EXPECT_LT(serif_send(descriptor_, &fatal), 0);
+    EXPECT_EQ(3, daemon_->WaitForExit());
+
+    // Every later call fails at once: the write meets a closed peer (no SIGPIPE).
+    const serif_msg command = Command(3, serifpeer::U16(259));
+    EXPECT_EQ(-1, serif_send(descriptor_, &command));
+    serif_msg poll {};
+    EXPECT_EQ(-1, serif_receive(descriptor_, &poll));
+}
+
+TEST(SerifPrint, HexDumpOfAMessage)
+{
+    serif_msg message {};
+    message.msg_id = 7;
+    message.reply_id = 5;
+    message.length = 18;
+    const char body[] = "ABCDEFGHIJKLMNO\x01\x7f";
+    std::memcpy(message.data, body, 18);
+    message.data[17] = 'z';
+    testing::internal::CaptureStdout();
+    serif_msg_print(&message);
+    std::fflush(stdout);
+    EXPECT_EQ("Message ID:  7\t\t\tReply ID:    5\n"
+              "Data length: 18 = 0x12\n"
+              "0000  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 01 ABCDEFGHIJKLMNO.\n"
+              "0010  7f 7a "
+                  + std::string(14 * 3, ' ') + ".z\n",
+              testing::internal::GetCapturedStdout());
+}
+
+TEST(SerifPrint, ConsoleReportsAddTheSystemTextAndALineEnd)
+{
+    testing::internal::CaptureStderr();
+    errno = ENOENT;
+    serif_console_ret("read %d/%d bytes", 3, 16);
+    serif_console_msg("plain");
+    EXPECT_EQ(std::string("read 3/16 bytes: ") + std::strerror(ENOENT) + "\nplain\n",
+              testing::internal::GetCapturedStderr());
+
+    testing::internal::CaptureStderr();
+    serif_console_msg("%s", std::string(5000, 'x').c_str());
+    EXPECT_EQ(4095u, testing::internal::GetCapturedStderr().size());
+}
+
+TEST(SerifPrintDeathTest, QuitReportsEndTheProcess)
+{
+    EXPECT_EXIT(serif_console_quit("gone"), ::testing::ExitedWithCode(1), "gone");
+    EXPECT_EXIT(serif_log_sys("gone"), ::testing::ExitedWithCode(2), "");
+}
+
+}
