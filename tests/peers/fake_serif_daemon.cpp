@@ -24,7 +24,8 @@
 //   board query-byte N                      the answer to the byte query (0)
 //   board refuse OPCODE WORD                answer this opcode with WORD (an error number 3-11)
 //   board mute OPCODE                       never answer this opcode
-//   board stray OPCODE                      send an answer to another message number first
+//   board stray OPCODE                      first send an error answer (3) to another message
+//                                           number
 //   strober echo                            the probe echoes what it is sent
 //   strober chunk N                         the probe's answers go out N bytes per message
 //   strober reply STATUS [HEX]              the probe's answer to the next strober send

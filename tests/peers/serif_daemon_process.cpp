@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -63,8 +64,13 @@ DaemonProcess::DaemonProcess(const std::string& socketPath, const std::vector<st
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that dies must not leave the daemon behind, holding the test's output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         dup2(pipeEnds[1], STDOUT_FILENO);
         execv(argv[0], argv.data());
         _exit(127);

@@ -23,7 +23,8 @@ const std::size_t kTricklePiece = 3;
 const uint32_t kStrayOffset = 1000;
 const int kDiedExitCode = 3;
 
-// The data bytes each known command carries; -1: any count from 1 on.
+// The data bytes each known command carries; -1: any count from 1 on; -3: 1 or 4 (the
+// exposure sequence's opening byte or one entry); -2: not a known command.
 int DataCount(uint16_t opcode)
 {
     switch (opcode) {
@@ -39,6 +40,8 @@ int DataCount(uint16_t opcode)
         return 19;
     case 1033: case 1034: case 1035:
         return -1;
+    case 532:
+        return -3;
     case 266: case 1024: case 1025: case 1026:
         return 1;
     default:
@@ -289,7 +292,7 @@ std::vector<Message> FakeTimingBoard::Command(uint32_t msgId, const std::string&
         return out;
     }
     if (script_.strays.count(opcode))
-        out.push_back(Answer(msgId + kStrayOffset, kWordSendAcknowledged, ""));
+        out.push_back(Answer(msgId + kStrayOffset, kWordUnknownOpcode, ""));
     const auto refusal = script_.refusals.find(opcode);
     if (refusal != script_.refusals.end()) {
         out.push_back(Answer(msgId, refusal->second, ""));
@@ -300,7 +303,10 @@ std::vector<Message> FakeTimingBoard::Command(uint32_t msgId, const std::string&
         out.push_back(Answer(msgId, kWordUnknownOpcode, ""));
         return out;
     }
-    if ((expected == -1 && data.empty()) || (expected >= 0 && data.size() != static_cast<std::size_t>(expected))) {
+    const bool countFits = expected == -1   ? !data.empty()
+                           : expected == -3 ? data.size() == 1 || data.size() == 4
+                                            : data.size() == static_cast<std::size_t>(expected);
+    if (!countFits) {
         out.push_back(Answer(msgId, 5, ""));
         return out;
     }

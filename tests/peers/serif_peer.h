@@ -117,7 +117,8 @@ struct BoardScript {
     uint8_t queryByte = 0;
     std::map<uint16_t, uint16_t> refusals;   // opcode -> error number answered instead
     std::set<uint16_t> muted;                // opcodes never answered
-    std::set<uint16_t> strays;               // opcodes whose answer a stray message precedes
+    std::set<uint16_t> strays;               // opcodes whose answer an error answer to another
+                                             // message number precedes
 };
 
 // The daemon's own faults.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,13 @@ int OpenDescriptorCount()
     return count;
 }
 
+// A message announcing the whole body; of a body longer than the record only what fits is kept.
 serif_msg Command(uint32_t id, const std::string& body)
 {
     serif_msg message {};
     message.msg_id = id;
     message.length = static_cast<uint32_t>(body.size());
-    std::memcpy(message.data, body.data(), body.size());
+    std::memcpy(message.data, body.data(), std::min(body.size(), sizeof message.data));
     return message;
 }
 
