@@ -1,0 +1,78 @@
+#ifndef KNETOBJECTRS232LINUXSERIF_H
+#define KNETOBJECTRS232LINUXSERIF_H
+
+#include "net/KNetObject.h"
+
+#include <cstdint>
+#include <string>
+
+// Messages to and from the timing board through the serial-interface daemon (probe/device/
+// serif.h). The daemon's own header replaces the framework's message header: a message goes
+// out as its message number, its reply-to number and its body, without its class number, and
+// everything that comes back is a timing-board answer (KMessageTimingBoard2Controller_
+// commandWithData), told apart from the others by its reply-to number.
+//
+// The object connects in its constructor. A refused or failed connection does not throw: the
+// object exists, IsOpen is false and the calling thread's error tree holds the cause and 2600;
+// the owner deletes it. Nothing reconnects an object.
+//
+// Every call waits at most the serif client's limits for the daemon: sending takes the
+// daemon's return message, receiving is one poll of the daemon.
+//
+// Not in the class registry: class number 26 keys the event log and forms the error codes.
+class KNetObjectRS232LinuxSerif : public KNetObject {
+public:
+    static constexpr int kClassNumber = 26;
+
+    static constexpr int kErrorConstructor = 2600;
+    static constexpr int kErrorSocket = 2601;
+    static constexpr int kErrorBind = 2602;
+    static constexpr int kErrorPermissions = 2603;
+    static constexpr int kErrorConnect = 2604;
+    static constexpr int kErrorVersion = 2605;
+    static constexpr int kErrorRefused = 2606;
+    static constexpr int kErrorUnknown = 2607;
+    static constexpr int kErrorSend = 2608;
+    static constexpr int kErrorNullMessage = 2609;
+    static constexpr int kErrorBodyTooLong = 2610;
+    static constexpr int kErrorSendWrite = 2611;
+    static constexpr int kErrorSendShortWrite = 2612;
+    static constexpr int kErrorSendNoAnswer = 2613;
+    static constexpr int kErrorReceive = 2614;
+    static constexpr int kErrorReceiveWrongClass = 2615;
+    static constexpr int kErrorReceiveWait = 2616;
+    static constexpr int kErrorReceiveNoAnswer = 2617;
+
+    // Connects to the daemon of serial port 1.
+    KNetObjectRS232LinuxSerif(int32_t sendBufferSize, int32_t maximumMessageLength);
+
+    // Connects to the daemon listening on the given socket path.
+    KNetObjectRS232LinuxSerif(int32_t sendBufferSize, int32_t maximumMessageLength, const std::string& daemonPath);
+
+    ~KNetObjectRS232LinuxSerif() override;
+
+    bool IsOpen() const override { return connected_; }
+
+    // Sends the message's body with the next message number, which the message then carries;
+    // 0 or an error code. A body above the daemon's limit is refused before anything happens.
+    int Send(KMessage* message) override;
+
+    // Polls the daemon once. 0 with message unchanged when the daemon has nothing (or the poll
+    // brought nothing usable); 0 with the answer decoded into message, which is made when null
+    // and must otherwise be a timing-board answer; or an error code.
+    int Receive(KMessage*& message) override;
+
+    // There is nothing to wait on between polls: returns 1 with ready false and no error entry.
+    int WaitForIncomingData(bool& ready) override;
+
+    // The daemon's connection is never reported lost: failures come from Send and Receive.
+    bool IsConnectionLost() const override { return false; }
+
+private:
+    void Connect(int descriptorOrCode);
+
+    bool connected_ = false;
+    int daemonSocket_ = -1;
+};
+
+#endif

@@ -1,0 +1,205 @@
+#ifndef KTIMINGBOARD_H
+#define KTIMINGBOARD_H
+
+#include "net/KMessageEventHandler.h"
+#include "probe/device/KControllerInterfaceBase.h"
+#include "probe/device/KNetObjectRS232LinuxSerif.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KMessageController2TimingBoard_CommandWithData;
+
+// The timing board, reached through the serial-interface daemon. Connecting reads its identity
+// and firmware versions into the record; every command operation sends one board command and
+// waits for its answer, which reaches the board through the message pump and the answer's
+// reaction. The three strober-port operations carry the probe's traffic: they use the
+// connection directly, without the pump, and discard whatever comes before their own answer.
+//
+// Disconnected (no connection, no pump) after construction, after DisconnectFromPeer and after
+// a connection that could not be opened; connected otherwise, even when identifying the board
+// failed. The board never notices a lost daemon by itself: its callers see the failures.
+//
+// Not in the class registry: class number 123 keys the event log and forms the error codes.
+class KTimingBoard : public KControllerInterfaceBase {
+public:
+    static constexpr int kClassNumber = 123;
+
+    static constexpr int kErrorConnectToPeer = 12300;
+    static constexpr int kErrorReactToEvent = 12301;
+    static constexpr int kErrorGenerateEvent = 12302;
+    static constexpr int kErrorWaitForReply = 12303;
+    static constexpr int kErrorReactToAllPendingEvents = 12304;
+    static constexpr int kErrorSetLed = 12306;
+    static constexpr int kErrorSetExposureSequence = 12307;
+    static constexpr int kErrorSetTimingBoardMode = 12308;
+    static constexpr int kErrorIllegalParameter = 12309;
+    static constexpr int kErrorStartTiming = 12310;
+    static constexpr int kErrorStopTiming = 12311;
+    static constexpr int kErrorSetExposureClockPrescale = 12312;
+    static constexpr int kErrorSetExposureClockDutyCycle = 12313;
+    static constexpr int kErrorSetCycleClockLeader = 12314;
+    static constexpr int kErrorSetCycleClockTrailer = 12315;
+    static constexpr int kErrorGetSerialNr = 12317;
+    static constexpr int kErrorSetDarkImageMode = 12318;
+    static constexpr int kErrorSetTriggerMode = 12319;
+    static constexpr int kErrorInvertCycleClockIn = 12320;
+    static constexpr int kErrorUseSyncCycleClockIn = 12321;
+    static constexpr int kErrorUseSampleEnableIn = 12322;
+    static constexpr int kErrorUseSyncSampleEnableIn = 12324;
+    static constexpr int kErrorUseInternSampleEnableIn = 12325;
+    static constexpr int kErrorSetInternSampleEnableIn = 12326;
+    static constexpr int kErrorInvertSampleIn = 12327;
+    static constexpr int kErrorUseInternSampleIn = 12328;
+    static constexpr int kErrorInvertTriggerOut = 12329;
+    static constexpr int kErrorInvertSampleEnableOut = 12330;
+    static constexpr int kErrorInvertSampleEnableIn = 12331;
+    static constexpr int kErrorGetSoftwareVersion = 12332;
+    static constexpr int kErrorBeep = 12333;
+    static constexpr int kErrorBuzzer = 12334;
+    static constexpr int kErrorWriteStartupConfig = 12335;
+    static constexpr int kErrorStartupConfigFile = 12336;
+    static constexpr int kErrorStartMeasuring = 12337;
+    static constexpr int kErrorStopMeasuring = 12338;
+    static constexpr int kErrorStartStream = 12339;
+    static constexpr int kErrorStopStream = 12340;
+    static constexpr int kErrorConfigStroberPort = 12341;
+    static constexpr int kErrorSendToStroberPort = 12342;
+    static constexpr int kErrorStroberSendRefused = 12343;
+    static constexpr int kErrorStroberConfigRefused = 12344;
+    static constexpr int kErrorReceiveFromStroberPort = 12345;
+    static constexpr int kErrorStroberNothingReceived = 12347;
+
+    // How long a strober-port configuration or send waits for the board's answer.
+    static constexpr int kStroberAnswerWaitMilliseconds = 1000;
+
+    // The exposure sequence has this many entries.
+    static constexpr std::size_t kExposureSequenceEntries = 10;
+
+    // One entry of the exposure sequence: the port (1 to 5; 0 marks the last entry) and two
+    // parameter bytes, of which one not 0 puts the entry in use.
+    struct ExposureSequenceEntry {
+        uint16_t port = 0;
+        uint8_t first = 0;
+        uint8_t second = 0;
+    };
+    using ExposureSequence = std::array<ExposureSequenceEntry, kExposureSequenceEntries>;
+
+    // A board on the daemon of serial port 1 ("/tmp/serif"), or on the daemon at the path.
+    KTimingBoard();
+    explicit KTimingBoard(const std::string& daemonPath);
+    ~KTimingBoard() override;
+
+    // Connects to the daemon (dropping an earlier connection first) and reads the board's
+    // serial number and software versions into the record; 0 or 12300 on top of the cause.
+    int ConnectToPeer() override;
+
+    // Drops the pump and the connection; 0.
+    int DisconnectFromPeer() override;
+
+    KNetObject* GetConnectionToControllerInterface() override;
+
+    // The message's reaction on the board (12301) and its sending by the board (12302).
+    int ReactToEvent(KMessage* message) override;
+    int GenerateEvent(KMessage* message) override;
+
+    // The pump's; 0 while disconnected; 12304 and 12303 on failure.
+    int ReactToAllPendingEvents() override;
+    int WaitForReply(uint16_t messageNumber, int milliseconds) override;
+
+    // Nothing to prepare; 0.
+    int Initialise() override;
+
+    // The board's hardware serial number (not its device id), read anew; 12317.
+    int GetSerialNr(std::string& serialNumber);
+
+    // The record's software version after reading both code versions anew; 12332.
+    int GetSoftwareVersion(std::string& version);
+
+    // One board command each; 0 or the operation's code. Byte and number arguments go as they
+    // are (numbers little-endian); a flag of the Use operations goes inverted (false: 1).
+    int SetTimingBoardMode(uint8_t mode);
+    int SetExposureClockPrescale(uint16_t prescale);
+    int SetExposureClockDutyCycle(uint8_t dutyCycle);
+    int SetCycleClockLeader(uint16_t leader);
+    int SetCycleClockTrailer(uint32_t trailer);
+    int SetDarkImageMode(uint8_t mode);
+    int SetTriggerMode(uint8_t mode);
+    int UseSyncCycleClockIn(bool use);
+    int InvertCycleClockIn(uint8_t invert);
+    int UseSampleEnableIn(bool use);
+    int InvertSampleIn(uint8_t invert);
+    int UseSyncSampleEnableIn(bool use);
+    int InvertSampleEnableIn(uint8_t invert);
+    int SetInternSampleEnableIn(uint8_t value);
+    int UseInternSampleIn(bool use);
+    int UseInternSampleEnableIn(bool use);
+    int InvertTriggerOut(uint8_t invert);
+    int InvertSampleEnableOut(uint8_t invert);
+    int StartTiming(uint32_t value);
+    // Mode 0 or 1; above 1: 12309 as root and 12311, nothing sent.
+    int StopTiming(unsigned mode);
+    int SetLed(uint8_t led, uint8_t state) override;
+    int Beep(uint16_t duration, uint8_t value);
+    int Buzzer(uint8_t value);
+
+    int StartMeasuring() override;
+    int StopMeasuring() override;
+    int StartStream() override;
+    int StopStream() override;
+
+    // Sends the entries in use, then shows the ports in use on LEDs 4 to 8; 0 or 12307.
+    int SetExposureSequence(const ExposureSequence& entries);
+
+    // Copies 128 bytes of the file "config" in the working directory into the board's start-up
+    // configuration; 0, 12336 (no file) or 12335.
+    int WriteStartupConfig();
+
+    // The byte the board reports on request, as an unsigned 16-bit value (-1 reads 65535);
+    // 0 when the query fails.
+    uint16_t QueryBoardByte() override;
+
+    // Configures a strober port (opcode 1024 to 1026) with the OR of the four codes; 0 or
+    // 12341 (12344 below it when the board refused).
+    int ConfigStroberPort(uint16_t opcode, uint8_t baudRate, uint8_t wordLength, uint8_t stopBits, uint8_t parity);
+
+    // Sends count bytes out of a strober port (opcode 1033 to 1035); 0 or 12342 (12343 below it
+    // when the board refused).
+    int SendToStroberPort(uint16_t opcode, uint16_t count, const uint8_t* bytes);
+
+    // Collects count bytes from the strober port into the buffer (which holds count bytes)
+    // within timeout milliseconds, and the last status byte other than 0 the probe reported.
+    // 0, 12347 as the only root (time-out, or the daemon did not answer a poll) or 12345.
+    // Bytes beyond count are dropped, never written.
+    int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
+
+    // For the board's answers.
+    void SetQueryAnswer(int8_t answer) { queryAnswer_ = answer; }
+    void SetExtensionVersionNumber(float version) { extensionVersionNumber_ = version; }
+    float GetExtensionVersionNumber() const { return extensionVersionNumber_; }
+
+private:
+    void Register();
+
+    // Sends one command with the data bytes through GenerateEvent; 0 or code.
+    int SendCommand(uint16_t opcode, std::initializer_list<uint8_t> data, int code);
+
+    // Sends a command through GenerateEvent and then the same message rewritten to the
+    // second opcode; 0 or code.
+    int SendQueryPair(uint16_t firstOpcode, uint16_t secondOpcode, int code);
+
+    // Sends a strober-port command on the connection and reacts to its answer alone; 0,
+    // or failedCode (refusedCode below it when the board refused).
+    int ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWithData& command, int failedCode,
+                              int refusedCode);
+
+    std::string daemonPath_;
+    std::unique_ptr<KNetObjectRS232LinuxSerif> connection_;
+    std::unique_ptr<KMessageEventHandler<KTimingBoard>> pump_;
+    int16_t queryAnswer_ = 0;
+    float extensionVersionNumber_ = 0.0f;
+};
+
+#endif

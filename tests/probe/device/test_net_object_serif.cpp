@@ -1,0 +1,201 @@
+// The daemon's network object against the fake daemon in its own process.
+
+#include "message/KMessageString.h"
+#include "probe/device/KMessageController2TimingBoard_CommandWithData.h"
+#include "probe/device/KMessageTimingBoard2Controller_commandWithData.h"
+#include "probe/device/KNetObjectRS232LinuxSerif.h"
+#include "serif_test_support.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Net = KNetObjectRS232LinuxSerif;
+using Answer = KMessageTimingBoard2Controller_commandWithData;
+using Command = KMessageController2TimingBoard_CommandWithData;
+
+std::string Bytes(const Answer& answer)
+{
+    KMessageReader reader = answer.GetBodyReader();
+    std::string bytes(reader.Remaining(), '\0');
+    reader.ReadBytes(reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size());
+    return bytes;
+}
+
+class NetObjectSerif : public SerifDaemonTest {
+protected:
+    std::unique_ptr<Net> Open()
+    {
+        auto net = std::make_unique<Net>(256, 256, SocketPath());
+        EXPECT_TRUE(net->IsOpen());
+        return net;
+    }
+};
+
+TEST_F(NetObjectSerif, AFailedConnectionLeavesAnObjectThatIsNotOpen)
+{
+    struct Case {
+        const char* script;   // null: no daemon at all
+        std::vector<int> tree;
+        std::string rootText;
+        std::string line;
+    };
+    const Case cases[] = {
+        {nullptr, {2604, 2600}, "serif_connect failed [", "KNetObjectRS232LinuxSerif(): Failed to connect, reason -4:"},
+        {"accept refuse", {2606, 2600}, "Failed to connect: another client is already connected ",
+         "KNetObjectRS232LinuxSerif(): Failed to connect: another client is already connected \n"},
+        {"accept short", {2605, 2600}, "Failed to connect: incompatible server version",
+         "KNetObjectRS232LinuxSerif(): Failed to connect: incompatible server version \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no daemon");
+        ResetErrors();
+        if (c.script)
+            StartDaemon({c.script});
+        else
+            daemon_.reset();
+        testing::internal::CaptureStdout();
+        Net net(256, 256, SocketPath());
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(net.IsOpen());
+        EXPECT_EQ(c.tree, ErrorCodes());
+        EXPECT_EQ(0u, output.rfind(c.line, 0)) << output;
+        EXPECT_NE(std::string::npos, KErrorHandler::GetInstance()->GetErrorTextAt(0).find(c.rootText));
+    }
+}
+
+TEST_F(NetObjectSerif, ACommandGoesOutWithItsNumberAndItsAnswerComesBack)
+{
+    StartDaemon({"board device-id 12345"});
+    auto net = Open();
+
+    Command command(259, 0, nullptr, 0);
+    ASSERT_EQ(0, net->Send(&command));
+    EXPECT_EQ(2, command.GetMessageNumber());
+    EXPECT_TRUE(daemon_->WaitForLine("command id=2 reply=0 opcode=259 data="));
+
+    KMessage* received = nullptr;
+    ASSERT_EQ(0, net->Receive(received));
+    std::unique_ptr<KMessage> owned(received);
+    auto* answer = dynamic_cast<Answer*>(received);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(2, answer->GetReplyToNumber());
+    EXPECT_NE(0, answer->GetMessageNumber());
+    EXPECT_EQ(std::string("\x04\x01\x39\x30", 4), Bytes(*answer));
+
+    // Nothing more: the slot stays empty.
+    received = nullptr;
+    EXPECT_EQ(0, net->Receive(received));
+    EXPECT_EQ(nullptr, received);
+}
+
+TEST_F(NetObjectSerif, AReceivedMessageKeepsTheDaemonsNumbers)
+{
+    StartDaemon({"deliver 7 5 0d0401", "deliver 65543 65541 0001"});
+    auto net = Open();
+
+    // The slot's answer is reused.
+    auto slot = std::make_unique<Answer>();
+    KMessage* received = slot.get();
+    ASSERT_EQ(0, net->Receive(received));
+    EXPECT_EQ(slot.get(), received);
+    EXPECT_EQ(7, slot->GetMessageNumber());
+    EXPECT_EQ(5, slot->GetReplyToNumber());
+    EXPECT_EQ(std::string("\x0d\x04\x01", 3), Bytes(*slot));
+
+    // Numbers are cut to 16 bits.
+    ASSERT_EQ(0, net->Receive(received));
+    EXPECT_EQ(7, slot->GetMessageNumber());
+    EXPECT_EQ(5, slot->GetReplyToNumber());
+    EXPECT_EQ(std::string("\x00\x01", 2), Bytes(*slot));
+}
+
+TEST_F(NetObjectSerif, ASlotOfAnotherClassIsRefused)
+{
+    StartDaemon({"deliver 7 5 0100"});
+    auto net = Open();
+    KMessageString text("x", 0);
+    KMessage* received = &text;
+    EXPECT_EQ(Net::kErrorReceiveWrongClass, net->Receive(received));
+    EXPECT_EQ(std::vector<int>({2615}), ErrorCodes());
+}
+
+TEST_F(NetObjectSerif, TheLargestBodyGoesAndALargerOneIsRefusedBeforeItTakesANumber)
+{
+    StartDaemon({"strober echo"});
+    auto net = Open();
+
+    std::vector<uint8_t> data(SERIFMSG_MAXLEN - 1, 0x5A);
+    Command tooLong(1033, static_cast<uint16_t>(data.size()), data.data(), 0);
+    EXPECT_EQ(Net::kErrorBodyTooLong, net->Send(&tooLong));
+    EXPECT_EQ(std::vector<int>({2610}), ErrorCodes());
+    EXPECT_EQ(0, tooLong.GetMessageNumber());
+
+    Command largest(1033, static_cast<uint16_t>(data.size() - 1), data.data(), 0);
+    ASSERT_EQ(0, net->Send(&largest));
+    EXPECT_EQ(2, largest.GetMessageNumber());
+    EXPECT_EQ(1u, CommandData(1033).size());
+    EXPECT_EQ(2u * 238, CommandData(1033)[0].size());
+}
+
+TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
+{
+    struct Case {
+        const char* script;
+        bool receive;
+        int result;
+        std::vector<int> tree;
+    };
+    const Case cases[] = {
+        {"return silent", false, 2613, {2613}},
+        {"return oversize", false, 2608, {2608}},
+        {"poll silent", true, 2617, {2617}},
+        {"poll oversize", true, 0, {}},   // refused as nothing received
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        StartDaemon({c.script, "deliver 7 5 0100"});
+        auto net = Open();
+        ResetErrors();
+        Command command(259, 0, nullptr, 0);
+        KMessage* received = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.result, c.receive ? net->Receive(received) : net->Send(&command));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(nullptr, received);
+        EXPECT_EQ(c.tree, ErrorCodes());
+    }
+}
+
+TEST_F(NetObjectSerif, ADaemonKilledMidExchangeIsAnError)
+{
+    StartDaemon({"die-on 1033"});
+    auto net = Open();
+    const uint8_t probeCommand = 0x20;
+    Command fatal(1033, 1, &probeCommand, 0);
+    EXPECT_NE(0, net->Send(&fatal));
+    EXPECT_EQ(3, daemon_->WaitForExit());
+
+    // The next send meets a closed peer: an error, never a signal.
+    Command next(259, 0, nullptr, 0);
+    ResetErrors();
+    EXPECT_EQ(Net::kErrorSend, net->Send(&next));
+    EXPECT_EQ(std::vector<int>({2611, 2608}), ErrorCodes());
+    KMessage* received = nullptr;
+    EXPECT_EQ(0, net->Receive(received));
+    EXPECT_EQ(nullptr, received);
+}
+
+TEST_F(NetObjectSerif, ThereIsNothingToWaitForBetweenPolls)
+{
+    StartDaemon();
+    auto net = Open();
+    bool ready = true;
+    EXPECT_EQ(1, net->WaitForIncomingData(ready));
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+    EXPECT_FALSE(net->IsConnectionLost());
+}
+
+}

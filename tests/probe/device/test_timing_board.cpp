@@ -1,0 +1,377 @@
+// The timing board against the fake serial-interface daemon and its board, in their own
+// process.
+
+#include "probe/device/KTimingBoard.h"
+#include "serif_test_support.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using Board = KTimingBoard;
+
+class TimingBoard : public SerifDaemonTest {
+protected:
+    // Starts the daemon and connects a board to it.
+    std::unique_ptr<Board> Connected(const std::vector<std::string>& script = {})
+    {
+        StartDaemon(script);
+        auto board = std::make_unique<Board>(SocketPath());
+        EXPECT_EQ(0, board->ConnectToPeer());
+        ResetErrors();
+        return board;
+    }
+
+    static double Seconds(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+TEST_F(TimingBoard, ANewBoardKnowsNothingAndHasNoConnection)
+{
+    Board board(SocketPath());
+    EXPECT_EQ("Undefined", board.GetSystemInfo()->GetHardwareSerialNumber());
+    EXPECT_EQ("Undefined", board.GetSystemInfo()->GetDeviceId());
+    EXPECT_EQ("Undefined", board.GetSystemInfo()->GetCoreCodeVersion());
+    EXPECT_EQ(nullptr, board.GetConnectionToControllerInterface());
+    EXPECT_EQ(nullptr, board.GetAuxiliaryObject());
+    EXPECT_EQ(2, board.GetInterfaceCode());
+    EXPECT_EQ(0, board.QueryBoardByte());
+    EXPECT_EQ(0, board.WaitForReply(2, 10));
+    EXPECT_EQ(0, board.ReactToAllPendingEvents());
+    EXPECT_EQ(0, board.Initialise());
+}
+
+TEST_F(TimingBoard, TheBaseReportsWhatItDoesNotImplement)
+{
+    KControllerInterfaceBase base;
+    EXPECT_EQ(1, base.ConnectToPeer());
+    EXPECT_EQ(std::vector<int>({1}), ErrorCodes());
+    for (const std::function<int()>& operation :
+         std::vector<std::function<int()>> {[&] { return base.DisconnectFromPeer(); },
+                                            [&] { return base.ReactToAllPendingEvents(); },
+                                            [&] { return base.WaitForReply(2, 10); },
+                                            [&] { return base.Initialise(); },
+                                            [&] { return base.GenerateEvent(nullptr); },
+                                            [&] { return base.ReactToEvent(nullptr); }})
+        EXPECT_EQ(1, operation());
+    for (const std::function<int()>& operation :
+         std::vector<std::function<int()>> {[&] { return base.SetLed(4, 1); }, [&] { return base.StartMeasuring(); },
+                                            [&] { return base.StopMeasuring(); }, [&] { return base.StartStream(); },
+                                            [&] { return base.StopStream(); }})
+        EXPECT_EQ(0, operation());
+    EXPECT_EQ(0, base.QueryBoardByte());
+    EXPECT_EQ(2, base.GetInterfaceCode());
+}
+
+TEST_F(TimingBoard, ConnectingIdentifiesTheBoard)
+{
+    auto board = Connected({"board device-id 12345", "board serial 4711", "board core-version 1.4",
+                            "board extension-version 1.8"});
+    KSystemInfoTimingBoard* record = board->GetSystemInfo();
+    EXPECT_EQ("12345", record->GetDeviceId());
+    EXPECT_EQ("4711", record->GetHardwareSerialNumber());
+    EXPECT_EQ("1.4", record->GetCoreCodeVersion());
+    EXPECT_EQ("1.8", record->GetExtensionCodeVersion());
+    EXPECT_FLOAT_EQ(1.8f, board->GetExtensionVersionNumber());
+    EXPECT_EQ((std::vector<std::string> {"259:", "261:", "264:", "512:"}), Commands());
+
+    std::string serial;
+    ASSERT_EQ(0, board->GetSerialNr(serial));
+    EXPECT_EQ("4711", serial);
+    std::string version;
+    ASSERT_EQ(0, board->GetSoftwareVersion(version));
+    EXPECT_EQ("Core code v1.4 extension code v1.8", version);
+}
+
+TEST_F(TimingBoard, WithoutADaemonConnectingFailsAndLeavesTheBoardDisconnected)
+{
+    Board board(SocketPath());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(12300, board.ConnectToPeer());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::vector<int>({2604, 2600, 12300}), ErrorCodes());
+    EXPECT_EQ(nullptr, board.GetConnectionToControllerInterface());
+}
+
+TEST_F(TimingBoard, ConnectingAgainDropsTheOldConnectionFirst)
+{
+    auto board = Connected();
+    EXPECT_EQ(0, board->ConnectToPeer());
+    EXPECT_TRUE(daemon_->WaitForLine("client closed"));
+    EXPECT_TRUE(daemon_->WaitForLine("client connected"));
+    EXPECT_EQ(0, daemon_->LinesStartingWith("client refused", 0).size());
+    EXPECT_EQ(0, board->DisconnectFromPeer());
+    EXPECT_EQ(nullptr, board->GetConnectionToControllerInterface());
+    EXPECT_TRUE(daemon_->WaitForLine("client closed"));
+}
+
+TEST_F(TimingBoard, AFailedIdentificationKeepsTheConnection)
+{
+    StartDaemon({"board refuse 261 6"});
+    Board board(SocketPath());
+    EXPECT_EQ(12300, board.ConnectToPeer());
+    EXPECT_EQ(std::vector<int>({32604, 12301, 17001, 12303, 32100, 12302, 12317, 12300}), ErrorCodes());
+    EXPECT_NE(nullptr, board.GetConnectionToControllerInterface());
+}
+
+TEST_F(TimingBoard, EveryCommandCarriesItsOpcodeAndData)
+{
+    struct Case {
+        std::function<int(Board&)> operation;
+        std::vector<std::string> commands;
+    };
+    const std::vector<Case> cases = {
+        {[](Board& b) { return b.SetTimingBoardMode(7); }, {"514:07"}},
+        {[](Board& b) { return b.SetExposureClockPrescale(0x1234); }, {"515:3412"}},
+        {[](Board& b) { return b.SetExposureClockDutyCycle(50); }, {"516:32"}},
+        {[](Board& b) { return b.SetCycleClockLeader(0xABCD); }, {"517:cdab"}},
+        {[](Board& b) { return b.SetCycleClockTrailer(0x01020304); }, {"518:04030201"}},
+        {[](Board& b) { return b.SetDarkImageMode(1); }, {"519:01"}},
+        {[](Board& b) { return b.SetTriggerMode(2); }, {"520:02"}},
+        {[](Board& b) { return b.UseSyncCycleClockIn(true); }, {"521:00"}},
+        {[](Board& b) { return b.UseSyncCycleClockIn(false); }, {"521:01"}},
+        {[](Board& b) { return b.InvertCycleClockIn(1); }, {"522:01"}},
+        {[](Board& b) { return b.UseSampleEnableIn(false); }, {"523:01"}},
+        {[](Board& b) { return b.InvertSampleIn(3); }, {"524:03"}},
+        {[](Board& b) { return b.UseSyncSampleEnableIn(true); }, {"525:00"}},
+        {[](Board& b) { return b.InvertSampleEnableIn(1); }, {"526:01"}},
+        {[](Board& b) { return b.SetInternSampleEnableIn(9); }, {"527:09"}},
+        {[](Board& b) { return b.UseInternSampleIn(true); }, {"528:00"}},
+        {[](Board& b) { return b.UseInternSampleEnableIn(false); }, {"529:01"}},
+        {[](Board& b) { return b.InvertTriggerOut(1); }, {"530:01"}},
+        {[](Board& b) { return b.InvertSampleEnableOut(0); }, {"531:00"}},
+        {[](Board& b) { return b.StartTiming(0x11223344); }, {"533:44332211"}},
+        {[](Board& b) { return b.StopTiming(1); }, {"534:01"}},
+        {[](Board& b) { return b.SetLed(4, 1); }, {"535:0401"}},
+        {[](Board& b) { return b.Beep(300, 2); }, {"536:2c0102"}},
+        {[](Board& b) { return b.Buzzer(1); }, {"537:01"}},
+        {[](Board& b) { return b.StartMeasuring(); }, {"533:00000000"}},
+        {[](Board& b) { return b.StopMeasuring(); }, {"534:00", "536:640001"}},
+        {[](Board& b) { return b.StartStream(); }, {"527:01"}},
+        {[](Board& b) { return b.StopStream(); }, {"527:00"}},
+    };
+    auto board = Connected();
+    std::size_t seen = Commands().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands.front());
+        EXPECT_EQ(0, c.operation(*board));
+        const std::vector<std::string> all = Commands(0);
+        EXPECT_EQ(c.commands, std::vector<std::string>(all.begin() + static_cast<long>(seen), all.end()));
+        seen = all.size();
+    }
+}
+
+TEST_F(TimingBoard, ARefusedCommandLeavesTheWholeChain)
+{
+    auto board = Connected({"board refuse 535 3"});
+    EXPECT_EQ(12306, board->SetLed(4, 1));
+    EXPECT_EQ(std::vector<int>({32608, 12301, 17001, 12303, 32100, 12302, 12306}), ErrorCodes());
+}
+
+TEST_F(TimingBoard, AnUnansweredCommandFailsWithinItsWait)
+{
+    auto board = Connected({"board mute 537"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(12334, board->Buzzer(1));
+    EXPECT_LT(Seconds(start), 10.0);
+    EXPECT_EQ(std::vector<int>({17003, 12303, 32100, 12302, 12334}), ErrorCodes());
+}
+
+TEST_F(TimingBoard, StopTimingRefusesAModeAboveOneWithoutSending)
+{
+    auto board = Connected();
+    const std::size_t before = Commands().size();
+    EXPECT_EQ(12311, board->StopTiming(2));
+    EXPECT_EQ(std::vector<int>({12309, 12311}), ErrorCodes());
+    EXPECT_EQ(before, Commands().size());
+}
+
+TEST_F(TimingBoard, StopMeasuringStopsAtAFailedStopWithoutBeeping)
+{
+    auto board = Connected({"board refuse 534 4"});
+    EXPECT_EQ(12338, board->StopMeasuring());
+    EXPECT_EQ(std::vector<int>({32600, 12301, 17001, 12303, 32100, 12302, 12311, 12338}), ErrorCodes());
+    EXPECT_TRUE(CommandData(536).empty());
+}
+
+TEST_F(TimingBoard, TheQueriedByteIsReadAsASignedByte)
+{
+    for (const auto& [byte, expected] : {std::pair<int, int> {255, 65535}, {7, 7}, {128, 65408}}) {
+        auto board = Connected({"board query-byte " + std::to_string(byte)});
+        EXPECT_EQ(expected, board->QueryBoardByte());
+        EXPECT_EQ(std::vector<std::string>({"00"}), CommandData(538));
+    }
+}
+
+TEST_F(TimingBoard, TheExposureSequenceGoesEntryByEntryAndLightsItsPorts)
+{
+    auto board = Connected();
+    const std::size_t before = Commands().size();
+    Board::ExposureSequence sequence {};
+    sequence[0] = {2, 5, 0};
+    sequence[1] = {0, 1, 1};
+    sequence[2] = {3, 1, 1};   // after the last entry: neither sent nor lit
+    ASSERT_EQ(0, board->SetExposureSequence(sequence));
+    const std::vector<std::string> all = Commands();
+    EXPECT_EQ((std::vector<std::string> {"532:ff", "532:00050002", "532:01010100", "535:0400", "535:0700",
+                                         "535:0800", "535:0500", "535:0600", "535:0501"}),
+              std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()));
+}
+
+TEST_F(TimingBoard, TheStartupConfigurationIsCopiedFromTheFileConfig)
+{
+    auto board = Connected();
+    char previous[PATH_MAX];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(directory_.Path("").c_str()));
+
+    EXPECT_EQ(12336, board->WriteStartupConfig());
+    EXPECT_EQ(std::vector<int>({12336}), ErrorCodes());
+    EXPECT_EQ(std::vector<std::string>({""}), CommandData(270));
+    EXPECT_EQ(std::vector<std::string>({"39"}), CommandData(266));
+    EXPECT_TRUE(CommandData(269).empty());
+
+    std::ofstream(directory_.Path("config"), std::ios::binary) << std::string("0123456789abcdefXYZW");
+    EXPECT_EQ(0, board->WriteStartupConfig());
+    const std::vector<std::string> blocks = CommandData(269);
+    ASSERT_EQ(8u, blocks.size());
+    EXPECT_EQ("007210" + serifpeer::Hex("0123456789abcdef"), blocks[0]);
+    EXPECT_EQ("107210" + serifpeer::Hex("XYZW") + std::string(24, 'f'), blocks[1]);
+    EXPECT_EQ("707210" + std::string(32, 'f'), blocks[7]);
+    EXPECT_EQ(1u, CommandData(272).size());
+    ASSERT_EQ(0, chdir(previous));
+}
+
+TEST_F(TimingBoard, AStroberRoundTripCarriesTheProbesBytesAndStatus)
+{
+    auto board = Connected({"strober chunk 1", "strober reply 0x88 a1b2"});
+    ASSERT_EQ(0, board->ConfigStroberPort(1024, 10, 0, 0, 0));
+    EXPECT_TRUE(daemon_->WaitForLine("strober-config port=1 byte=10"));
+    ASSERT_EQ(0, board->ConfigStroberPort(1025, 0x10, 0x04, 0x02, 0x01));
+    EXPECT_TRUE(daemon_->WaitForLine("strober-config port=2 byte=23"));
+
+    const uint8_t probeCommand[] = {0x20, 0x01};
+    ASSERT_EQ(0, board->SendToStroberPort(1033, sizeof probeCommand, probeCommand));
+    EXPECT_TRUE(daemon_->WaitForLine("strober-send port=1 bytes=2001"));
+    uint8_t answer[3] = {0, 0, 0xEE};
+    uint8_t status = 0;
+    ASSERT_EQ(0, board->ReceiveFromStroberPort(2, answer, 2500, status));
+    EXPECT_EQ(0xA1, answer[0]);
+    EXPECT_EQ(0xB2, answer[1]);
+    EXPECT_EQ(0xEE, answer[2]);
+    EXPECT_EQ(0x88, status);
+}
+
+TEST_F(TimingBoard, TheStroberPortNeverWritesPastTheExpectedCount)
+{
+    auto board = Connected({"strober reply 0 0102030405"});
+    const uint8_t probeCommand = 0x20;
+    ASSERT_EQ(0, board->SendToStroberPort(1034, 1, &probeCommand));
+    uint8_t answer[4] = {0, 0, 0xEE, 0xEE};
+    uint8_t status = 0xFF;
+    ASSERT_EQ(0, board->ReceiveFromStroberPort(2, answer, 2500, status));
+    EXPECT_EQ((std::vector<uint8_t> {1, 2, 0xEE, 0xEE}), std::vector<uint8_t>(answer, answer + 4));
+    EXPECT_EQ(0, status);
+}
+
+TEST_F(TimingBoard, AStroberSendSkipsAnswersToOtherMessages)
+{
+    auto board = Connected({"board stray 1035", "strober echo"});
+    const uint8_t probeCommand[] = {0x30};
+    ASSERT_EQ(0, board->SendToStroberPort(1035, 1, probeCommand));
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+    EXPECT_EQ(0x30, answer);
+}
+
+TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
+{
+    struct Case {
+        std::vector<std::string> script;
+        bool config;
+        int result;
+        std::vector<int> tree;
+    };
+    const std::vector<Case> cases = {
+        {{"board refuse 1033 3"}, false, 12342, {32608, 12343, 12342}},
+        {{"board refuse 1024 3"}, true, 12341, {32608, 12344, 12341}},
+        {{"board mute 1033"}, false, 12342, {12347, 12342}},
+        {{"return silent 1033"}, false, 12342, {2613, 12342}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.front());
+        auto board = Connected(c.script);
+        const uint8_t byte = 0x20;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.result, c.config ? board->ConfigStroberPort(1024, 10, 0, 0, 0) : board->SendToStroberPort(1033, 1, &byte));
+        EXPECT_LT(Seconds(start), 10.0);
+        EXPECT_EQ(c.tree, ErrorCodes());
+    }
+
+    // A run of bytes the daemon cannot carry is refused before it goes.
+    auto board = Connected();
+    const std::vector<uint8_t> tooMany(SERIFMSG_MAXLEN - 1, 0x20);
+    EXPECT_EQ(12342, board->SendToStroberPort(1033, static_cast<uint16_t>(tooMany.size()), tooMany.data()));
+    EXPECT_EQ(std::vector<int>({2610, 12342}), ErrorCodes());
+}
+
+TEST_F(TimingBoard, NothingFromTheStroberPortEndsInTime)
+{
+    // The daemon answers every poll, but nothing comes.
+    auto board = Connected();
+    uint8_t answer[2] = {};
+    uint8_t status = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(12347, board->ReceiveFromStroberPort(2, answer, 300, status));
+    EXPECT_GE(Seconds(start), 0.3);
+    EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+
+    // The daemon leaves a poll unanswered: the first one ends the wait. (Identifying the board
+    // fails the same way, but the connection stays.)
+    StartDaemon({"poll silent"});
+    board = std::make_unique<Board>(SocketPath());
+    EXPECT_EQ(12300, board->ConnectToPeer());
+    ResetErrors();
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(12347, board->ReceiveFromStroberPort(2, answer, 60000, status));
+    EXPECT_LT(Seconds(start), 10.0);
+    EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+}
+
+TEST_F(TimingBoard, WithoutAConnectionTheStroberPortRefuses)
+{
+    Board board(SocketPath());
+    uint8_t byte = 0;
+    EXPECT_EQ(12341, board.ConfigStroberPort(1024, 10, 0, 0, 0));
+    EXPECT_EQ(std::vector<int>({32610, 12341}), ErrorCodes());
+    EXPECT_EQ(12342, board.SendToStroberPort(1033, 1, &byte));
+    EXPECT_EQ(std::vector<int>({32610, 12342}), ErrorCodes());
+    EXPECT_EQ(12345, board.ReceiveFromStroberPort(1, &byte, 100, byte));
+    EXPECT_EQ(std::vector<int>({32610, 12345}), ErrorCodes());
+}
+
+TEST_F(TimingBoard, ADaemonKilledMidExchangeGivesErrorsNotAHang)
+{
+    auto board = Connected({"die-on 1033"});
+    const uint8_t byte = 0x20;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(12342, board->SendToStroberPort(1033, 1, &byte));
+    EXPECT_EQ(3, daemon_->WaitForExit());
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 500, status));
+    std::string serial;
+    EXPECT_EQ(12317, board->GetSerialNr(serial));
+    EXPECT_EQ(std::vector<int>({2611, 2608, 32100, 12302, 12317}), ErrorCodes());
+    EXPECT_LT(Seconds(start), 20.0);
+}
+
+}
