@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -35,6 +36,42 @@ inline Bytes Text(const std::string& text)
     std::copy(text.begin(), text.end(), b.begin() + 2);
     return b;
 }
+
+// A body built field by field: little-endian numbers, IEEE-754 images, nothing aligned.
+class Body {
+public:
+    Body& U8(uint8_t v) { return Little(v, 1); }
+    Body& U16(uint16_t v) { return Little(v, 2); }
+    Body& U32(uint32_t v) { return Little(v, 4); }
+    Body& F32(float v)
+    {
+        uint32_t image;
+        std::memcpy(&image, &v, 4);
+        return Little(image, 4);
+    }
+    Body& F64(double v)
+    {
+        uint64_t image;
+        std::memcpy(&image, &v, 8);
+        return Little(image, 8);
+    }
+    Body& Append(const Bytes& more)
+    {
+        bytes_.insert(bytes_.end(), more.begin(), more.end());
+        return *this;
+    }
+    const Bytes& bytes() const { return bytes_; }
+    operator Bytes() const { return bytes_; }
+
+private:
+    Body& Little(uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes bytes_;
+};
 
 // A message as the transport makes it from a received header: a default object of the class.
 inline MessagePtr Created(int classNumber)

@@ -37,7 +37,7 @@ Decoded DecodeValue(uint16_t flags, const Bytes& bytes)
 
 Bytes StatusAndTimestamp(int32_t status, int32_t timestamp)
 {
-    return Concat({Le(static_cast<uint32_t>(status), 4), Le(static_cast<uint32_t>(timestamp), 4)});
+    return Body().U32(static_cast<uint32_t>(status)).U32(static_cast<uint32_t>(timestamp));
 }
 
 struct Golden {
@@ -66,17 +66,19 @@ std::vector<Golden> GoldenValues()
     centroid.SetStatus(32767);
     centroid.SetTimestamp(-1);
     return {
-        {"1D", Concat({{0x01}, Double(1.5), StatusAndTimestamp(7, 9)}), Fields(one)},
-        {"3D", Concat({{0x02}, Double(1), Double(-2), Double(3), StatusAndTimestamp(-1, INT32_MIN)}), Fields(point)},
+        {"1D", Body().U8(1).F64(1.5).Append(StatusAndTimestamp(7, 9)), Fields(one)},
+        {"3D", Body().U8(2).F64(1).F64(-2).F64(3).Append(StatusAndTimestamp(-1, INT32_MIN)), Fields(point)},
         {"6D, translation first, then the rotation column by column",
-         Concat({{0x03}, Double(2), Double(3), Double(6),       // translation
-                 Double(0), Double(1), Double(0),               // column 0
-                 Double(-1), Double(0), Double(0),              // column 1
-                 Double(0), Double(0), Double(1),               // column 2
-                 StatusAndTimestamp(0, 100000)}),
+         Body()
+             .U8(3)
+             .F64(2).F64(3).F64(6)     // translation
+             .F64(0).F64(1).F64(0)     // column 0
+             .F64(-1).F64(0).F64(0)    // column 1
+             .F64(0).F64(0).F64(1)     // column 2
+             .Append(StatusAndTimestamp(0, 100000)),
          Fields(pose)},
-        {"time", Concat({{0x04, 1, 2, 3, 4, 5, 6, 7, 0xC8}, StatusAndTimestamp(1, 2)}), Fields(time)},
-        {"centroid", Concat({{0x05}, Double(12.5), Double(0.75), Le(3, 2), Le(65535, 2), StatusAndTimestamp(32767, -1)}),
+        {"time", Body().Append({0x04, 1, 2, 3, 4, 5, 6, 7, 0xC8}).Append(StatusAndTimestamp(1, 2)), Fields(time)},
+        {"centroid", Body().U8(5).F64(12.5).F64(0.75).U16(3).U16(65535).Append(StatusAndTimestamp(32767, -1)),
          Fields(centroid)},
     };
 }
