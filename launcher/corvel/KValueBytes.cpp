@@ -58,24 +58,6 @@ std::unique_ptr<KValue> ReadPayload(int type, KMessageReader& reader)
     }
 }
 
-std::unique_ptr<KValue> MakeDefault(int type)
-{
-    switch (type) {
-    case KValue::k1D:
-        return std::unique_ptr<KValue>(new KValue1D);
-    case KValue::k3D:
-        return std::unique_ptr<KValue>(new KValue3D);
-    case KValue::k6D:
-        return std::unique_ptr<KValue>(new KValue6D);
-    case KValue::kTime:
-        return std::unique_ptr<KValue>(new KValueTime);
-    case KValue::kCentroid:
-        return std::unique_ptr<KValue>(new KValueCentroid);
-    default:
-        return nullptr;
-    }
-}
-
 int PayloadSize(int type)
 {
     switch (type) {
@@ -95,12 +77,30 @@ int PayloadSize(int type)
 
 }
 
+std::unique_ptr<KValue> CreateValue(int type)
+{
+    switch (type) {
+    case KValue::k1D:
+        return std::unique_ptr<KValue>(new KValue1D);
+    case KValue::k3D:
+        return std::unique_ptr<KValue>(new KValue3D);
+    case KValue::k6D:
+        return std::unique_ptr<KValue>(new KValue6D);
+    case KValue::kTime:
+        return std::unique_ptr<KValue>(new KValueTime);
+    case KValue::kCentroid:
+        return std::unique_ptr<KValue>(new KValueCentroid);
+    default:
+        return nullptr;
+    }
+}
+
 int ReadValueFromBytes(uint16_t flags, KMessageReader& reader, std::unique_ptr<KValue>& out)
 {
     out.reset();
     uint8_t type = 0;
     reader.ReadU8(type);
-    std::unique_ptr<KValue> value = (flags & kPayload) != 0 ? ReadPayload(type, reader) : MakeDefault(type);
+    std::unique_ptr<KValue> value = (flags & kPayload) != 0 ? ReadPayload(type, reader) : CreateValue(type);
     if ((flags & kStatus) != 0) {
         int32_t status = 0;
         if (reader.ReadI32(status) && value)

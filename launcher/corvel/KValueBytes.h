@@ -20,6 +20,9 @@ namespace KValueFlags {
 enum : uint16_t { kPayload = 1, kStatus = 4, kTimestamp = 8 };
 }
 
+// A value of the type with its defaults; none for a type outside 1 to 5.
+std::unique_ptr<KValue> CreateValue(int type);
+
 // Decodes one value at the reader: out receives it, or none for a type code outside 1 to 5,
 // whose status and timestamp words are consumed all the same. A value cut short by the end of
 // the body fails with the reader's code (15066) and leaves out empty.

@@ -196,6 +196,7 @@ TEST(ValueBytes, DefaultsWithoutPayload)
 TEST(ValueBytes, UnknownType)
 {
     for (uint8_t type : {0, 6, 7, 128, 255}) {
+        EXPECT_FALSE(CreateValue(type));
         for (uint16_t flags : {0, 1, 4, 8, 13}) {
             const Bytes bytes = Concat({{type}, StatusAndTimestamp(1, 2), Bytes(100, 0x11)});
             const Bytes copy(bytes);

@@ -70,7 +70,7 @@ TEST(ValueText, ReadBackWhatWasWritten)
 {
     for (const auto& original : OneOfEachKind()) {
         std::string text = Written(*original);
-        auto read = Fresh(original->GetType());
+        auto read = CreateValue(original->GetType());
         ClearErrors();
         ASSERT_EQ(read->ReadFrom(text, 99), 0) << text;
         EXPECT_EQ(ErrorCodes(), std::vector<int>{0}) << text;
@@ -166,7 +166,7 @@ TEST(ValueText, Reading)
          {1000107, 1000113, 107400}},
     };
     for (const Case& c : cases) {
-        auto value = Fresh(c.type);
+        auto value = CreateValue(c.type);
         value->SetStatus(-5);
         const std::string before = Fields(*value);
         std::string text = c.text;
@@ -247,7 +247,7 @@ TEST(ValueText, AssignFromEveryPair)
     const auto sources = OneOfEachKind();
     for (int type = 1; type <= 5; ++type) {
         for (const auto& source : sources) {
-            auto target = Fresh(type);
+            auto target = CreateValue(type);
             const std::string before = Fields(*target);
             ClearErrors();
             const int result = target->AssignFrom(*source);

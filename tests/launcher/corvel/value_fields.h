@@ -6,6 +6,7 @@
 #include "launcher/corvel/KValue6D.h"
 #include "launcher/corvel/KValueCentroid.h"
 #include "launcher/corvel/KValueTime.h"
+#include "launcher/corvel/KValueBytes.h"
 
 #include <cstdio>
 #include <memory>
@@ -45,23 +46,6 @@ inline std::string Fields(const KValue& v)
     number(v.GetQuality());
     s += " status " + std::to_string(v.GetStatus()) + " timestamp " + std::to_string(v.GetTimestamp());
     return s;
-}
-
-// A value of the kind with its defaults.
-inline std::unique_ptr<KValue> Fresh(int type)
-{
-    switch (type) {
-    case KValue::k1D:
-        return std::unique_ptr<KValue>(new KValue1D);
-    case KValue::k3D:
-        return std::unique_ptr<KValue>(new KValue3D);
-    case KValue::k6D:
-        return std::unique_ptr<KValue>(new KValue6D);
-    case KValue::kTime:
-        return std::unique_ptr<KValue>(new KValueTime);
-    default:
-        return std::unique_ptr<KValue>(new KValueCentroid);
-    }
 }
 
 // A frame turned by 90 degrees about z and moved by (2, 3, 6).
