@@ -193,9 +193,7 @@ TEST(CycleCentroid, SameCountReusesTheExposuresForgedCountMakesNone)
 TEST(CycleCentroid, CentroidCalculationCodesAreRegisteredRootsRaisedByNothing)
 {
     KErrorMap* map = KErrorMap::GetInstance();
-    std::set<int> roots;
-    for (int code = map->GetFirstRootEntry(); code != 4; code = map->GetNextRootEntry())
-        roots.insert(code);
+    const std::set<int> roots = RegisteredRootCodes();
 
     for (int code = 7402; code <= 7412; ++code) {
         if (code == 7406) {

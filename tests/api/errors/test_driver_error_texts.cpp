@@ -1,6 +1,7 @@
 // The client API's error map knows the codes that only the measuring driver raises: the
 // texts of its codecs, its matrix file archive, the text archive and six of the event log's.
 #include "error/KErrorMap.h"
+#include "framework/archive/error_codes.h"
 #include "launcher/archive/KArchiveMErrors.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,6 @@
 #include <string>
 
 namespace {
-
-std::set<int> RootCodes()
-{
-    std::set<int> codes;
-    KErrorMap* map = KErrorMap::GetInstance();
-    for (int code = map->GetFirstRootEntry(); code != 4; code = map->GetNextRootEntry())
-        codes.insert(code);
-    return codes;
-}
 
 TEST(DriverErrorTexts, LookupsGiveTheDriversTexts)
 {
@@ -58,7 +50,7 @@ TEST(DriverErrorTexts, EveryTableIsWhole)
 
 TEST(DriverErrorTexts, RootCodesAreThoseOfTheDriversTables)
 {
-    const std::set<int> roots = RootCodes();
+    const std::set<int> roots = RegisteredRootCodes();
     for (int code : {1100300, 1100301, 1000300, 1000325, 1000101, 1000133, 120000, 120004})
         EXPECT_EQ(roots.count(code), 1u) << code;
     for (int code : {1100100, 1100101, 1000302, 1000100, 120008, 120010})

@@ -2,7 +2,9 @@
 #define ERROR_CODES_H
 
 #include "error/KErrorHandler.h"
+#include "error/KErrorMap.h"
 
+#include <set>
 #include <vector>
 
 // The calling thread's error tree as its codes, root first.
@@ -18,6 +20,16 @@ inline std::vector<int> ErrorCodes()
 inline void ClearErrors()
 {
     KErrorHandler::GetInstance()->SetRootError(0, "");
+}
+
+// The codes the error map holds as root codes.
+inline std::set<int> RegisteredRootCodes()
+{
+    std::set<int> codes;
+    KErrorMap* map = KErrorMap::GetInstance();
+    for (int code = map->GetFirstRootEntry(); code != 4; code = map->GetNextRootEntry())
+        codes.insert(code);
+    return codes;
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
+#include "framework/archive/error_codes.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
 #include "socket/KSocket.h"
@@ -92,15 +93,6 @@ const Row kRows[] = {
     {4060, EROFS, kNone, "T850_EROFS", false},
 };
 
-std::set<int> RootCodes()
-{
-    std::set<int> codes;
-    KErrorMap* map = KErrorMap::GetInstance();
-    for (int code = map->GetFirstRootEntry(); code != 4; code = map->GetNextRootEntry())
-        codes.insert(code);
-    return codes;
-}
-
 const KLogRecord& LastRecord()
 {
     KLogger* logger = KLogger::GetInstance();
@@ -111,7 +103,7 @@ const KLogRecord& LastRecord()
 
 TEST(SocketErrorTable, EveryRowMapsBothPlatformsAndCarriesItsText)
 {
-    const std::set<int> roots = RootCodes();
+    const std::set<int> roots = RegisteredRootCodes();
     KErrorMap* map = KErrorMap::GetInstance();
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.code);
@@ -185,7 +177,7 @@ TEST(SocketErrorTable, WindowsStartupErrors)
 
 TEST(SocketErrorTable, RegistrationOfTheClassBands)
 {
-    const std::set<int> roots = RootCodes();
+    const std::set<int> roots = RegisteredRootCodes();
     KErrorMap* map = KErrorMap::GetInstance();
     const std::set<int> expectedRoots = {4100, 4101, 4102, 4103, 4104, 4105, 4106, 4107, 4113, 4114, 4115,
                                          4116, 4117, 4118, 4201, 4203, 4205, 4210, 4301, 4305, 4307, 4308};
