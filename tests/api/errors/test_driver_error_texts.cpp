@@ -3,6 +3,7 @@
 #include "error/KErrorMap.h"
 #include "framework/archive/error_codes.h"
 #include "launcher/archive/KArchiveMErrors.h"
+#include "launcher/archive/KCodecZLibErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ TEST(DriverErrorTexts, LookupsGiveTheDriversTexts)
         {1100100, "KCodecMulti::Encode() Error \n\t (KCODECMULTI_ENCODE)"},
         {1100301, "KCodecBlowFish::Decode() Error \n\t (KCODECBLOWFISH_DECODE)"},
         {KArchiveMError::kReadFirstFltMatrix, "KArchiveM::ReadFirstFltMatrix() Error  \n\t  (KARCHIVEM_READFIRSTFLTMATRIX)"},
+        {KCodecZLibError::kDecodeData, "KCodecZLib::Decode() Error  \n\t Invalid source buffer \n\t (KCODECZLIB_DECODE_DATAERR)"},
         {120008, "KLogger::WriteBinary() Error  \n\t (KLOGGER_WRITEBINARY)"},
         {120010, "Undocumented error code"},
         {120011, "Undocumented error code"},
@@ -44,6 +46,8 @@ TEST(DriverErrorTexts, EveryTableIsWhole)
         EXPECT_TRUE(map->HasText(code)) << code;
     for (int code = 1000100; code <= 1000133; ++code)
         EXPECT_EQ(map->HasText(code) != 0, code != 1000105) << code;
+    for (int code = 1100200; code <= 1100207; ++code)
+        EXPECT_TRUE(map->HasText(code)) << code;
     for (int code = 120000; code <= 120004; ++code)
         EXPECT_TRUE(map->HasText(code)) << code;
 }
@@ -52,6 +56,8 @@ TEST(DriverErrorTexts, RootCodesAreThoseOfTheDriversTables)
 {
     const std::set<int> roots = RegisteredRootCodes();
     for (int code : {1100300, 1100301, 1000300, 1000325, 1000101, 1000133, 120000, 120004})
+        EXPECT_EQ(roots.count(code), 1u) << code;
+    for (int code = 1100200; code <= 1100207; ++code)
         EXPECT_EQ(roots.count(code), 1u) << code;
     for (int code : {1100100, 1100101, 1000302, 1000100, 120008, 120010})
         EXPECT_EQ(roots.count(code), 0u) << code;
