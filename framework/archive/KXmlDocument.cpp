@@ -1,6 +1,11 @@
 #include "archive/KXmlDocument.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -68,38 +73,67 @@ void AppendText(std::string& out, pugi::xml_node node)
         out += "<![CDATA[";
         out += node.value();
         out += "]]>";
-    } else {
-        AppendEscaped(out, node.value(), false);
+        return;
+    }
+    // A whitespace-only text is kept on reading only where it is its parent's one child.
+    // Elsewhere its first character goes out as a reference, so that it is read back.
+    const char* text = node.value();
+    if (*text && IsBlank(text) && (node.previous_sibling() || node.next_sibling())) {
+        out += "&#" + std::to_string(static_cast<int>(*text)) + ";";
+        ++text;
+    }
+    AppendEscaped(out, text, false);
+}
+
+// Calls visit(node, depth) for every node below root, depth first, without recursion; the
+// walk stops when visit returns false.
+template <class Visit>
+void Walk(pugi::xml_node root, Visit visit)
+{
+    int depth = 1;
+    for (pugi::xml_node n = root.first_child(); n;) {
+        if (!visit(n, depth))
+            return;
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        n = n == root ? pugi::xml_node() : n.next_sibling();
     }
 }
 
-void AppendNode(std::string& out, pugi::xml_node node)
+// A node whose children are written after it: an element that has any.
+bool HasChildren(pugi::xml_node node)
+{
+    return node.type() == pugi::node_element && node.first_child();
+}
+
+// Line ends go between the children of an element only when none of them is text: in mixed
+// content they would become part of the text, and grow with every save.
+bool TakesLineEnds(pugi::xml_node node)
+{
+    for (pugi::xml_node c : node.children()) {
+        if (IsText(c))
+            return false;
+    }
+    return true;
+}
+
+// One node without its children: an element's start tag (self-closing when it has none).
+void AppendNodeStart(std::string& out, pugi::xml_node node)
 {
     switch (node.type()) {
-    case pugi::node_element: {
+    case pugi::node_element:
         out += '<';
         out += node.name();
         AppendAttributes(out, node);
-        if (!node.first_child()) {
-            out += "/>";
-            return;
-        }
-        bool textOnly = true;
-        for (pugi::xml_node c : node.children())
-            textOnly = textOnly && IsText(c);
-        out += '>';
-        if (!textOnly)
-            out += kLineEnd;
-        for (pugi::xml_node c : node.children()) {
-            AppendNode(out, c);
-            if (!IsText(c))
-                out += kLineEnd;
-        }
-        out += "</";
-        out += node.name();
-        out += '>';
+        out += node.first_child() ? ">" : "/>";
         return;
-    }
     case pugi::node_pcdata:
     case pugi::node_cdata:
         AppendText(out, node);
@@ -134,6 +168,121 @@ void AppendNode(std::string& out, pugi::xml_node node)
     }
 }
 
+// The children of the document, depth first without recursion, so that no nesting depth can
+// exhaust the stack.
+void AppendDocument(std::string& out, const pugi::xml_document& doc)
+{
+    struct Open {
+        pugi::xml_node element;
+        bool lineEnds;
+    };
+    std::vector<Open> open;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        // Outside the document element only blanks can stand, and they carry nothing: written
+        // out, they would run into the line ends around them and grow with every save.
+        if (open.empty() && IsText(n)) {
+            n = n.next_sibling();
+            continue;
+        }
+        AppendNodeStart(out, n);
+        if (HasChildren(n)) {
+            const bool lineEnds = TakesLineEnds(n);
+            if (lineEnds)
+                out += kLineEnd;
+            open.push_back({n, lineEnds});
+            n = n.first_child();
+            continue;
+        }
+        // n is written whole: close every element whose last child it was.
+        for (;;) {
+            if (!IsText(n) && (open.empty() || open.back().lineEnds))
+                out += kLineEnd;
+            if (n.next_sibling() || open.empty()) {
+                n = n.next_sibling();
+                break;
+            }
+            n = open.back().element;
+            open.pop_back();
+            out += "</";
+            out += n.name();
+            out += '>';
+        }
+    }
+}
+
+// The value of a character reference that begins at text, or -1 when none does.
+long CharacterReference(const char* text)
+{
+    if (text[0] != '&' || text[1] != '#')
+        return -1;
+    const bool hex = text[2] == 'x';
+    const char* digits = text + (hex ? 3 : 2);
+    char* end = nullptr;
+    const long value = std::strtol(digits, &end, hex ? 16 : 10);
+    if (end == digits || *end != ';' || !std::isxdigit(static_cast<unsigned char>(*digits)))
+        return -1;
+    return value;
+}
+
+bool HasNulReference(const char* text)
+{
+    for (const char* p = std::strstr(text, "&#"); p; p = std::strstr(p + 2, "&#")) {
+        if (CharacterReference(p) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a text or attribute value of the document refers to the character NUL, which no
+// XML document may hold. pugixml would decode it and cut the value there, so the check reads
+// the text a second time with references left as they stand; only a text that has such a
+// reference anywhere pays for that.
+bool RefersToNul(const std::string& text, unsigned options)
+{
+    bool any = false;
+    for (std::size_t at = text.find("&#"); at != std::string::npos && !any; at = text.find("&#", at + 2))
+        any = CharacterReference(text.c_str() + at) == 0;
+    if (!any)
+        return false;
+    pugi::xml_document raw;
+    if (!raw.load_buffer(text.data(), text.size(), options & ~pugi::parse_escapes, pugi::encoding_utf8))
+        return false;
+    bool found = false;
+    Walk(raw, [&found](pugi::xml_node n, int) {
+        found = n.type() == pugi::node_pcdata && HasNulReference(n.value());
+        for (pugi::xml_attribute a : n.attributes())
+            found = found || HasNulReference(a.value());
+        return !found;
+    });
+    return found;
+}
+
+// The name of an attribute the element has twice, or null. A few attributes are compared
+// pairwise; many go through a set, so that the check stays linear in their number.
+const char* FindDuplicateAttribute(pugi::xml_node node)
+{
+    const int kPairwise = 8;
+    int count = 0;
+    for (pugi::xml_attribute a = node.first_attribute(); a && count <= kPairwise; a = a.next_attribute())
+        ++count;
+    if (count <= kPairwise) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+                if (std::strcmp(a.name(), b.name()) == 0)
+                    return a.name();
+            }
+        }
+        return nullptr;
+    }
+    std::unordered_set<std::string_view> names;
+    for (pugi::xml_attribute a : node.attributes()) {
+        if (!names.insert(a.name()).second)
+            return a.name();
+    }
+    return nullptr;
+}
+
 // What pugixml lets pass but a well-formed document may not hold.
 std::string CheckWellFormed(const pugi::xml_document& doc)
 {
@@ -149,24 +298,19 @@ std::string CheckWellFormed(const pugi::xml_document& doc)
     if (elements > 1)
         return "More than one document element";
 
-    // Every element, depth first, for attributes given twice.
-    for (pugi::xml_node n = doc.first_child(); n;) {
-        for (pugi::xml_attribute a : n.attributes()) {
-            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-                if (std::strcmp(a.name(), b.name()) == 0)
-                    return std::string("Duplicate attribute ") + a.name() + " in element " + n.name();
-            }
+    std::string error;
+    Walk(doc, [&error](pugi::xml_node n, int depth) {
+        // Later operations (a save, a removed element) would otherwise go as deep as the file.
+        if (n.type() == pugi::node_element && depth > KXmlDocument::kMaxDepth) {
+            error = "Elements nested deeper than " + std::to_string(KXmlDocument::kMaxDepth) + " levels";
+            return false;
         }
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && !n.next_sibling())
-            n = n.parent();
-        if (n)
-            n = n.next_sibling();
-    }
-    return std::string();
+        const char* duplicate = FindDuplicateAttribute(n);
+        if (duplicate)
+            error = std::string("Duplicate attribute ") + duplicate + " in element " + n.name();
+        return duplicate == nullptr;
+    });
+    return error;
 }
 
 }
@@ -188,6 +332,8 @@ bool KXmlDocument::SetDoc(const std::string& text)
         error_ = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     else
         error_ = CheckWellFormed(*parsed);
+    if (error_.empty() && RefersToNul(text, kParseOptions))
+        error_ = "Character reference to NUL";
     if (!error_.empty())
         return false;
     doc_.swap(parsed);
@@ -206,11 +352,7 @@ void KXmlDocument::Clear()
 std::string KXmlDocument::GetDoc() const
 {
     std::string out;
-    for (pugi::xml_node c : doc_->children()) {
-        AppendNode(out, c);
-        if (!IsText(c))
-            out += kLineEnd;
-    }
+    AppendDocument(out, *doc_);
     return out;
 }
 

@@ -18,14 +18,17 @@
 // characters and whitespace-only values included.
 class KXmlDocument {
 public:
+    // The deepest nesting of elements a document may have; a settings file needs a few levels.
+    static constexpr int kMaxDepth = 1000;
+
     KXmlDocument();
     ~KXmlDocument();
     KXmlDocument(const KXmlDocument&) = delete;
     KXmlDocument& operator=(const KXmlDocument&) = delete;
 
     // Replaces the whole document and forgets the saved positions. True only for a
-    // well-formed document with exactly one top-level element; otherwise the document stays
-    // as it was and GetError says why.
+    // well-formed document with exactly one top-level element, nested at most kMaxDepth
+    // deep; otherwise the document stays as it was and GetError says why.
     bool SetDoc(const std::string& text);
     void Clear();
     std::string GetDoc() const;

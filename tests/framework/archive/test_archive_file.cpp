@@ -35,6 +35,17 @@ std::string Document(const std::string& children)
     return kRoot + ">\r\n" + children + "</KArchiveXML>\r\n";
 }
 
+// Count elements each inside the one before.
+std::string Nested(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<e>";
+    for (int i = 0; i < count; ++i)
+        text += "</e>";
+    return text;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -293,13 +304,21 @@ TEST_F(ArchiveFile, DamagedFilesGiveTheArchiveCodesAndStayUntouched)
         {"plain file of two roots", false, "<a/><b/>", ""},
         {"encrypted file read as plain", false, good, ""},
         {"empty plain file", false, "", ""},
+        // Refused on reading, so that no later save or change can go as deep as the file.
+        {"nested too deep", false, kRoot + ">" + Nested(100000) + "</KArchiveXML>", ""},
+        {"a reference to NUL", false, Document("<v>1&#0;2</v>\r\n"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (bool readOnly : {true, false}) {
+        for (int how = 0; how < 3; ++how) {
+            const bool readOnly = how == 0;
             WriteFile(path, c.contents);
             ClearErrors();
             KArchiveXML archive(path, 0, c.encrypted, c.key);
+            // An archive that SetContents made writable is read-only again once Open fails.
+            if (how == 2) {
+                ASSERT_EQ(archive.SetContents("", false), 0);
+            }
             EXPECT_EQ(archive.Open(readOnly), 1121);
             EXPECT_EQ(ErrorCodes(), (std::vector<int>{1126, 1121}));
             EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("$xmlError=\""), std::string::npos);

@@ -395,6 +395,15 @@ TEST_F(ArchiveXml, SetContents)
     EXPECT_EQ(archive.SetContents("<broken>", false), 1147);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1147});
     EXPECT_EQ(archive.GetContents(), before) << "a refused text leaves the document whole";
+    // Nested deeper than any save or change may go: refused before it is taken.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<e>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "</e>";
+    ClearErrors();
+    EXPECT_EQ(archive.SetContents(deep, false), 1147);
+    EXPECT_EQ(archive.GetContents(), before);
     EXPECT_EQ(archive.WriteObject("x", 2), 1115) << "a refused text changes neither flag nor counter";
 
     ASSERT_EQ(archive.SetContents("", false), 0);

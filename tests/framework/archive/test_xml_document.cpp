@@ -89,6 +89,10 @@ TEST(XmlDocumentText, WhatIsNotAWellFormedDocumentIsRefused)
         "<1r/>",
         "<r attr=noquotes/>",
         "\x8F\x12\xAB garbage",
+        // NUL is no XML character, not even as a reference: the value would end there.
+        "<r>a&#0;b</r>",
+        "<r><a v=\"&#x00;\"/></r>",
+        "<r>&#000;</r>",
     };
     for (const char* text : texts) {
         KXmlDocument doc;
@@ -238,4 +242,107 @@ TEST(XmlDocumentCursor, AttributesAreSetInPlaceAndReadEmptyWhenAbsent)
     EXPECT_EQ(doc.GetChildAttrib("type"), "U");
     EXPECT_EQ(doc.GetChildAttrib("missing"), "");
     EXPECT_NE(doc.GetDoc().find("<a type=\"U\" ref=\"1\">1</a>"), std::string::npos);
+}
+
+TEST(XmlDocumentText, ANulReferenceIsRefusedOnlyWhereItWouldBeACharacter)
+{
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.SetDoc("<r><!-- &#0; --><a>&amp;#0;</a><b><![CDATA[&#0;]]></b><c>&#48;&#10;</c></r>"))
+        << doc.GetError();
+    ASSERT_TRUE(doc.FindChildElem("a"));
+    EXPECT_EQ(doc.GetChildData(), "&#0;");
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    EXPECT_EQ(doc.GetChildData(), "&#0;");
+    ASSERT_TRUE(doc.FindChildElem("c"));
+    EXPECT_EQ(doc.GetChildData(), "0\n");
+}
+
+// Opens count elements each inside the one before.
+std::string Nested(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<e>";
+    for (int i = 0; i < count; ++i)
+        text += "</e>";
+    return text;
+}
+
+TEST(XmlDocumentText, NestingIsLimitedOnReading)
+{
+    KXmlDocument doc;
+    EXPECT_TRUE(doc.SetDoc(Nested(KXmlDocument::kMaxDepth))) << doc.GetError();
+    EXPECT_FALSE(doc.SetDoc(Nested(KXmlDocument::kMaxDepth + 1)));
+    EXPECT_FALSE(doc.SetDoc(Nested(100000)));
+    EXPECT_NE(doc.GetError().find("nested"), std::string::npos) << doc.GetError();
+}
+
+TEST(XmlDocumentText, ADeepDocumentSavesWithoutRecursion)
+{
+    // Built through the cursor, past the limit that reading sets: the save goes depth first
+    // without recursion, so no depth can exhaust the stack.
+    const int depth = 200000;
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.AddElem("e"));
+    for (int i = 1; i < depth; ++i) {
+        ASSERT_TRUE(doc.AddChildElem("e"));
+        ASSERT_TRUE(doc.IntoElem());
+    }
+    ASSERT_TRUE(doc.AddChildElem("v", "x"));
+    std::string expected;
+    for (int i = 0; i < depth; ++i)
+        expected += "<e>\r\n";
+    expected += "<v>x</v>\r\n";
+    for (int i = 0; i < depth; ++i)
+        expected += "</e>\r\n";
+    EXPECT_EQ(doc.GetDoc(), expected);
+}
+
+TEST(XmlDocumentText, MixedContentKeepsItsTextOverSaves)
+{
+    // A text split by a comment or an element, and blanks between elements in mixed content.
+    const char* texts[] = {
+        "<r><a>foo<!--c-->bar</a></r>",
+        "<r><a>foo<b/>\r\nbar</a></r>",
+        "<r><a><b/>&#32;<c/>x</a></r>",
+        "<r><a>&#13;\n<!--c-->\t</a></r>",
+    };
+    // A blank that stands raw beside other nodes is no text to pugixml (the tab).
+    const char* data[] = {"foobar", "foo\r\nbar", " x", "\r\n"};
+    for (int i = 0; i < 4; ++i) {
+        KXmlDocument doc;
+        ASSERT_TRUE(doc.SetDoc(texts[i])) << texts[i];
+        std::string saved = doc.GetDoc();
+        for (int save = 0; save < 3; ++save) {
+            KXmlDocument read;
+            ASSERT_TRUE(read.SetDoc(saved)) << saved;
+            ASSERT_TRUE(read.FindChildElem("a"));
+            EXPECT_EQ(read.GetChildData(), data[i]) << texts[i];
+            EXPECT_EQ(read.GetDoc(), saved) << texts[i];
+            saved = read.GetDoc();
+        }
+    }
+}
+
+TEST(XmlDocumentText, BlanksOutsideTheDocumentElementAreNotKept)
+{
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.SetDoc("&#13;\r\n<r/>&#13;\r\n"));
+    EXPECT_EQ(doc.GetDoc(), "<r/>\r\n");
+}
+
+TEST(XmlDocumentText, DuplicateAttributesAreFoundAmongMany)
+{
+    // Up to a few attributes are compared pairwise, more go through a set: both ways find the
+    // duplicate wherever it stands.
+    for (int count : {2, 8, 9, 50000}) {
+        std::string attributes;
+        for (int i = 0; i < count; ++i)
+            attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        KXmlDocument doc;
+        EXPECT_TRUE(doc.SetDoc("<r><e" + attributes + "/></r>")) << count;
+        EXPECT_FALSE(doc.SetDoc("<r><e" + attributes + " a0=\"x\"/></r>")) << count;
+        EXPECT_FALSE(doc.SetDoc("<r><e a" + std::to_string(count - 1) + "=\"x\"" + attributes + "/></r>")) << count;
+        EXPECT_NE(doc.GetError().find("Duplicate attribute"), std::string::npos) << count;
+    }
 }
