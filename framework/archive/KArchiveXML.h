@@ -177,10 +177,10 @@ public:
     int ReadObject(std::string settingName, unsigned int* values, int columns, int size) override;
     int ReadObject(std::string settingName, unsigned long* values, int columns, int size) override;
 
-    // The new array is made before the old one is released, so the variable always holds a
-    // valid array. An empty stored array leaves both variables as they are. 1142 when no
-    // element matches, 1143 when no array results (or an address is null), 1128 when a cell
-    // cannot be read (the new array stays with the caller).
+    // The new array replaces the caller's only once every cell is read, so the variable always
+    // holds a valid array. An empty stored array leaves both variables as they are. 1142 when
+    // no element matches, 1143 when no array results (or an address is null), 1128 when a cell
+    // cannot be read (the caller's array and size are left as they were).
     int ReadObject(std::string settingName, char** values, int* size) override;
     int ReadObject(std::string settingName, unsigned char** values, int* size) override;
     int ReadObject(std::string settingName, short** values, int* size) override;

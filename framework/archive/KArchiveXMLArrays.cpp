@@ -4,6 +4,8 @@
 
 #include "error/KErrorReport.h"
 
+#include <memory>
+
 namespace {
 
 const int kReadArrayFailed = 1128;
@@ -96,16 +98,21 @@ int KArchiveXML::ReadArray(std::string settingName, T** values, int* size)
         return code;
     if (values == nullptr || size == nullptr)
         return K_ROOT_ERROR(kReadArrayNoMemory);
-    if (count > 0) {
-        // Made before the old array goes: should new fail, the caller still holds a valid one.
-        T* const made = new T[count];
-        delete[] *values;
-        *values = made;
-        *size = count;
+    if (count == 0) {
+        if (*values == nullptr)
+            return K_ROOT_ERROR(kReadArrayNoMemory);
+        return 0;
     }
-    if (*values == nullptr)
-        return K_ROOT_ERROR(kReadArrayNoMemory);
-    return ReadCells(*values, count, kReadArrayFailed);
+    // The cells go into a new array that replaces the caller's only once all are read: a
+    // failure leaves the caller's array and size as they were.
+    std::unique_ptr<T[]> made(new T[count]());
+    const int read = ReadCells(made.get(), count, kReadArrayFailed);
+    if (read != 0)
+        return read;
+    delete[] *values;
+    *values = made.release();
+    *size = count;
+    return 0;
 }
 
 int KArchiveXML::WriteObject(std::string settingName, const char* values, int size)

@@ -207,14 +207,20 @@ TEST_F(ArchiveArrays, AChildThatIsNoCellCountsButCannotBeRead)
     EXPECT_EQ(archive.ReadObject("Next", &next), 0);
     EXPECT_EQ(next, 7);
 
-    // The array made stays with the caller, read up to the failing cell.
-    int* made = nullptr;
-    int size = 0;
-    EXPECT_EQ(archive.ReadObject("Odd", &made, &size), 1128);
+    // A read that fails part-way leaves the caller's array and size as they were.
+    int* held = new int[2]{4, 5};
+    int size = 2;
+    EXPECT_EQ(archive.ReadObject("Odd", &held, &size), 1128);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1113, 1128}));
-    ASSERT_EQ(size, 3);
-    EXPECT_EQ(made[1], 2);
-    delete[] made;
+    ASSERT_EQ(size, 2);
+    EXPECT_EQ(held[0], 4);
+    EXPECT_EQ(held[1], 5);
+    delete[] held;
+    int* none = nullptr;
+    size = 0;
+    EXPECT_EQ(archive.ReadObject("Odd", &none, &size), 1128);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(size, 0);
 }
 
 TEST_F(ArchiveArrays, AnArrayNamedSettingsIsNeverFound)
