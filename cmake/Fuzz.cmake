@@ -1,0 +1,9 @@
+# The libFuzzer build (K_FUZZ, clang only): every source is compiled with the fuzzer's coverage
+# instrumentation and AddressSanitizer and UndefinedBehaviorSanitizer, so that a finding in
+# the framework shows where it happens; only the targets in fuzz/ link the fuzzer's driver.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "K_FUZZ needs clang: configure with CC=clang CXX=clang++ (scripts/fuzz.sh does)")
+endif()
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                    -fno-omit-frame-pointer -g)
+add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
