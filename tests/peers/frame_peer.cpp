@@ -350,6 +350,19 @@ bool PeerProcess::ReadTaggedReport(char& tag, std::string& payload, int timeoutM
     return ReadReport(length, payload, timeoutMs);
 }
 
+bool PeerProcess::HasEnded(int& code)
+{
+    if (pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+    }
+    code = status_;
+    return true;
+}
+
 int PeerProcess::Finish(int timeoutMs)
 {
     if (pid_ <= 0)

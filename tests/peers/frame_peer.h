@@ -109,6 +109,10 @@ public:
     // Waits for the child (killing it after the deadline) and returns its exit code, or -1.
     int Finish(int timeoutMs = 20000);
 
+    // Whether the child has ended already, without waiting; its exit code (or -1) in code.
+    // A peer body that gives up returns at once, so a test can stop waiting for it.
+    bool HasEnded(int& code);
+
 private:
     pid_t pid_ = -1;
     int commandOut_ = -1;

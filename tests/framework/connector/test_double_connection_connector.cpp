@@ -142,9 +142,24 @@ protected:
         ASSERT_EQ(Report(), std::string(1, 'K'));
     }
 
-    // The next report of the server as its tag and payload.
-    std::string Report(int timeoutMs = 10000)
+    // How long a step may take: 10 s, but once the test has failed nothing more is waited
+    // out, so that a broken exchange fails within seconds instead of at every step.
+    static int StepMs() { return HasFailure() ? 200 : 10000; }
+
+    // The server's exit code, once the connector has closed what it held.
+    int FinishServer()
     {
+        connector.reset();
+        const int code = server->Finish(HasFailure() ? 200 : 20000);
+        server.reset();
+        return code;
+    }
+
+    // The next report of the server as its tag and payload.
+    std::string Report(int timeoutMs = -1)
+    {
+        if (timeoutMs < 0)
+            timeoutMs = StepMs();
         char tag = 0;
         std::string payload;
         if (!server->ReadTaggedReport(tag, payload, timeoutMs))
@@ -153,9 +168,13 @@ protected:
     }
 
     // Calls Go until the condition holds after a call, or the deadline passes; the result of
-    // the last call. Every other non-zero result is kept in failures.
-    int GoUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+    // the last call. Every other non-zero result is kept in failures. A server that has given
+    // up, or a frame the connector cannot read, ends the wait at once: the condition can no
+    // longer come, and waiting out every step would only hide where it went wrong.
+    int GoUntil(const std::function<bool()>& condition, int timeoutMs = -1)
     {
+        if (timeoutMs < 0)
+            timeoutMs = StepMs();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             const int result = connector->Go();
@@ -163,6 +182,19 @@ protected:
                 return result;
             if (result != 0)
                 failures.push_back(result);
+            int code = 0;
+            if (server && server->HasEnded(code)) {
+                ADD_FAILURE() << "the server gave up with " << code << "; state " << connector->GetState();
+                return result;
+            }
+            const KErrorHandler* tree = KErrorHandler::GetInstance();
+            for (int framing : {KNetObjectEthernet::kErrorNotAMessageClass, KNetObjectEthernet::kErrorBadlyEncoded,
+                                KNetObjectEthernet::kErrorMessageTooLong}) {
+                if (tree->HasError(framing)) {
+                    ADD_FAILURE() << "the connector could not read a frame (" << framing << ")";
+                    return result;
+                }
+            }
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "condition not reached; state " << connector->GetState();
                 return result;
@@ -171,17 +203,17 @@ protected:
         }
     }
 
-    int GoUntilState(State state, int timeoutMs = 10000)
+    int GoUntilState(State state, int timeoutMs = -1)
     {
         return GoUntil([this, state] { return connector->GetState() == state; }, timeoutMs);
     }
 
     void TearDown() override
     {
-        connector.reset();
         if (server) {
-            EXPECT_EQ(server->Finish(), 0);
+            EXPECT_EQ(FinishServer(), 0);
         }
+        connector.reset();
     }
 
     KMessageRemote2CorvelConfig_echoRequest scan;
@@ -477,9 +509,7 @@ TEST_F(ConnectorTest, RepliesThatLeadNowhere)
         ASSERT_GE(codes.size(), c.codes.size());
         EXPECT_EQ(std::vector<int>(codes.end() - c.codes.size(), codes.end()), c.codes);
         EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::CONNECTINGPRIMARY);
-        connector.reset();
-        EXPECT_EQ(server->Finish(), 0);
-        server.reset();
+        EXPECT_EQ(FinishServer(), 0);
     }
 }
 
@@ -526,9 +556,7 @@ TEST_F(ConnectorTest, AnswersOtherThanAGrant)
         EXPECT_EQ(connector->errors, c.refusal.empty() || c.answerClass != 1423 ? std::vector<int> {}
                                                                                  : std::vector<int> {142100});
         EXPECT_EQ(connector->transfers, 0);
-        connector.reset();
-        EXPECT_EQ(server->Finish(), 0);
-        server.reset();
+        EXPECT_EQ(FinishServer(), 0);
     }
 }
 
