@@ -156,6 +156,10 @@ TEST(ErrorTree, CodeLists)
     EXPECT_EQ(tree.GetErrorCodeListRootFirst(), "1900:1901:1902");
     EXPECT_EQ(tree.GetErrorCodeList(0), "1902:1901:1900");
     EXPECT_EQ(tree.GetErrorCodeList(6), "1902:\n1901:1900");
+    // A ":" standing exactly at a multiple of the line length still takes the break.
+    EXPECT_EQ(tree.GetErrorCodeList(4), "1902:\n1901:1900");
+    tree.SetError(1903, "");
+    EXPECT_EQ(tree.GetErrorCodeList(5), "1903:\n1902:\n1901:1900");
 }
 
 TEST(ErrorReport, RootCascadeAndDismissFollowTheConvention)

@@ -1,5 +1,7 @@
 // The Windows deliverables keep no event log; the client API registers some of its texts.
+#include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
+#include "error/KErrorReport.h"
 #include "log/KLogger.h"
 
 #include "framework/util/temp_dir.h"
@@ -8,9 +10,18 @@
 
 TEST(LoggerVariant, NoEventLog)
 {
-    EXPECT_EQ(KLogger::GetInstance(), nullptr);
+    // Nothing that logs makes a log appear: events, names, and failures reported through the
+    // error tree, which still records them.
     KLogger::LogEvent(0, 1, 2, 3, 4, 5);
     KLogger::RegisterClassName(1, "x");
+    KLogger::RegisterStateName(1, 2, "y");
+    KLogger::RegisterTimingPointName(1, 3, "z");
+    KErrorHandler::GetInstance()->SetRootError(0, "");
+    const int object = 0;
+    EXPECT_EQ(KReportRoot(1902, __LINE__, &object), 1902);
+    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 1902);
+    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorText(), KErrorMap::GetInstance()->GetText(1902));
+    EXPECT_EQ(KLogger::GetInstance(), nullptr);
 }
 
 TEST(LoggerVariant, RegisteredTexts)

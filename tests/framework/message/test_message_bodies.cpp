@@ -367,6 +367,19 @@ TEST(MessageNBytes, CountFollowsTheBytesSet)
     EXPECT_EQ(Encode(message, result), (Bytes{0xA1, 1, 2, 3}));
 }
 
+TEST(MessageNBytes, EachByteSetAtTheCountExtendsIt)
+{
+    KMessageNBytes message(6, 0);
+    Bytes expected;
+    for (uint16_t i = 0; i < 6; ++i) {
+        message.SetByte(i, static_cast<uint8_t>(0x10 + i));
+        expected.push_back(static_cast<uint8_t>(0x10 + i));
+        EXPECT_EQ(message.GetLength(), i + 1) << "after the byte at " << i;
+    }
+    int result = -1;
+    EXPECT_EQ(Encode(message, result), expected);
+}
+
 TEST(MessageNBytes, BufferGrowsOnlyWhenItMust)
 {
     KMessageNBytes small(2, 0);

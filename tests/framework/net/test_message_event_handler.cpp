@@ -265,12 +265,39 @@ TEST_F(EventHandler, BlockingConnectionReportsAnEmptyWaitAsFailure)
     EXPECT_EQ(TreeCodes(), (std::vector<int> {2000, 17001}));
 }
 
+// A non-blocking network object on which nothing ever arrives; it counts the polls.
+class SilentNetObject : public KNetObject {
+public:
+    SilentNetObject() : KNetObject(0, 0, 0, 0) {}
+    bool IsOpen() const override { return true; }
+    int Send(KMessage*) override { return 0; }
+    int Receive(KMessage*&) override
+    {
+        ++polls;
+        return 0;
+    }
+    int WaitForIncomingData(bool& ready) override
+    {
+        ready = false;
+        return 0;
+    }
+    bool IsConnectionLost() const override { return false; }
+    int polls = 0;
+};
+
 TEST(EventHandlerVariant, PauseBetweenEmptyPolls)
 {
-#if defined(KBUILD_PROBE)
-    EXPECT_EQ(KMessageEventHandlerSupport::GetPauseMilliseconds(), 0);
-#else
-    EXPECT_EQ(KMessageEventHandlerSupport::GetPauseMilliseconds(), 1);
+    // The client API pauses a millisecond after each empty poll, so a wait can poll at most
+    // about once per millisecond of its time-out, however slow the machine. The probe process
+    // only yields, which no bound on a loaded machine can tell from a pause: there the wait
+    // just has to end with its time-out.
+    Owner owner;
+    SilentNetObject silent;
+    Handler handler(&owner, &silent);
+    EXPECT_EQ(handler.WaitForReply(2, 50), 17003);
+    EXPECT_GE(silent.polls, 1);
+#if !defined(KBUILD_PROBE)
+    EXPECT_LE(silent.polls, 60) << "the client API polled without pausing";
 #endif
 }
 

@@ -54,6 +54,14 @@ public:
     }
 };
 
+// A faulty message: its body length announces more than its encoder writes, so the rest of
+// the frame would be stale bytes of an earlier message.
+class ShortEncodingMessage : public KMessageString {
+public:
+    ShortEncodingMessage() : KMessageString("short", 0) {}
+    uint16_t BodyLength() const override { return static_cast<uint16_t>(KMessageString::BodyLength() + 3); }
+};
+
 class NetObjectTCP : public NetPeerTest {};
 
 TEST_F(NetObjectTCP, SentMessagesCarryTheHeaderAndNumbersFromTwo)
@@ -368,11 +376,17 @@ TEST_F(NetObjectTCP, SendLimitsAndEncodeFailures)
     EXPECT_EQ(refusing.GetMessageNumber(), 3);  // drawn and kept; nothing went out
     EXPECT_FALSE(net->IsConnectionLost());
 
+    ShortEncodingMessage shortEncoding;
+    EXPECT_EQ(net->Send(&shortEncoding), KNetObjectEthernet::kErrorSend);
+    EXPECT_EQ(TreeCodes(), std::vector<int> {2103});
+    EXPECT_FALSE(net->IsConnectionLost());
+
+    // The peer's second frame is this one: neither refused message went out.
     KMessageEmpty empty;
     ASSERT_EQ(net->Send(&empty), 0);
     std::string report;
     ASSERT_TRUE(peer->ReadReport(8, report));
-    EXPECT_EQ(report, U16(256) + U16(2) + U16(8) + U16(4));
+    EXPECT_EQ(report, U16(256) + U16(2) + U16(8) + U16(5));
 }
 
 // The largest message there is, echoed by the peer as it came.

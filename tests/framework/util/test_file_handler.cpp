@@ -1,7 +1,6 @@
 #include "util/KFileHandler.h"
 
 #include "error/KErrorHandler.h"
-#include "error/KErrorMap.h"
 #include "framework/util/temp_dir.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
@@ -24,12 +23,24 @@ const KLogRecord& LastRecord()
     return logger->GetRecords()[logger->GetCount() % logger->GetCapacity()];
 }
 
+// What a user is shown for each failure.
+const char* RootText(int code)
+{
+    switch (code) {
+    case 1900: return "KFileHandler::CheckPermissions() Error \n\t Incorrect permissions on file. (KFILEHANDLER_CHECKPERMISSIONS_FALSE)";
+    case 1901: return "KFileHandler::Rename() Error \n\t Renaming resource failed. (KFILEHANDLER_RENAME_RENAMEFAILED)";
+    case 1902: return "KFileHandler::DeleteFile() Error \n\t Removing the file failed. (KFILEHANDLER_DELETEFILE_REMOVEFAILED)";
+    default: return "";
+    }
+}
+
+// The failure's entry in the tree, with its own text, and its event in the log.
 void ExpectRootError(int code, const KFileHandler& handler)
 {
     KErrorHandler* tree = KErrorHandler::GetInstance();
     EXPECT_EQ(tree->GetLastIndex(), 0);
     EXPECT_EQ(tree->GetRootErrorCode(), code);
-    EXPECT_EQ(tree->GetRootErrorText(), KErrorMap::GetInstance()->GetText(code));
+    EXPECT_EQ(tree->GetRootErrorText(), RootText(code));
     const KLogRecord& record = LastRecord();
     EXPECT_EQ(record.eventType, kLogRootError);
     EXPECT_EQ(record.code, code);
@@ -37,16 +48,6 @@ void ExpectRootError(int code, const KFileHandler& handler)
     EXPECT_EQ(record.object, KLogger::Identity(&handler));
 }
 
-}
-
-TEST(FileHandler, RegisteredTexts)
-{
-    KErrorMap* map = KErrorMap::GetInstance();
-    EXPECT_EQ(map->GetText(1900),
-              "KFileHandler::CheckPermissions() Error \n\t Incorrect permissions on file. (KFILEHANDLER_CHECKPERMISSIONS_FALSE)");
-    EXPECT_EQ(map->GetText(1901), "KFileHandler::Rename() Error \n\t Renaming resource failed. (KFILEHANDLER_RENAME_RENAMEFAILED)");
-    EXPECT_EQ(map->GetText(1902),
-              "KFileHandler::DeleteFile() Error \n\t Removing the file failed. (KFILEHANDLER_DELETEFILE_REMOVEFAILED)");
 }
 
 TEST(FileHandler, CheckPermissions)

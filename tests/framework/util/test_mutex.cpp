@@ -5,6 +5,7 @@
 
 #include <new>
 #include <thread>
+#include <vector>
 
 TEST(Mutex, LockerExcludesAnotherThread)
 {
@@ -22,15 +23,26 @@ TEST(Mutex, LockerExcludesAnotherThread)
     EXPECT_EQ(counter, 200000);
 }
 
-TEST(Mutex, LockOutsideItsLifetimeDoesNothing)
+TEST(Mutex, LockOutsideItsLifetimeTouchesNothing)
 {
-    // A static table may be used after its lock's destructor ran: the storage remains and the
-    // flag is clear.
-    alignas(KMutex) unsigned char storage[sizeof(KMutex)];
-    KMutex* mutex = new (storage) KMutex;
-    mutex->~KMutex();
-    mutex->Lock();
-    mutex->Lock();
-    mutex->Unlock();
-    SUCCEED();
+    // A process-wide table may be used before its lock is constructed (its static storage is
+    // still all zero) and after the lock's destructor ran. Either way Lock and Unlock must
+    // leave the lock's bytes alone: a lock taken would show in the mutex's state.
+    alignas(KMutex) unsigned char storage[sizeof(KMutex)] = {};
+    const auto bytes = [&storage] { return std::vector<unsigned char>(storage, storage + sizeof storage); };
+
+    KMutex* notYet = reinterpret_cast<KMutex*>(storage);
+    const std::vector<unsigned char> zero = bytes();
+    notYet->Lock();
+    EXPECT_EQ(bytes(), zero) << "locked before construction";
+    notYet->Unlock();
+    EXPECT_EQ(bytes(), zero);
+
+    KMutex* gone = new (storage) KMutex;
+    gone->~KMutex();
+    const std::vector<unsigned char> destroyed = bytes();
+    gone->Lock();
+    EXPECT_EQ(bytes(), destroyed) << "locked after destruction";
+    gone->Unlock();
+    EXPECT_EQ(bytes(), destroyed);
 }
