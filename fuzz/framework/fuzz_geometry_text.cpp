@@ -28,9 +28,11 @@ std::string Write(const T& value)
 }
 
 // Reads the text; when it reads, its written form must read back to the same written form.
-// Floating-point texts are rounded on writing, so the second writing is the one compared.
+// Floating-point texts are rounded on writing, so the second writing is the one compared. A
+// frame is made a rotation again on every reading, which moves the last written digit of a
+// rounded rotation: there only the reading back is checked.
 template <class T>
-void ReadAndWrite(const std::string& text)
+void ReadAndWrite(const std::string& text, bool sameText = true)
 {
     T value;
     std::istringstream in(text);
@@ -44,7 +46,7 @@ void ReadAndWrite(const std::string& text)
     T third;
     std::istringstream last(rewritten);
     fuzz::Check(third.ReadText(last), "a rewritten text does not read back");
-    fuzz::Check(Write(third) == rewritten, "a text changes on every writing");
+    fuzz::Check(!sameText || Write(third) == rewritten, "a text changes on every writing");
 }
 
 void ReadSized(const std::string& text)
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     case 4: ReadAndWrite<IntMatrixSet>(text); break;
     case 5: ReadAndWrite<VectorArray>(text); break;
     case 6: ReadAndWrite<VectorArraySet>(text); break;
-    case 7: ReadAndWrite<Frame>(text); break;
+    case 7: ReadAndWrite<Frame>(text, false); break;
     }
     return 0;
 }
