@@ -4,6 +4,7 @@
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
 #include "error_codes.h"
+#include "nested_document.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,6 @@ const std::string kEmpty = kRoot + "/>\r\n";
 std::string Document(const std::string& children)
 {
     return kRoot + ">\r\n" + children + "</KArchiveXML>\r\n";
-}
-
-// Count elements each inside the one before.
-std::string Nested(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "<e>";
-    for (int i = 0; i < count; ++i)
-        text += "</e>";
-    return text;
 }
 
 std::string ReadFile(const std::string& path)
@@ -305,7 +295,7 @@ TEST_F(ArchiveFile, DamagedFilesGiveTheArchiveCodesAndStayUntouched)
         {"encrypted file read as plain", false, good, ""},
         {"empty plain file", false, "", ""},
         // Refused on reading, so that no later save or change can go as deep as the file.
-        {"nested too deep", false, kRoot + ">" + Nested(100000) + "</KArchiveXML>", ""},
+        {"nested too deep", false, kRoot + ">" + NestedDocument(100000) + "</KArchiveXML>", ""},
         {"a reference to NUL", false, Document("<v>1&#0;2</v>\r\n"), ""},
     };
     for (const Case& c : cases) {

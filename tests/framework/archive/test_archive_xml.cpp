@@ -3,6 +3,7 @@
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
 #include "error_codes.h"
+#include "nested_document.h"
 
 #include <gtest/gtest.h>
 
@@ -396,13 +397,8 @@ TEST_F(ArchiveXml, SetContents)
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1147});
     EXPECT_EQ(archive.GetContents(), before) << "a refused text leaves the document whole";
     // Nested deeper than any save or change may go: refused before it is taken.
-    std::string deep;
-    for (int i = 0; i < 50000; ++i)
-        deep += "<e>";
-    for (int i = 0; i < 50000; ++i)
-        deep += "</e>";
     ClearErrors();
-    EXPECT_EQ(archive.SetContents(deep, false), 1147);
+    EXPECT_EQ(archive.SetContents(NestedDocument(50000), false), 1147);
     EXPECT_EQ(archive.GetContents(), before);
     EXPECT_EQ(archive.WriteObject("x", 2), 1115) << "a refused text changes neither flag nor counter";
 

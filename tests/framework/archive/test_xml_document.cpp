@@ -1,5 +1,6 @@
 // The document beneath the archive: its cursor, its text form and what it refuses.
 #include "archive/KXmlDocument.h"
+#include "nested_document.h"
 
 #include <gtest/gtest.h>
 
@@ -257,23 +258,12 @@ TEST(XmlDocumentText, ANulReferenceIsRefusedOnlyWhereItWouldBeACharacter)
     EXPECT_EQ(doc.GetChildData(), "0\n");
 }
 
-// Opens count elements each inside the one before.
-std::string Nested(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "<e>";
-    for (int i = 0; i < count; ++i)
-        text += "</e>";
-    return text;
-}
-
 TEST(XmlDocumentText, NestingIsLimitedOnReading)
 {
     KXmlDocument doc;
-    EXPECT_TRUE(doc.SetDoc(Nested(KXmlDocument::kMaxDepth))) << doc.GetError();
-    EXPECT_FALSE(doc.SetDoc(Nested(KXmlDocument::kMaxDepth + 1)));
-    EXPECT_FALSE(doc.SetDoc(Nested(100000)));
+    EXPECT_TRUE(doc.SetDoc(NestedDocument(KXmlDocument::kMaxDepth))) << doc.GetError();
+    EXPECT_FALSE(doc.SetDoc(NestedDocument(KXmlDocument::kMaxDepth + 1)));
+    EXPECT_FALSE(doc.SetDoc(NestedDocument(100000)));
     EXPECT_NE(doc.GetError().find("nested"), std::string::npos) << doc.GetError();
 }
 
