@@ -3,13 +3,15 @@
 # corpus and then for the given time, printing execs, coverage and findings per target.
 #   scripts/fuzz.sh [seconds] [target ...]   seconds per target (default 60); all targets when none named
 #   scripts/fuzz.sh --ci                     what CI runs: a short run per target within a fixed budget
-# Environment: FUZZ_JOBS targets at once (default: the processor count).
+# Environment: FUZZ_JOBS targets at once (default: the processor count); FUZZ_TIMEOUT seconds
+# one input may take before it counts as a hang (default 10; more on a heavily loaded machine).
 # Inputs a run finds go to build/fuzz/corpus/<target>; findings (crash-*, leak-*, timeout-*,
 # oom-*) of the last run to build/fuzz/findings/<target>. Exits 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+timeout=${FUZZ_TIMEOUT:-10}
 seconds=60
 ci=0
 if [ "${1:-}" = "--ci" ]; then
@@ -75,7 +77,7 @@ run_target() {
   local corpus=$dir/corpus/$name findings=$dir/findings/$name log=$dir/logs/$name.log
   rm -rf "$findings"
   mkdir -p "$corpus" "$findings" "$dir/logs"
-  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  local args=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$findings/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   # The working corpus comes first, so that new inputs go there and the seeds stay as checked in.
