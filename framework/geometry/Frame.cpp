@@ -216,8 +216,10 @@ bool Frame::ReadText(std::istream& in)
     }
     // Repaired whatever the checks found, so that a refused frame is at least orthonormal
     // where it can be.
-    if (!CheckRotation(*this))
+    if (!CheckRotation(*this)) {
+        in.setstate(std::ios::failbit);
         result = false;
+    }
     return result;
 }
 
@@ -249,7 +251,8 @@ bool Frame::CheckRotation(FltMatrix& m)
             return false;
         Q.NegateColumn(i);
     }
-    if (std::fabs(Q.Det3() - 1.0) > 0.001)
+    // Written so that a decomposition that overflowed (NaN) is refused too.
+    if (!(std::fabs(Q.Det3() - 1.0) <= 0.001))
         return false;
     m.SetSubMatrix(0, 0, Q);
     return true;

@@ -185,12 +185,17 @@ TEST(Frame, ReadTextChecksAndRepairsTheFrame)
         {"determinant 0.8", "[0.8, 0, 0, 1; 0, 1, 0, 2; 0, 0, 1, 3; 0, 0, 0, 1]", false},
         {"weight 2", "[1, 0, 0, 1; 0, 1, 0, 2; 0, 0, 1, 3; 0, 0, 0, 2]", false},
         {"empty", "[]", false},
+        // Determinant 1, but no rotation can be made of it: refused, never filled with NaN.
+        {"huge element", "[1, 0, 1, 1; 0, 1, 1e308, 2; 0, 0, 1, 3; 0, 0, 0, 1]", false},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
         Frame f;
         EXPECT_EQ(f.ReadText(in), c.result) << c.name;
         EXPECT_EQ(in.fail(), !c.result) << c.name;
+        if (f.GetNumberOfRows() == 4 && f.GetNumberOfColumns() == 4) {
+            EXPECT_TRUE(Block3(f).allFinite()) << c.name;
+        }
         if (c.result) {
             EXPECT_NEAR(Block3(f).determinant(), 1.0, 1e-12) << c.name;
             EXPECT_TRUE(Near(Block3(f).transpose() * Block3(f), Eigen::Matrix3d::Identity(), 1e-12)) << c.name;
