@@ -130,6 +130,18 @@ public:
     }
     void SetPeerAddress(const std::string&) override {}
     int OnDriverAliveReply() override { return 0; }
+
+    // The PC's commands are taken and forgotten; replies find no command connection.
+    KNetObjectEthernetTCP* GetCommandConnection() override { return nullptr; }
+    KMessageEventHandler<KConnectionToCorvel>* GetCommandMessageEventHandler() override { return nullptr; }
+    int ActivateThreeColouredFeedbackLed(bool) override { return 0; }
+    int SetThreeColouredFeedbackLed(uint16_t) override { return 0; }
+    int SetFeedbackLed(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetBeeper(int32_t, const std::vector<KBeepStep>&) override { return 0; }
+    int SetSettings(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int DumpLog(const std::string&) override { return 0; }
+    void SetLifetickRequestPending(bool) override {}
+    int HandleReplyToRequestConnection(uint16_t, uint16_t) override { return 0; }
 };
 
 // Every registered message class, concrete ones only.
