@@ -115,7 +115,8 @@ bool IntMatrix::ReadText(std::istream& in)
 bool IntMatrix::WriteSized(std::ostream& out) const
 {
     out << '[' << rows_ << ' ' << cols_ << ' ' << std::endl;
-    for (int r = 0; r < rows_; ++r)
+    // A matrix of rows without columns holds nothing: its rows are not walked one by one.
+    for (int r = 0; cols_ > 0 && r < rows_; ++r)
         for (int c = 0; c < cols_; ++c)
             out << (*this)(r, c) << '\n';
     out << ']';

@@ -362,6 +362,11 @@ TEST(IntMatrixText, SizedFormRoundTrip)
 {
     EXPECT_EQ(Sized(I({{1, 2}, {3, 4}})), "[2 2 \n1\n2\n3\n4\n]");
     EXPECT_EQ(Sized(IntMatrix(0, 3)), "[0 3 \n]");
+    // The largest count of empty rows, as a text may give it, writes at once.
+    IntMatrix rowsOnly;
+    std::istringstream rowsText("[2147483647 0]");
+    ASSERT_TRUE(rowsOnly.ReadSized(rowsText));
+    EXPECT_EQ(Sized(rowsOnly), "[2147483647 0 \n]");
     for (const IntMatrix& m : {Filled(3, 5), IntMatrix(), IntMatrix(0, 3), I({{kMin}})}) {
         std::istringstream in(Sized(m));
         IntMatrix back = I({{9}});
