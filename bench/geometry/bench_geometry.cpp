@@ -1,6 +1,6 @@
 // FltMatrix against Eigen's dynamic MatrixXd on the shapes the system works with: small
 // rotations and frames (3 x 3, 4 x 4), frames applied to point arrays (4 x 4 times 4 x 1000)
-// and a larger square (100 x 100). Each FltMatrix case has an Eigen twin of the same name.
+// and squares from 20 x 20 to 200 x 200. Each FltMatrix case has an Eigen twin of the same name.
 //
 // Returned: the result is a new matrix (one allocation on both sides).
 // Into: the result goes into an existing matrix of the right size. FltMatrix::Mult always
@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
+
+#include <cmath>
 
 namespace {
 
@@ -36,8 +38,10 @@ const double* Data(const Eigen::MatrixXd& m) { return m.data(); }
 
 // op(A, B, C) on random A and B, with C sized for the result. The arguments (m, k, n) give a
 // product's shapes, A m x k and B k x n; with n = 0 all three are m x k.
-template <class Matrix, class Op>
-void Run(benchmark::State& state, Op op)
+//
+// check(A, B, C) runs once after the timing on the last result; false skips the case as failed.
+template <class Matrix, class Op, class Check>
+void Run(benchmark::State& state, Op op, Check check)
 {
     const int m = static_cast<int>(state.range(0));
     const int k = static_cast<int>(state.range(1));
@@ -51,11 +55,41 @@ void Run(benchmark::State& state, Op op)
         benchmark::DoNotOptimize(Data(C));
         benchmark::ClobberMemory();
     }
+    if (!check(A, B, C))
+        state.SkipWithError("wrong result");
+}
+
+template <class Matrix, class Op>
+void Run(benchmark::State& state, Op op)
+{
+    Run<Matrix>(state, op, [](const Matrix&, const Matrix&, const Matrix&) { return true; });
+}
+
+// Whether C is A B, element by element against the plain sum of the terms.
+bool IsProduct(const FltMatrix& A, const FltMatrix& B, const FltMatrix& C)
+{
+    if (C.GetNumberOfRows() != A.GetNumberOfRows() || C.GetNumberOfColumns() != B.GetNumberOfColumns())
+        return false;
+    for (int r = 0; r < C.GetNumberOfRows(); ++r) {
+        for (int c = 0; c < C.GetNumberOfColumns(); ++c) {
+            double sum = 0.0;
+            double size = 0.0;
+            for (int k = 0; k < A.GetNumberOfColumns(); ++k) {
+                sum += A(r, k) * B(k, c);
+                size += std::fabs(A(r, k) * B(k, c));
+            }
+            if (std::fabs(C(r, c) - sum) > 1e-12 * (1.0 + size))
+                return false;
+        }
+    }
+    return true;
 }
 
 void ProductShapes(benchmark::internal::Benchmark* b)
 {
-    b->Args({3, 3, 3})->Args({4, 4, 4})->Args({4, 4, 1000})->Args({100, 100, 100});
+    b->Args({3, 3, 3})->Args({4, 4, 4})->Args({4, 4, 1000});
+    for (int size : {20, 50, 100, 200})
+        b->Args({size, size, size});
 }
 
 void Shapes(benchmark::internal::Benchmark* b)
@@ -70,7 +104,9 @@ using Eig = Eigen::MatrixXd;
 
 static void BM_Multiply_Returned_FltMatrix(benchmark::State& state)
 {
-    Run<Flt>(state, [](const Flt& A, const Flt& B, Flt&) { Flt C(A * B); benchmark::DoNotOptimize(C.GetElements()); });
+    Run<Flt>(
+        state, [](const Flt& A, const Flt& B, Flt& C) { C = A * B; benchmark::DoNotOptimize(C.GetElements()); },
+        IsProduct);
 }
 BENCHMARK(BM_Multiply_Returned_FltMatrix)->Apply(ProductShapes);
 
@@ -82,7 +118,7 @@ BENCHMARK(BM_Multiply_Returned_Eigen)->Apply(ProductShapes);
 
 static void BM_Multiply_Into_FltMatrix(benchmark::State& state)
 {
-    Run<Flt>(state, [](const Flt& A, const Flt& B, Flt& C) { C.Mult(A, B); });
+    Run<Flt>(state, [](const Flt& A, const Flt& B, Flt& C) { C.Mult(A, B); }, IsProduct);
 }
 BENCHMARK(BM_Multiply_Into_FltMatrix)->Apply(ProductShapes);
 

@@ -1,7 +1,7 @@
 // Messages over loopback TCP through a network object, beside a plain socket doing the same
 // exchange with the same bytes (the limit): round trips per second against an echoing peer,
 // and messages per second received from a peer that sends without pause. The argument is the
-// body size: 6 bytes (a short text) or 61440 bytes (60 KB).
+// body size: 6 bytes (a short text) to 61440 bytes (60 KB).
 //
 // The peer is a thread with raw blocking sockets that reads frames by their header alone.
 // On a shared machine, run it pinned to one processor for steady figures:
@@ -173,17 +173,34 @@ int PlainConnect(uint16_t port, bool sameOptions)
     return descriptor;
 }
 
-// Receives one message as the event handler does: created, then deleted.
-bool ReceiveOne(KNetObject& net)
+// Receives one message as the event handler does: created, checked, then deleted.
+bool ReceiveOne(KNetObject& net, int bodySize)
 {
     for (;;) {
         KMessage* message = nullptr;
         const int result = net.Receive(message);
+        const bool expected = message && message->GetClassID() == KMessageString::classInfo.classNumber
+                              && message->BodyLength() == bodySize;
         delete message;
         if (result != 0)
             return false;
         if (message)
-            return true;
+            return expected;
+    }
+}
+
+// Receives one message into the caller's message of the expected class, decoded in place.
+bool ReceiveInto(KNetObject& net, KMessageString& into, int bodySize)
+{
+    for (;;) {
+        KMessage* message = &into;
+        if (net.Receive(message) != 0 || message != &into)
+            return false;
+        if (into.GetMessageNumber() != 0) {
+            const bool expected = into.BodyLength() == bodySize;
+            into.SetMessageNumber(0);
+            return expected;
+        }
     }
 }
 
@@ -194,7 +211,7 @@ void NetObjectRoundTrip(benchmark::State& state, bool nonBlocking)
     auto net = Connect(peer.Port(), nonBlocking);
     KMessageString request(text, 0);
     for (auto _ : state) {
-        if (net->Send(&request) != 0 || !ReceiveOne(*net)) {
+        if (net->Send(&request) != 0 || !ReceiveOne(*net, static_cast<int>(state.range(0)))) {
             state.SkipWithError("exchange failed");
             break;
         }
@@ -230,19 +247,39 @@ void BM_RoundTrip_PlainSocket(benchmark::State& state)
 
 void BM_Stream_NetObject(benchmark::State& state)
 {
-    Peer peer(Peer::Flood, FrameOf(TextOfBody(static_cast<int>(state.range(0)))));
+    const int bodySize = static_cast<int>(state.range(0));
+    Peer peer(Peer::Flood, FrameOf(TextOfBody(bodySize)));
     auto net = Connect(peer.Port(), false);
     for (auto _ : state) {
-        if (!ReceiveOne(*net)) {
+        if (!ReceiveOne(*net, bodySize)) {
             state.SkipWithError("receive failed");
             break;
         }
     }
     net.reset();
     state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * (bodySize + 8));
 }
 
-// Reads as much as there is, up to 64 KB a call, and takes the messages from what came.
+void BM_Stream_NetObjectPreallocated(benchmark::State& state)
+{
+    const int bodySize = static_cast<int>(state.range(0));
+    Peer peer(Peer::Flood, FrameOf(TextOfBody(bodySize)));
+    auto net = Connect(peer.Port(), false);
+    KMessageString into;
+    for (auto _ : state) {
+        if (!ReceiveInto(*net, into, bodySize)) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+    }
+    net.reset();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * (bodySize + 8));
+}
+
+// Reads as much as there is, up to 128 KB a call, and takes the messages from what came by their
+// length words.
 void BM_Stream_PlainSocket(benchmark::State& state)
 {
     const std::string frame = FrameOf(TextOfBody(static_cast<int>(state.range(0))));
@@ -265,10 +302,16 @@ void BM_Stream_PlainSocket(benchmark::State& state)
             }
             end += static_cast<std::size_t>(n);
         }
-        start += frame.size();
+        const std::size_t total = static_cast<uint8_t>(buffer[start]) | static_cast<uint8_t>(buffer[start + 1]) << 8;
+        if (total != frame.size()) {
+            state.SkipWithError("framing lost");
+            break;
+        }
+        start += total;
     }
     close(descriptor);
     state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 }
 
@@ -276,5 +319,9 @@ BENCHMARK(BM_RoundTrip_NetObject)->Arg(6)->Arg(61440)->UseRealTime();
 BENCHMARK(BM_RoundTrip_NetObjectNonBlocking)->Arg(6)->Arg(61440)->UseRealTime();
 // Second argument 1: the plain socket gets the network object's receive buffer size.
 BENCHMARK(BM_RoundTrip_PlainSocket)->Args({6, 0})->Args({61440, 0})->Args({6, 1})->Args({61440, 1})->UseRealTime();
-BENCHMARK(BM_Stream_NetObject)->Arg(6)->Arg(61440)->UseRealTime();
-BENCHMARK(BM_Stream_PlainSocket)->Args({6, 0})->Args({61440, 0})->Args({6, 1})->Args({61440, 1})->UseRealTime();
+BENCHMARK(BM_Stream_NetObject)->Arg(64)->Arg(1024)->Arg(16384)->Arg(61440)->UseRealTime();
+BENCHMARK(BM_Stream_NetObjectPreallocated)->Arg(64)->Arg(1024)->Arg(16384)->Arg(61440)->UseRealTime();
+BENCHMARK(BM_Stream_PlainSocket)
+    ->Args({64, 0})->Args({1024, 0})->Args({16384, 0})->Args({61440, 0})
+    ->Args({64, 1})->Args({1024, 1})->Args({16384, 1})->Args({61440, 1})
+    ->UseRealTime();
