@@ -486,36 +486,98 @@ FltMatrix& FltMatrix::operator-=(const FltMatrix& B)
 
 namespace {
 
-// Rows r0 .. r0 + R - 1 of columns j0 .. j0 + C - 1 of the product, held in registers while
-// the terms are added in increasing k: each element is the sum of its terms in that order,
-// starting from 0.0, however the loops around it are blocked.
+// The product is built from blocks of R rows and C columns whose sums stay in registers while
+// the terms are added in increasing k. Each element is the sum of its terms in that order,
+// starting from 0.0, however the loops around it are blocked, the operands copied or the
+// range of k cut into pieces: a later piece carries on from the sums the earlier one stored.
+// So no element's bits depend on the shape of the matrices around it.
+const int kPanelRows = 6;
+const int kBlockColumns = 4;
+// Steps of k per piece: a panel of A then takes 12 KB, on the stack.
+const int kInnerPiece = 256;
+
+using Index = std::ptrdiff_t;
+
 template <int R, int C>
-void ProductBlock(const double* A, int lda, const double* B, int ldb, int inner, double* to, int ldc)
+void ProductBlock(const double* A, Index lda, const double* B, Index ldb, int inner, bool carry, double* to, Index ldc)
 {
-    double sum[C][R] = {};
+    double sum[C][R];
+    for (int c = 0; c < C; ++c)
+        for (int r = 0; r < R; ++r)
+            sum[c][r] = carry ? to[c * ldc + r] : 0.0;
     for (int k = 0; k < inner; ++k) {
-        const double* a = A + static_cast<std::ptrdiff_t>(k) * lda;
+        const double* a = A + k * lda;
         for (int c = 0; c < C; ++c) {
-            const double b = B[static_cast<std::ptrdiff_t>(c) * ldb + k];
+            const double b = B[c * ldb + k];
             for (int r = 0; r < R; ++r)
                 sum[c][r] += a[r] * b;
         }
     }
     for (int c = 0; c < C; ++c)
         for (int r = 0; r < R; ++r)
-            to[static_cast<std::ptrdiff_t>(c) * ldc + r] = sum[c][r];
+            to[c * ldc + r] = sum[c][r];
 }
 
-template <int C>
-void ProductColumns(const double* A, int m, const double* B, int inner, double* to)
+// R rows of the product over one piece of k, across all n columns. A holds the rows' terms
+// lda apart per k; B and the product are the whole matrices from the piece's first k and the
+// rows' first row.
+template <int R>
+void ProductRows(const double* A, Index lda, const double* B, Index ldb, int inner, int n, bool carry, double* to,
+                 Index ldc)
+{
+    int j = 0;
+    for (; j + kBlockColumns <= n; j += kBlockColumns)
+        ProductBlock<R, kBlockColumns>(A, lda, B + j * ldb, ldb, inner, carry, to + j * ldc, ldc);
+    if (j + 2 <= n) {
+        ProductBlock<R, 2>(A, lda, B + j * ldb, ldb, inner, carry, to + j * ldc, ldc);
+        j += 2;
+    }
+    if (j < n)
+        ProductBlock<R, 1>(A, lda, B + j * ldb, ldb, inner, carry, to + j * ldc, ldc);
+}
+
+// R rows of the product; A holds them from the first row, m apart per k. With a pack buffer
+// (products of several column blocks, where the panel is read at every k for each block), the
+// panel is first copied, piece by piece of k, so that one k's R terms lie side by side instead
+// of a column apart.
+template <int R>
+void ProductPanel(const double* A, int m, const double* B, int inner, int n, double* to, double* pack)
+{
+    if (!pack) {
+        ProductRows<R>(A, m, B, inner, inner, n, false, to, m);
+        return;
+    }
+    for (int k0 = 0; k0 < inner; k0 += kInnerPiece) {
+        const int piece = std::min(inner - k0, kInnerPiece);
+        const double* a = A + static_cast<Index>(k0) * m;
+        for (int k = 0; k < piece; ++k)
+            for (int r = 0; r < R; ++r)
+                pack[k * R + r] = a[static_cast<Index>(k) * m + r];
+        ProductRows<R>(pack, R, B + k0, inner, piece, n, k0 > 0, to, m);
+    }
+}
+
+// The m x n product of A (m x inner) and B (inner x n), panel by panel of rows.
+void ProductPanels(const double* A, int m, const double* B, int inner, int n, double* to, double* pack)
 {
     int i = 0;
+    for (; i + kPanelRows <= m; i += kPanelRows)
+        ProductPanel<kPanelRows>(A + i, m, B, inner, n, to + i, pack);
     for (; i + 4 <= m; i += 4)
-        ProductBlock<4, C>(A + i, m, B, inner, inner, to + i, m);
+        ProductPanel<4>(A + i, m, B, inner, n, to + i, pack);
+    for (; i + 2 <= m; i += 2)
+        ProductPanel<2>(A + i, m, B, inner, n, to + i, pack);
     for (; i < m; ++i)
-        ProductBlock<1, C>(A + i, m, B, inner, inner, to + i, m);
+        ProductPanel<1>(A + i, m, B, inner, n, to + i, pack);
 }
 
+// Products of more than one block each way copy their panels, into 12 KB of stack that the
+// small products, most of the work, do without.
+void ProductCopyingPanels(const double* A, int m, const double* B, int inner, int n, double* to)
+{
+    double pack[kPanelRows * kInnerPiece];
+    ProductPanels(A, m, B, inner, n, to, pack);
+}
 }
 
 void FltMatrix::Mult(const FltMatrix& A, const FltMatrix& B)
@@ -524,14 +586,10 @@ void FltMatrix::Mult(const FltMatrix& A, const FltMatrix& B)
     const int m = result.rows_;
     const int n = result.columns_;
     const int inner = B.rows_;
-    const double* a = A.elements_.get();
-    const double* b = B.elements_.get();
-    double* to = result.elements_.get();
-    int j = 0;
-    for (; j + 2 <= n; j += 2)
-        ProductColumns<2>(a, m, b + static_cast<std::ptrdiff_t>(j) * inner, inner, to + static_cast<std::ptrdiff_t>(j) * m);
-    for (; j < n; ++j)
-        ProductColumns<1>(a, m, b + static_cast<std::ptrdiff_t>(j) * inner, inner, to + static_cast<std::ptrdiff_t>(j) * m);
+    if (m > 4 && n > kBlockColumns && inner > 0)
+        ProductCopyingPanels(A.elements_.get(), m, B.elements_.get(), inner, n, result.elements_.get());
+    else
+        ProductPanels(A.elements_.get(), m, B.elements_.get(), inner, n, result.elements_.get(), nullptr);
     Swap(result);
 }
 

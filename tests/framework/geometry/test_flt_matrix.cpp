@@ -482,23 +482,25 @@ TEST(FltMatrixHelpers, Pythag)
 TEST(FltMatrixArithmetic, ProductSumsEachElementsTermsInIncreasingOrder)
 {
     // The blocked product must give the same bits as the plain ordered sum, for every
-    // remainder of rows and columns around the blocks.
-    for (int m : {1, 3, 4, 5, 9}) {
-        for (int n : {1, 2, 3, 7}) {
-            const int inner = 13;
-            FltMatrix A;
-            FltMatrix B;
-            A.Randn(m, inner);
-            B.Randn(inner, n);
-            const FltMatrix C(A * B);
-            for (int i = 0; i < m; ++i) {
-                for (int j = 0; j < n; ++j) {
-                    double sum = 0.0;
-                    for (int k = 0; k < inner; ++k)
-                        sum += A(i, k) * B(k, j);
-                    ASSERT_TRUE(SameBits(C(i, j), sum)) << m << "x" << n << " at " << i << ", " << j;
-                }
+    // remainder of rows and columns around the blocks, with the operands copied or not and the
+    // range of k taken in one piece or several.
+    const auto check = [](int m, int inner, int n) {
+        FltMatrix A;
+        FltMatrix B;
+        A.Randn(m, inner);
+        B.Randn(inner, n);
+        const FltMatrix C(A * B);
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < n; ++j) {
+                double sum = 0.0;
+                for (int k = 0; k < inner; ++k)
+                    sum += A(i, k) * B(k, j);
+                ASSERT_TRUE(SameBits(C(i, j), sum)) << m << "x" << inner << "x" << n << " at " << i << ", " << j;
             }
         }
-    }
+    };
+    for (int m : {1, 3, 4, 5, 6, 9, 11, 13})
+        for (int n : {1, 2, 3, 5, 7, 9})
+            for (int inner : {13, 600})
+                check(m, inner, n);
 }
