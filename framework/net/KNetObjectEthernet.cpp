@@ -59,6 +59,27 @@ bool HasExceeded(const KTimeStamp& timer, uint32_t limit)
     return static_cast<int64_t>(timer.GetElapsedMs()) > static_cast<int64_t>(limit);
 }
 
+// A time-out counts from the first time the socket keeps a call waiting: the clock is read
+// only then, not for every message that goes through without a wait.
+void StartWaiting(KTimeStamp& timer, bool& waiting)
+{
+    if (!waiting)
+        timer.Start();
+    waiting = true;
+}
+
+// The records of registered classes chain through their C++ bases (K_IMPLEMENT_CLASS checks
+// every link), so an object made from a record that leads to KMessage's is a message without
+// a run-time type lookup. Anything else is asked the slow way.
+KMessage* AsMessage(KAnyObject* object, int classNumber)
+{
+    for (const KClassInfo* record = KAnyObject::GetClassInfo(classNumber); record; record = record->base) {
+        if (record == &KMessage::classInfo)
+            return static_cast<KMessage*>(object);
+    }
+    return dynamic_cast<KMessage*>(object);
+}
+
 }
 
 KNetObjectEthernet::KNetObjectEthernet(int32_t sendBufferSize, int32_t maximumMessageLength,
@@ -119,12 +140,13 @@ int KNetObjectEthernet::Send(KMessage* message)
     if (writer.Written() != total)
         return K_ROOT_ERROR(kErrorSend);
 
-    sendTimer_.Start();
     uint32_t sent = 0;
+    bool waiting = false;
     while (sent < total) {
         int n = 0;
         const int result = Send_interfaceFunction(sendBuffer_.get() + sent, static_cast<int>(total - sent), n);
         if (result == kSocketErrorWouldBlock && nonBlocking_) {
+            StartWaiting(sendTimer_, waiting);
             if (HasExceeded(sendTimer_, sendTimeout_)) {
                 Close();
                 return K_ROOT_ERROR(kErrorSendTimeout);
@@ -172,6 +194,7 @@ void KNetObjectEthernet::Consume(uint16_t totalLength)
 int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
 {
     whole = false;
+    bool waiting = false;
     for (;;) {
         const std::size_t unread = writePosition_ - readPosition_;
         if (unread >= static_cast<std::size_t>(kHeaderLength)) {
@@ -210,6 +233,7 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
         if (result == kSocketErrorWouldBlock && nonBlocking_) {
             if (unread == 0)
                 return 0;
+            StartWaiting(receiveTimer_, waiting);
             if (HasExceeded(receiveTimer_, receiveTimeout_)) {
                 Close();
                 return K_ROOT_ERROR(kErrorReceiveTimeout);
@@ -234,7 +258,6 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
 
 int KNetObjectEthernet::TakeMessage(Header& header, bool& whole)
 {
-    receiveTimer_.Start();
     const int collected = CollectMessage(header, whole);
     if (collected != 0 || !whole)
         return collected;
@@ -272,7 +295,7 @@ int KNetObjectEthernet::Receive(KMessage*& message)
 
     if (!message || message->GetClassID() != header.classNumber) {
         std::unique_ptr<KAnyObject> object(KAnyObject::CreateInstance(header.classNumber));
-        KMessage* created = dynamic_cast<KMessage*>(object.get());
+        KMessage* created = AsMessage(object.get(), header.classNumber);
         if (!created) {
             Consume(header.totalLength);
             return K_ROOT_ERROR(kErrorNoMessageObject);

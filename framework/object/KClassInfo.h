@@ -2,6 +2,7 @@
 #define KCLASSINFO_H
 
 #include <cstdint>
+#include <type_traits>
 
 class KAnyObject;
 
@@ -39,14 +40,18 @@ public:                                                                         
     int16_t GetClassID() const override { return classInfo.classNumber; }                         \
     const char* GetClassName() const override { return classInfo.name; }
 
-// In the class's source file. The prototype lives until program exit.
+// In the class's source file. The prototype lives until program exit. The record's base must
+// be a C++ base of the class: code that finds a class's kind in the records may then convert
+// its objects without a run-time type lookup.
 #define K_IMPLEMENT_CLASS(Class, number, Base)                                                     \
+    static_assert(std::is_base_of<Base, Class>::value, #Class " must derive from " #Base);        \
     static Class kPrototype_##Class;                                                               \
     const KClassInfo Class::classInfo = {#Class, number, &kPrototype_##Class, &Base::classInfo,   \
                                          &KAnyObject::classInfo};                                  \
     static const KClassRegistrar kRegistrar_##Class(&Class::classInfo);
 
 #define K_IMPLEMENT_ABSTRACT_CLASS(Class, number, Base)                                            \
+    static_assert(std::is_base_of<Base, Class>::value, #Class " must derive from " #Base);        \
     const KClassInfo Class::classInfo = {#Class, number, nullptr, &Base::classInfo,               \
                                          &KAnyObject::classInfo};                                  \
     static const KClassRegistrar kRegistrar_##Class(&Class::classInfo);
