@@ -60,7 +60,8 @@ void KLogger::LogEvent(int32_t eventType, int32_t code, int32_t classNumber, int
     if (!logger)
         return;
     ++logger->count_;
-    KLogRecord& r = logger->records_[logger->count_ % logger->capacity_];
+    // The capacity is the constant, so that the slot is a mask rather than a division.
+    KLogRecord& r = logger->records_[logger->count_ % kCapacity];
     timeval now {};
     gettimeofday(&now, nullptr);
     r.seconds = static_cast<uint32_t>(now.tv_sec);

@@ -118,7 +118,7 @@ private:
     uint64_t byteOrderStamp_ = 1;
     MillisecondTime referenceTimeA_ = {};
     MicrosecondTime referenceTimeB_ = {};
-    uint32_t capacity_ = kCapacity;
+    const uint32_t capacity_ = kCapacity;
     uint32_t count_ = 0xFFFFFFFFu;
     bool enabled_ = true;
     std::map<int32_t, std::string> tables_[kNameTableCount];

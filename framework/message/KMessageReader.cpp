@@ -14,11 +14,6 @@ const KErrorRegistrar kErrors[] = {
 
 }
 
-KMessageReader::KMessageReader(const uint8_t* data, std::size_t size)
-    : data_(data), size_(data ? size : 0)
-{
-}
-
 bool KMessageReader::Fail()
 {
     if (!failed_) {
@@ -28,64 +23,11 @@ bool KMessageReader::Fail()
     return false;
 }
 
-bool KMessageReader::Take(std::size_t count, const uint8_t*& bytes)
-{
-    if (failed_ || count > Remaining())
-        return Fail();
-    bytes = data_ + position_;
-    position_ += count;
-    return true;
-}
-
-int KMessageReader::Result() const
-{
-    return failed_ ? kErrorBodyTooShort : 0;
-}
-
 bool KMessageReader::Require(std::size_t count, std::size_t size)
 {
     if (failed_ || (size != 0 && count > Remaining() / size))
         return Fail();
     return true;
-}
-
-// An integer of the type's width, least significant byte first; a signed type takes the two's
-// complement of its bytes.
-template <typename T>
-bool KMessageReader::ReadInteger(T& value)
-{
-    const uint8_t* b = nullptr;
-    uint64_t bits = 0;
-    const bool ok = Take(sizeof(T), b);
-    for (std::size_t i = sizeof(T); ok && i > 0; --i)
-        bits = bits << 8 | b[i - 1];
-    value = static_cast<T>(bits);
-    return ok;
-}
-
-bool KMessageReader::ReadU8(uint8_t& value)
-{
-    return ReadInteger(value);
-}
-
-bool KMessageReader::ReadU16(uint16_t& value)
-{
-    return ReadInteger(value);
-}
-
-bool KMessageReader::ReadI16(int16_t& value)
-{
-    return ReadInteger(value);
-}
-
-bool KMessageReader::ReadU32(uint32_t& value)
-{
-    return ReadInteger(value);
-}
-
-bool KMessageReader::ReadI32(int32_t& value)
-{
-    return ReadInteger(value);
 }
 
 bool KMessageReader::ReadFloat(float& value)

@@ -37,17 +37,17 @@
 class KMessageReader {
 public:
     // The bytes from data to data + size; size 0 allows a null data pointer.
-    KMessageReader(const uint8_t* data, std::size_t size);
+    KMessageReader(const uint8_t* data, std::size_t size) : data_(data), size_(data ? size : 0) {}
 
     KMessageReader(const KMessageReader&) = delete;
     KMessageReader& operator=(const KMessageReader&) = delete;
 
     // Each returns true when the value was read and the cursor moved past it.
-    bool ReadU8(uint8_t& value);
-    bool ReadU16(uint16_t& value);
-    bool ReadI16(int16_t& value);
-    bool ReadU32(uint32_t& value);
-    bool ReadI32(int32_t& value);
+    bool ReadU8(uint8_t& value) { return ReadInteger(value); }
+    bool ReadU16(uint16_t& value) { return ReadInteger(value); }
+    bool ReadI16(int16_t& value) { return ReadInteger(value); }
+    bool ReadU32(uint32_t& value) { return ReadInteger(value); }
+    bool ReadI32(int32_t& value) { return ReadInteger(value); }
     bool ReadFloat(float& value);
     bool ReadDouble(double& value);
     bool ReadString(std::string& text);
@@ -64,12 +64,38 @@ public:
     static const int kErrorBodyTooShort = 15066;
 
     // 0, or kErrorBodyTooShort once a read has failed.
-    int Result() const;
+    int Result() const { return failed_ ? kErrorBodyTooShort : 0; }
 
 private:
-    bool Take(std::size_t count, const uint8_t*& bytes);
+    // The small reads are inline: every header and every field of every message passes here.
+    bool Take(std::size_t count, const uint8_t*& bytes)
+    {
+        if (failed_ || count > Remaining()) {
+            Fail();
+            return false;
+        }
+        bytes = data_ + position_;
+        position_ += count;
+        return true;
+    }
+
+    // An integer of the type's width, least significant byte first; a signed type takes the
+    // two's complement of its bytes.
     template <typename T>
-    bool ReadInteger(T& value);
+    bool ReadInteger(T& value)
+    {
+        const uint8_t* b = nullptr;
+        if (!Take(sizeof(T), b)) {
+            value = 0;
+            return false;
+        }
+        uint64_t bits = 0;
+        for (std::size_t i = sizeof(T); i > 0; --i)
+            bits = bits << 8 | b[i - 1];
+        value = static_cast<T>(bits);
+        return true;
+    }
+
     bool Fail();
 
     const uint8_t* data_;
