@@ -41,10 +41,10 @@ int KMessageEventHandlerSupport::GetPauseMilliseconds()
     return kReplyWaitPauseMilliseconds;
 }
 
-void KMessageEventHandlerSupport::PauseBetweenPolls()
+void KMessageEventHandlerSupport::PauseBetweenPolls(const KClock& clock)
 {
     if (kReplyWaitPauseMilliseconds > 0)
-        KSleep(kReplyWaitPauseMilliseconds);
+        clock.Sleep(kReplyWaitPauseMilliseconds);
     else
         std::this_thread::yield();
 }

@@ -6,6 +6,7 @@
 #include "message/KMessage.h"
 #include "net/KNetObject.h"
 #include "net/KPendingReplyList.h"
+#include "util/KClock.h"
 #include "util/KTime.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
     static void LogDestruction(const void* handler);
 
     // The pause between empty polls of a wait for a reply (the build decides how long).
-    static void PauseBetweenPolls();
+    static void PauseBetweenPolls(const KClock& clock);
     static int GetPauseMilliseconds();
 };
 
@@ -43,7 +44,8 @@ public:
 // the network object is owned; nothing runs in the background: the owner polls.
 //
 // Waiting is meant for non-blocking network objects: on a blocking one, the first empty wait
-// of the network object (its root code 2000) ends the wait with 17001.
+// of the network object (its root code 2000) ends the wait with 17001. Time limits and the
+// receipt stamp are read from the system clock unless the owner hands in another.
 template <class Owner>
 class KMessageEventHandler {
 public:
@@ -51,7 +53,7 @@ public:
     static constexpr int kNothingPending = KMessageEventHandlerSupport::kNothingPending;
 
     KMessageEventHandler(Owner* owner, KNetObject* netObject)
-        : owner_(owner), netObject_(netObject), lastReceipt_(KGetMillisecondStamp())
+        : owner_(owner), netObject_(netObject), lastReceipt_(clock_->Now())
     {
         KMessageEventHandlerSupport::LogConstruction(this);
     }
@@ -60,6 +62,9 @@ public:
 
     KMessageEventHandler(const KMessageEventHandler&) = delete;
     KMessageEventHandler& operator=(const KMessageEventHandler&) = delete;
+
+    // The clock of the waits and the receipt stamp from now on; it must outlive the handler.
+    void SetClock(const KClock& clock) { clock_ = &clock; }
 
     // Waits until the message with the reply-to number arrives, reacting to everything that
     // comes first; the reply reaches the owner through its reaction. The number is the one
@@ -70,7 +75,7 @@ public:
     {
         KLogTimingPoint(kClassNumber, KMessageEventHandlerSupport::kWaitForReplyPoint, timeout, this);
         pendingReplies_.Insert(number);
-        const KMillisecondStamp start = KGetMillisecondStamp();
+        const KMillisecondStamp start = clock_->Now();
         bool found = false;
         bool timedOut = false;
         for (;;) {
@@ -84,9 +89,9 @@ public:
                     return FailWait(number, KReportCascade(KMessageEventHandlerSupport::kErrorWaitForReply, __LINE__, this));
                 found = pendingReplies_.EraseIfReplied(number);
             } else if (!found) {
-                KMessageEventHandlerSupport::PauseBetweenPolls();
+                KMessageEventHandlerSupport::PauseBetweenPolls(*clock_);
             }
-            timedOut = timedOut || GetElapsedMilliseconds(start) > timeout;
+            timedOut = timedOut || clock_->ElapsedSince(start) > timeout;
             if (timedOut) {
                 if (!found)
                     pendingReplies_.EraseAt(pendingReplies_.Find(number));
@@ -119,8 +124,8 @@ public:
     // 0 or 17000. Messages may still be pending when the budget ends the call.
     int ReactToSomePendingEvents(unsigned budget)
     {
-        KMillisecondStamp start = KGetMillisecondStamp();
-        while (budget == 0 || static_cast<unsigned>(GetElapsedMilliseconds(start)) < budget) {
+        const KMillisecondStamp start = clock_->Now();
+        while (budget == 0 || static_cast<unsigned>(clock_->ElapsedSince(start)) < budget) {
             const int result = ReactToPendingEvent();
             if (result == kNothingPending)
                 return 0;
@@ -130,8 +135,8 @@ public:
         return 0;
     }
 
-    // When the last message was received (the construction time before the first), for
-    // GetElapsedMilliseconds.
+    // When the last message was received (the construction time before the first), on the
+    // handler's clock.
     const KMillisecondStamp* GetLastReceiptTime() const { return &lastReceipt_; }
 
     const KPendingReplyList& GetPendingReplies() const { return pendingReplies_; }
@@ -141,7 +146,7 @@ private:
     int React(KMessage* received)
     {
         const std::unique_ptr<KMessage> message(received);
-        lastReceipt_ = KGetMillisecondStamp();
+        lastReceipt_ = clock_->Now();
         pendingReplies_.SetReplied(message->GetReplyToNumber());
         return owner_->ReactToEvent(message.get());
     }
@@ -154,6 +159,7 @@ private:
     }
 
     KPendingReplyList pendingReplies_;
+    const KClock* clock_ = &KClock::System();
     Owner* owner_;
     KNetObject* netObject_;
     KMillisecondStamp lastReceipt_;
