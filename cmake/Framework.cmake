@@ -8,12 +8,15 @@
 set(K_VARIANTS probe api launcher)
 set_property(GLOBAL PROPERTY K_COMMON_SOURCES "")
 set_property(GLOBAL PROPERTY K_VARIANT_SOURCES "")
+set_property(GLOBAL PROPERTY K_EXCEPT_API_SOURCES "")
 set_property(GLOBAL PROPERTY K_FRAMEWORK_LIBS "")
 
-# k_framework_sources(COMMON a.cpp ... VARIANT b.cpp ...), called from a framework directory.
+# k_framework_sources(COMMON a.cpp ... VARIANT b.cpp ... EXCEPT_API c.cpp ...), called from a
+# framework directory. EXCEPT_API sources are shared by the probe and launcher builds: they
+# define classes that the client API defines itself, from the same headers, in its own library.
 function(k_framework_sources)
-  cmake_parse_arguments(A "" "" "COMMON;VARIANT" ${ARGN})
-  foreach(kind COMMON VARIANT)
+  cmake_parse_arguments(A "" "" "COMMON;VARIANT;EXCEPT_API" ${ARGN})
+  foreach(kind COMMON VARIANT EXCEPT_API)
     set(abs "")
     foreach(s IN LISTS A_${kind})
       list(APPEND abs "${CMAKE_CURRENT_SOURCE_DIR}/${s}")
@@ -31,11 +34,14 @@ endfunction()
 function(k_framework_finish)
   get_property(common GLOBAL PROPERTY K_COMMON_SOURCES)
   get_property(variant GLOBAL PROPERTY K_VARIANT_SOURCES)
+  get_property(exceptApi GLOBAL PROPERTY K_EXCEPT_API_SOURCES)
   get_property(libs GLOBAL PROPERTY K_FRAMEWORK_LIBS)
 
   add_library(kframework_common OBJECT ${common})
   target_include_directories(kframework_common PUBLIC ${PROJECT_SOURCE_DIR}/framework ${PROJECT_SOURCE_DIR})
   target_link_libraries(kframework_common PUBLIC ${libs} Threads::Threads)
+  add_library(kframework_except_api OBJECT ${exceptApi})
+  target_link_libraries(kframework_except_api PUBLIC kframework_common)
 
   foreach(v IN LISTS K_VARIANTS)
     string(TOUPPER ${v} V)
@@ -43,6 +49,9 @@ function(k_framework_finish)
     target_compile_definitions(kframework_${v} PUBLIC KBUILD_${V})
     # Linking the object library directly puts its objects into this archive.
     target_link_libraries(kframework_${v} PUBLIC kframework_common)
+    if(NOT v STREQUAL "api")
+      target_link_libraries(kframework_${v} PUBLIC kframework_except_api)
+    endif()
   endforeach()
 endfunction()
 

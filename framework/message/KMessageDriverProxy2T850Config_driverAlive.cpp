@@ -3,6 +3,8 @@
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
 
+// The bare form of the probe process and the launcher.
+
 K_IMPLEMENT_CLASS(KMessageDriverProxy2T850Config_driverAlive, 342, KMessageEmpty)
 
 KMessageDriverProxy2T850Config_driverAlive::KMessageDriverProxy2T850Config_driverAlive(uint16_t replyTo)
@@ -11,4 +13,9 @@ KMessageDriverProxy2T850Config_driverAlive::KMessageDriverProxy2T850Config_drive
     KLogger::RegisterTimingPointName(classInfo.classNumber, 0, "ReactToEvent()");
     KLogger::RegisterTimingPointName(classInfo.classNumber, 1, "GenerateEvent()");
     K_LOG_CONSTRUCTION(classInfo.classNumber, classInfo.name);
+}
+
+int KMessageDriverProxy2T850Config_driverAlive::GenerateEvent(KT850DriverProxy* proxy)
+{
+    return KMessage::GenerateEvent(proxy);
 }
