@@ -1,0 +1,182 @@
+#ifndef DRIVER_TEST_SUPPORT_H
+#define DRIVER_TEST_SUPPORT_H
+
+// The fake measuring driver in a child process, read line by line, and a clock that lets the
+// driver proxy's long time limits run out at once.
+
+#include "peers/measuring_driver_peer.h"
+#include "util/KClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The fake driver, started with a script; it is listening once the constructor returns.
+class DriverPeer {
+public:
+    explicit DriverPeer(const framepeer::DriverScript& script)
+        : process_(std::make_unique<framepeer::PeerProcess>(-1, framepeer::MeasuringDriverBody(script)))
+    {
+        if (script.configService) {
+            EXPECT_NE(WaitForLine("config listening"), "");
+        }
+        if (script.connections) {
+            EXPECT_NE(WaitForLine("data listening"), "");
+        }
+    }
+
+    // The options of the program measuring_driver.
+    static framepeer::DriverScript Script(const std::vector<std::string>& options)
+    {
+        framepeer::DriverScript script;
+        std::string error;
+        EXPECT_TRUE(framepeer::ParseMeasuringDriverOptions(options, script, error)) << error;
+        return script;
+    }
+
+    // The next line, after the ones already read, that contains the text; "" after the
+    // deadline. Lines passed over stay in Lines().
+    std::string WaitForLine(const std::string& text, int timeoutMs = 10000)
+    {
+        for (std::size_t i = searched_; i < lines_.size(); ++i) {
+            if (lines_[i].find(text) != std::string::npos) {
+                searched_ = i + 1;
+                return lines_[i];
+            }
+        }
+        searched_ = lines_.size();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            char tag = 0;
+            std::string line;
+            if (left <= 0 || !process_->ReadTaggedReport(tag, line, static_cast<int>(left)))
+                return "";
+            lines_.push_back(line);
+            searched_ = lines_.size();
+            if (line.find(text) != std::string::npos)
+                return line;
+        }
+    }
+
+    // Every line read so far that contains the text.
+    std::vector<std::string> LinesWith(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : lines_)
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+    // Stops the driver; its exit code (0: it ran as scripted).
+    int Finish() { return process_->Finish(); }
+
+private:
+    std::unique_ptr<framepeer::PeerProcess> process_;
+    std::vector<std::string> lines_;
+    std::size_t searched_ = 0;
+};
+
+// The part of a driver line after "body ": the body in hexadecimal up to the colon.
+inline std::string BodyOf(const std::string& line)
+{
+    const std::size_t at = line.find(" body ");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = line.find(':', at);
+    return line.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+}
+
+// The message number in a driver line ("#5" gives "5").
+inline std::string MessageNumberOf(const std::string& line)
+{
+    const std::size_t at = line.find('#');
+    if (at == std::string::npos)
+        return "";
+    return line.substr(at + 1, line.find(' ', at) - at - 1);
+}
+
+// Real time until the proxy takes its pause between the command and the data connection
+// (discovery is over, the drivers answered in real time), or until the test says so; from
+// then on time passes only in the proxy's own sleeps, so that a limit of seconds runs out in
+// as many polls.
+class SwitchingClock : public KClock {
+public:
+    static constexpr int kConnectionPause = 100;
+
+    explicit SwitchingClock(bool virtualAfterPause) : virtualAfterPause_(virtualAfterPause) {}
+
+    KMillisecondStamp Now() const override
+    {
+        return virtual_ ? Stamp(virtualMs_) : KClock::System().Now();
+    }
+
+    void Sleep(int milliseconds) const override
+    {
+        if (!virtual_ && virtualAfterPause_ && milliseconds == kConnectionPause)
+            GoVirtual();
+        if (virtual_)
+            virtualMs_ += milliseconds;
+        else
+            KClock::System().Sleep(milliseconds);
+    }
+
+    void GoVirtual() const
+    {
+        if (virtual_)
+            return;
+        const KMillisecondStamp now = KClock::System().Now();
+        virtualMs_ = static_cast<long long>(now.seconds) * 1000 + now.milliseconds;
+        tookOverMs_ = virtualMs_;
+        virtual_ = true;
+    }
+
+    // Milliseconds that passed on the virtual clock since it took over, and since a reading.
+    long long VirtualElapsed() const { return virtualMs_ - tookOverMs_; }
+    long long VirtualElapsedSince(long long startMs) const { return virtualMs_ - startMs; }
+    long long VirtualNow() const { return virtualMs_; }
+
+private:
+    static KMillisecondStamp Stamp(long long ms)
+    {
+        KMillisecondStamp stamp;
+        stamp.seconds = static_cast<int32_t>(ms / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(ms % 1000);
+        return stamp;
+    }
+
+    bool virtualAfterPause_;
+    mutable bool virtual_ = false;
+    mutable long long virtualMs_ = 0;
+    mutable long long tookOverMs_ = 0;
+};
+
+// A clock that gives the readings in turn (the last one for ever after) and never sleeps.
+class ReadingsClock : public KClock {
+public:
+    explicit ReadingsClock(std::vector<int> readingsMs) : readings_(std::move(readingsMs)) {}
+
+    KMillisecondStamp Now() const override
+    {
+        const int ms = readings_[next_ < readings_.size() ? next_ : readings_.size() - 1];
+        ++next_;
+        KMillisecondStamp stamp;
+        stamp.seconds = 1000 + ms / 1000;
+        stamp.milliseconds = static_cast<uint16_t>(ms % 1000);
+        return stamp;
+    }
+
+    void Sleep(int) const override {}
+
+private:
+    std::vector<int> readings_;
+    mutable std::size_t next_ = 0;
+};
+
+#endif

@@ -1,0 +1,187 @@
+// Discovery and registration of the driver proxy against the fake measuring driver, in the
+// test network: who answers, what the proxy lists, where it connects, and what strays and
+// silences do.
+
+#include "api/driver/KT850DriverProxy.h"
+#include "api/driver/driver_test_support.h"
+#include "error/KErrorHandler.h"
+#include "framework/archive/error_codes.h"
+#include "message/KMessageDriverProxy2T850Config_driverAlive.h"
+#include "net/KNetObjectEthernetTCP.h"
+#include "net/KNetObjectEthernetUDP.h"
+#include "socket/KSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The address the fake's configuration service answers from in the test network.
+const char kServiceAddress[] = "192.0.2.1";
+
+// A proxy whose configuration connection a test can open without a registration.
+class OpenableProxy : public KT850DriverProxy {
+public:
+    using KT850DriverNetwork::OpenConfigConnection;
+};
+
+struct RegistrationRow {
+    const char* what;
+    Strings options;
+    int result;
+    Strings detected;
+    std::vector<int> tree;  // when the registration fails
+};
+
+}
+
+TEST(DriverDiscovery, RegistrationByWhoAnswers)
+{
+    const RegistrationRow rows[] = {
+        // Both drivers are listed; the proxy connects to the driver on this computer.
+        {"two drivers", {"--answer", "", "--answer", "127.0.0.2"}, 0, {kServiceAddress, "127.0.0.2"}, {}},
+        {"one driver answering twice", {"--answer", "", "--answer", "+50"}, 0, {kServiceAddress}, {}},
+        // Strays come first, from another address; none of them names a driver or ends the
+        // collecting, and the serverID datagram on the configuration connection sets nothing.
+        {"strays before the answer",
+         {"--stray", "ack-other", "--stray", "ack-body", "--stray", "server-id", "--stray", "short", "--stray",
+          "lying-length", "--stray", "unknown-class"},
+         0,
+         {kServiceAddress},
+         {}},
+        {"strays alone",
+         {"--no-answer", "--stray", "ack-other", "--stray", "ack-body", "--stray", "server-id", "--stray", "short"},
+         35300,
+         {},
+         {17003, 35101, 34201, 35300}},
+    };
+    for (const RegistrationRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        DriverPeer driver(DriverPeer::Script(row.options));
+        {
+            KT850DriverProxy proxy;
+            ClearErrors();
+            EXPECT_EQ(proxy.RegisterWithT850Driver(""), row.result);
+            EXPECT_EQ(proxy.GetDetectedDriverList(), row.detected);
+            if (row.result != 0) {
+                EXPECT_EQ(ErrorCodes(), row.tree);
+                EXPECT_EQ(proxy.GetServerID(), 0);
+                EXPECT_EQ(proxy.GetCommandConnection(), nullptr);
+                continue;
+            }
+            EXPECT_EQ(proxy.GetServerID(), framepeer::kDefaultServerID);
+            EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen());
+            EXPECT_TRUE(proxy.GetDataConnection()->IsOpen());
+
+            // Only local drivers (the default): the connections go to 127.0.0.1.
+            EXPECT_NE(driver.WaitForLine("command connected from 127.0.0.1:"), "");
+            EXPECT_NE(driver.WaitForLine("data connected from 127.0.0.1:"), "");
+
+            // The devices and their states, the devices acknowledged.
+            EXPECT_EQ(proxy.GetNumberOfControllers(), 1);
+            EXPECT_EQ(proxy.GetSystemInfoDriver().GetController(0)->GetHardwareSerialNumber(), "C1001");
+            EXPECT_EQ(proxy.GetControllerState(0), 2);
+            EXPECT_EQ(proxy.GetCameraState(0, 0), 2);
+            EXPECT_NE(driver.WaitForLine("command received 284 acknowledgement"), "");
+        }
+        // Leaving, the proxy says so.
+        EXPECT_NE(driver.WaitForLine("command received 272 exit"), "");
+        EXPECT_EQ(driver.Finish(), 0);
+        // The registration as the driver read it: the client's record without controllers,
+        // the server ID in the first command, the acknowledgement naming ConnectedDevices.
+        const Strings registrations = driver.LinesWith("config registerWithDriver");
+        ASSERT_EQ(registrations.size(), 1u);
+        EXPECT_NE(registrations[0].find("serial \"Undefined\" version \"2.7.58\" date \"May 16 2006\" time "
+                                        "\"12:07:33\" ip \"Undefined\" controllers 0 cameras 0 (61 bytes)"),
+                  std::string::npos)
+            << registrations[0];
+        const Strings devices = driver.LinesWith("command received 281 getDevicesAndStatus");
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(BodyOf(devices[0]), "0700");
+        const Strings sent = driver.LinesWith("command sent ConnectedDevices #");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(driver.LinesWith("acknowledges ConnectedDevices #" + MessageNumberOf(sent[0])).size(), 1u);
+    }
+}
+
+TEST(DriverDiscovery, NobodyAnswersWithinTheAnswerWait)
+{
+    DriverPeer driver(DriverPeer::Script({"--no-answer"}));
+    SwitchingClock clock(false);
+    clock.GoVirtual();
+    KT850DriverProxy proxy;
+    proxy.SetClock(clock);
+    const long long start = clock.VirtualNow();
+    ClearErrors();
+    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 35300);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {17003, 35101, 34201, 35300}));
+    // One wait of 2 s, and nothing after it.
+    EXPECT_GT(clock.VirtualElapsedSince(start), 2000);
+    EXPECT_LE(clock.VirtualElapsedSince(start), 2002);
+    EXPECT_TRUE(proxy.GetDetectedDriverList().empty());
+    EXPECT_EQ(proxy.GetCommandConnection(), nullptr);
+    EXPECT_NE(driver.WaitForLine("config driverAlive"), "");
+    EXPECT_EQ(driver.Finish(), 0);
+    EXPECT_TRUE(driver.LinesWith("registerWithDriver").empty());
+}
+
+TEST(DriverDiscovery, ADriverWithoutServerIDKeepsBothConnections)
+{
+    DriverPeer driver(DriverPeer::Script({"--no-server-id"}));
+    SwitchingClock clock(true);
+    KT850DriverProxy proxy;
+    proxy.SetClock(clock);
+    ClearErrors();
+    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 35337);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35337});
+    // The pause between the connections, then 5 s of waiting on the clock that took over.
+    EXPECT_GT(clock.VirtualElapsed(), 5100);
+    EXPECT_LE(clock.VirtualElapsed(), 5110);
+    EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen());
+    EXPECT_TRUE(proxy.GetDataConnection()->IsOpen());
+    EXPECT_NE(driver.WaitForLine("command connected"), "");
+    EXPECT_NE(driver.WaitForLine("data connected"), "");
+    EXPECT_TRUE(driver.LinesWith("command received 281").empty());
+}
+
+TEST(DriverDiscovery, AnAnswerTakenInPastTheLimitIsATimeOutYetListed)
+{
+    DriverPeer driver(DriverPeer::Script({}));
+    OpenableProxy proxy;
+    proxy.OpenConfigConnection();
+    KMessageDriverProxy2T850Config_driverAlive alive;
+    ASSERT_EQ(proxy.GetConfigConnection()->Send(&alive), 0);
+    proxy.NoteDriverAliveSent(alive.GetMessageNumber());
+    ASSERT_NE(driver.WaitForLine("config answered"), "");
+    pollfd answer {proxy.GetConfigConnection()->GetSocket()->GetDescriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&answer, 1, 10000), 1);
+
+    // The wait starts at 0 and reads 2001 ms right after it took the answer in.
+    const ReadingsClock clock({0, 2001});
+    proxy.SetClock(clock);
+    ClearErrors();
+    EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(alive.GetMessageNumber(), 2000), 35101);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {17003, 35101}));
+    EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
+}
+
+TEST(DriverDiscovery, EveryLoopOverControllersStopsAtEight)
+{
+    DriverPeer driver(DriverPeer::Script(
+        {"--report-controllers", "9", "--on", "281=devices,status:1/2;2/3;3/4;4/5;5/6;6/7;7/8;8/9;9/10"}));
+    KT850DriverProxy proxy;
+    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0);
+    EXPECT_EQ(proxy.GetNumberOfControllers(), 9);
+    EXPECT_EQ(proxy.GetSystemInfoDriver().GetController(7)->GetHardwareSerialNumber(), "C1001");
+    EXPECT_EQ(proxy.GetSystemInfoDriver().GetController(8), nullptr);
+    EXPECT_EQ(proxy.GetControllerState(7), 8);
+    EXPECT_EQ(proxy.GetCameraState(7, 0), 9);
+    EXPECT_EQ(proxy.GetControllerState(8), 11);
+    EXPECT_EQ(proxy.GetCameraState(8, 0), 11);
+}

@@ -1,0 +1,979 @@
+#include "peers/measuring_driver_peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+namespace framepeer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Report = std::function<void(const std::string&)>;
+
+constexpr const char* kConfigGroup = "225.0.0.37";
+// Strays come from an address of their own, so that a receiver that takes one for a driver
+// shows it.
+constexpr const char* kStrayAddress = "127.0.0.9";
+constexpr uint16_t kConfigPort = 10000;
+
+// Class numbers of the exchange, from the wire layouts.
+constexpr uint16_t kAcknowledgementToProxy = 340;
+constexpr uint16_t kRegisterWithDriver = 341;
+constexpr uint16_t kDriverAlive = 342;
+constexpr uint16_t kDeviceSettings = 290;
+constexpr uint16_t kError = 291;
+constexpr uint16_t kConnectedDevices = 292;
+constexpr uint16_t kServerID = 293;
+constexpr uint16_t kAcknowledgement = 294;
+constexpr uint16_t kStatus = 297;
+constexpr uint16_t kBufferSize = 298;
+constexpr uint16_t kNumberOfBufferedCycles = 299;
+constexpr uint16_t kClientAcknowledgement = 284;
+
+struct CommandKind {
+    uint16_t number;
+    const char* name;
+};
+
+const CommandKind kCommands[] = {
+    {270, "Initialise"}, {271, "InitialiseDriver"}, {272, "exit"}, {273, "startMeasuring"},
+    {274, "stopMeasuring"}, {275, "startStream"}, {276, "stopStream"}, {277, "shutdown"},
+    {278, "resume"}, {279, "nextCycle"}, {280, "CycleDataReceived"}, {281, "getDevicesAndStatus"},
+    {282, "fileTransferController"}, {283, "fileTransferCamera"}, {284, "acknowledgement"},
+    {285, "RunUnitTests"}, {286, "RequestNumberOfBufferedCycles"}, {287, "getBufferedCycleData"},
+    {288, "enableBufferedCyclesDownload"}, {289, "WTSensorCalibData"}, {1290, "getLastError"},
+};
+
+// The commands the client API does not wait for.
+bool IsNotice(uint16_t number)
+{
+    return number == 271 || number == 272 || number == 280 || number == 284;
+}
+
+const char* CommandName(uint16_t number)
+{
+    for (const CommandKind& kind : kCommands) {
+        if (kind.number == number)
+            return kind.name;
+    }
+    return "unknown";
+}
+
+std::string Hex(const std::string& bytes)
+{
+    if (bytes.empty())
+        return "-";
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string I32(int32_t value)
+{
+    return U32(static_cast<uint32_t>(value));
+}
+
+// A cursor over a received body; every read fails once the body is used up.
+class BodyReader {
+public:
+    explicit BodyReader(const std::string& body) : body_(body) {}
+
+    bool U16(uint16_t& value)
+    {
+        uint32_t wide = 0;
+        if (!Little(2, wide))
+            return false;
+        value = static_cast<uint16_t>(wide);
+        return true;
+    }
+    bool U32(uint32_t& value) { return Little(4, value); }
+    bool U8(uint8_t& value)
+    {
+        uint32_t wide = 0;
+        if (!Little(1, wide))
+            return false;
+        value = static_cast<uint8_t>(wide);
+        return true;
+    }
+    bool Text(std::string& text)
+    {
+        uint16_t length = 0;
+        if (!U16(length) || body_.size() - at_ < length)
+            return ok_ = false;
+        text = body_.substr(at_, length);
+        at_ += length;
+        return true;
+    }
+    bool Skip(std::size_t count)
+    {
+        if (body_.size() - at_ < count)
+            return ok_ = false;
+        at_ += count;
+        return true;
+    }
+    bool AtEnd() const { return ok_ && at_ == body_.size(); }
+    std::size_t Remaining() const { return body_.size() - at_; }
+
+private:
+    bool Little(std::size_t count, uint32_t& value)
+    {
+        if (!ok_ || body_.size() - at_ < count)
+            return ok_ = false;
+        value = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(body_[at_ + i])) << (8 * i);
+        at_ += count;
+        return true;
+    }
+
+    const std::string& body_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+// --- bodies the driver writes ---------------------------------------------------------------
+
+std::string SystemInfoTexts(const std::string& serial, const std::string& version, const std::string& ipAddress)
+{
+    return WireText(serial) + WireText(version) + WireText("Jan 02 2024") + WireText("10:20:30") + WireText(ipAddress);
+}
+
+std::string CameraBody(const DriverController& controller)
+{
+    // The camera's record, then its frame grabber's three texts.
+    return SystemInfoTexts(controller.cameraSerial, "3.1.4", controller.cameraIpAddress) + WireText("FG 1.0")
+           + WireText("detail") + WireText("fw 2");
+}
+
+std::string ControllerBody(const DriverController& controller)
+{
+    // The controller's record, its timing board (serial, device id, core and extension code
+    // versions), the camera mask and, for bit 0, the camera.
+    std::string body = SystemInfoTexts(controller.serial, "4.2.0", controller.ipAddress) + WireText("77")
+                       + WireText("12") + WireText("1.5") + WireText("2.0") + U16(controller.cameraMask);
+    if (controller.cameraMask & 1)
+        body += CameraBody(controller);
+    return body;
+}
+
+std::string DriverRecordBody(const DriverScript& script)
+{
+    const int32_t count = script.reportedControllers >= 0 ? script.reportedControllers
+                                                          : static_cast<int32_t>(script.controllers.size());
+    std::string body = SystemInfoTexts("D3001", "5.0.1", "192.0.2.1") + I32(count);
+    for (int32_t i = 0; i < std::min<int32_t>(count, 8); ++i)
+        body += ControllerBody(i < static_cast<int32_t>(script.controllers.size()) ? script.controllers[i]
+                                                                                   : DriverController {});
+    return body + U32(0);
+}
+
+// "C/K": a controller state and a camera state.
+std::pair<uint16_t, uint16_t> StatePair(const std::string& text)
+{
+    const std::size_t slash = text.find('/');
+    return {static_cast<uint16_t>(std::atoi(text.substr(0, slash).c_str())),
+            static_cast<uint16_t>(slash == std::string::npos ? 0 : std::atoi(text.c_str() + slash + 1))};
+}
+
+std::string StatusBody(const DriverScript& script, const DriverStep& step)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+    if (step.text.empty()) {
+        for (const DriverController& controller : script.controllers)
+            pairs.emplace_back(controller.controllerState, controller.cameraState);
+    } else {
+        std::istringstream list(step.text);
+        std::string pair;
+        while (std::getline(list, pair, ';'))
+            pairs.push_back(StatePair(pair));
+    }
+    std::string body = U16(static_cast<uint16_t>(pairs.size()));
+    for (const auto& pair : pairs)
+        body += U16(pair.first) + U16(pair.second);
+    return body;
+}
+
+// The driver's cycle settings (requested data 0x10, cycle period 20000 us, exchange mode
+// StreamLatest, no board settings) and camera settings, each field set apart from the
+// client API's defaults.
+std::string DeviceSettingsBody()
+{
+    std::string cycle = U16(0x10) + U16(1) + I32(-5) + U32(1000) + U32(500) + U32(20000) + std::string(1, '\x02')
+                        + U16(900) + std::string(1, '\x0c') + U32(0) + U16(1);
+    for (uint16_t port = 0; port < 5; ++port)
+        cycle += U16(port);
+    cycle += U16(0) + std::string("\x00\x01\x00\x00", 4) + U16(0);
+    std::string camera = std::string(1, '\x05') + std::string(1, '\x01');
+    for (int sensor = 0; sensor < 3; ++sensor)
+        camera += std::string(1, '\x01') + U16(10) + U16(200) + U32(300) + U16(4) + U16(4000) + U16(3000) + U16(50)
+                  + U32(0x3f000000);  // 0.5f
+    return cycle + camera;
+}
+
+std::string ErrorText(const std::string& entries)
+{
+    // "CODE=TEXT;CODE=TEXT" becomes the driver's tree: code, 0xA7, text, joined by 0xA7.
+    std::string text;
+    std::istringstream list(entries);
+    std::string entry;
+    while (std::getline(list, entry, ';')) {
+        const std::size_t equals = entry.find('=');
+        if (!text.empty())
+            text += '\xA7';
+        text += entry.substr(0, equals) + '\xA7' + (equals == std::string::npos ? "" : entry.substr(equals + 1));
+    }
+    return text;
+}
+
+// --- what the driver reads --------------------------------------------------------------------
+
+std::string DescribeDriverRecord(const std::string& body)
+{
+    BodyReader reader(body);
+    std::string serial, version, date, time, ip;
+    uint32_t controllers = 0;
+    if (!reader.Text(serial) || !reader.Text(version) || !reader.Text(date) || !reader.Text(time)
+        || !reader.Text(ip) || !reader.U32(controllers))
+        return "malformed";
+    std::ostringstream out;
+    out << "serial " << Quoted(serial) << " version " << Quoted(version) << " date " << Quoted(date) << " time "
+        << Quoted(time) << " ip " << Quoted(ip) << " controllers " << static_cast<int32_t>(controllers);
+    uint32_t cameras = 0;
+    if (controllers == 0 && reader.U32(cameras) && reader.AtEnd())
+        out << " cameras " << cameras;
+    return out.str();
+}
+
+std::string DescribeTransfer(BodyReader& reader)
+{
+    uint32_t type = 0;
+    uint32_t size = 0;
+    std::string source, destination;
+    if (!reader.U32(type) || !reader.Text(source) || !reader.Text(destination) || !reader.U32(size)
+        || !reader.AtEnd())
+        return "";
+    std::ostringstream out;
+    out << " type " << type << " source " << Quoted(source) << " destination " << Quoted(destination) << " size "
+        << size;
+    return out.str();
+}
+
+// What InitialiseDriver (271) says of the cycles to come.
+struct InitialiseSettings {
+    uint16_t serverID = 0;
+    uint16_t requestedData = 0;
+    uint32_t cyclePeriod = 0;
+    uint32_t markers = 0;           // one exposure per pulse of the five strober ports
+    std::string exchangeMode;       // the four flags, "StreamAll,StreamLatest,BufferedLinear,BufferedRing"
+    uint16_t boardClass = 0;
+};
+
+// The server ID; the cycle settings: the requested data, 14 bytes of fields, the cycle
+// period, 10 bytes of fields, the pulses of the five strober ports, 2 bytes, the exchange
+// mode's four flags, the board settings' class number and their body (24 bytes of
+// timing-board settings, 38 of controller-interface board settings); then the 65 bytes of
+// camera settings.
+bool ReadInitialiseDriver(const std::string& body, InitialiseSettings& settings)
+{
+    BodyReader reader(body);
+    if (!reader.U16(settings.serverID) || !reader.U16(settings.requestedData) || !reader.Skip(14)
+        || !reader.U32(settings.cyclePeriod) || !reader.Skip(10))
+        return false;
+    for (int port = 0; port < 5; ++port) {
+        uint16_t pulses = 0;
+        if (!reader.U16(pulses))
+            return false;
+        settings.markers += pulses;
+    }
+    if (!reader.Skip(2))
+        return false;
+    for (int flag = 0; flag < 4; ++flag) {
+        uint8_t set = 0;
+        if (!reader.U8(set))
+            return false;
+        settings.exchangeMode += (flag ? "," : "") + std::to_string(set);
+    }
+    if (!reader.U16(settings.boardClass))
+        return false;
+    const std::size_t boardBytes = settings.boardClass == 92 ? 24 : settings.boardClass == 90 ? 38 : 0;
+    return (settings.boardClass == 0 || boardBytes != 0) && reader.Skip(boardBytes) && reader.Remaining() == 65;
+}
+
+std::string DescribeCommand(uint16_t number, const std::string& body, uint16_t devicesNumber, uint16_t replyTo)
+{
+    BodyReader reader(body);
+    uint16_t server = 0, first = 0, second = 0;
+    std::ostringstream out;
+    switch (number) {
+    case 271: {
+        InitialiseSettings settings;
+        if (!ReadInitialiseDriver(body, settings))
+            return "malformed";
+        char flags[8];
+        std::snprintf(flags, sizeof flags, "0x%04x", settings.requestedData);
+        out << "server " << settings.serverID << " requested " << flags << " cycle-period " << settings.cyclePeriod
+            << " markers " << settings.markers << " exchange " << settings.exchangeMode << " board "
+            << settings.boardClass << " camera-bytes 65";
+        return out.str();
+    }
+    case 277:
+        if (!reader.U16(first) || !reader.U16(second) || !reader.AtEnd())
+            return "malformed";
+        out << "argument " << first << " server " << second;
+        return out.str();
+    case 280:
+        if (!reader.U16(first) || !reader.U16(second) || !reader.AtEnd())
+            return "malformed";
+        out << "cycles " << first << " server " << second;
+        return out.str();
+    case 282:
+    case 283: {
+        uint16_t controller = 0, camera = 0;
+        if (!reader.U16(server) || !reader.U16(controller) || (number == 283 && !reader.U16(camera)))
+            return "malformed";
+        const std::string transfer = DescribeTransfer(reader);
+        if (transfer.empty())
+            return "malformed";
+        out << "server " << server << " controller " << controller;
+        if (number == 283)
+            out << " camera " << camera;
+        return out.str() + transfer;
+    }
+    case 284:
+        if (!body.empty())
+            return "malformed";
+        if (devicesNumber != 0 && replyTo == devicesNumber)
+            return "acknowledges ConnectedDevices #" + std::to_string(devicesNumber);
+        return "acknowledges nothing the driver sent";
+    case 289:
+        if (!reader.U16(server) || !reader.U16(first))
+            return "malformed";
+        out << "server " << server << " argument " << first << " calibration-bytes " << reader.Remaining();
+        return out.str();
+    default:
+        if (!reader.U16(server) || !reader.AtEnd())
+            return "malformed";
+        out << "server " << server;
+        return out.str();
+    }
+}
+
+// --- the driver -------------------------------------------------------------------------------
+
+std::vector<DriverStep> DefaultSteps(uint16_t number, const DriverScript& script)
+{
+    if (IsNotice(number))
+        return {};
+    if (number == 281)
+        return {DriverStep {DriverStep::Devices, 0, ""}, DriverStep {DriverStep::Status, 0, ""}};
+    if (number == 286)
+        return {DriverStep {DriverStep::BufferedCycles, script.bufferedCycles, ""}};
+    return {DriverStep {DriverStep::Acknowledge, 0, ""}};
+}
+
+bool SendsMessage(DriverStep::Kind kind)
+{
+    switch (kind) {
+    case DriverStep::Acknowledge:
+    case DriverStep::Error:
+    case DriverStep::ErrorText:
+    case DriverStep::Devices:
+    case DriverStep::CutDevices:
+    case DriverStep::Status:
+    case DriverStep::Settings:
+    case DriverStep::BufferSize:
+    case DriverStep::BufferedCycles:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class MeasuringDriver {
+public:
+    MeasuringDriver(const DriverScript& script, Report report) : script_(script), report_(std::move(report)) {}
+
+    ~MeasuringDriver()
+    {
+        for (int descriptor : {config_, commandListener_, dataListener_, command_, data_})
+            if (descriptor >= 0)
+                close(descriptor);
+        for (auto& socket : answerSockets_)
+            close(socket.second);
+    }
+
+    int Run(int stopDescriptor)
+    {
+        if (script_.configService) {
+            config_ = OpenUdpAt("0.0.0.0", kConfigPort);
+            if (config_ < 0 || !JoinGroup(config_, kConfigGroup))
+                return Fail("config cannot join 225.0.0.37:10000", 10);
+            Say("config listening on 225.0.0.37:10000");
+        }
+        if (script_.connections) {
+            commandListener_ = ListenAt(script_.listenAddress, script_.commandPort);
+            dataListener_ = ListenAt(script_.listenAddress, script_.dataPort);
+            if (commandListener_ < 0 || dataListener_ < 0)
+                return Fail("command cannot listen on " + script_.listenAddress, 11);
+            Say("command listening on " + script_.listenAddress + ":" + std::to_string(script_.commandPort));
+            Say("data listening on " + script_.listenAddress + ":" + std::to_string(script_.dataPort));
+        }
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(script_.runForMs);
+        for (;;) {
+            std::vector<pollfd> watched;
+            for (int descriptor : {stopDescriptor, config_, commandListener_, dataListener_, command_, data_})
+                watched.push_back(pollfd {descriptor, POLLIN, 0});
+            int timeout = 1000;
+            if (!later_.empty())
+                timeout = std::min(timeout, MillisecondsUntil(later_.front().due));
+            if (script_.runForMs > 0)
+                timeout = std::min(timeout, MillisecondsUntil(end));
+            if (poll(watched.data(), watched.size(), std::max(timeout, 0)) < 0 && errno != EINTR)
+                return 12;
+            if (watched[0].revents != 0)
+                return 0;
+            if (script_.runForMs > 0 && Clock::now() >= end)
+                return 0;
+            if (watched[1].revents != 0)
+                TakeDatagram();
+            if (watched[2].revents != 0)
+                AcceptCommandConnection();
+            if (watched[3].revents != 0)
+                AcceptDataConnection();
+            if (watched[4].revents != 0 && command_ >= 0)
+                ReadCommand();
+            if (watched[5].revents != 0 && data_ >= 0)
+                ReadData();
+            RunDueSteps();
+        }
+    }
+
+private:
+    struct Later {
+        Clock::time_point due;
+        std::function<void()> action;
+    };
+
+    static int MillisecondsUntil(Clock::time_point due)
+    {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()) + 1;
+    }
+
+    void Say(const std::string& line) { report_(line); }
+
+    int Fail(const std::string& line, int code)
+    {
+        Say(line);
+        return code;
+    }
+
+    void Schedule(int delayMs, std::function<void()> action)
+    {
+        later_.push_back(Later {Clock::now() + std::chrono::milliseconds(delayMs), std::move(action)});
+        std::stable_sort(later_.begin(), later_.end(),
+                         [](const Later& a, const Later& b) { return a.due < b.due; });
+    }
+
+    void RunDueSteps()
+    {
+        while (!later_.empty() && later_.front().due <= Clock::now()) {
+            const std::function<void()> action = later_.front().action;
+            later_.erase(later_.begin());
+            action();
+        }
+    }
+
+    uint16_t NextNumber(uint16_t& counter)
+    {
+        counter = static_cast<uint16_t>(counter == 0xFFFF ? 1 : counter + 1);
+        return counter;
+    }
+
+    // --- configuration service ---
+
+    void TakeDatagram()
+    {
+        std::string datagram, sender;
+        uint16_t senderPort = 0;
+        if (!ReceiveDatagram(config_, datagram, sender, senderPort, 0))
+            return;
+        const std::string from = sender + ":" + std::to_string(senderPort);
+        Header header;
+        if (!ParseHeader(datagram, 0, header) || header.totalLength != datagram.size()) {
+            Say("config malformed from " + from + ": " + Hex(datagram));
+            return;
+        }
+        const std::string body = datagram.substr(8);
+        if (header.classNumber == kDriverAlive && body.empty()) {
+            Say("config driverAlive #" + std::to_string(header.messageNumber) + " from " + from);
+            for (const std::string& stray : script_.strays)
+                SendStray(stray, header.messageNumber, sender, senderPort);
+            for (const DriverScript::Answer& answer : script_.answers) {
+                const uint16_t query = header.messageNumber;
+                Schedule(answer.delayMs, [this, answer, query, sender, senderPort] {
+                    Answer(answer.fromAddress, query, sender, senderPort);
+                });
+            }
+            RunDueSteps();
+        } else if (header.classNumber == kRegisterWithDriver) {
+            Say("config registerWithDriver #" + std::to_string(header.messageNumber) + " from " + from + " body "
+                + Hex(body) + ": " + DescribeDriverRecord(body) + " (" + std::to_string(body.size()) + " bytes)");
+        } else {
+            Say("config received " + std::to_string(header.classNumber) + " from " + from + ": " + Hex(body));
+        }
+    }
+
+    int AnswerSocket(const std::string& address)
+    {
+        if (address.empty())
+            return config_;
+        auto found = answerSockets_.find(address);
+        if (found != answerSockets_.end())
+            return found->second;
+        const int socket = OpenUdpAt(address, 0);
+        if (socket >= 0)
+            answerSockets_[address] = socket;
+        return socket;
+    }
+
+    void Answer(const std::string& fromAddress, uint16_t query, const std::string& to, uint16_t port)
+    {
+        const int socket = AnswerSocket(fromAddress);
+        const uint16_t number = NextNumber(configNumber_);
+        const bool sent
+            = socket >= 0 && SendDatagramTo(socket, to, port, Frame(kAcknowledgementToProxy, number, query, ""));
+        Say(std::string(sent ? "config answered #" : "config could not answer #") + std::to_string(query) + " from "
+            + (fromAddress.empty() ? "the service" : fromAddress));
+    }
+
+    void SendStray(const std::string& kind, uint16_t query, const std::string& to, uint16_t port)
+    {
+        const uint16_t number = NextNumber(configNumber_);
+        std::string datagram;
+        if (kind == "ack-other")
+            datagram = Frame(kAcknowledgementToProxy, number, static_cast<uint16_t>(query + 1000), "");
+        else if (kind == "ack-body")
+            datagram = Frame(kAcknowledgementToProxy, number, query, "xy");
+        else if (kind == "server-id")
+            datagram = Frame(kServerID, number, query, U16(99));
+        else if (kind == "short")
+            datagram = Frame(kAcknowledgementToProxy, number, query, "").substr(0, 4);
+        else if (kind == "lying-length")
+            datagram = FrameWithLength(20, kAcknowledgementToProxy, number, query, "");
+        else if (kind == "unknown-class")
+            datagram = Frame(9999, number, query, "");
+        const int socket = AnswerSocket(kStrayAddress);
+        const bool sent = socket >= 0 && SendDatagramTo(socket, to, port, datagram);
+        Say(std::string(sent ? "config stray " : "config could not send stray ") + kind + " to " + to + ":"
+            + std::to_string(port));
+    }
+
+    // --- command connection ---
+
+    void AcceptCommandConnection()
+    {
+        sockaddr_in peer {};
+        socklen_t size = sizeof peer;
+        const int accepted = accept(commandListener_, reinterpret_cast<sockaddr*>(&peer), &size);
+        if (accepted < 0)
+            return;
+        if (command_ >= 0) {
+            close(command_);
+            Say("command replaced by a new connection");
+        }
+        command_ = accepted;
+        ++generation_;
+        commandBuffer_.clear();
+        commandNumber_ = 1;
+        devicesNumber_ = 0;
+        Say("command connected from " + Dotted(peer));
+        if (script_.sendServerID)
+            SendOnCommand(kServerID, 0, U16(script_.serverID), "serverID value " + std::to_string(script_.serverID));
+        RunSteps(std::make_shared<std::vector<DriverStep>>(script_.onConnect), 0, 0);
+    }
+
+    void AcceptDataConnection()
+    {
+        sockaddr_in peer {};
+        socklen_t size = sizeof peer;
+        const int accepted = accept(dataListener_, reinterpret_cast<sockaddr*>(&peer), &size);
+        if (accepted < 0)
+            return;
+        if (data_ >= 0)
+            close(data_);
+        data_ = accepted;
+        Say("data connected from " + Dotted(peer));
+    }
+
+    static std::string Dotted(const sockaddr_in& address)
+    {
+        char dotted[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
+        return std::string(dotted) + ":" + std::to_string(ntohs(address.sin_port));
+    }
+
+    void ReadData()
+    {
+        char buffer[4096];
+        const ssize_t n = read(data_, buffer, sizeof buffer);
+        if (n > 0) {
+            Say("data received " + Hex(std::string(buffer, static_cast<std::size_t>(n))));
+            return;
+        }
+        close(data_);
+        data_ = -1;
+        Say("data closed by the client");
+    }
+
+    void ReadCommand()
+    {
+        char buffer[4096];
+        const ssize_t n = read(command_, buffer, sizeof buffer);
+        if (n <= 0) {
+            CloseCommand("command closed by the client");
+            return;
+        }
+        commandBuffer_.append(buffer, static_cast<std::size_t>(n));
+        Header header;
+        while (ParseHeader(commandBuffer_, 0, header) && commandBuffer_.size() >= header.totalLength) {
+            if (header.totalLength < 8) {
+                CloseCommand("command malformed header " + Hex(commandBuffer_.substr(0, 8)));
+                return;
+            }
+            const std::string body = commandBuffer_.substr(8, header.totalLength - 8u);
+            commandBuffer_.erase(0, header.totalLength);
+            TakeCommand(header, body);
+            if (command_ < 0)
+                return;
+        }
+    }
+
+    void TakeCommand(const Header& header, const std::string& body)
+    {
+        Say("command received " + std::to_string(header.classNumber) + " " + CommandName(header.classNumber) + " #"
+            + std::to_string(header.messageNumber) + " reply-to " + std::to_string(header.replyTo) + " body "
+            + Hex(body) + ": " + DescribeCommand(header.classNumber, body, devicesNumber_, header.replyTo));
+        auto found = script_.onCommand.find(header.classNumber);
+        auto steps = std::make_shared<std::vector<DriverStep>>(
+            found != script_.onCommand.end() ? found->second : DefaultSteps(header.classNumber, script_));
+        RunSteps(steps, 0, header.messageNumber);
+    }
+
+    // Runs the steps from index on; a Later step leaves the rest for later, on the same
+    // connection only.
+    void RunSteps(const std::shared_ptr<std::vector<DriverStep>>& steps, std::size_t index, uint16_t command)
+    {
+        std::size_t answering = steps->size();
+        for (std::size_t i = 0; i < steps->size(); ++i)
+            if (SendsMessage((*steps)[i].kind))
+                answering = i;
+        for (; index < steps->size() && command_ >= 0; ++index) {
+            const DriverStep& step = (*steps)[index];
+            const uint16_t replyTo = index == answering ? command : 0;
+            switch (step.kind) {
+            case DriverStep::Later: {
+                const unsigned generation = generation_;
+                Schedule(static_cast<int>(step.value), [this, steps, index, command, generation] {
+                    if (generation == generation_)
+                        RunSteps(steps, index + 1, command);
+                });
+                return;
+            }
+            case DriverStep::Silent:
+                break;
+            case DriverStep::Acknowledge:
+                SendOnCommand(kAcknowledgement, replyTo, "", "acknowledgement");
+                break;
+            case DriverStep::OtherReply:
+                SendOnCommand(kAcknowledgement, static_cast<uint16_t>(command == 0xFFFF ? 1 : command + 1), "",
+                              "acknowledgement of another command");
+                break;
+            case DriverStep::Error:
+                SendOnCommand(kError, replyTo, WireText(ErrorText(step.text)), "Error " + step.text);
+                break;
+            case DriverStep::ErrorText:
+                SendOnCommand(kError, replyTo, WireText(step.text), "Error text " + step.text);
+                break;
+            case DriverStep::Devices:
+                devicesNumber_
+                    = SendOnCommand(kConnectedDevices, replyTo, DriverRecordBody(script_), "ConnectedDevices");
+                break;
+            case DriverStep::CutDevices: {
+                const std::string record = DriverRecordBody(script_);
+                SendOnCommand(kConnectedDevices, replyTo, record.substr(0, record.size() / 2),
+                              "ConnectedDevices cut short");
+                break;
+            }
+            case DriverStep::Status:
+                SendOnCommand(kStatus, replyTo, StatusBody(script_, step), "Status");
+                break;
+            case DriverStep::Settings:
+                SendOnCommand(kDeviceSettings, replyTo, DeviceSettingsBody(), "deviceSettings");
+                break;
+            case DriverStep::BufferSize:
+                SendOnCommand(kBufferSize, replyTo, U32(step.value), "bufferSize " + std::to_string(step.value));
+                break;
+            case DriverStep::BufferedCycles:
+                SendOnCommand(kNumberOfBufferedCycles, replyTo, U32(step.value),
+                              "numberOfBufferedCycles " + std::to_string(step.value));
+                break;
+            case DriverStep::Reset: {
+                const linger abort {1, 0};
+                setsockopt(command_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                CloseCommand("command reset");
+                break;
+            }
+            case DriverStep::Close:
+                CloseCommand("command closed");
+                break;
+            }
+        }
+    }
+
+    // The message number it was sent with, 0 when it could not be sent.
+    uint16_t SendOnCommand(uint16_t classNumber, uint16_t replyTo, const std::string& body, const std::string& what)
+    {
+        const uint16_t number = NextNumber(commandNumber_);
+        if (!WriteAll(command_, Frame(classNumber, number, replyTo, body))) {
+            Say("command could not send " + what);
+            return 0;
+        }
+        Say("command sent " + what + " #" + std::to_string(number) + " reply-to " + std::to_string(replyTo));
+        return number;
+    }
+
+    void CloseCommand(const std::string& line)
+    {
+        close(command_);
+        command_ = -1;
+        ++generation_;
+        Say(line);
+    }
+
+    const DriverScript& script_;
+    Report report_;
+    int config_ = -1;
+    int commandListener_ = -1;
+    int dataListener_ = -1;
+    int command_ = -1;
+    int data_ = -1;
+    std::map<std::string, int> answerSockets_;
+    std::string commandBuffer_;
+    uint16_t configNumber_ = 1;
+    uint16_t commandNumber_ = 1;
+    uint16_t devicesNumber_ = 0;
+    unsigned generation_ = 0;
+    std::vector<Later> later_;
+};
+
+bool ParseNumber(const std::string& text, uint32_t& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed > 0xFFFFFFFFul)
+        return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+}
+
+bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, std::string& error)
+{
+    struct Named {
+        const char* name;
+        DriverStep::Kind kind;
+        bool number;  // the argument is a number
+    };
+    static const Named kNames[] = {
+        {"ack", DriverStep::Acknowledge, false},      {"other", DriverStep::OtherReply, false},
+        {"late", DriverStep::Later, true},            {"silent", DriverStep::Silent, false},
+        {"error", DriverStep::Error, false},          {"errortext", DriverStep::ErrorText, false},
+        {"devices", DriverStep::Devices, false},      {"status", DriverStep::Status, false},
+        {"settings", DriverStep::Settings, false},    {"buffersize", DriverStep::BufferSize, true},
+        {"buffered", DriverStep::BufferedCycles, true}, {"reset", DriverStep::Reset, false},
+        {"close", DriverStep::Close, false},
+    };
+    steps.clear();
+    std::istringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const std::size_t colon = item.find(':');
+        const std::string name = item.substr(0, colon);
+        const std::string argument = colon == std::string::npos ? "" : item.substr(colon + 1);
+        const Named* found = nullptr;
+        for (const Named& named : kNames)
+            if (name == named.name)
+                found = &named;
+        if (!found) {
+            error = "unknown step \"" + item + "\"";
+            return false;
+        }
+        DriverStep step;
+        step.kind = found->kind;
+        if (found->number) {
+            if (!ParseNumber(argument, step.value)) {
+                error = "step \"" + item + "\" needs a number";
+                return false;
+            }
+        } else if (step.kind == DriverStep::Devices && argument == "cut") {
+            step.kind = DriverStep::CutDevices;
+        } else {
+            step.text = argument;
+        }
+        steps.push_back(step);
+    }
+    return true;
+}
+
+bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, DriverScript& script, std::string& error)
+{
+    bool controllersGiven = false;
+    bool answersGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        // Options without a value.
+        if (option == "--no-answer") {
+            script.answers.clear();
+            continue;
+        }
+        if (option == "--no-config") {
+            script.configService = false;
+            continue;
+        }
+        if (option == "--no-connections") {
+            script.connections = false;
+            continue;
+        }
+        if (option == "--no-server-id") {
+            script.sendServerID = false;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        uint32_t number = 0;
+        if (option == "--answer") {
+            if (!answersGiven)
+                script.answers.clear();
+            answersGiven = true;
+            const std::size_t plus = value.find('+');
+            DriverScript::Answer answer;
+            answer.fromAddress = value.substr(0, plus);
+            if (plus != std::string::npos) {
+                if (!ParseNumber(value.substr(plus + 1), number)) {
+                    error = "--answer " + value + ": the delay is not a number";
+                    return false;
+                }
+                answer.delayMs = static_cast<int>(number);
+            }
+            script.answers.push_back(answer);
+        } else if (option == "--stray") {
+            script.strays.push_back(value);
+        } else if (option == "--listen") {
+            script.listenAddress = value;
+        } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
+                   || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for") {
+            if (!ParseNumber(value, number)) {
+                error = option + " " + value + ": not a number";
+                return false;
+            }
+            if (option == "--command-port")
+                script.commandPort = static_cast<uint16_t>(number);
+            else if (option == "--data-port")
+                script.dataPort = static_cast<uint16_t>(number);
+            else if (option == "--server-id")
+                script.serverID = static_cast<uint16_t>(number);
+            else if (option == "--report-controllers")
+                script.reportedControllers = static_cast<int32_t>(number);
+            else if (option == "--buffered-cycles")
+                script.bufferedCycles = number;
+            else
+                script.runForMs = static_cast<int>(number);
+        } else if (option == "--controller") {
+            // SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,CONTROLLER_STATE/CAMERA_STATE]]
+            std::vector<std::string> fields;
+            std::istringstream list(value);
+            std::string field;
+            while (std::getline(list, field, ','))
+                fields.push_back(field);
+            if (fields.size() != 2 && fields.size() != 4 && fields.size() != 5) {
+                error = "--controller " + value + ": SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]";
+                return false;
+            }
+            if (!controllersGiven)
+                script.controllers.clear();
+            controllersGiven = true;
+            DriverController controller;
+            controller.serial = fields[0];
+            controller.ipAddress = fields[1];
+            controller.cameraMask = fields.size() >= 4 ? 1 : 0;
+            if (fields.size() >= 4) {
+                controller.cameraSerial = fields[2];
+                controller.cameraIpAddress = fields[3];
+            }
+            if (fields.size() == 5) {
+                const std::pair<uint16_t, uint16_t> states = StatePair(fields[4]);
+                controller.controllerState = states.first;
+                controller.cameraState = states.second;
+            }
+            script.controllers.push_back(controller);
+        } else if (option == "--on") {
+            const std::size_t equals = value.find('=');
+            std::vector<DriverStep> steps;
+            if (equals == std::string::npos || !ParseNumber(value.substr(0, equals), number)
+                || !ParseDriverSteps(value.substr(equals + 1), steps, error)) {
+                error = "--on " + value + ": CLASS=STEPS" + (error.empty() ? "" : " (" + error + ")");
+                return false;
+            }
+            script.onCommand[static_cast<uint16_t>(number)] = steps;
+        } else if (option == "--on-connect") {
+            if (!ParseDriverSteps(value, script.onConnect, error))
+                return false;
+        } else {
+            error = "unknown option " + option;
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunMeasuringDriver(const DriverScript& script, int stopDescriptor, const Report& report)
+{
+    MeasuringDriver driver(script, report);
+    return driver.Run(stopDescriptor);
+}
+
+PeerProcess::Body MeasuringDriverBody(const DriverScript& script)
+{
+    return [script](PeerContext& context) {
+        return RunMeasuringDriver(script, context.commandIn,
+                                  [&context](const std::string& line) { context.ReportTagged('L', line); });
+    };
+}
+
+}

@@ -1,0 +1,128 @@
+#ifndef MEASURING_DRIVER_PEER_H
+#define MEASURING_DRIVER_PEER_H
+
+// The measuring driver as the client API meets it, written from the wire layouts alone
+// (peers/frame_peer.h):
+//
+//   - its configuration service, a member of the group 225.0.0.37 on UDP port 10000, answers
+//     every driverAlive (class 342, no body) with an acknowledgement (class 340, no body)
+//     whose reply-to number is the query's message number, sent to the query's sender, and
+//     takes a registerWithDriver (class 341, a driver system-information record) silently;
+//   - its command connection (TCP port 50010) sends serverID (293) when it accepts a client,
+//     reads the commands (270 to 289, 1290) and answers each by a script: by default an
+//     acknowledgement (294) to every command that waits, ConnectedDevices (292) and Status
+//     (297) to getDevicesAndStatus (281), whose ConnectedDevices it expects acknowledged with
+//     284 naming that message, and numberOfBufferedCycles (299) to 286;
+//   - its data connection (TCP port 50011) is accepted and held.
+//
+// What it sees and does is reported as readable lines, one per event, that begin with the
+// connection's name ("config", "command", "data"); a received command reads
+//   command received 277 shutdown #5 reply-to 0 body 03000700: argument 3 server 7
+// with the body in hexadecimal ("-" when empty) and its fields as the layout gives them.
+//
+// The program measuring_driver runs it by hand (its options are those of
+// ParseMeasuringDriverOptions); tests run it as the body of a PeerProcess, which reports each
+// line as a tagged report 'L' and stops the driver by closing the command channel.
+
+#include "peers/frame_peer.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace framepeer {
+
+constexpr uint16_t kDriverCommandPort = 50010;
+constexpr uint16_t kDriverDataPort = 50011;
+constexpr uint16_t kDefaultServerID = 7;
+
+// A controller that ConnectedDevices reports, with its one camera when bit 0 of the mask is
+// set, and the states that Status reports for both.
+struct DriverController {
+    std::string serial = "C1001";
+    std::string ipAddress = "192.0.2.11";
+    uint16_t cameraMask = 1;
+    std::string cameraSerial = "K2001";
+    std::string cameraIpAddress = "192.0.2.21";
+    uint16_t controllerState = 2;
+    uint16_t cameraState = 2;
+};
+
+// One thing the driver does in answer to a command. The last message that a list of steps
+// sends answers the command: its reply-to number is the command's number; the messages before
+// it carry 0.
+struct DriverStep {
+    enum Kind {
+        Acknowledge,      // "ack": acknowledgement (294)
+        OtherReply,       // "other": an acknowledgement whose reply-to names another number
+        Later,            // "late:MS": the following steps MS milliseconds later
+        Silent,           // "silent": nothing
+        Error,            // "error:CODE=TEXT;CODE=TEXT": Error (291), entries joined by 0xA7
+        ErrorText,        // "errortext:TEXT": Error with a text that holds no entry
+        Devices,          // "devices": ConnectedDevices (292)
+        CutDevices,       // "devices:cut": ConnectedDevices whose record is cut short
+        Status,           // "status" (the controllers' states) or "status:C/K;C/K" (pairs given)
+        Settings,         // "settings": deviceSettings (290)
+        BufferSize,       // "buffersize:N": bufferSize (298)
+        BufferedCycles,   // "buffered:N": numberOfBufferedCycles (299)
+        Reset,            // "reset": the connection is reset (RST)
+        Close,            // "close": the connection is closed
+    };
+    Kind kind = Acknowledge;
+    uint32_t value = 0;
+    std::string text;
+};
+
+struct DriverScript {
+    // Configuration service. Each answer is an acknowledgement sent from a local address
+    // ("" for the service's own socket) after a delay; strays are datagrams sent from
+    // 127.0.0.9 to the querying port before the answers: "ack-other" (340 answering another number),
+    // "ack-body" (340 with a body), "server-id" (293), "short" (4 bytes), "lying-length" (a
+    // header that claims more than comes), "unknown-class" (class 9999).
+    struct Answer {
+        std::string fromAddress;
+        int delayMs = 0;
+    };
+    bool configService = true;
+    std::vector<Answer> answers {Answer {}};
+    std::vector<std::string> strays;
+
+    // Command and data connections.
+    bool connections = true;
+    std::string listenAddress = "0.0.0.0";
+    uint16_t commandPort = kDriverCommandPort;
+    uint16_t dataPort = kDriverDataPort;
+    bool sendServerID = true;
+    uint16_t serverID = kDefaultServerID;
+    std::vector<DriverController> controllers {DriverController {}};
+    // The controller count that ConnectedDevices states; -1 for the number of controllers.
+    int32_t reportedControllers = -1;
+    uint32_t bufferedCycles = 0;
+    // Steps per command class number, in place of the defaults; steps after the server ID.
+    std::map<uint16_t, std::vector<DriverStep>> onCommand;
+    std::vector<DriverStep> onConnect;
+
+    // 0: until stopped.
+    int runForMs = 0;
+};
+
+// Parses one step list ("late:200,ack"); false with a message.
+bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, std::string& error);
+
+// The options of the program measuring_driver (see there); false with a message.
+bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, DriverScript& script,
+                                 std::string& error);
+
+// Runs the driver until the stop descriptor is readable or closed (-1: never), or the run
+// time is over; each line goes to report. 0, or a code when a socket could not be set up.
+int RunMeasuringDriver(const DriverScript& script, int stopDescriptor,
+                       const std::function<void(const std::string&)>& report);
+
+// As the body of a PeerProcess (descriptor -1): lines as tagged reports 'L'.
+PeerProcess::Body MeasuringDriverBody(const DriverScript& script);
+
+}
+
+#endif
