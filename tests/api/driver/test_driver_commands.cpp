@@ -9,6 +9,8 @@
 #include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
 #include "api/driver/KMessageDriverProxy2Driver_enableBufferedCyclesDownload.h"
 #include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
+#include "api/driver/KMessageDriverProxy2Driver_fileTransferCamera.h"
+#include "api/driver/KMessageDriverProxy2Driver_fileTransferController.h"
 #include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
 #include "api/driver/KMessageDriverProxy2Driver_getLastError.h"
 #include "api/driver/KMessageDriverProxy2Driver_nextCycle.h"
@@ -97,6 +99,16 @@ TEST(DriverCommands, EachCommandArrivesWithTheServerID)
          "cycles 13 server 7"},
         {"281 getDevicesAndStatus",
          [id] { return std::make_unique<KMessageDriverProxy2Driver_getDevicesAndStatus>(id); }, "0700", "server 7"},
+        {"282 fileTransferController",
+         [id] {
+             return std::make_unique<KMessageDriverProxy2Driver_fileTransferController>(id, 1, 1, "a", "/tmp/b", 5);
+         },
+         "070001000100000001006106002f746d702f6205000000",
+         "server 7 controller 1 type 1 source \"a\" destination \"/tmp/b\" size 5"},
+        {"283 fileTransferCamera",
+         [id] { return std::make_unique<KMessageDriverProxy2Driver_fileTransferCamera>(id, 1, 0, 4, "", "", 0); },
+         "070001000000040000000000000000000000",
+         "server 7 controller 1 camera 0 type 4 source \"\" destination \"\" size 0"},
         {"285 RunUnitTests", [id] { return std::make_unique<KMessageDriverProxy2Driver_RunUnitTests>(id); }, "0700",
          "server 7"},
         {"286 RequestNumberOfBufferedCycles",

@@ -17,6 +17,8 @@
 #include "api/driver/KMessageDriverProxy2Driver_Initialise.h"
 #include "api/driver/KMessageDriverProxy2Driver_acknowledgement.h"
 #include "api/driver/KMessageDriverProxy2Driver_exit.h"
+#include "api/driver/KMessageDriverProxy2Driver_fileTransferCamera.h"
+#include "api/driver/KMessageDriverProxy2Driver_fileTransferController.h"
 #include "api/driver/KMessageDriverProxy2Driver_shutdown.h"
 #include "api/driver/KMessageDriverProxy2Driver_startMeasuring.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -42,7 +44,7 @@ struct ClassRow {
     int base;
 };
 
-// 150 KMessage, 152 acknowledgement, 153 string, 155 unsigned short, 159 unsigned long.
+// 150 KMessage, 152 acknowledgement, 154 file transfer, 153 string, 155 unsigned short, 159 unsigned long.
 const ClassRow kClasses[] = {
     {270, "KMessageDriverProxy2Driver_Initialise", 155},
     {271, "KMessageDriverProxy2Driver_InitialiseDriver", 150},
@@ -56,6 +58,8 @@ const ClassRow kClasses[] = {
     {279, "KMessageDriverProxy2Driver_nextCycle", 155},
     {280, "KMessageDriverProxy2Driver_CycleDataReceived", 155},
     {281, "KMessageDriverProxy2Driver_getDevicesAndStatus", 155},
+    {282, "KMessageDriverProxy2Driver_fileTransferController", 154},
+    {283, "KMessageDriverProxy2Driver_fileTransferCamera", 154},
     {284, "KMessageDriverProxy2Driver_acknowledgement", 152},
     {285, "KMessageDriverProxy2Driver_RunUnitTests", 155},
     {286, "KMessageDriverProxy2Driver_RequestNumberOfBufferedCycles", 155},
@@ -92,7 +96,8 @@ struct StatusRecorder : KAnyObject {
 Bytes TwoControllerRecord()
 {
     auto systemInfo = [](const std::string& serial, const std::string& ip) {
-        return Concat({Text(serial), Text("1.0"), Text("date"), Text("time"), Text(ip)});
+        return Body().Append(Text(serial)).Append(Text("1.0")).Append(Text("date")).Append(Text("time")).Append(Text(ip))
+            .bytes();
     };
     const Bytes timingBoard = Concat({Text("77"), Text("12"), Text("1.5"), Text("2.0")});
     const Bytes camera = Concat({systemInfo("K2001", "192.0.2.21"), Text("fg"), Text("detail"), Text("fw")});
@@ -158,6 +163,13 @@ TEST(DriverMessages, CommandBodiesCarryTheServerIDFirst)
          {0x0D, 0x00, 0x07, 0x01}},
         {"acknowledgement", std::make_unique<KMessageDriverProxy2Driver_acknowledgement>(5), {}},
         {"before the serverID reply", std::make_unique<KMessageDriverProxy2Driver_startMeasuring>(), {0x00, 0x00}},
+        // Server ID, controller (and camera) index, then the transfer: type, both paths, size.
+        {"fileTransferController",
+         std::make_unique<KMessageDriverProxy2Driver_fileTransferController>(0x0107, 2, 1, "src", "dst/x", 9),
+         Concat({kServerID, Body().U16(2).U32(1), Text("src"), Text("dst/x"), Body().U32(9)})},
+        {"fileTransferCamera",
+         std::make_unique<KMessageDriverProxy2Driver_fileTransferCamera>(0x0107, 2, 0, 3, "", "", 0x01020304),
+         Concat({kServerID, Body().U16(2).U16(0).U32(3), Text(""), Text(""), Body().U32(0x01020304)})},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -165,6 +177,14 @@ TEST(DriverMessages, CommandBodiesCarryTheServerIDFirst)
         EXPECT_EQ(EncodeBody(*row.command), row.body);
     }
     EXPECT_EQ(KMessageDriverProxy2Driver_acknowledgement(5).GetReplyToNumber(), 5);
+    // A path of 10 characters and one of 20: the transfer's 42 bytes behind 4 or 6.
+    EXPECT_EQ(KMessageDriverProxy2Driver_fileTransferController(1, 0, 1, std::string(10, 'a'), std::string(20, 'b'), 0)
+                  .BodyLength(),
+              46);
+    EXPECT_EQ(
+        KMessageDriverProxy2Driver_fileTransferCamera(1, 0, 0, 1, std::string(10, 'a'), std::string(20, 'b'), 0)
+            .BodyLength(),
+        48);
     EXPECT_EQ(KMessageDriverProxy2Driver_exit(7).GetReplyToNumber(), 0);
 }
 
@@ -484,7 +504,7 @@ TEST(DriverMessages, TextsAreRegisteredInTheirForms)
               "(KT850DRIVERNETWORK_WAITFORREPLYONCONFIGCONNECTION)");
     for (int code : {29003, 29702, 35324})
         EXPECT_EQ(map->GetText(code), "Undocumented error code") << code;
-    for (int code : {27004, 27104, 27103, 27600, 27701, 27801, 27901, 28001, 28400, 28501, 28502,
+    for (int code : {27004, 27104, 27103, 27600, 27701, 27801, 27901, 28001, 28201, 28301, 28400, 28501, 28502,
                      28503, 28601, 28701, 28801, 129001, 29101, 29200, 29201, 29300, 29600, 29601, 29800, 29900,
                      34000, 34100, 34101, 34102, 34200, 34202, 35100, 35300, 35303, 35312, 35338, 35342})
         EXPECT_EQ(map->HasText(code), 1) << code;
