@@ -1,7 +1,7 @@
 // The serial-interface daemon with a timing board behind it, for tests and for the simulated
 // installation (peers/serif_peer.h has the protocol).
 //
-//   fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]...
+//   fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin]
 //
 // PATH is the unix socket to listen on ("/tmp/serif" by default). The script lines (from the
 // file, then each -e, in order) change the behaviour:
@@ -30,6 +30,36 @@
 //   strober chunk N                         the probe's answers go out N bytes per message
 //   strober reply STATUS [HEX]              the probe's answer to the next strober send
 //
+// Probe lines put a fake touch probe (peers/probe_peer.h) on the strober ports instead of the
+// scripted strober answers above (the two do not go together). Its defaults are a Nimbar with
+// serial number 2345, software 2.9, tip 3, no button pressed, every sensor at 25.5 degrees and
+// status 0:
+//
+//   probe serial N                          the serial number (1000-1999 Brevis, 2000-3999
+//                                           Nimbar)
+//   probe version A.B                       the software version
+//   probe buttons MASK | press I | release I   the pressed buttons (bit I = button I)
+//   probe tip N                             the tip number, answered as N x 10 (0-25)
+//   probe temperature S DEGREES|none        sensor S (0-3), or a sensor without a value
+//   probe broken-led N                      the answer to the broken-LED question (0)
+//   probe led-status HEX                    the 3 bytes of the LED status (000000)
+//   probe status N                          the status byte of every answer until the probe
+//                                           gets the reset-error command (3)
+//   probe wireless down|up                  the wireless kit answers for an absent probe:
+//                                           status 0xE0 and zero bytes
+//   probe answer COMMAND HEX                these bytes (any number) answer COMMAND instead
+//   probe mute COMMAND                      never answer COMMAND
+//   probe drop N [COMMAND]                  leave the next N commands (of that byte)
+//                                           unanswered
+//   probe unplug | probe plug               the probe is gone (nothing answers) or back (its
+//                                           status cleared)
+//   probe port P|any                        the probe hangs on strober port P (1-3) only
+//   at MS LINE                              apply the probe line MS ms after the daemon starts
+//                                           listening
+//
+// With --stdin, probe lines read from standard input while the daemon runs are applied as they
+// come (a test presses a button or unplugs the probe mid-run).
+//
 // Output, one line per event, flushed at once:
 //
 //   listening PATH
@@ -43,6 +73,9 @@
 //   strober-config port=P byte=N
 //   strober-send port=P bytes=HEX
 //   strober-data port=P status=N bytes=HEX          the probe answers
+//   probe command=N [data=N] port=P answer=HEX status=N | ... silent | ... incomplete
+//                                                   the fake probe receives a command
+//   applied LINE | refused LINE: REASON             a line given while running
 //   delivered id=N reply=N data=HEX                 a poll takes a queued message
 //   poll unanswered | poll answered oversize id=N
 //   malformed length=N                              the client's message was too long
@@ -52,12 +85,19 @@
 // Exit codes: 0 after SIGTERM or SIGINT, 1 when the socket cannot be opened, 2 for a bad
 // argument or script line, 3 after die-on.
 
+#include "peers/probe_peer.h"
 #include "peers/serif_peer.h"
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -69,21 +109,75 @@ void OnSignal(int)
 int Usage(const std::string& reason)
 {
     std::cerr << "fake_serif_daemon: " << reason << "\n"
-              << "usage: fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]...\n";
+              << "usage: fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin]\n";
     return 2;
 }
+
+std::string FirstWord(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    return word;
+}
+
+// The script as the lines give it, with the probe's lines and the timed lines apart.
+struct Setup {
+    serifpeer::DaemonScript script;
+    serifpeer::ScriptedStroberDevice scripted;
+    serifpeer::FakeProbe probe {std::cout};
+    bool withProbe = false;
+    bool withStrober = false;
+    std::vector<std::pair<int, std::string>> timed;
+
+    bool Apply(const std::string& line, std::string& reason)
+    {
+        const std::string verb = FirstWord(line);
+        if (verb == "at") {
+            std::istringstream words(line);
+            std::string at;
+            std::string when;
+            std::string rest;
+            words >> at >> when;
+            std::getline(words >> std::ws, rest);
+            char* end = nullptr;
+            const long milliseconds = std::strtol(when.c_str(), &end, 10);
+            // The line must make sense now, not only when it is due.
+            std::ostringstream quiet;
+            serifpeer::FakeProbe check(quiet);
+            if (when.empty() || *end != '\0' || milliseconds < 0 || milliseconds > INT_MAX || !check.Apply(rest, reason)) {
+                reason = "not understood: " + line;
+                return false;
+            }
+            withProbe = true;
+            timed.emplace_back(static_cast<int>(milliseconds), rest);
+            return true;
+        }
+        if (verb == "probe") {
+            withProbe = true;
+            return probe.Apply(line, reason);
+        }
+        if (verb == "strober")
+            withStrober = true;
+        return serifpeer::ApplyScriptLine(line, script, scripted, reason);
+    }
+};
 
 }
 
 int main(int argc, char** argv)
 {
     std::string socketPath = serifpeer::kDefaultSocketPath;
-    serifpeer::DaemonScript script;
-    serifpeer::ScriptedStroberDevice device;
+    Setup setup;
+    bool readInput = false;
     std::string reason;
 
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--stdin") {
+            readInput = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage("missing value after " + option);
         const std::string value = argv[++i];
@@ -94,19 +188,34 @@ int main(int argc, char** argv)
             if (!file)
                 return Usage("cannot read " + value);
             for (std::string line; std::getline(file, line);)
-                if (!serifpeer::ApplyScriptLine(line, script, device, reason))
+                if (!setup.Apply(line, reason))
                     return Usage(reason);
         } else if (option == "-e") {
-            if (!serifpeer::ApplyScriptLine(value, script, device, reason))
+            if (!setup.Apply(value, reason))
                 return Usage(reason);
         } else {
             return Usage("unknown option " + option);
         }
     }
+    if (setup.withProbe && setup.withStrober)
+        return Usage("strober lines and probe lines do not go together");
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
-    serifpeer::FakeSerifDaemon daemon(socketPath, script, device, std::cout);
+    serifpeer::StroberDevice& device = setup.withProbe ? static_cast<serifpeer::StroberDevice&>(setup.probe)
+                                                       : static_cast<serifpeer::StroberDevice&>(setup.scripted);
+    serifpeer::FakeSerifDaemon daemon(socketPath, setup.script, device, std::cout);
+    daemon.SetLineHandler([&](const std::string& line, std::string& why) {
+        if (!setup.withProbe || FirstWord(line) != "probe") {
+            why = "only probe lines change while running, and only with a probe";
+            return false;
+        }
+        return setup.probe.Apply(line, why);
+    });
+    for (const auto& timed : setup.timed)
+        daemon.AddTimedLine(timed.first, timed.second);
+    if (readInput)
+        daemon.WatchInput(STDIN_FILENO);
     return daemon.Run();
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,9 +53,15 @@ SocketDirectory::~SocketDirectory()
 DaemonProcess::DaemonProcess(const std::string& socketPath, const std::vector<std::string>& scriptLines)
 {
     int pipeEnds[2] = {-1, -1};
+    int inputEnds[2] = {-1, -1};
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return;
-    std::vector<std::string> arguments = {FakeDaemonProgram(), "--socket", socketPath};
+    if (pipe2(inputEnds, O_CLOEXEC) != 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return;
+    }
+    std::vector<std::string> arguments = {FakeDaemonProgram(), "--socket", socketPath, "--stdin"};
     for (const std::string& line : scriptLines) {
         arguments.push_back("-e");
         arguments.push_back(line);
@@ -72,11 +79,14 @@ DaemonProcess::DaemonProcess(const std::string& socketPath, const std::vector<st
         if (getppid() != parent)
             _exit(127);
         dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(inputEnds[0], STDIN_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);
+    close(inputEnds[0]);
     output_ = pipeEnds[0];
+    input_ = inputEnds[1];
     listening_ = pid_ > 0 && WaitForLine("listening ");
 }
 
@@ -85,6 +95,57 @@ DaemonProcess::~DaemonProcess()
     Stop();
     if (output_ >= 0)
         close(output_);
+    if (input_ >= 0)
+        close(input_);
+}
+
+bool DaemonProcess::WriteInput(const std::string& text)
+{
+    // A program that has ended must not take the test with it through SIGPIPE.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool written = true;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(input_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!written && errno == EPIPE) {
+        const timespec none {};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
+}
+
+bool DaemonProcess::Apply(const std::string& line, int timeoutMs)
+{
+    if (input_ < 0)
+        return false;
+    const std::size_t from = lines_.size();
+    if (!WriteInput(line + "\n"))
+        return false;
+    const std::string applied = "applied " + line;
+    const std::string refused = "refused " + line + ":";
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (std::size_t next = from;;) {
+        for (; next < lines_.size(); ++next) {
+            if (lines_[next] == applied)
+                return true;
+            if (lines_[next].compare(0, refused.size(), refused) == 0)
+                return false;
+        }
+        if (!ReadMore(RemainingMs(deadline)) && (ended_ || RemainingMs(deadline) == 0))
+            return false;
+    }
 }
 
 bool DaemonProcess::ReadMore(int timeoutMs)
@@ -97,6 +158,8 @@ bool DaemonProcess::ReadMore(int timeoutMs)
         return false;
     char buffer[4096];
     const ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n == 0)
+        ended_ = true;
     if (n <= 0)
         return false;
     partial_.append(buffer, static_cast<std::size_t>(n));
@@ -117,7 +180,7 @@ bool DaemonProcess::WaitForLine(const std::string& prefix, std::string& line, in
                 return true;
             }
         }
-        if (!ReadMore(RemainingMs(deadline)) && RemainingMs(deadline) == 0)
+        if (!ReadMore(RemainingMs(deadline)) && (ended_ || RemainingMs(deadline) == 0))
             return false;
     }
 }

@@ -30,7 +30,8 @@ private:
 
 class DaemonProcess {
 public:
-    // Starts the program on the socket with the script lines and waits until it listens.
+    // Starts the program on the socket with the script lines and waits until it listens; its
+    // standard input stays open for Apply.
     DaemonProcess(const std::string& socketPath, const std::vector<std::string>& scriptLines);
     // Stops the program when it still runs.
     ~DaemonProcess();
@@ -51,6 +52,11 @@ public:
     // The lines so far that start with the prefix.
     std::vector<std::string> LinesStartingWith(const std::string& prefix, int settleMs = 0);
 
+    // Hands the running program a line (a probe line: press a button, unplug the probe) and
+    // waits until it says it applied it; false when it refused it or did not answer in time.
+    // Leaves the place WaitForLine looks from where it was.
+    bool Apply(const std::string& line, int timeoutMs = 5000);
+
     // SIGKILL at once, and wait for it.
     void Kill();
 
@@ -62,14 +68,17 @@ public:
 
 private:
     bool ReadMore(int timeoutMs);
+    bool WriteInput(const std::string& text);
     int Reap(int timeoutMs);
 
     pid_t pid_ = -1;
     int output_ = -1;
+    int input_ = -1;
     std::string partial_;
     std::vector<std::string> lines_;
     std::size_t cursor_ = 0;
     bool listening_ = false;
+    bool ended_ = false;     // the program's output has ended
     int exitCode_ = -1;
 };
 

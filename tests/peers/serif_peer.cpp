@@ -22,6 +22,7 @@ const int kReadLimitMs = 1000;
 const std::size_t kTricklePiece = 3;
 const uint32_t kStrayOffset = 1000;
 const int kDiedExitCode = 3;
+const int kPollMs = 100;
 
 // The data bytes each known command carries; -1: any count from 1 on; -3: 1 or 4 (the
 // exposure sequence's opening byte or one entry); -2: not a known command.
@@ -453,6 +454,51 @@ bool FakeSerifDaemon::Serve(int client)
     return true;
 }
 
+void FakeSerifDaemon::AddTimedLine(int milliseconds, const std::string& line)
+{
+    timedLines_.emplace(milliseconds, line);
+}
+
+void FakeSerifDaemon::ApplyLine(const std::string& line)
+{
+    std::string reason = "nothing takes lines while running";
+    if (lineHandler_ && lineHandler_(line, reason))
+        log_ << "applied " << line << std::endl;
+    else
+        log_ << "refused " << line << ": " << reason << std::endl;
+}
+
+int FakeSerifDaemon::ApplyDueLines(int limit)
+{
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
+    while (!timedLines_.empty() && timedLines_.begin()->first <= elapsed) {
+        ApplyLine(timedLines_.begin()->second);
+        timedLines_.erase(timedLines_.begin());
+    }
+    if (timedLines_.empty())
+        return limit;
+    return static_cast<int>(std::min<long long>(limit, timedLines_.begin()->first - elapsed));
+}
+
+bool FakeSerifDaemon::ReadInput()
+{
+    char buffer[1024];
+    const ssize_t n = read(input_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+        return true;
+    if (n <= 0)
+        return false;
+    partialInput_.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = partialInput_.find('\n')) != std::string::npos;) {
+        const std::string line = partialInput_.substr(0, end);
+        partialInput_.erase(0, end + 1);
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            ApplyLine(line);
+    }
+    return true;
+}
+
 int FakeSerifDaemon::Run()
 {
     listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -471,13 +517,17 @@ int FakeSerifDaemon::Run()
         return 1;
     }
     log_ << "listening " << socketPath_ << std::endl;
+    started_ = std::chrono::steady_clock::now();
 
     int client = -1;
     while (!stopRequested) {
-        pollfd entries[2] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}};
-        const int ready = poll(entries, client >= 0 ? 2 : 1, 100);
+        const int wait = ApplyDueLines(kPollMs);
+        pollfd entries[3] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}, {input_, POLLIN, 0}};
+        const int ready = poll(entries, 3, wait);
         if (ready <= 0)
             continue;
+        if (input_ >= 0 && (entries[2].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadInput())
+            input_ = -1;
         // The client first: one that has just closed must be gone before the next one comes in.
         if (client >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client)) {
             close(client);

@@ -29,8 +29,10 @@
 
 #include "peers/frame_peer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -179,10 +181,23 @@ public:
 
     static void Stop();
 
+    // Lines that change the daemon's device while it runs: each goes to the handler when it is
+    // due (milliseconds after the daemon starts listening) or as it arrives on the input
+    // descriptor, and the log says "applied LINE" or "refused LINE: REASON".
+    using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
+    void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
+    void AddTimedLine(int milliseconds, const std::string& line);
+    void WatchInput(int descriptor) { input_ = descriptor; }
+
 private:
     bool Serve(int client);
     bool WriteMessage(int client, const Message& message);
     bool WriteBytes(int client, const std::string& bytes);
+    void ApplyLine(const std::string& line);
+    // Applies the lines that are due; the milliseconds until the next one (at most limit).
+    int ApplyDueLines(int limit);
+    // Applies the complete lines that have come in; false at the end of the input.
+    bool ReadInput();
 
     std::string socketPath_;
     DaemonScript script_;
@@ -190,6 +205,11 @@ private:
     FakeTimingBoard board_;
     std::deque<Message> outbox_;
     int listener_ = -1;
+    LineHandler lineHandler_;
+    std::multimap<int, std::string> timedLines_;
+    int input_ = -1;
+    std::string partialInput_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 }

@@ -1,0 +1,242 @@
+#include "peers/probe_peer.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace serifpeer {
+
+namespace {
+
+const uint8_t kBeeperFrequency = 42;
+const uint8_t kBeep = 46;
+const uint8_t kResetError = 3;
+const uint8_t kFirstTemperature = 26;
+const uint8_t kWirelessNotResponding = 0xE0;
+const uint8_t kNotImplemented = 0xBF;
+const int kButtons = 8;
+const int kAnyCommand = -1;
+
+bool ParseInteger(const std::string& text, long low, long high, long& value)
+{
+    try {
+        std::size_t used = 0;
+        value = std::stol(text, &used, 0);
+        return used == text.size() && value >= low && value <= high;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Degrees as the probe sends them: the whole part as a signed byte, then 256ths.
+bool EncodeTemperature(const std::string& text, std::string& bytes)
+{
+    if (text == "none") {
+        bytes = std::string("\x80\x00", 2);
+        return true;
+    }
+    double value = 0.0;
+    try {
+        std::size_t used = 0;
+        value = std::stod(text, &used);
+        if (used != text.size())
+            return false;
+    } catch (...) {
+        return false;
+    }
+    double whole = std::floor(value);
+    long fraction = std::lround((value - whole) * 256.0);
+    if (fraction == 256) {
+        whole += 1.0;
+        fraction = 0;
+    }
+    if (whole < -128.0 || whole > 127.0)
+        return false;
+    bytes = std::string(1, static_cast<char>(static_cast<int8_t>(whole))) + static_cast<char>(fraction);
+    return true;
+}
+
+}
+
+FakeProbe::FakeProbe(std::ostream& log) : log_(log)
+{
+    temperatures_.fill(std::string("\x19\x80", 2));
+}
+
+bool FakeProbe::Apply(const std::string& line, std::string& reason)
+{
+    std::istringstream words(line);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    reason = "not understood: " + line;
+    if (args.size() < 2 || args[0] != "probe")
+        return false;
+    const std::string& what = args[1];
+    const std::size_t count = args.size() - 2;
+    long value = 0;
+    auto number = [&](std::size_t i, long low, long high) { return ParseInteger(args[i + 2], low, high, value); };
+
+    if (what == "serial" && count == 1 && number(0, 0, 0xFFFF)) {
+        serial_ = static_cast<uint16_t>(value);
+    } else if (what == "version" && count == 1) {
+        const std::size_t point = args[2].find('.');
+        long major = 0;
+        long minor = 0;
+        if (point == std::string::npos || !ParseInteger(args[2].substr(0, point), -128, 255, major)
+            || !ParseInteger(args[2].substr(point + 1), -128, 255, minor))
+            return false;
+        version_[0] = static_cast<uint8_t>(major);
+        version_[1] = static_cast<uint8_t>(minor);
+    } else if (what == "buttons" && count == 1 && number(0, 0, 255)) {
+        buttons_ = static_cast<uint8_t>(value);
+    } else if ((what == "press" || what == "release") && count == 1 && number(0, 0, kButtons - 1)) {
+        const uint8_t bit = static_cast<uint8_t>(1u << value);
+        buttons_ = static_cast<uint8_t>(what == "press" ? buttons_ | bit : buttons_ & ~bit);
+    } else if (what == "tip" && count == 1 && number(0, 0, 25)) {
+        tipAnswer_ = static_cast<uint8_t>(value * 10);
+    } else if (what == "temperature" && count == 2 && number(0, 0, 3)) {
+        const long sensor = value;
+        std::string bytes;
+        if (!EncodeTemperature(args[3], bytes))
+            return false;
+        temperatures_[static_cast<std::size_t>(sensor)] = bytes;
+    } else if (what == "broken-led" && count == 1 && number(0, 0, 255)) {
+        brokenLed_ = static_cast<uint8_t>(value);
+    } else if (what == "led-status" && count == 1) {
+        std::string bytes;
+        if (!ParseHex(args[2], bytes) || bytes.size() != 3)
+            return false;
+        ledStatus_ = bytes;
+    } else if (what == "status" && count == 1 && number(0, 0, 255)) {
+        status_ = static_cast<uint8_t>(value);
+    } else if (what == "wireless" && count == 1 && (args[2] == "down" || args[2] == "up")) {
+        wirelessDown_ = args[2] == "down";
+    } else if (what == "answer" && count == 2 && number(0, 0, 255)) {
+        const uint8_t command = static_cast<uint8_t>(value);
+        std::string bytes;
+        if (!ParseHex(args[3], bytes))
+            return false;
+        answers_[command] = bytes;
+    } else if (what == "drop" && (count == 1 || count == 2) && number(0, 0, 1000000)) {
+        const long times = value;
+        if (count == 2 && !number(1, 0, 255))
+            return false;
+        drops_[count == 2 ? static_cast<int>(value) : kAnyCommand] = times;
+    } else if (what == "mute" && count == 1 && number(0, 0, 255)) {
+        muted_.insert(static_cast<uint8_t>(value));
+    } else if (what == "unplug" && count == 0) {
+        plugged_ = false;
+    } else if (what == "plug" && count == 0) {
+        plugged_ = true;
+        status_ = 0;
+    } else if (what == "port" && count == 1 && (args[2] == "any" || number(0, 1, kStroberPorts))) {
+        port_ = args[2] == "any" ? 0 : static_cast<int>(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FakeProbe::Drop(uint8_t command)
+{
+    for (const int key : {static_cast<int>(command), kAnyCommand}) {
+        const auto drop = drops_.find(key);
+        if (drop != drops_.end() && drop->second > 0) {
+            --drop->second;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeProbe::Configure(int, uint8_t)
+{
+}
+
+bool FakeProbe::AnswerBytes(uint8_t command, std::string& bytes) const
+{
+    const auto byte = [](unsigned value) { return std::string(1, static_cast<char>(value & 0xFF)); };
+    switch (command) {
+    case 1:
+    case 2:
+        bytes = byte(version_[command - 1]);
+        return true;
+    case 16:
+        bytes = byte(serial_ >> 8);
+        return true;
+    case 17:
+        bytes = byte(serial_);
+        return true;
+    case 19:
+        bytes = byte(brokenLed_);
+        return true;
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+        bytes = temperatures_[command - kFirstTemperature];
+        return true;
+    case 32:
+        bytes = byte(buttons_);
+        return true;
+    case 34:
+        bytes = byte(tipAnswer_);
+        return true;
+    case 103:
+        bytes = ledStatus_;
+        return true;
+    case 3:
+    case 40: case 41: case 42: case 43: case 44: case 45: case 46:
+    case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55:
+        bytes.clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes)
+{
+    std::vector<StroberAnswer> answers;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const uint8_t command = static_cast<uint8_t>(bytes[at]);
+        std::string entry = std::to_string(command);
+        log_ << "probe command=" << static_cast<int>(command);
+        if (command == kBeeperFrequency || command == kBeep) {
+            if (at + 1 >= bytes.size()) {
+                received_.push_back(entry);
+                log_ << " port=" << port << " incomplete" << std::endl;
+                break;
+            }
+            const int data = static_cast<uint8_t>(bytes[++at]);
+            entry += " " + std::to_string(data);
+            log_ << " data=" << data;
+        }
+        received_.push_back(entry);
+        log_ << " port=" << port;
+
+        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Drop(command)) {
+            log_ << " silent" << std::endl;
+            continue;
+        }
+        StroberAnswer answer;
+        if (!AnswerBytes(command, answer.bytes))
+            answer.status = kNotImplemented;
+        const auto given = answers_.find(command);
+        if (given != answers_.end())
+            answer.bytes = given->second;
+        if (command == kResetError)
+            status_ = 0;
+        if (answer.status == 0)
+            answer.status = status_;
+        if (wirelessDown_) {
+            answer.bytes.assign(answer.bytes.size(), '\0');
+            answer.status = kWirelessNotResponding;
+        }
+        log_ << " answer=" << Hex(answer.bytes) << " status=" << static_cast<int>(answer.status) << std::endl;
+        answers.push_back(answer);
+    }
+    return answers;
+}
+
+}
