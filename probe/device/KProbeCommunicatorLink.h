@@ -1,0 +1,58 @@
+#ifndef KPROBECOMMUNICATORLINK_H
+#define KPROBECOMMUNICATORLINK_H
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+
+class KProbeMetaCommunicator;
+
+// The probe's commands as the probe connection and the device models use them, the alarms
+// that the probe's status bytes have raised and not yet been forwarded, and whether the
+// wireless kit last reported that the probe does not respond.
+//
+// Every command returns 0 or an error code; on failure it sets no output value. The meta
+// communicator that carries the commands is not owned; it owns the command set.
+class KProbeCommunicatorLink {
+public:
+    static constexpr int kClassNumber = 453;
+
+    KProbeCommunicatorLink(KProbeMetaCommunicator* metaCommunicator, uint16_t probeType,
+                           const std::string& probeSoftwareVersion);
+    virtual ~KProbeCommunicatorLink();
+    KProbeCommunicatorLink(const KProbeCommunicatorLink&) = delete;
+    KProbeCommunicatorLink& operator=(const KProbeCommunicatorLink&) = delete;
+
+    // Each pending alarm is one XML document "Alarm"; ordered by text, no duplicates.
+    virtual std::set<std::string> GetPendingAlarms() const;
+    virtual void ClearPendingAlarms();
+
+    virtual int GetNumberOfTemperatureSensors() const = 0;
+    virtual int GetNumberOfButtons() const = 0;
+    virtual int GetProbeTipNumber(int& tip) = 0;
+    virtual int ActivateAcquisitionLed(bool on) = 0;
+    virtual int ActivateExteriorButtonLed(bool on) = 0;
+    virtual int ResetError() = 0;
+    virtual int SendBeep(int count, int duration) = 0;
+    virtual int ActivateBeeper(bool on) = 0;
+    virtual int SetBeeperFrequency(int frequency) = 0;
+    virtual int SetBeeperVolume(int level) = 0;
+    virtual int GetButtonStates(uint8_t& states) = 0;
+    virtual int GetTemperature(int sensor, double& temperature) = 0;
+    virtual int SetThreeColouredFeedbackLed(int colourCode) = 0;
+    virtual int GetBrokenLed(int& led) = 0;
+    virtual int GetLedStatus(std::array<uint8_t, 3>& status) = 0;
+
+    virtual bool IsWirelessNotResponding() const;
+
+protected:
+    std::set<std::string> pendingAlarms_;
+    KProbeMetaCommunicator* metaCommunicator_;
+    uint16_t probeType_;
+    // "major.minor", as the meta communicator read it.
+    std::string probeSoftwareVersion_;
+    bool wirelessNotResponding_ = false;
+};
+
+#endif

@@ -1,0 +1,127 @@
+#ifndef KPROBEMETACOMMUNICATOR_H
+#define KPROBEMETACOMMUNICATOR_H
+
+#include "probe/core/KSystemInfoProbe.h"
+#include "probe/device/KDiagnosticModeFlag.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KProbeCommunicator;
+class KSondrixSettings;
+
+// The probe process's road to the probe and its authority on which probe is connected: probe
+// commands with recovery when the probe does not answer, and the identification of the probe
+// into its system-information record, which creates the command set the device models use.
+// The transport itself (connecting, configuring the probe's port, sending and receiving) is a
+// subclass's.
+//
+// Not in the class registry: class number 452 keys the event log and forms the error codes.
+class KProbeMetaCommunicator {
+public:
+    static constexpr int kClassNumber = 452;
+
+    static constexpr int kErrorSetSystemInfoProbe = 45202;
+    static constexpr int kErrorSendAndReceive = 45206;
+    static constexpr int kErrorResetError = 45207;
+    static constexpr int kErrorUnknownProbeSerial = 45210;
+    static constexpr int kErrorBrevisOnWrongPort = 45211;
+    static constexpr int kErrorNimbarOnWrongPort = 45212;
+    static constexpr int kErrorGetProbeSerialNumber = 45213;
+    static constexpr int kErrorGetProbeSoftwareVersion = 45214;
+    static constexpr int kErrorVersionWirelessNotResponding = 45215;
+    static constexpr int kErrorSerialWirelessNotResponding = 45216;
+
+    // The probe ports, as the process's argument selects them; kPortNone before.
+    static constexpr int kPortNmb = 1;
+    static constexpr int kPortVrx1 = 4;
+    static constexpr int kPortVrx2 = 5;
+    static constexpr int kPortNone = 7;
+
+    // A command that has failed this often (the port's reconfiguration failing as well counts
+    // twice) without a successful recovery in between is given up.
+    static constexpr int kFailureLimit = 20;
+    // A command still unanswered after this many successful recoveries is given up.
+    static constexpr int kRecoveryLimit = 3;
+    // Where the diagnostic trace goes, in the working directory.
+    static constexpr const char* kTraceFile = "probe.log";
+
+    // Default settings, no command set, no port selected; keeps a copy of the flag.
+    explicit KProbeMetaCommunicator(const KDiagnosticModeFlag& diagnosticMode);
+    virtual ~KProbeMetaCommunicator();
+    KProbeMetaCommunicator(const KProbeMetaCommunicator&) = delete;
+    KProbeMetaCommunicator& operator=(const KProbeMetaCommunicator&) = delete;
+
+    virtual int ConfigureProbePort() = 0;
+    virtual int ConnectToProbe() = 0;
+    virtual int DisconnectFromProbe() = 0;
+
+    // Identifies the probe: reads its software version and serial number, decides its type
+    // and markers by the serial number's range, creates the command set (replacing the last
+    // one), reads the tip and checks that the probe suits the port; the serial-number text
+    // ("BRV-" or "NMB-" and the number) is set only when all of that succeeded. 0, 45202
+    // (cascade), or the root 45210, 45211 or 45212.
+    virtual int SetSystemInfoProbe();
+
+    virtual int SendMessageToProbe(uint16_t count, const uint8_t* bytes) = 0;
+    // count answer bytes into the answer buffer and the probe's status byte (0 when none came).
+    virtual int ReceiveMessageFromProbe(uint16_t count, uint8_t* answer, uint8_t& status) = 0;
+
+    void SetPortCode(int portCode) { portCode_ = portCode; }
+    int GetPortCode() const { return portCode_; }
+
+    // Copies the settings into the own ones; 0.
+    int SetSondrixSettings(const KSondrixSettings& settings);
+    const KSondrixSettings& GetSondrixSettings() const { return *settings_; }
+
+    bool IsConnected() const { return connected_; }
+
+    // The command set of the last identification, or null before one; owned here, replaced by
+    // the next identification.
+    KProbeCommunicator* GetProbeCommunicator() const { return probeCommunicator_.get(); }
+
+    KSystemInfoProbe* GetSystemInfoProbe() { return &systemInfo_; }
+
+    // Empty until an identification has succeeded.
+    std::string GetProbeSerialNumberText() const { return serialNumberText_; }
+
+    // One probe command: sends the command bytes and collects answerCount answer bytes and the
+    // status byte. When the probe does not answer, the port is configured again and the beep
+    // command 46 17 goes out until the probe answers it; then the command is sent again. A
+    // failed exchange is dismissed, not reported. 0 only with the command's own answer in
+    // place; 45206 after kFailureLimit failures or kRecoveryLimit recoveries. With the
+    // diagnostic flag set, a command that needed a recovery and then succeeded appends one
+    // line to kTraceFile.
+    int SendAndReceive(uint16_t commandCount, const uint8_t* command, uint16_t answerCount, uint8_t* answer,
+                       uint8_t& status);
+
+    // Commands 17 and 16 without recovery; 0, 45213, or the root 45216 when the wireless kit
+    // reports the probe absent (a known probe then leaves 0 with the serial 0).
+    int GetProbeSerialNumber(uint16_t& serial);
+
+    // Commands 1 and 2 without recovery, as "major.minor"; 0, 45214, or the root 45215.
+    int GetProbeSoftwareVersion(std::string& version);
+
+    // Command 3, no answer read; 0 or 45207.
+    int ResetError();
+
+    bool IsProbeConnectionOk();
+
+protected:
+    bool connected_ = false;
+
+private:
+    void Register();
+    // One command byte sent alone and one answer byte read, without recovery; 0 or code.
+    int ReadByteAnswer(uint8_t command, uint8_t& answer, uint8_t& status, int code);
+
+    std::unique_ptr<KSondrixSettings> settings_;
+    std::unique_ptr<KProbeCommunicator> probeCommunicator_;
+    std::string serialNumberText_;
+    KDiagnosticModeFlag diagnosticMode_;
+    KSystemInfoProbe systemInfo_;
+    int portCode_ = kPortNone;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef PROBE_TEST_SUPPORT_H
+#define PROBE_TEST_SUPPORT_H
+
+// Tests against the fake probe behind the fake timing board (peers/probe_peer.h): the daemon
+// with probe lines, a meta communicator on it, and what the probe received.
+
+#include "probe/device/KProbeCommunicator.h"
+#include "probe/device/KProbeMetaCommunicatorTMB.h"
+#include "serif_test_support.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class ProbeTest : public SerifDaemonTest {
+protected:
+    using Meta = KProbeMetaCommunicatorTMB;
+
+    // Starts the daemon with the fake probe (as the lines make it) and a meta communicator on
+    // it for the port code, connected to the timing board.
+    Meta& Connect(const std::vector<std::string>& lines = {}, int portCode = Meta::kPortNmb, bool trace = false)
+    {
+        std::vector<std::string> script = {"probe plug"};
+        script.insert(script.end(), lines.begin(), lines.end());
+        meta_.reset();
+        seen_ = 0;
+        StartDaemon(script);
+        KDiagnosticModeFlag flag;
+        flag.Set(trace);
+        meta_ = std::make_unique<Meta>(flag, SocketPath());
+        meta_->SetPortCode(portCode);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0, meta_->ConnectToProbe());
+        testing::internal::GetCapturedStdout();
+        ResetErrors();
+        return *meta_;
+    }
+
+    // Connect, configure the probe's port and identify the probe; its command set.
+    KProbeCommunicator& Identified(const std::vector<std::string>& lines = {}, int portCode = Meta::kPortNmb,
+                                   bool trace = false)
+    {
+        Connect(lines, portCode, trace);
+        EXPECT_EQ(0, meta_->ConfigureProbePort());
+        EXPECT_EQ(0, meta_->SetSystemInfoProbe());
+        EXPECT_NE(nullptr, meta_->GetProbeCommunicator());
+        ResetErrors();
+        NewProbeCommands();
+        return *meta_->GetProbeCommunicator();
+    }
+
+    // The commands the probe has received since the last call: "COMMAND" or "COMMAND DATA".
+    std::vector<std::string> NewProbeCommands()
+    {
+        const std::vector<std::string> lines = daemon_->LinesStartingWith("probe command=");
+        std::vector<std::string> commands;
+        for (; seen_ < lines.size(); ++seen_) {
+            std::istringstream words(lines[seen_]);
+            std::string command;
+            std::string next;
+            words >> command >> command >> next;
+            std::string entry = command.substr(command.find('=') + 1);
+            if (next.compare(0, 5, "data=") == 0)
+                entry += " " + next.substr(5);
+            commands.push_back(entry);
+        }
+        return commands;
+    }
+
+    // Changes the running probe.
+    void Change(const std::string& line) { ASSERT_TRUE(daemon_->Apply(line)) << line; }
+
+    // The alarm document as the PC receives it.
+    static std::string Alarm(const std::string& serial, const std::string& condition,
+                             const std::vector<std::string>& brokenLeds = {})
+    {
+        std::string text = "<Alarm>\r\n";
+        text += serial.empty() ? "<ProbeSerialNumber/>\r\n" : "<ProbeSerialNumber>" + serial + "</ProbeSerialNumber>\r\n";
+        text += "<Condition>" + condition + "</Condition>\r\n";
+        for (const std::string& led : brokenLeds)
+            text += "<BrokenLed>" + led + "</BrokenLed>\r\n";
+        return text + "</Alarm>\r\n";
+    }
+
+    std::unique_ptr<Meta> meta_;
+    std::size_t seen_ = 0;
+};
+
+#endif

@@ -1,0 +1,429 @@
+// The probe transport and identification against the fake probe behind the fake timing
+// board, in their own process: which probe is connected and whether it suits its port, the
+// recovery of unanswered commands and its trace, the timing board's firmware check, and the
+// fake probe's changes while it runs.
+
+#include "probe_test_support.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ProbeMetaCommunicator : public ProbeTest {
+protected:
+    void TearDown() override
+    {
+        if (!previousDirectory_.empty() && chdir(previousDirectory_.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << previousDirectory_;
+        ProbeTest::TearDown();
+    }
+
+    // Works in the private directory, where the trace goes.
+    void WorkInPrivateDirectory()
+    {
+        char here[PATH_MAX];
+        ASSERT_NE(nullptr, getcwd(here, sizeof here));
+        previousDirectory_ = here;
+        ASSERT_EQ(0, chdir(directory_.Path("").c_str()));
+    }
+
+    // The trace file's text; absent is not empty.
+    static bool ReadTrace(std::string& text)
+    {
+        std::ifstream file(KProbeMetaCommunicator::kTraceFile);
+        if (!file)
+            return false;
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return true;
+    }
+
+    // The number of daemon lines starting so.
+    std::size_t Count(const std::string& prefix) { return daemon_->LinesStartingWith(prefix, 0).size(); }
+
+    std::string previousDirectory_;
+};
+
+// The client's own socket file of a forked child that ends the process.
+void RemoveOwnSocket()
+{
+    char own[64];
+    std::snprintf(own, sizeof own, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
+    unlink(own);
+}
+
+TEST_F(ProbeMetaCommunicator, EachProbeKindIdentifiesOnItsPorts)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        int port;
+        int result;
+        std::vector<int> tree;
+        uint16_t type = 0;
+        std::string serial = {};
+        uint16_t markers = 0;
+        int tip = 0;
+        uint16_t portNumber = 0;
+        int buttons = 0;   // of the command set: it keeps the probe's own kind
+    };
+    const uint16_t none = 65535;
+    const std::vector<Case> cases = {
+        {{"probe serial 1000"}, Meta::kPortVrx1, 0, {}, 1, "BRV-1000", 20, 3, 1, 2},
+        {{"probe serial 1999"}, Meta::kPortVrx1, 0, {}, 1, "BRV-1999", 20, 3, 1, 2},
+        {{"probe serial 2000"}, Meta::kPortNmb, 0, {}, 0, "NMB-2000", 9, 3, 0, 5},
+        {{"probe serial 3999", "probe tip 0"}, Meta::kPortNmb, 0, {}, 0, "NMB-3999", 9, 12, 0, 5},
+        // A Nimbar with tip 11 is a BrevisQR: reported as a Brevis on any port...
+        {{"probe tip 11"}, Meta::kPortVrx2, 0, {}, 1, "NMB-2345", 9, 11, none, 5},
+        {{"probe tip 11"}, Meta::kPortVrx1, 0, {}, 1, "NMB-2345", 9, 11, 1, 5},
+        // ... except on the NMB port, where tip 11 is no tip.
+        {{"probe tip 11"}, Meta::kPortNmb, 0, {}, 0, "NMB-2345", 9, 12, 0, 5},
+        {{"probe serial 999"}, Meta::kPortNmb, 45602, {45210, 45602}},
+        {{"probe serial 4000"}, Meta::kPortVrx1, 45602, {45210, 45602}},
+        {{"probe serial 0"}, Meta::kPortNmb, 45602, {45210, 45602}},
+        // A Brevis on the NMB or the VRX2 port, a Nimbar on VRX2.
+        {{"probe serial 1500"}, Meta::kPortNmb, 45602, {45211, 45602}},
+        {{"probe serial 1500"}, Meta::kPortVrx2, 45602, {45211, 45602}},
+        {{"probe serial 2500"}, Meta::kPortVrx2, 45602, {45212, 45602}},
+        // A Nimbar on VRX1 without tip 11 already fails reading its tip.
+        {{"probe serial 2500"}, Meta::kPortVrx1, 45602, {45124, 45202, 45602}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front() + " on port " + std::to_string(c.port));
+        Meta& meta = Connect(c.lines, c.port);
+        EXPECT_EQ(c.result, meta.SetSystemInfoProbe());
+        EXPECT_EQ(c.tree, ErrorCodes());
+        const KSystemInfoProbe& record = *meta.GetSystemInfoProbe();
+        if (c.result != 0) {
+            EXPECT_EQ("", meta.GetProbeSerialNumberText());
+            continue;
+        }
+        EXPECT_EQ(c.type, record.GetProbeType());
+        EXPECT_EQ(c.serial, record.GetSerialNumber());
+        EXPECT_EQ(c.serial, meta.GetProbeSerialNumberText());
+        EXPECT_EQ(c.markers, record.GetNumberOfMarkers());
+        EXPECT_EQ(0, record.GetMarkerOffset());
+        EXPECT_EQ(c.tip, record.GetTipNumber());
+        EXPECT_EQ(c.portNumber, record.GetPortNumber());
+        EXPECT_EQ("2.9", record.GetProbeSoftwareVersion());
+        EXPECT_EQ("Oct 22 2008", record.GetSoftwareBuildDate());
+        EXPECT_EQ("3.0.40", record.GetSoftwareVersion());
+        EXPECT_EQ("", record.GetIPAddress());
+        EXPECT_EQ("12345", record.GetSystemInfoTimingBoard().GetDeviceId());
+        EXPECT_EQ("1.8", record.GetSystemInfoTimingBoard().GetExtensionCodeVersion());
+        ASSERT_NE(nullptr, meta.GetProbeCommunicator());
+        EXPECT_EQ(c.buttons, meta.GetProbeCommunicator()->GetNumberOfButtons());
+    }
+}
+
+TEST_F(ProbeMetaCommunicator, IdentificationAsksVersionSerialAndTipOnThePortsStroberPort)
+{
+    const std::vector<std::pair<int, std::string>> ports = {
+        {Meta::kPortNmb, "1"}, {Meta::kPortVrx1, "2"}, {Meta::kPortVrx2, "3"}};
+    for (const auto& port : ports) {
+        Meta& meta = Connect({"probe version 200.5", "probe tip 11"}, port.first);
+        ASSERT_EQ(0, meta.ConfigureProbePort());
+        EXPECT_TRUE(daemon_->WaitForLine("strober-config port=" + port.second + " byte=10"));
+        ASSERT_EQ(0, meta.SetSystemInfoProbe()) << port.second;
+        EXPECT_EQ((std::vector<std::string> {"1", "2", "17", "16", "34"}), NewProbeCommands());
+        EXPECT_EQ(5u, daemon_->LinesStartingWith("strober-send port=" + port.second, 0).size());
+        // Software versions are signed bytes.
+        EXPECT_EQ("-56.5", meta.GetSystemInfoProbe()->GetProbeSoftwareVersion());
+    }
+}
+
+TEST_F(ProbeMetaCommunicator, AFailedIdentificationForgetsTheLastProbe)
+{
+    Meta& meta = Connect({"probe serial 2001"});
+    ASSERT_EQ(0, meta.SetSystemInfoProbe());
+    EXPECT_EQ("NMB-2001", meta.GetProbeSerialNumberText());
+    Change("probe serial 4001");
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    EXPECT_EQ(std::vector<int>({45210, 45602}), ErrorCodes());
+    EXPECT_EQ(nullptr, meta.GetProbeCommunicator());
+    EXPECT_EQ("", meta.GetProbeSerialNumberText());
+    // The record keeps what it had.
+    EXPECT_EQ("NMB-2001", meta.GetSystemInfoProbe()->GetSerialNumber());
+
+    // A probe on the wrong port leaves the command set it made for its tip.
+    Change("probe serial 1001");
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    EXPECT_EQ(std::vector<int>({45211, 45602}), ErrorCodes());
+    EXPECT_NE(nullptr, meta.GetProbeCommunicator());
+    EXPECT_EQ("", meta.GetProbeSerialNumberText());
+}
+
+TEST_F(ProbeMetaCommunicator, APortCodeWithoutAStroberPortIsRefused)
+{
+    Meta& meta = Connect({}, Meta::kPortNone);
+    EXPECT_EQ(45607, meta.ConfigureProbePort());
+    EXPECT_EQ(std::vector<int>({45607}), ErrorCodes());
+    const uint8_t command = 32;
+    EXPECT_EQ(45606, meta.SendMessageToProbe(1, &command));
+    EXPECT_EQ(std::vector<int>({45606}), ErrorCodes());
+    ResetErrors();
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    EXPECT_EQ(std::vector<int>({45606, 45214, 45202, 45602}), ErrorCodes());
+
+    // Every exchange fails twice over, so the command is given up after ten.
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    EXPECT_EQ(45206, meta.SendAndReceive(1, &command, 1, &answer, status));
+    EXPECT_EQ(std::vector<int>({45607, 45206}), ErrorCodes());
+    EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
+}
+
+TEST_F(ProbeMetaCommunicator, ASilentProbeIsGivenUpAfterItsRetries)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::size_t exchanges;
+        std::vector<int> tree;
+    };
+    const std::vector<Case> cases = {
+        {{"probe unplug"}, 20, {12347, 45601, 45206}},
+        {{"probe port 2"}, 20, {12347, 45601, 45206}},
+        // A port that cannot be configured again counts each failure twice.
+        {{"probe unplug", "board refuse 1024 3"}, 10, {32608, 12344, 12341, 45603, 45206}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        Meta& meta = Connect(c.lines);
+        meta.SetProbeAnswerMilliseconds(30);
+        const uint8_t command = 32;
+        uint8_t answer = 0x55;
+        uint8_t status = 0;
+        EXPECT_EQ(45206, meta.SendAndReceive(1, &command, 1, &answer, status));
+        EXPECT_EQ(c.tree, ErrorCodes());
+        EXPECT_EQ(0x55, answer);
+        std::vector<std::string> expected(c.exchanges, "46 17");
+        expected.front() = "32";
+        EXPECT_EQ(expected, NewProbeCommands());
+        // Each failure configures the port again.
+        EXPECT_EQ(c.exchanges, CommandData(1024, 0).size());
+    }
+}
+
+TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        bool trace;
+        uint8_t command;
+        uint16_t answerCount;
+        int result;
+        std::vector<std::string> received;
+        std::string written;   // "-" for no trace file at all
+    };
+    // A failed exchange that a recovery mended is dismissed: its entries stay in the tree, but
+    // nothing is added above them.
+    const std::vector<int> dismissed = {12347, 45601};
+    const std::vector<Case> cases = {
+        {{}, true, 26, 2, 0, {"26"}, "-"},
+        {{"probe drop 1 26"}, false, 26, 2, 0, {"26", "46 17", "26"}, "-"},
+        {{"probe drop 1 26"}, true, 26, 2, 0, {"26", "46 17", "26"}, "command: [1] 26  answer: [2] 25 -128 \n"},
+        {{"probe drop 2 26"}, true, 26, 2, 0, {"26", "46 17", "26", "46 17", "26"},
+         "command: [1] 26  answer: [2] 25 -128 \n"},
+        {{"probe drop 3"}, true, 26, 2, 0, {"26", "46 17", "46 17", "46 17", "26"},
+         "command: [1] 26  answer: [2] 25 -128 \n"},
+        {{"probe drop 1 48"}, true, 48, 0, 0, {"48", "46 17", "48"}, "command: [1] 48  answer: [0] \n"},
+        {{"probe drop 1 16", "probe serial 0xff00"}, true, 16, 1, 0, {"16", "46 17", "16"},
+         "command: [1] 16  answer: [1] -1 \n"},
+        // The probe takes the recoveries but never answers the command: that is a failure,
+        // and nothing is traced.
+        {{"probe mute 26"}, true, 26, 2, 45206, {"26", "46 17", "26", "46 17", "26", "46 17"}, ""},
+    };
+    WorkInPrivateDirectory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? std::string("answered") : c.lines.front());
+        std::remove(KProbeMetaCommunicator::kTraceFile);
+        Meta& meta = Connect(c.lines, Meta::kPortNmb, c.trace);
+        meta.SetProbeAnswerMilliseconds(300);
+        uint8_t answer[2] = {0xAA, 0xAA};
+        uint8_t status = 0x33;
+        EXPECT_EQ(c.result, meta.SendAndReceive(1, &c.command, c.answerCount, answer, status));
+        EXPECT_EQ(c.received, NewProbeCommands());
+        if (c.result == 0) {
+            EXPECT_EQ(c.received.size() == 1 ? std::vector<int>() : dismissed, ErrorCodes());
+            EXPECT_EQ(0, status);
+        } else {
+            EXPECT_EQ(std::vector<int>({12347, 45601, 45206}), ErrorCodes());
+        }
+        if (c.result == 0 && c.command == 26) {
+            EXPECT_EQ(std::vector<uint8_t>({0x19, 0x80}), std::vector<uint8_t>(answer, answer + 2));
+        }
+        std::string written;
+        EXPECT_EQ(c.written != "-", ReadTrace(written));
+        if (c.written != "-") {
+            EXPECT_EQ(c.written, written);
+        }
+    }
+
+    // Each troubled command appends its own line.
+    std::remove(KProbeMetaCommunicator::kTraceFile);
+    Meta& meta = Connect({"probe drop 1 32", "probe drop 1 34", "probe buttons 5"}, Meta::kPortNmb, true);
+    meta.SetProbeAnswerMilliseconds(300);
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    const uint8_t buttons = 32;
+    const uint8_t tip = 34;
+    EXPECT_EQ(0, meta.SendAndReceive(1, &buttons, 1, &answer, status));
+    EXPECT_EQ(0, meta.SendAndReceive(1, &buttons, 1, &answer, status));
+    EXPECT_EQ(0, meta.SendAndReceive(1, &tip, 1, &answer, status));
+    std::string written;
+    ASSERT_TRUE(ReadTrace(written));
+    EXPECT_EQ("command: [1] 32  answer: [1] 5 \ncommand: [1] 34  answer: [1] 30 \n", written);
+}
+
+TEST_F(ProbeMetaCommunicator, SerialNumberAndVersionComeWithoutRecovery)
+{
+    Meta& meta = Connect({"probe serial 0x1234", "probe version 2.10"});
+    uint16_t serial = 0;
+    ASSERT_EQ(0, meta.GetProbeSerialNumber(serial));
+    EXPECT_EQ(0x1234, serial);
+    std::string version;
+    ASSERT_EQ(0, meta.GetProbeSoftwareVersion(version));
+    EXPECT_EQ("2.10", version);
+    EXPECT_TRUE(meta.IsProbeConnectionOk());
+    EXPECT_EQ((std::vector<std::string> {"17", "16", "1", "2", "17", "16"}), NewProbeCommands());
+
+    // Command 3 goes out alone; its answer never passes for the next command's.
+    EXPECT_EQ(0, meta.ResetError());
+    ASSERT_EQ(0, meta.GetProbeSerialNumber(serial));
+    EXPECT_EQ(0x1234, serial);
+    EXPECT_EQ((std::vector<std::string> {"3", "17", "16"}), NewProbeCommands());
+
+    meta.SetProbeAnswerMilliseconds(30);
+    Change("probe unplug");
+    EXPECT_EQ(45213, meta.GetProbeSerialNumber(serial));
+    EXPECT_EQ(0, serial);
+    EXPECT_EQ(std::vector<int>({12347, 45601, 45213}), ErrorCodes());
+    EXPECT_FALSE(meta.IsProbeConnectionOk());
+    EXPECT_EQ(45214, meta.GetProbeSoftwareVersion(version));
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    EXPECT_EQ(std::vector<int>({12347, 45601, 45214, 45202, 45602}), ErrorCodes());
+    EXPECT_EQ((std::vector<std::string> {"17", "17", "1", "1"}), NewProbeCommands());
+}
+
+TEST_F(ProbeMetaCommunicator, AnAbsentWirelessProbeIsAFailureOnlyBeforeItIsKnown)
+{
+    // Unknown: the serial-number request fails and the probe's error is reset.
+    Meta& meta = Connect({"probe wireless down"});
+    uint16_t serial = 7;
+    EXPECT_EQ(45216, meta.GetProbeSerialNumber(serial));
+    EXPECT_EQ(0, serial);
+    EXPECT_EQ(std::vector<int>({45216}), ErrorCodes());
+    EXPECT_EQ((std::vector<std::string> {"17", "3"}), NewProbeCommands());
+    std::string version = "x";
+    EXPECT_EQ(45215, meta.GetProbeSoftwareVersion(version));
+    EXPECT_EQ("x", version);
+    EXPECT_EQ(std::vector<int>({45215}), ErrorCodes());
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    EXPECT_EQ(std::vector<int>({45215, 45202, 45602}), ErrorCodes());
+
+    // Known: the request succeeds with the serial 0, and nothing is reset.
+    Change("probe wireless up");
+    ASSERT_EQ(0, meta.SetSystemInfoProbe());
+    NewProbeCommands();
+    Change("probe wireless down");
+    ResetErrors();
+    serial = 7;
+    EXPECT_EQ(0, meta.GetProbeSerialNumber(serial));
+    EXPECT_EQ(0, serial);
+    EXPECT_EQ(std::vector<int>(), ErrorCodes());
+    EXPECT_TRUE(meta.IsProbeConnectionOk());
+    EXPECT_EQ((std::vector<std::string> {"17", "17"}), NewProbeCommands());
+}
+
+TEST_F(ProbeMetaCommunicator, ConnectingReportsOnStandardOutput)
+{
+    KDiagnosticModeFlag flag;
+    Meta meta(flag, SocketPath());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(45604, meta.ConnectToProbe());
+    const std::string failed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, failed.find("T850Probe - connecting to timingboard..."));
+    EXPECT_EQ(failed.size() - 9, failed.rfind(" failed!\n"));
+    EXPECT_EQ(std::vector<int>({2604, 2600, 12300, 45604}), ErrorCodes());
+    EXPECT_FALSE(meta.IsConnected());
+
+    // Firmware versions are numbers: 1.10 is newer than 1.4.
+    StartDaemon({"board core-version 1.10", "board extension-version 1.8"});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, meta.ConnectToProbe());
+    EXPECT_EQ("T850Probe - connecting to timingboard... OK\n", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(meta.IsConnected());
+
+    EXPECT_EQ(0, meta.DisconnectFromProbe());
+    EXPECT_FALSE(meta.IsConnected());
+    EXPECT_TRUE(daemon_->WaitForLine("client closed"));
+}
+
+TEST_F(ProbeMetaCommunicator, OldTimingBoardFirmwareEndsTheProcess)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"board core-version 1.3", "board extension-version 1.8"},
+        {"board core-version 1.4", "board extension-version 1.7"},
+        {"board core-version 2.0", "board extension-version 1.0"},
+    };
+    for (const auto& script : cases) {
+        SCOPED_TRACE(script.front() + " " + script.back());
+        StartDaemon(script);
+        KDiagnosticModeFlag flag;
+        Meta meta(flag, SocketPath());
+        EXPECT_EXIT(
+            {
+                std::atexit(RemoveOwnSocket);
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                meta.ConnectToProbe();
+            },
+            ::testing::ExitedWithCode(1), "OK\nTimingBoard software too old\n");
+    }
+}
+
+TEST_F(ProbeMetaCommunicator, TheFakeProbeChangesWhileItRuns)
+{
+    // Unplugged and plugged back, another probe.
+    Meta& meta = Connect();
+    meta.SetProbeAnswerMilliseconds(30);
+    ASSERT_EQ(0, meta.SetSystemInfoProbe());
+    Change("probe unplug");
+    EXPECT_FALSE(meta.IsProbeConnectionOk());
+    Change("probe serial 2999");
+    Change("probe plug");
+    ASSERT_EQ(0, meta.SetSystemInfoProbe());
+    EXPECT_EQ("NMB-2999", meta.GetProbeSerialNumberText());
+
+    // Lines that are no probe lines, or no lines at all, are refused and change nothing.
+    EXPECT_FALSE(daemon_->Apply("probe serial"));
+    EXPECT_FALSE(daemon_->Apply("probe press 8"));
+    EXPECT_FALSE(daemon_->Apply("board serial 5"));
+    EXPECT_FALSE(daemon_->Apply("probe temperature 0 300"));
+
+    // A timed line: a button pressed a moment after the start.
+    Meta& timed = Connect({"at 200 probe press 1"});
+    ASSERT_EQ(0, timed.SetSystemInfoProbe());
+    uint8_t buttons = 0;
+    for (int i = 0; i < 500 && buttons == 0; ++i) {
+        ASSERT_EQ(0, timed.GetProbeCommunicator()->GetButtonStates(buttons));
+        usleep(10000);
+    }
+    EXPECT_EQ(0x02, buttons);
+    EXPECT_TRUE(daemon_->WaitForLine("applied probe press 1"));
+}
+
+TEST_F(ProbeMetaCommunicator, TheFakeDaemonRefusesProbeScriptsThatCannotWork)
+{
+    for (const std::vector<std::string>& script : std::vector<std::vector<std::string>> {
+             {"probe plug", "strober echo"}, {"at 10 probe bogus"}, {"at x probe plug"}, {"at -5 probe plug"},
+             {"at 10 board serial 5"}, {"probe version 2"}}) {
+        serifpeer::DaemonProcess daemon(SocketPath(), script);
+        EXPECT_FALSE(daemon.IsListening()) << script.back();
+        EXPECT_EQ(2, daemon.WaitForExit()) << script.back();
+    }
+}
+
+}
