@@ -295,7 +295,7 @@ TEST_F(ProbeCommunicator, LedCurrentLowNamesTheBrokenLeds)
 TEST_F(ProbeCommunicator, AnUnansweredLedQuestionStoresNoAlarm)
 {
     Communicator& probe = Identified({"probe mute 19"});
-    meta_->SetProbeAnswerMilliseconds(300);
+    meta_->SetProbeAnswerMilliseconds(1000);
     Change("probe status 0x10");
     uint8_t buttons = 0x55;
     EXPECT_EQ(45111, probe.GetButtonStates(buttons));

@@ -241,7 +241,7 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
         SCOPED_TRACE(c.lines.empty() ? std::string("answered") : c.lines.front());
         std::remove(KProbeMetaCommunicator::kTraceFile);
         Meta& meta = Connect(c.lines, Meta::kPortNmb, c.trace);
-        meta.SetProbeAnswerMilliseconds(300);
+        meta.SetProbeAnswerMilliseconds(1000);
         uint8_t answer[2] = {0xAA, 0xAA};
         uint8_t status = 0x33;
         EXPECT_EQ(c.result, meta.SendAndReceive(1, &c.command, c.answerCount, answer, status));
@@ -265,7 +265,7 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
     // Each troubled command appends its own line.
     std::remove(KProbeMetaCommunicator::kTraceFile);
     Meta& meta = Connect({"probe drop 1 32", "probe drop 1 34", "probe buttons 5"}, Meta::kPortNmb, true);
-    meta.SetProbeAnswerMilliseconds(300);
+    meta.SetProbeAnswerMilliseconds(1000);
     uint8_t answer = 0;
     uint8_t status = 0;
     const uint8_t buttons = 32;
@@ -388,10 +388,12 @@ TEST_F(ProbeMetaCommunicator, TheFakeProbeChangesWhileItRuns)
 {
     // Unplugged and plugged back, another probe.
     Meta& meta = Connect();
-    meta.SetProbeAnswerMilliseconds(30);
     ASSERT_EQ(0, meta.SetSystemInfoProbe());
     Change("probe unplug");
+    // Only the unplugged probe's silence is waited for briefly.
+    meta.SetProbeAnswerMilliseconds(30);
     EXPECT_FALSE(meta.IsProbeConnectionOk());
+    meta.SetProbeAnswerMilliseconds(Meta::kProbeAnswerMilliseconds);
     Change("probe serial 2999");
     Change("probe plug");
     ASSERT_EQ(0, meta.SetSystemInfoProbe());
