@@ -1,6 +1,7 @@
 #ifndef MESSAGE_BODY_SUPPORT_H
 #define MESSAGE_BODY_SUPPORT_H
 
+#include "error/KErrorHandler.h"
 #include "message/KMessage.h"
 #include "message/KMessageReader.h"
 #include "message/KMessageWriter.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -97,6 +99,35 @@ inline int Decode(KMessage& message, const Bytes& body, std::size_t& consumed)
     const int result = message.Decode(reader);
     consumed = reader.Consumed();
     return result;
+}
+
+// Whether a decoder keeps to its body, each time into a fresh message: the body with one byte
+// more decodes and reads exactly the body, and every cut short of its end is refused (code as
+// the result, no byte read past the cut, exactly the tree given, root first). Returns the
+// lengths at which it did not: the body's length + 1 for the longer body, else the cut's.
+// Empty when it kept to its body throughout.
+inline std::vector<std::size_t> BodyBoundsNotKept(const std::function<MessagePtr()>& make, const Bytes& body, int code,
+                                                  const std::vector<int>& tree)
+{
+    std::vector<std::size_t> wrong;
+    Bytes longer = body;
+    longer.push_back(0x5A);
+    std::size_t read = 0;
+    if (Decode(*make(), longer, read) != 0 || read != body.size())
+        wrong.push_back(longer.size());
+    for (std::size_t size = 0; size < body.size(); ++size) {
+        KErrorHandler* handler = KErrorHandler::GetInstance();
+        handler->SetRootError(0, "");
+        const MessagePtr message = make();
+        std::size_t consumed = 0;
+        const int result = Decode(*message, Bytes(body.begin(), body.begin() + size), consumed);
+        std::vector<int> codes;
+        for (int i = 0; i <= handler->GetLastIndex(); ++i)
+            codes.push_back(handler->GetErrorCodeAt(i));
+        if (result != code || consumed > size || codes != tree)
+            wrong.push_back(size);
+    }
+    return wrong;
 }
 
 #endif

@@ -61,6 +61,20 @@ inline int ReceiveWithin(KNetObject& net, KMessage*& message, int timeoutMs = 10
     }
 }
 
+// Lets the event handler react to the next message that arrives: its result, or the handler's
+// nothing-pending code once the deadline passed without one.
+template <class Handler>
+int ReactToNextWithin(Handler& handler, int timeoutMs = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int result = handler.ReactToPendingEvent();
+        if (result != Handler::kNothingPending || std::chrono::steady_clock::now() > deadline)
+            return result;
+        usleep(1000);
+    }
+}
+
 // Test fixture: one network object and its peer; the peer must end with 0.
 class NetPeerTest : public testing::Test {
 protected:

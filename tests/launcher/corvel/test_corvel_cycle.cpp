@@ -200,16 +200,15 @@ TEST(CorvelCycle, AFailingHandlerStopsAtItsRowAndTheRestStayWithTheMessage)
 TEST(CorvelCycle, EveryTruncationIsRefusedWithoutAGrid)
 {
     const Bytes body = TwoByThree();
-    for (std::size_t size = 0; size < body.size(); ++size) {
-        ClearErrors();
-        Cycle cycle;
-        std::size_t consumed = 0;
-        EXPECT_EQ(DecodeInto(cycle, Bytes(body.begin(), body.begin() + size), consumed), 137304) << size;
-        EXPECT_LE(consumed, size);
-        EXPECT_EQ(ErrorCodes(), (std::vector<int> {15066, 137304})) << size;
-        EXPECT_EQ(cycle.GetRowCount(), 0);
-        EXPECT_EQ(cycle.GetCell(0, 0), nullptr);
-    }
+    EXPECT_EQ(BodyBoundsNotKept([] { return MessagePtr(new Cycle); }, body, 137304, {15066, 137304}),
+              std::vector<std::size_t> {});
+
+    // A cut within the last value: the rows read before it are gone too.
+    Cycle cycle;
+    std::size_t consumed = 0;
+    EXPECT_EQ(DecodeInto(cycle, Bytes(body.begin(), body.end() - 1), consumed), 137304);
+    EXPECT_EQ(cycle.GetRowCount(), 0);
+    EXPECT_EQ(cycle.GetCell(0, 0), nullptr);
 }
 
 TEST(CorvelCycle, CountsTheBodyCannotHoldAreRefusedBeforeTheGridIsMade)

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,17 +53,7 @@ protected:
     }
 
     // Reacts to what the server sends until a message was handled or the deadline passed.
-    int ReactToNext()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const int result = client.handler->ReactToPendingEvent();
-            if (result != KMessageEventHandler<RecordingCorvelClient>::kNothingPending
-                || std::chrono::steady_clock::now() > deadline)
-                return result;
-            usleep(1000);
-        }
-    }
+    int ReactToNext() { return ReactToNextWithin(*client.handler); }
 
     void TearDown() override
     {

@@ -140,19 +140,8 @@ TEST(CorvelServerMessages, DecodeReadsExactlyTheBodyAndEveryTruncationIsRefused)
         const MessagePtr message = Received(g.classNumber, g.body);
         EXPECT_EQ(message->BodyLength(), g.body.size());
 
-        Bytes longer = g.body;
-        longer.push_back(0x5A);
-        std::size_t consumed = 0;
-        EXPECT_EQ(Decode(*Created(g.classNumber), longer, consumed), 0);
-        EXPECT_EQ(consumed, g.body.size());
-
-        for (std::size_t size = 0; size < g.body.size(); ++size) {
-            ClearErrors();
-            const Bytes truncated(g.body.begin(), g.body.begin() + size);
-            EXPECT_EQ(Decode(*Created(g.classNumber), truncated, consumed), 15066) << "cut to " << size;
-            EXPECT_LE(consumed, size);
-            EXPECT_EQ(ErrorCodes(), std::vector<int> {15066}) << "cut to " << size;
-        }
+        EXPECT_EQ(BodyBoundsNotKept([&g] { return Created(g.classNumber); }, g.body, 15066, {15066}),
+                  std::vector<std::size_t> {});
     }
 }
 

@@ -215,19 +215,8 @@ TEST(PcMessages, DecodeReadsExactlyTheBodyAndEveryTruncationIsRefused)
         int result = -1;
         EXPECT_EQ(Encode(*message, result), g.body) << "encoded again";
 
-        Bytes longer = g.body;
-        longer.push_back(0x5A);
-        std::size_t consumed = 0;
-        EXPECT_EQ(Decode(*Created(g.classNumber), longer, consumed), 0);
-        EXPECT_EQ(consumed, g.body.size());
-
-        for (std::size_t size = 0; size < g.body.size(); ++size) {
-            ClearErrors();
-            const Bytes truncated(g.body.begin(), g.body.begin() + size);
-            EXPECT_EQ(Decode(*Created(g.classNumber), truncated, consumed), 15066) << "cut to " << size;
-            EXPECT_LE(consumed, size);
-            EXPECT_EQ(ErrorCodes(), std::vector<int> {15066});
-        }
+        EXPECT_EQ(BodyBoundsNotKept([&g] { return Created(g.classNumber); }, g.body, 15066, {15066}),
+                  std::vector<std::size_t> {});
     }
 }
 
@@ -495,19 +484,7 @@ protected:
     }
 
     // Reacts to what the PC sends until a message was handled or the deadline passed.
-    int ReactToNext()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const int result = link.commandHandler->ReactToPendingEvent();
-            if (result != KMessageEventHandler<KConnectionToCorvel>::kNothingPending
-                || std::chrono::steady_clock::now() > deadline)
-                return result;
-            KSleepBriefly();
-        }
-    }
-
-    static void KSleepBriefly() { usleep(1000); }
+    int ReactToNext() { return ReactToNextWithin(*link.commandHandler); }
 
     void TearDown() override
     {
