@@ -9,15 +9,12 @@
 //     no body) sent to the query's sender, its reply-to number the query's message number;
 //   - a registerWithDriver (class 443, body: 16-bit length and the XML text) is taken without
 //     an answer.
-//
-// Run it as the body of a PeerProcess (descriptor -1). What it does is reported as tagged
-// reports: 'K' once it listens; 'A' with the query's message number (2 bytes) for each answer;
-// 'R' with the document for each registration; 'X' with the whole datagram for anything else.
-// It ends when the test closes the command channel.
 
 #include "peers/frame_peer.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace framepeer {
 
@@ -28,6 +25,39 @@ constexpr uint16_t kClassProbeDriverAlive = 445;
 constexpr uint16_t kClassProbeAcknowledgement = 446;
 constexpr uint16_t kClassProbeRegisterWithDriver = 443;
 
+// How the service behaves besides answering.
+struct ConfigServiceOptions {
+    std::string group = kConfigServiceGroup;
+    uint16_t port = kConfigServicePort;
+    // The answers go out from a socket bound to this local address, so that the asker takes
+    // that address for the driver's host; empty: from the service's own socket.
+    std::string replyFrom;
+    // The first queries left unanswered, or every one.
+    int ignoreFirst = 0;
+    bool silent = false;
+};
+
+// What the service saw or did.
+struct ConfigServiceEvent {
+    enum Kind { Listening, Query, Answer, Unanswered, Registration, Other };
+    Kind kind = Other;
+    std::string address;         // the sender (the asker for an answer; the group when listening)
+    uint16_t port = 0;
+    uint16_t messageNumber = 0;  // the datagram's (the answer's own for an answer)
+    uint16_t replyTo = 0;
+    std::string bytes;           // the registration document, or the whole datagram for Other
+};
+
+// Serves until the stop descriptor becomes readable (0), or fails: 10 when the service's
+// socket cannot be opened, 11 after idleTimeoutMs without a datagram (-1: never), 12 when a
+// receive or 13 when an answer fails.
+int ServeConfigService(const ConfigServiceOptions& options, int stopDescriptor, int idleTimeoutMs,
+                       const std::function<void(const ConfigServiceEvent&)>& report);
+
+// The service with its defaults as the body of a PeerProcess (descriptor -1), which ends when
+// the test closes the command channel. It reports: 'K' once it listens; 'A' with the query's
+// message number (2 bytes) for each answer; 'R' with the document for each registration; 'X'
+// with the whole datagram for anything else.
 int RunConfigService(PeerContext& context);
 
 }

@@ -20,12 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int RemainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 sockaddr_in Address(const std::string& dotted, uint16_t port)
 {
     sockaddr_in address {};
@@ -66,6 +60,23 @@ std::string FrameWithLength(uint16_t totalLength, uint16_t classNumber, uint16_t
 std::string Frame(uint16_t classNumber, uint16_t messageNumber, uint16_t replyTo, const std::string& body)
 {
     return FrameWithLength(static_cast<uint16_t>(8 + body.size()), classNumber, messageNumber, replyTo, body);
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool WholeWireText(const std::string& bytes, std::size_t offset, std::string& text)
+{
+    if (bytes.size() < offset + 2)
+        return false;
+    const std::size_t length = static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8;
+    if (bytes.size() != offset + 2 + length)
+        return false;
+    text = bytes.substr(offset + 2);
+    return true;
 }
 
 bool ParseHeader(const std::string& bytes, std::size_t offset, Header& header)

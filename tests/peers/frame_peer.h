@@ -40,6 +40,13 @@ struct Header {
 // The header at the offset; false when fewer than 8 bytes are there.
 bool ParseHeader(const std::string& bytes, std::size_t offset, Header& header);
 
+// The wire text at the offset when it fills the bytes exactly to their end (a body of one
+// text); false otherwise.
+bool WholeWireText(const std::string& bytes, std::size_t offset, std::string& text);
+
+// Milliseconds left until the deadline, 0 once it has passed.
+int RemainingMs(std::chrono::steady_clock::time_point deadline);
+
 // Raw sockets on loopback. Each returns -1 or false on failure or when the deadline passes.
 int ListenLoopback(uint16_t port, uint16_t& boundPort);        // port 0: any free port
 int AcceptOne(int listener, int timeoutMs);

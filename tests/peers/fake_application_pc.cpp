@@ -1,0 +1,114 @@
+// The application PC, for tests and for the simulated installation (peers/application_pc_peer.h
+// has the protocol).
+//
+//   fake_application_pc [--listen ADDRESS] [--port PORT] [--time] [--script FILE] [-e LINE]...
+//
+// It listens on ADDRESS (0.0.0.0) and PORT (50012) for the probe process's command connection,
+// one at a time (a new connection replaces the present one). It answers the connection request
+// and every lifetick request, and writes down everything it receives. --time puts the monotonic
+// clock in ms before every line, "[MS] ", the same clock in every process.
+//
+// Lines, from the script file, then each -e, then standard input while it runs (one per line):
+//
+//   protocol V|any            accept only connection requests offering protocol version V
+//                             (ProtocolOk 0 otherwise); any: every version (the default)
+//   serial-ok N               the SerialNumberOk of the answers (1)
+//   request answer|silent     answer connection requests, or leave them unanswered
+//   lifetick answer|silent    answer lifetick requests, or leave them unanswered
+//   close-on NAME [COUNT]     close the connection instead of reacting to the next COUNT (1)
+//                             messages of that name (or class number), e.g. requestConnection
+//   after MS ACTION           on every connection, MS ms after its request was accepted:
+//                             a send, close or silent line
+//   send NAME VALUES...       one of the PC's messages on the present connection:
+//                               send activateThreeColouredFeedbackLed ON
+//                               send setThreeColouredFeedbackLed COLOUR
+//                               send setFeedbackLed LED DURATION OFF ON
+//                               send setBeeper DURATION [FREQUENCY MS]...
+//                               send setSettings VOLUME DELAY HOLD STORED THRESHOLD PERIOD TIMEOUT
+//                               send dumpLog DIRECTORY
+//                               send getLifetick [REPLYTO] | send lifetick [REPLYTO]
+//                               send replyToRequestConnection SERIALOK PROTOCOLOK [REPLYTO]
+//                               send raw CLASS REPLYTO [HEX]
+//   close                     close the present connection
+//   silent                    answer nothing more on the present connection
+//   exit                      end
+//
+// Output, one line per event, flushed at once:
+//
+//   listening ADDRESS:PORT
+//   connected from ADDRESS:PORT
+//   closed by peer | closed | closed (replaced) | closed (send failed) | closed on NAME id=N
+//   requestConnection id=N serial=TEXT protocol=TEXT
+//   replyToRequestConnection id=N reply-to=N serial-ok=N protocol-ok=N
+//   requestConnection unanswered id=N
+//   getLifetick id=N
+//   lifetick sent id=N reply-to=N | getLifetick unanswered id=N
+//   probeConnected id=N document=TEXT        (CR, LF, tab as \r \n \t; other bytes as \xNN)
+//   probeDisconnected id=N reply-to=N
+//   buttonEvent id=N button=N event=N
+//   temperatureEvent id=N sensor=N temperature=N
+//   newTipNumber id=N tip=N
+//   probeAlarm id=N document=TEXT
+//   error id=N codes=CODE:CODE... text=TEXT
+//   lifetick id=N reply-to=N
+//   message class=N id=N reply-to=N body=HEX  any other class
+//   malformed NAME id=N body=HEX | malformed header bytes=HEX
+//   sent NAME id=N reply-to=N body=HEX
+//   silent | no connection for: LINE | bad command: LINE (REASON)
+//   exit                                      after exit, SIGTERM or SIGINT
+//
+// Exit codes: 0 after exit, SIGTERM or SIGINT, 1 when the port cannot be opened, 2 for a bad
+// argument or script line.
+
+#include "peers/application_pc_peer.h"
+#include "peers/peer_program_support.h"
+
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int Usage(const std::string& reason)
+{
+    std::cerr << "fake_application_pc: " << reason << "\n"
+              << "usage: fake_application_pc [--listen ADDRESS] [--port PORT] [--time] [--script FILE] [-e LINE]...\n";
+    return 2;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::string address = "0.0.0.0";
+    uint16_t port = framepeer::kApplicationPcPort;
+    peerprogram::CommonOptions common;
+    std::string error;
+    const bool parsed = common.Parse(argc, argv, [&](const std::string& argument, const char* next) {
+        int64_t number = 0;
+        if (argument == "--listen" && next) {
+            address = next;
+            return 2;
+        }
+        if (argument == "--port" && next && peerprogram::ParseInteger(next, 1, 65535, number)) {
+            port = static_cast<uint16_t>(number);
+            return 2;
+        }
+        return 0;
+    }, error);
+    if (!parsed)
+        return Usage(error);
+
+    framepeer::FakeApplicationPc pc(address, port, common.output);
+    for (const std::string& line : common.script) {
+        if (!pc.Apply(line, error))
+            return Usage("bad script line: " + line + " (" + error + ")");
+    }
+    const int stop = peerprogram::StopDescriptor();
+    if (pc.Run(stop, STDIN_FILENO) != 0) {
+        std::cerr << "fake_application_pc: cannot listen on " << address << ":" << port << "\n";
+        return 1;
+    }
+    return 0;
+}
