@@ -1,0 +1,221 @@
+#include "probe/core/KConnectionToCorvelStateConnecting.h"
+
+#include "error/KErrorHandler.h"
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "log/KLogger.h"
+#include "message/KMessageSondrix2T850Config_driverAlive.h"
+#include "message/KMessageSondrix2T850Config_registerWithDriver.h"
+#include "net/KMessageEventHandler.h"
+#include "net/KNetObjectEthernetUDP.h"
+#include "probe/core/KConnectionToCorvelStateConnected.h"
+#include "probe/core/KConnectionToCorvelStateIdle.h"
+#include "probe/core/KMessageSondrix2ApplicationPC_probeConnected.h"
+#include "probe/core/KMessageSondrix2ApplicationPC_requestConnection.h"
+#include "probe/core/KSondrixConnectionToCorvel.h"
+#include "probe/core/KSystemInfoProbe.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace {
+
+// 42802 names an operation the state does not have.
+const KErrorRegistrar kErrors[] = {
+    {42800, "KConnectionToCorvelStateConnecting::TransitionTo(KConnectionToCorvelStateConnected): Error\n\t (KCONNECTIONTOCORVELSTATECONNECTING_TRANSITIONTOCONNECTED)", 0},
+    {42801, "KConnectionToCorvelStateConnecting::Go(): Error\n\t (KCONNECTIONTOCORVELSTATECONNECTING_GO)", 0},
+    {42802, "KConnectionToCorvelStateConnecting::OnReplyToDriverAlive(): Error\n\t (KCONNECTIONTOCORVELSTATECONNECTING_ONREPLYTODRIVERALIVE)", 0},
+    {42803, "KConnectionToCorvelStateConnecting::ConnectToCorvel(): Error\n\t (KCONNECTIONTOCORVELSTATECONNECTING_CONNECTTOCORVEL)", 0},
+};
+
+const int kRetryPoint = 0;
+const int kTransitionToConnectedPoint = 1;
+const int kTransitionToIdlePoint = 2;
+const int kOnDriverAliveReplyPoint = 3;
+const int kConnectToCorvelPoint = 4;
+const int kReactToConfigPoint = 5;
+const int kOnProbeDisconnectedPoint = 6;
+const int kGoPoint = 7;
+const int kDriverReplyPoint = 8;
+
+// The time of day in microseconds, cut to 32 bits: the log shows when each attempt was made.
+int32_t TimeOfDayMicroseconds()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<int32_t>(static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+}
+
+int RootCode()
+{
+    return KErrorHandler::GetInstance()->GetRootErrorCode();
+}
+
+}
+
+bool KConnectionToCorvelStateConnecting::firstAttempt_ = true;
+
+KConnectionToCorvelStateConnecting::KConnectionToCorvelStateConnecting(KSondrixConnectionToCorvel* link)
+    : KConnectionToCorvelState(link)
+{
+    K_LOG_CONSTRUCTION(kClassNumber, "KConnectionToCorvelStateConnecting");
+    KLogger::RegisterTimingPointName(kClassNumber, kRetryPoint, "Connect Retry - currenttime_ms in argument");
+    KLogger::RegisterTimingPointName(kClassNumber, kTransitionToConnectedPoint,
+                                     "TransitionTo() KConnectionToCorvelStateConnected");
+    KLogger::RegisterTimingPointName(kClassNumber, kTransitionToIdlePoint, "TransitionTo() KConnectionToCorvelStateIdle");
+    KLogger::RegisterTimingPointName(kClassNumber, kOnDriverAliveReplyPoint, "OnDriverAliveReply()");
+    KLogger::RegisterTimingPointName(kClassNumber, kConnectToCorvelPoint, "ConnectToCorvel()");
+    KLogger::RegisterTimingPointName(kClassNumber, kReactToConfigPoint, "Go() -> ReactToAllPendingEvents");
+    KLogger::RegisterTimingPointName(kClassNumber, kOnProbeDisconnectedPoint, "OnProbeDisconnected()");
+    KLogger::RegisterTimingPointName(kClassNumber, kGoPoint, "Go()");
+    KLogger::RegisterTimingPointName(kClassNumber, kDriverReplyPoint, "Go() - driverReply received");
+    // A link built after the process's first attempt makes its own first attempt one retry
+    // interval after its construction.
+    retryStamp_.Start();
+}
+
+KConnectionToCorvelStateConnecting::~KConnectionToCorvelStateConnecting()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+int KConnectionToCorvelStateConnecting::TransitionFrom(KConnectionToCorvelState* current)
+{
+    return current->TransitionTo(this);
+}
+
+int KConnectionToCorvelStateConnecting::TransitionTo(KConnectionToCorvelStateIdle*)
+{
+    KLogTimingPoint(kClassNumber, kTransitionToIdlePoint, 0, this);
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::TransitionTo(KConnectionToCorvelStateConnecting*)
+{
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::TransitionTo(KConnectionToCorvelStateConnected*)
+{
+    KLogTimingPoint(kClassNumber, kTransitionToConnectedPoint, 0, this);
+
+    // The command connection is tried before the registration and once more after it: the
+    // PC may open its port only when the driver has heard of the probe.
+    bool commandConnectionOpen = false;
+    if (!link_->GetPeerAddress().empty()) {
+        link_->AddRouteToPeer();
+        commandConnectionOpen = link_->OpenCommandConnection() == 0;
+    }
+    KMessageSondrix2T850Config_registerWithDriver registration(0);
+    if (registration.GenerateEvent(link_) != 0)
+        return K_CASCADE_ERROR(kErrorTransitionToConnected);
+    if (!commandConnectionOpen && link_->OpenCommandConnection() != 0) {
+        std::cout << "failed" << std::endl;
+        return K_CASCADE_ERROR(kErrorTransitionToConnected);
+    }
+    link_->CloseConfigConnection();
+
+    // The registration needed the probe record, but the wait for the PC's answer reacts to
+    // the PC's commands, and the probe may go meanwhile.
+    const KSystemInfoProbe* probe = link_->GetSystemInfoProbe();
+    if (!probe)
+        return K_ROOT_ERROR(kErrorTransitionToConnected);
+    KMessageSondrix2ApplicationPC_requestConnection request(link_->GetProtocolVersion(), probe->GetSerialNumber(), 0);
+    request.SetReplyTimeout(link_->GetConnectionReplyTimeout());
+    if (request.GenerateEvent(link_) != 0)
+        return K_CASCADE_ERROR(kErrorTransitionToConnected);
+
+    probe = link_->GetSystemInfoProbe();
+    if (!probe)
+        return K_ROOT_ERROR(kErrorTransitionToConnected);
+    KMessageSondrix2ApplicationPC_probeConnected connected(*probe, link_->GetProtocolVersion(), 0);
+    if (connected.GenerateEvent(link_) != 0)
+        return K_CASCADE_ERROR(kErrorTransitionToConnected);
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::OnProbeDisconnected()
+{
+    KLogTimingPoint(kClassNumber, kOnProbeDisconnectedPoint, 0, this);
+    ChangeState(KSondrixConnectionToCorvel::kIdle);
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::OnDriverAliveReply()
+{
+    KLogTimingPoint(kClassNumber, kOnDriverAliveReplyPoint, 0, this);
+    const KNetObjectEthernetUDP* config = link_->GetConfigConnection();
+    if (config)
+        link_->SetPeerAddress(config->GetSenderAddress());
+    driverReplyReceived_ = true;
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::Go()
+{
+    KLogTimingPoint(kClassNumber, kGoPoint, 0, this);
+    if (link_->IsProbeConnected() == 0) {
+        if (ChangeState(KSondrixConnectionToCorvel::kIdle) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+        return 0;
+    }
+
+    if (driverReplyReceived_) {
+        KLogTimingPoint(kClassNumber, kDriverReplyPoint, 0, this);
+        driverReplyReceived_ = false;
+        const int result = ChangeState(KSondrixConnectionToCorvel::kConnected);
+        if (result == 0)
+            return 0;
+        // A refusal or a missing answer is reported like any failure; the next attempt comes
+        // when the retry interval since the last one has passed.
+        if (RootCode() == KSondrixConnectionToCorvel::kErrorCommandConnectionNotOpened || link_->IsConnectionError())
+            return Dismiss(result);
+        return K_CASCADE_ERROR(kErrorGo);
+    }
+
+    if (firstAttempt_ || retryStamp_.GetElapsedMs() > link_->GetConnectRetryInterval()) {
+        firstAttempt_ = false;
+        KLogTimingPoint(kClassNumber, kRetryPoint, TimeOfDayMicroseconds(), this);
+        retryStamp_.Start();
+        const int result = ConnectToCorvel();
+        if (result != 0) {
+            const int root = RootCode();
+            if (root == KSondrixConnectionToCorvel::kErrorConfigConnectionNotOpened
+                || root == KSondrixConnectionToCorvel::kErrorConnectionNotAccepted
+                || KErrorHandler::GetInstance()->HasError(KMessageEventHandlerSupport::kErrorReplyTimeout)
+                || link_->IsConnectionError())
+                return Dismiss(result);
+            return K_CASCADE_ERROR(kErrorGo);
+        }
+    }
+
+    if (link_->GetConfigConnection()) {
+        KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
+        const int result = link_->GetConfigMessageEventHandler()->ReactToAllPendingEvents();
+        if (result != 0) {
+            if (link_->IsConnectionError())
+                return Dismiss(result);
+            return K_CASCADE_ERROR(kErrorGo);
+        }
+    }
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::ConnectToCorvel()
+{
+    KLogTimingPoint(kClassNumber, kConnectToCorvelPoint, 0, this);
+    if (link_->OpenConfigConnection() != 0)
+        return K_CASCADE_ERROR(kErrorConnectToCorvel);
+    KMessageSondrix2T850Config_driverAlive alive(0);
+    if (alive.GenerateEvent(link_) != 0)
+        return K_CASCADE_ERROR(kErrorConnectToCorvel);
+    return 0;
+}
+
+int KConnectionToCorvelStateConnecting::Dismiss(int code)
+{
+    KReportDismissed(code, kClassNumber, __LINE__, this);
+    retryStamp_.Start();
+    return 0;
+}

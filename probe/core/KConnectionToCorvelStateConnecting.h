@@ -1,0 +1,54 @@
+#ifndef KCONNECTIONTOCORVELSTATECONNECTING_H
+#define KCONNECTIONTOCORVELSTATECONNECTING_H
+
+#include "probe/core/KConnectionToCorvelState.h"
+#include "util/KTimeStamp.h"
+
+// The link searches for the PC. Every retry interval (2000 ms; the first attempt of the process
+// at once) it opens a new configuration connection and asks the configuration service with a
+// driverAlive; the host whose service answers is the PC. At the next step the connection
+// sequence runs: host route, command connection, registration, the connection request and its
+// answer, probeConnected. Failures expected while searching (no configuration socket, no
+// command connection, a refusal, no answer, a lost connection) are dismissed and retried.
+//
+// The probe side's reports are ignored here; a probe that disconnects sends the link to Idle.
+class KConnectionToCorvelStateConnecting : public KConnectionToCorvelState {
+public:
+    static constexpr int kClassNumber = 428;
+    static constexpr int kErrorTransitionToConnected = 42800;
+    static constexpr int kErrorGo = 42801;
+    static constexpr int kErrorConnectToCorvel = 42803;
+
+    explicit KConnectionToCorvelStateConnecting(KSondrixConnectionToCorvel* link);
+    ~KConnectionToCorvelStateConnecting() override;
+
+    int TransitionFrom(KConnectionToCorvelState* current) override;
+    int TransitionTo(KConnectionToCorvelStateIdle* next) override;
+    int TransitionTo(KConnectionToCorvelStateConnecting* next) override;
+    // The connection sequence; 0 or 42800, the link then stays here.
+    int TransitionTo(KConnectionToCorvelStateConnected* next) override;
+
+    int OnProbeConnected(KSystemInfoProbe*) override { return 0; }
+    // Back to Idle; whether that works is the next step's concern.
+    int OnProbeDisconnected() override;
+    // Takes the answering host as the peer and lets the next step connect to it.
+    int OnDriverAliveReply() override;
+
+    // 0 or 42801.
+    int Go() override;
+
+    // A new configuration connection and a driverAlive on it; 0 or 42803.
+    int ConnectToCorvel();
+
+private:
+    // Logs the failure as dismissed and postpones the next attempt by a retry interval.
+    int Dismiss(int code);
+
+    // The first connection attempt of the process runs at once; a rebuilt link waits.
+    static bool firstAttempt_;
+
+    KTimeStamp retryStamp_;
+    bool driverReplyReceived_ = false;
+};
+
+#endif

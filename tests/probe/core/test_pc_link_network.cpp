@@ -1,0 +1,547 @@
+// The link to the application PC in the test network, against the fake configuration service
+// and the fake application PC as programs of their own: the search and the connection sequence
+// in order, the retries, the protocol fallback, lifetick supervision, a PC that closes, forged
+// datagrams, the reports and commands both ways, the PC's dump order and the host route.
+
+#include "error/KErrorHandler.h"
+#include "framework/net/net_test_support.h"
+#include "framework/util/temp_dir.h"
+#include "log/KLogEventType.h"
+#include "log/KLogger.h"
+#include "net/KNetObjectEthernetTCP.h"
+#include "net/KNetObjectEthernetUDP.h"
+#include "net/KRouteTable.h"
+#include "net/KRouterHelper.h"
+#include "peers/frame_peer.h"
+#include "peers/peer_program.h"
+#include "probe/core/KSondrixConnectionToCorvel.h"
+#include "probe/core/KSystemInfoProbe.h"
+#include "recording_probe_side.h"
+#include "socket/KSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using framepeer::PeerProgram;
+using Link = KSondrixConnectionToCorvel;
+using Line = PeerProgram::Line;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const int kRetryInterval = 400;
+
+// What the link did, in order, as its event log shows it.
+std::vector<std::string> LinkActionsSince(uint32_t first)
+{
+    const KLogger* logger = KLogger::GetInstance();
+    std::vector<std::string> actions;
+    for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+        const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
+        if (r.eventType == kLogConstruction) {
+            switch (r.classNumber) {
+            case 445: actions.push_back("driverAlive"); break;
+            case 446: actions.push_back("acknowledgement"); break;
+            case 443: actions.push_back("registerWithDriver"); break;
+            case 455: actions.push_back("requestConnection"); break;
+            case 454: actions.push_back("replyToRequestConnection"); break;
+            case 435: actions.push_back("probeConnected"); break;
+            default: break;
+            }
+        } else if (r.eventType == kLogTimingPoint && r.classNumber == Link::kClassNumber && r.number == 7) {
+            actions.push_back("command connection");
+        }
+    }
+    return actions;
+}
+
+// The log times, in ms, of the link's connection attempts since the record.
+std::vector<int64_t> AttemptTimesSince(uint32_t first)
+{
+    const KLogger* logger = KLogger::GetInstance();
+    std::vector<int64_t> times;
+    for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+        const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
+        if (r.eventType == kLogTimingPoint && r.classNumber == 428 && r.number == 0)
+            times.push_back(static_cast<int64_t>(r.seconds) * 1000 + r.microseconds / 1000);
+    }
+    return times;
+}
+
+uint32_t NextRecord()
+{
+    return KLogger::GetInstance()->GetCount() + 1;
+}
+
+class LinkNetwork : public ::testing::Test {
+protected:
+    // With recorded routes the link's router helper reads the real tables but runs its
+    // commands through the recording runner, which refuses them.
+    explicit LinkNetwork(bool recordedRoutes = false) : link(recordedRoutes ? RecordingHelper() : nullptr)
+    {
+        info.SetSerialNumber("NMB-2001");
+        info.SetSoftwareVersion("3.0.40");
+        link.SetConnectionToProbe(&probe);
+        link.SetConnectRetryInterval(kRetryInterval);
+        link.SetProcessEnd([this](int status) { endStatus.push_back(status); });
+    }
+
+    // Starts both fakes with their lines stamped, and lets the probe connect.
+    void Start(std::vector<std::string> serviceArguments, std::vector<std::string> pcArguments)
+    {
+        serviceArguments.insert(serviceArguments.begin(), "--time");
+        pcArguments.insert(pcArguments.begin(), "--time");
+        service = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), serviceArguments);
+        pc = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
+        ASSERT_TRUE(service->WaitForLine("listening 225.0.0.37:10000"));
+        ASSERT_TRUE(pc->WaitForLine("listening 0.0.0.0:50012"));
+        ASSERT_EQ(link.OnProbeConnected(&info), 0);
+    }
+
+    // Runs the link's steps, about every 20 ms, until the condition holds; false after the
+    // deadline. Every step must succeed.
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            EXPECT_EQ(link.Go(), 0);
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    void RunFor(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        RunUntil([&] { return std::chrono::steady_clock::now() > end; });
+    }
+
+    // Runs the link until the program shows a line with the prefix (after the last one found).
+    bool RunUntilLine(PeerProgram& program, const std::string& prefix, Line& line, int timeoutMs = 20000)
+    {
+        return RunUntil([&] { return program.WaitForLine(prefix, line, 0); }, timeoutMs);
+    }
+
+    bool RunUntilLine(PeerProgram& program, const std::string& prefix, int timeoutMs = 20000)
+    {
+        Line line;
+        return RunUntilLine(program, prefix, line, timeoutMs);
+    }
+
+    bool RunUntilConnected() { return RunUntilLine(*pc, "probeConnected") && link.GetStateIndex() == Link::kConnected; }
+
+    std::unique_ptr<KRouterHelperBase> RecordingHelper()
+    {
+        auto helper = std::make_unique<KRouterHelper>();
+        helper->SetCommandRunner(&runner);
+        runner.answer = [](const std::vector<std::string>&) { return false; };
+        return helper;
+    }
+
+    // Another address of this host's eth0, from which a peer can answer (the tests of the
+    // program share one network).
+    static void AddAddress(const std::string& address)
+    {
+        ASSERT_TRUE(KCommandRunner::GetSystemRunner()->Run(
+            {"/sbin/ip", "address", "replace", address + "/24", "dev", "eth0"}));
+    }
+
+    RecordingRunner runner;
+    RecordingProbeSide probe;
+    KSystemInfoProbe info;
+    Link link;
+    std::vector<int> endStatus;
+    std::unique_ptr<PeerProgram> service;
+    std::unique_ptr<PeerProgram> pc;
+};
+
+
+}
+
+TEST_F(LinkNetwork, FindsThePCAndConnectsInTheOrderOfTheExchange)
+{
+    const uint32_t first = NextRecord();
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+
+    // The link's own order, from its event log: the successful attempt from its driverAlive.
+    std::vector<std::string> actions = LinkActionsSince(first);
+    const auto last = std::find(actions.rbegin(), actions.rend(), "driverAlive");
+    ASSERT_NE(last, actions.rend());
+    actions.erase(actions.begin(), last.base() - 1);
+    EXPECT_EQ(actions, (std::vector<std::string> {"driverAlive", "acknowledgement", "command connection",
+                                                  "registerWithDriver", "requestConnection",
+                                                  "replyToRequestConnection", "probeConnected"}));
+
+    // What the peers saw, each in its own order.
+    Line alive, answer, registration;
+    ASSERT_TRUE(service->WaitForLine("driverAlive from 192.0.2.1:", alive));
+    ASSERT_TRUE(service->WaitForLine("acknowledgement to 192.0.2.1:", answer));
+    ASSERT_TRUE(service->WaitForLine("registerWithDriver from 192.0.2.1:", registration));
+    EXPECT_NE(registration.text.find("document=<Probe>\\r\\n<SerialNumber>NMB-2001</SerialNumber>\\r\\n"
+                                     "<SoftwareVersion>3.0.40</SoftwareVersion>\\r\\n</Probe>\\r\\n"),
+              std::string::npos)
+        << registration.text;
+    const std::vector<Line> pcLines = pc->Lines();
+    std::vector<std::string> seen;
+    for (const Line& line : pcLines)
+        seen.push_back(line.text.substr(0, line.text.find(' ')));
+    EXPECT_EQ(seen, (std::vector<std::string> {"listening", "connected", "requestConnection",
+                                               "replyToRequestConnection", "probeConnected"}));
+    EXPECT_NE(pcLines[2].text.find("serial=NMB-2001 protocol=1"), std::string::npos) << pcLines[2].text;
+    EXPECT_NE(pcLines[4].text.find("<ProtocolVersion>1</ProtocolVersion>"), std::string::npos);
+    EXPECT_NE(pcLines[4].text.find("<SerialNumber>NMB-2001</SerialNumber>"), std::string::npos);
+    // The answer was taken within the wait: the request was made once.
+    EXPECT_EQ(pc->LinesStartingWith("requestConnection").size(), 1u);
+
+    EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
+    EXPECT_EQ(link.GetConfigConnection(), nullptr);
+    ASSERT_NE(link.GetCommandConnection(), nullptr);
+    EXPECT_TRUE(link.GetCommandConnection()->IsOpen());
+
+    // Opening the configuration connection again replaces it.
+    ASSERT_EQ(link.OpenConfigConnection(), 0);
+    ASSERT_EQ(link.OpenConfigConnection(), 0);
+    EXPECT_NE(link.GetConfigConnection(), nullptr);
+    EXPECT_NE(link.GetConfigMessageEventHandler(), nullptr);
+    link.CloseConfigConnection();
+    EXPECT_EQ(link.GetConfigConnection(), nullptr);
+    EXPECT_EQ(link.GetConfigMessageEventHandler(), nullptr);
+}
+
+TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
+{
+    const uint32_t first = NextRecord();
+    Start({"-e", "ignore 2"}, {});
+    ASSERT_TRUE(RunUntilConnected());
+
+    // Each query on a connection of its own, more than the interval after the one before.
+    const std::vector<Line> queries = service->LinesStartingWith("driverAlive from");
+    ASSERT_EQ(queries.size(), 3u);
+    EXPECT_EQ(service->LinesStartingWith("driverAlive unanswered").size(), 2u);
+    const std::vector<int64_t> attempts = AttemptTimesSince(first);
+    ASSERT_EQ(attempts.size(), 3u);
+    for (std::size_t k = 1; k < attempts.size(); ++k)
+        EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+}
+
+TEST_F(LinkNetwork, AProtocolRefusalLowersTheOfferedVersion)
+{
+    const uint32_t first = NextRecord();
+    Start({}, {"-e", "protocol 0"});
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetProtocolVersion(), 0);
+
+    const std::vector<Line> requests = pc->LinesStartingWith("requestConnection id=");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].text.find("protocol=1"), std::string::npos);
+    EXPECT_NE(requests[1].text.find("protocol=0"), std::string::npos);
+    const std::vector<Line> replies = pc->LinesStartingWith("replyToRequestConnection");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_NE(replies[0].text.find("protocol-ok=0"), std::string::npos);
+    // The next attempt asks the service again, more than the retry interval after the first.
+    EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 2u);
+    const std::vector<int64_t> attempts = AttemptTimesSince(first);
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_GT(attempts[1] - attempts[0], kRetryInterval);
+    EXPECT_NE(pc->LinesStartingWith("probeConnected")[0].text.find("<ProtocolVersion>0</ProtocolVersion>"),
+              std::string::npos);
+}
+
+TEST_F(LinkNetwork, ARefusedSerialNumberOrAMissingAnswerKeepsTheLinkSearching)
+{
+    link.SetConnectionReplyTimeout(600);
+    Start({}, {"-e", "serial-ok 0"});
+    ASSERT_TRUE(RunUntilLine(*pc, "replyToRequestConnection"));
+    ASSERT_TRUE(RunUntilLine(*pc, "requestConnection id="));
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+    EXPECT_EQ(link.GetProtocolVersion(), 1);
+
+    pc->Send("request silent");
+    ASSERT_TRUE(RunUntilLine(*pc, "requestConnection unanswered"));
+    ASSERT_TRUE(RunUntilLine(*pc, "requestConnection unanswered"));
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+
+    pc->Send("request answer");
+    pc->Send("serial-ok 1");
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetProtocolVersion(), 1);
+    for (const Line& line : pc->LinesStartingWith("requestConnection id="))
+        EXPECT_NE(line.text.find("protocol=1"), std::string::npos);
+}
+
+TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnection)
+{
+    Start({}, {"-e", "after 0 send setSettings 1 500 2000 1000 2 300 2000"});
+    ASSERT_TRUE(RunUntilConnected());
+    ASSERT_TRUE(RunUntil([&] { return link.GetLifetickTimeout() == 2000u; }));
+    EXPECT_EQ(probe.calls, Calls {"SetSettings(1,500,2000,1000,2)"});
+    EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
+
+    // Answered requests: each comes more than the period after the PC's last message.
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+    int64_t lastSent = -1;
+    int requests = 0;
+    for (const Line& line : pc->Lines()) {
+        const bool fromPC = line.text.rfind("sent ", 0) == 0 || line.text.rfind("lifetick sent", 0) == 0
+            || line.text.rfind("replyToRequestConnection", 0) == 0;
+        if (line.text.rfind("getLifetick id=", 0) == 0) {
+            ++requests;
+            ASSERT_GE(lastSent, 0);
+            EXPECT_GE(line.time - lastSent, 300) << line.text;
+            EXPECT_LT(line.time - lastSent, 300 + 3000) << line.text;
+        }
+        if (fromPC)
+            lastSent = line.time;
+    }
+    EXPECT_GE(requests, 3);
+
+    // A silent PC is asked once; past the time-out, counted from the PC's last message, the
+    // link gives the connection up and finds the PC again.
+    pc->Send("silent");
+    Line closed;
+    ASSERT_TRUE(RunUntilLine(*pc, "closed by peer", closed));
+    // (The link may have found the PC again by the time the line is read.)
+    int unanswered = 0;
+    bool silent = false;
+    for (const Line& line : pc->Lines()) {
+        if (line.text == "closed by peer")
+            break;
+        silent = silent || line.text == "silent";
+        if (line.text.rfind("lifetick sent", 0) == 0)
+            lastSent = line.time;
+        unanswered += silent && line.text.rfind("getLifetick", 0) == 0;
+    }
+    EXPECT_EQ(unanswered, 2);  // the request and that it went unanswered
+    EXPECT_GE(closed.time - lastSent, 2000);
+
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+}
+
+TEST_F(LinkNetwork, APCThatClosesMidExchangeIsSurvived)
+{
+    link.SetConnectionReplyTimeout(1000);
+    Start({}, {"-e", "close-on requestConnection"});
+    // Closed while the link waits for the answer: it searches again and gets in.
+    ASSERT_TRUE(RunUntilLine(*pc, "closed on requestConnection"));
+    ASSERT_TRUE(RunUntilConnected());
+
+    // Closed while connected: found at the next step.
+    pc->Send("close");
+    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    ASSERT_TRUE(RunUntilConnected());
+
+    // Closed just before the link reports: the reports that fail find the lost connection.
+    pc->Send("close");
+    ASSERT_TRUE(pc->WaitForLine("closed"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (link.GetStateIndex() == Link::kConnected && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_EQ(link.OnButtonEvent(0, 1), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_GE(pc->LinesStartingWith("connected from").size(), 4u);
+}
+
+TEST_F(LinkNetwork, ReportsReachThePCAndItsCommandsTheProbeSide)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+
+    EXPECT_EQ(link.OnButtonEvent(2, 1), 0);
+    EXPECT_EQ(link.OnTemperatureEvent(-12, 1), 0);
+    EXPECT_EQ(link.OnNewTipNumber(11), 0);
+    EXPECT_EQ(link.OnProbeAlarm("<Alarm><Condition>I2C</Condition></Alarm>"), 0);
+    KErrorHandler::GetInstance()->SetRootError(4020, "A");
+    KErrorHandler::GetInstance()->SetError(40022, "B");
+    EXPECT_EQ(link.OnError(), 0);
+    Line line;
+    ASSERT_TRUE(pc->WaitForLine("buttonEvent", line));
+    EXPECT_NE(line.text.find("button=1 event=2"), std::string::npos) << line.text;
+    ASSERT_TRUE(pc->WaitForLine("temperatureEvent", line));
+    EXPECT_NE(line.text.find("sensor=1 temperature=-12"), std::string::npos) << line.text;
+    ASSERT_TRUE(pc->WaitForLine("newTipNumber", line));
+    EXPECT_NE(line.text.find("tip=11"), std::string::npos);
+    ASSERT_TRUE(pc->WaitForLine("probeAlarm", line));
+    EXPECT_NE(line.text.find("document=<Alarm><Condition>I2C</Condition></Alarm>"), std::string::npos);
+    ASSERT_TRUE(pc->WaitForLine("error", line));
+    EXPECT_NE(line.text.find("codes=4020:40022 text=4020\\xa7A\\xa740022\\xa7B"), std::string::npos) << line.text;
+
+    // The probe goes and comes back while the link stays connected.
+    EXPECT_EQ(link.OnProbeDisconnected(), 0);
+    EXPECT_EQ(link.GetSystemInfoProbe(), nullptr);
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    EXPECT_EQ(link.OnProbeConnected(&info), 0);
+    ASSERT_TRUE(pc->WaitForLine("probeDisconnected"));
+    ASSERT_TRUE(pc->WaitForLine("probeConnected", line));
+    EXPECT_NE(line.text.find("<ProtocolVersion>0</ProtocolVersion>"), std::string::npos);
+
+    // The PC's commands, reacted to at the link's steps.
+    for (const char* command : {"send activateThreeColouredFeedbackLed 1", "send setThreeColouredFeedbackLed 0",
+                                "send setFeedbackLed 0 1200 400 150", "send setBeeper 1000 44 100 0 50",
+                                "send getLifetick"})
+        pc->Send(command);
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick id=", line));
+    EXPECT_NE(line.text.find("reply-to=0"), std::string::npos);
+    ASSERT_TRUE(RunUntil([&] { return probe.calls.size() == 4; }));
+    EXPECT_EQ(probe.calls, (Calls {"ActivateThreeColouredFeedbackLed(1)", "SetThreeColouredFeedbackLed(0)",
+                                   "SetFeedbackLed(0,1200,400,150)", "SetBeeper(1000,[44,100],[0,50])"}));
+
+    // A command the probe side refuses is reported to the PC; the link stays.
+    probe.result = 40008;
+    pc->Send("send setBeeper 1000 44 100");
+    ASSERT_TRUE(RunUntilLine(*pc, "error", line));
+    EXPECT_NE(line.text.find("codes=40008:42409:43900:42411:17004:17000:42709:42707"), std::string::npos)
+        << line.text;
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+}
+
+TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    // The probe side finds, while it carries out a command, that the PC is gone (as when the
+    // probe disconnects and the report of it fails on a lost connection).
+    probe.during = [&] { link.ChangeState(Link::kConnecting); };
+    pc->Send("send setBeeper 1000 44 100");
+    pc->Send("send setThreeColouredFeedbackLed 1");
+    ASSERT_TRUE(pc->WaitForLine("sent setThreeColouredFeedbackLed"));
+    ASSERT_TRUE(RunUntil([&] { return !probe.calls.empty(); }));
+    probe.during = nullptr;
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+    EXPECT_EQ(link.GetCommandConnection(), nullptr);
+    // What the PC sent on the connection given up is not obeyed.
+    RunFor(100);
+    EXPECT_EQ(probe.calls, Calls {"SetBeeper(1000,[44,100])"});
+    ASSERT_TRUE(RunUntilConnected());
+}
+
+TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
+{
+    TempDir dir;
+    Start({"-e", "ignore 1"}, {});
+    // The connection the first query goes out on stays while the forger is at work.
+    ASSERT_TRUE(RunUntil([&] { return link.GetConfigConnection() != nullptr; }));
+    link.SetConnectRetryInterval(60000);
+    const uint16_t port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
+    Line query;
+    ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
+    const uint16_t queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+
+    // PC commands as datagrams, an answer to no query, and bytes that are no message.
+    const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
+    ASSERT_GE(forger, 0);
+    const std::vector<std::string> forged = {
+        framepeer::Frame(442, 50, 0, framepeer::WireText(dir.Path() + "/")),
+        framepeer::Frame(439, 51, 0, framepeer::U32(1000) + framepeer::U16(1) + framepeer::U32(44) + framepeer::U32(100)),
+        framepeer::Frame(440, 52, 0, std::string(28, '\x01')),
+        framepeer::Frame(446, 53, static_cast<uint16_t>(queryNumber + 100), ""),
+        std::string("\x03\x00\xBE\x01", 4),
+    };
+    const uint32_t first = NextRecord();
+    for (const std::string& datagram : forged)
+        ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, datagram));
+    close(forger);
+
+    // The three commands are dropped, and the stray answer is passed over.
+    auto dismissed = [&](int code) {
+        int count = 0;
+        const KLogger* logger = KLogger::GetInstance();
+        for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+            const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
+            count += r.eventType == kLogDismissedError && r.code == code;
+        }
+        return count;
+    };
+    const bool passedOver = RunUntil([&] { return dismissed(42411) == 3 && dismissed(44601) == 1; }, 10000);
+    ASSERT_TRUE(passedOver) << dismissed(42411) << " " << dismissed(44601);
+    RunFor(100);
+    EXPECT_TRUE(probe.calls.empty());
+    EXPECT_TRUE(endStatus.empty());
+    EXPECT_FALSE(PathExists(dir / "Sondrix.log"));
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+    EXPECT_EQ(link.GetPeerAddress(), "");
+    EXPECT_EQ(link.GetCommandConnection(), nullptr);
+    EXPECT_TRUE(pc->LinesStartingWith("connected").empty());
+
+    // The service's answer to the next query still counts.
+    link.SetConnectRetryInterval(kRetryInterval);
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
+}
+
+TEST_F(LinkNetwork, ThePCsDumpOrder)
+{
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "keep me");
+    const std::string linked = dir.MakeDir("linked");
+    ASSERT_EQ(symlink(victim.c_str(), (linked + "/Sondrix.log").c_str()), 0);
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+
+    // A place the link may not write to is refused, reported to the PC, and the link stays.
+    pc->Send("send dumpLog " + linked + "/");
+    Line line;
+    ASSERT_TRUE(RunUntilLine(*pc, "error", line));
+    EXPECT_NE(line.text.find("codes=42418:44201:42411:17004:17000:42709:42707"), std::string::npos) << line.text;
+    EXPECT_EQ(ReadFileBytes(victim), "keep me");
+    EXPECT_TRUE(endStatus.empty());
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+
+    pc->Send("send dumpLog " + dir.Path() + "/");
+    ASSERT_TRUE(RunUntil([&] { return !endStatus.empty(); }));
+    EXPECT_EQ(endStatus, std::vector<int> {0});
+    EXPECT_NE(ReadFileBytes(dir / "Sondrix.log").find("<KArchiveXML"), std::string::npos);
+}
+
+namespace {
+
+class LinkWithRefusedRoutes : public LinkNetwork {
+protected:
+    LinkWithRefusedRoutes() : LinkNetwork(true) {}
+};
+
+}
+
+TEST_F(LinkNetwork, AHostRouteLeadsToThePCThroughEth0)
+{
+    // The PC answers from a second address of the host, which the link routes to.
+    AddAddress("192.0.2.2");
+    Start({"--reply-from", "192.0.2.2"}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetPeerAddress(), "192.0.2.2");
+
+    KRouteTable routes;
+    ASSERT_TRUE(routes.ReadFromFile("/proc/net/route"));
+    std::vector<KRouteEntry> found;
+    ASSERT_TRUE(routes.FindByDestination("192.0.2.2", found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].GetIface(), "eth0");
+    EXPECT_EQ(found[0].GetMaskText(), "255.255.255.255");
+}
+
+TEST_F(LinkWithRefusedRoutes, ARouteThatCannotBeAddedDoesNotStopTheConnection)
+{
+    AddAddress("192.0.2.3");
+    Start({"--reply-from", "192.0.2.3"}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetPeerAddress(), "192.0.2.3");
+    ASSERT_FALSE(runner.commands.empty());
+    EXPECT_EQ(runner.commands.back(),
+              (std::vector<std::string> {"/sbin/route", "add", "-host", "192.0.2.3", "gw", "192.0.2.1"}));
+}
