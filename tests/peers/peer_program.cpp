@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,16 +37,6 @@ PeerProgram::Line ParseLine(const std::string& text)
     return line;
 }
 
-}
-
-const char* FakeApplicationPcProgram()
-{
-    return K_FAKE_APPLICATION_PC;
-}
-
-const char* FakeConfigServiceProgram()
-{
-    return K_FAKE_CONFIG_SERVICE;
 }
 
 PeerProgram::PeerProgram(const std::string& program, const std::vector<std::string>& arguments)
@@ -163,20 +154,34 @@ std::vector<PeerProgram::Line> PeerProgram::LinesStartingWith(const std::string&
     return found;
 }
 
-void PeerProgram::Send(const std::string& line)
+bool PeerProgram::Send(const std::string& line)
 {
     if (input_ < 0)
-        return;
+        return false;
     const std::string bytes = line + "\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
+    // A program that has ended must not take the test with it through SIGPIPE.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool written = true;
+    for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
+    if (!written && errno == EPIPE) {
+        const timespec none {};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
 }
 
 int PeerProgram::Reap(int timeoutMs)
@@ -200,6 +205,16 @@ int PeerProgram::Reap(int timeoutMs)
     }
 }
 
+void PeerProgram::Kill()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
+    Reap(5000);
+    pid_ = -1;
+    exitCode_ = -1;
+}
+
 int PeerProgram::Stop(int timeoutMs)
 {
     if (pid_ <= 0)
@@ -208,10 +223,7 @@ int PeerProgram::Stop(int timeoutMs)
     const int code = Reap(timeoutMs);
     if (code != -2)
         return code;
-    kill(pid_, SIGKILL);
-    Reap(5000);
-    pid_ = -1;
-    exitCode_ = -1;
+    Kill();
     return -1;
 }
 

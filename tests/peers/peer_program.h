@@ -12,10 +12,6 @@
 
 namespace framepeer {
 
-// Where the build put the programs.
-const char* FakeApplicationPcProgram();
-const char* FakeConfigServiceProgram();
-
 class PeerProgram {
 public:
     // One output line; time is the "[MS] " stamp of a program started with --time, else -1.
@@ -35,13 +31,17 @@ public:
     bool WaitForLine(const std::string& prefix, Line& line, int timeoutMs = 10000);
     bool WaitForLine(const std::string& prefix, int timeoutMs = 10000);
 
-    // Every line so far (what is pending is read first, waiting up to the given time), and
-    // those that start with the prefix.
+    // Every line so far (what is pending is read first, until nothing has come for the given
+    // time), and those that start with the prefix.
     const std::vector<Line>& Lines(int settleMs = 0);
     std::vector<Line> LinesStartingWith(const std::string& prefix, int settleMs = 0);
 
-    // A line to the program's standard input.
-    void Send(const std::string& line);
+    // A line to the program's standard input; false when it could not be written whole (a
+    // program that has ended costs the test no SIGPIPE).
+    bool Send(const std::string& line);
+
+    // SIGKILL at once, and wait for it.
+    void Kill();
 
     // SIGTERM; the exit code, or -1 when it had to be killed or was not running.
     int Stop(int timeoutMs = 5000);

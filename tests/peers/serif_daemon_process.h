@@ -4,7 +4,7 @@
 // The fake serial-interface daemon (fake_serif_daemon) as a child process of a test, with its
 // output lines read back, and a private directory for its socket.
 
-#include <sys/types.h>
+#include "peers/peer_program.h"
 
 #include <string>
 #include <vector>
@@ -67,19 +67,9 @@ public:
     int WaitForExit(int timeoutMs = 5000);
 
 private:
-    bool ReadMore(int timeoutMs);
-    bool WriteInput(const std::string& text);
-    int Reap(int timeoutMs);
-
-    pid_t pid_ = -1;
-    int output_ = -1;
-    int input_ = -1;
-    std::string partial_;
-    std::vector<std::string> lines_;
-    std::size_t cursor_ = 0;
+    framepeer::PeerProgram program_;
+    std::vector<std::string> texts_;
     bool listening_ = false;
-    bool ended_ = false;     // the program's output has ended
-    int exitCode_ = -1;
 };
 
 }

@@ -13,6 +13,7 @@
 #include "net/KRouteTable.h"
 #include "net/KRouterHelper.h"
 #include "peers/frame_peer.h"
+#include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"

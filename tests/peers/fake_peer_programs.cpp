@@ -1,0 +1,15 @@
+#include "peers/fake_peer_programs.h"
+
+namespace framepeer {
+
+const char* FakeApplicationPcProgram()
+{
+    return K_FAKE_APPLICATION_PC;
+}
+
+const char* FakeConfigServiceProgram()
+{
+    return K_FAKE_CONFIG_SERVICE;
+}
+
+}
