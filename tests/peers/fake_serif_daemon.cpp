@@ -16,7 +16,7 @@
 //   die-on OPCODE                           exit with code 3 when this command arrives,
 //                                           before its return message (a daemon that dies
 //                                           mid-exchange)
-//   trickle                                 write every message in pieces of 3 bytes
+//   trickle                                 write every message in pieces (7 of 3 bytes, then the rest)
 //   deliver MSG_ID REPLY_ID [HEX]           a message for the first polls, as given
 //   board device-id N | serial N            the board's identity (12345, 4711)
 //   board core-version A.B                  its core code version (1.4)

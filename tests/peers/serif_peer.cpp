@@ -19,7 +19,11 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 
 const int kReadLimitMs = 1000;
+// A trickled message goes in a few small pieces that split its header and the start of its
+// body, then the rest at once: the reader must join pieces, and the pauses between them stay
+// far inside its wait for the rest of a message also on a loaded machine.
 const std::size_t kTricklePiece = 3;
+const std::size_t kTricklePieces = 7;
 const uint32_t kStrayOffset = 1000;
 const int kDiedExitCode = 3;
 const int kPollMs = 100;
@@ -375,15 +379,17 @@ void FakeSerifDaemon::Stop()
 bool FakeSerifDaemon::WriteBytes(int client, const std::string& bytes)
 {
     std::size_t done = 0;
+    std::size_t pieces = 0;
     while (done < bytes.size()) {
-        const std::size_t piece = script_.trickle ? std::min(kTricklePiece, bytes.size() - done) : bytes.size() - done;
+        const bool small = script_.trickle && pieces++ < kTricklePieces;
+        const std::size_t piece = small ? std::min(kTricklePiece, bytes.size() - done) : bytes.size() - done;
         const ssize_t n = send(client, bytes.data() + done, piece, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);
-        if (script_.trickle && done < bytes.size())
+        if (small && done < bytes.size())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
