@@ -8,7 +8,6 @@
 namespace {
 
 const char kRootTag[] = "KArchiveXML";
-const char kReplacePosition[] = "findReplacePos";
 
 const int kSetContentsMalformed = 1147;
 
@@ -177,8 +176,7 @@ void KArchiveXML::MoveToLastChild()
 {
     if (searchFlag_ != 0)
         return;
-    while (document_.FindChildElem()) {
-    }
+    document_.FindLastChildElem();
 }
 
 int KArchiveXML::CountChildElements()
@@ -228,11 +226,7 @@ bool KArchiveXML::ReplaceOrAddElement(const std::string& tag, const std::string&
 {
     if (!FindReplaceableChild(tag))
         return false;
-    document_.SavePos(kReplacePosition);
-    document_.AddChildElem(tag, text);
-    document_.RestorePos(kReplacePosition);
-    document_.RemoveChildElem();
-    document_.FindChildElem(tag);
+    document_.ReplaceChildElem(tag, text);
     return true;
 }
 
@@ -255,7 +249,14 @@ bool KArchiveXML::IsMatchingElement(const std::string& settingName, const std::s
     } else if (tag == "SETTINGS" && document_.GetChildAttrib("name") != settingName) {
         return false;
     }
-    readCounters_[tag] = ref;
+    // A counter never set reads as 0: setting it to 0 would change nothing but the map.
+    if (ref != 0) {
+        readCounters_[tag] = ref;
+    } else if (!readCounters_.empty()) {
+        const auto counter = readCounters_.find(tag);
+        if (counter != readCounters_.end())
+            counter->second = 0;
+    }
     return true;
 }
 

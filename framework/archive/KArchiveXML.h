@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The framework's archive: every value is an element of one XML document, kept in memory and
@@ -278,7 +279,7 @@ private:
     std::string fileName_;
     int32_t nestingDepth_ = 0;
     int32_t referenceCounter_ = 0;
-    std::map<std::string, int32_t> readCounters_;
+    std::unordered_map<std::string, int32_t> readCounters_;
     int32_t searchFlag_;
     KXmlDocument document_;
     bool readOnly_ = true;

@@ -338,6 +338,7 @@ bool KXmlDocument::SetDoc(const std::string& text)
         return false;
     doc_.swap(parsed);
     saved_.clear();
+    index_.Clear();
     ResetPos();
     return true;
 }
@@ -346,6 +347,7 @@ void KXmlDocument::Clear()
 {
     doc_->reset();
     saved_.clear();
+    index_.Clear();
     ResetPos();
 }
 
@@ -392,11 +394,26 @@ bool KXmlDocument::FindChildElem(const std::string& tag)
 {
     if (!at_.current && !FindElem())
         return false;
-    const pugi::xml_node from = at_.child ? at_.child.next_sibling() : at_.current.first_child();
-    const pugi::xml_node found = FindNextElement(from, tag);
+    // Any element is the next one; one of a tag is looked up, not walked to.
+    const pugi::xml_node found =
+        tag.empty() ? FindNextElement(at_.child ? at_.child.next_sibling() : at_.current.first_child(), tag)
+                    : index_.FindNext(at_.current, at_.child, tag);
     if (!found)
         return false;
     at_.child = found;
+    return true;
+}
+
+bool KXmlDocument::FindLastChildElem()
+{
+    if (!at_.current && !FindElem())
+        return false;
+    pugi::xml_node last = at_.current.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.previous_sibling();
+    if (!last)
+        return false;
+    at_.child = last;
     return true;
 }
 
@@ -427,6 +444,7 @@ bool KXmlDocument::AddElem(const std::string& tag)
     if (!added)
         return false;
     added.set_name(tag.c_str());
+    index_.Added(at_.parent, added);
     at_.current = added;
     at_.child = pugi::xml_node();
     return true;
@@ -443,6 +461,7 @@ bool KXmlDocument::AddChildElem(const std::string& tag, const std::string& text)
     added.set_name(tag.c_str());
     if (!text.empty())
         added.append_child(pugi::node_pcdata).set_value(text.c_str());
+    index_.Added(at_.current, added);
     at_.child = added;
     return true;
 }
@@ -451,6 +470,7 @@ bool KXmlDocument::SetData(const std::string& text)
 {
     if (!at_.current)
         return false;
+    index_.Emptying(at_.current);
     while (pugi::xml_node c = at_.current.first_child()) {
         ForgetPositionsWithin(c);
         at_.current.remove_child(c);
@@ -469,9 +489,28 @@ bool KXmlDocument::RemoveChildElem()
     pugi::xml_node before = removed.previous_sibling();
     while (before && before.type() != pugi::node_element)
         before = before.previous_sibling();
-    ForgetPositionsWithin(removed);
     at_.child = before;
+    ForgetPositionsWithin(removed);
+    index_.Removing(at_.current, removed);
     at_.current.remove_child(removed);
+    return true;
+}
+
+bool KXmlDocument::ReplaceChildElem(const std::string& tag, const std::string& text)
+{
+    if (!at_.child || tag.empty())
+        return false;
+    const pugi::xml_node replaced = at_.child;
+    pugi::xml_node added = at_.current.insert_child_after(pugi::node_element, replaced);
+    if (!added)
+        return false;
+    added.set_name(tag.c_str());
+    if (!text.empty())
+        added.append_child(pugi::node_pcdata).set_value(text.c_str());
+    ForgetPositionsWithin(replaced);
+    index_.Replacing(at_.current, replaced, added);
+    at_.current.remove_child(replaced);
+    at_.child = added;
     return true;
 }
 

@@ -1,6 +1,8 @@
 #ifndef KXMLDOCUMENT_H
 #define KXMLDOCUMENT_H
 
+#include "archive/KXmlChildIndex.h"
+
 #include <pugixml.hpp>
 
 #include <map>
@@ -44,6 +46,9 @@ public:
     // Without a current element the first top-level element becomes current first; then the
     // next child of the current element (any tag when empty) becomes the current child.
     bool FindChildElem(const std::string& tag = std::string());
+    // The same start; then the last child of the current element becomes the current child,
+    // where FindChildElem() repeated until it fails leaves it.
+    bool FindLastChildElem();
 
     // The current child becomes the current element; its children are searched next.
     bool IntoElem();
@@ -57,6 +62,9 @@ public:
     bool AddChildElem(const std::string& tag, const std::string& text = std::string());
     // The current child is removed; the child element before it becomes the current child.
     bool RemoveChildElem();
+    // The current child gives way to a new element of the tag, with the text, where it stood;
+    // the new element becomes the current child.
+    bool ReplaceChildElem(const std::string& tag, const std::string& text = std::string());
 
     // The current element's content becomes the text (nothing for an empty one).
     bool SetData(const std::string& text);
@@ -85,6 +93,7 @@ private:
     void ForgetPositionsWithin(pugi::xml_node removed);
 
     std::unique_ptr<pugi::xml_document> doc_;
+    KXmlChildIndex index_;
     Positions at_;
     std::map<std::string, Positions> saved_;
     std::string error_;

@@ -465,3 +465,58 @@ TEST_F(ArchiveXml, ContainerFailures)
     EXPECT_EQ(archive.WriteContainer("no good", {{1, "a"}}), 1144);
     EXPECT_EQ(archive.GetContents(), before);
 }
+
+TEST_F(ArchiveXml, RepeatedNamesKeepTheirOrderRules)
+{
+    // Which element a name finds when names repeat: a named read takes the first of its tag,
+    // a write replaces the first without a foreign number in place, an anonymous read the
+    // first numbered past the last one read, in document order, whatever was written before.
+    ASSERT_EQ(archive.SetContents(Document("<A ref=\"5\">1</A>\r\n<B>x</B>\r\n<A>2</A>\r\n<INT ref=\"4\">40</INT>\r\n"
+                                           "<A>3</A>\r\n<INT ref=\"2\">20</INT>\r\n<INT ref=\"6\">60</INT>\r\n"),
+                                  false),
+              0);
+    int value = 0;
+    ASSERT_EQ(archive.ReadObject("A", &value), 0);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(archive.WriteObject("A", 7), 0);
+    ASSERT_EQ(archive.WriteObject("A", 8), 0);
+    ASSERT_EQ(archive.WriteObject("C", 9), 0);
+    EXPECT_EQ(archive.GetContents(),
+              Document("<A ref=\"5\">1</A>\r\n<B>x</B>\r\n<A>8</A>\r\n<INT ref=\"4\">40</INT>\r\n<A>3</A>\r\n"
+                       "<INT ref=\"2\">20</INT>\r\n<INT ref=\"6\">60</INT>\r\n<C>9</C>\r\n"));
+    ASSERT_EQ(archive.ReadObject("A", &value), 0);
+    EXPECT_EQ(value, 1);
+    for (int expected : {40, 60}) {
+        ASSERT_EQ(archive.ReadObject("", &value), 0);
+        EXPECT_EQ(value, expected);
+    }
+    EXPECT_EQ(archive.ReadObject("", &value), 1113);
+
+    // The counter has reached 4 when this anonymous write comes: it takes the INT numbered 4.
+    ASSERT_EQ(archive.WriteObject("", 44), 0);
+    EXPECT_EQ(archive.GetContents(),
+              Document("<A ref=\"5\">1</A>\r\n<B>x</B>\r\n<A>8</A>\r\n<INT ref=\"4\">44</INT>\r\n<A>3</A>\r\n"
+                       "<INT ref=\"2\">20</INT>\r\n<INT ref=\"6\">60</INT>\r\n<C>9</C>\r\n"));
+}
+
+TEST_F(ArchiveXml, ManyWritesInPlaceAndAtTheEndKeepTheOrder)
+{
+    // Hundreds of values, each written over many times where it stands, between new ones
+    // that go to the end; then read back by name and in sequence.
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(archive.WriteObject("V" + std::to_string(i), i), 0);
+        if (i % 3 == 0) {
+            for (int again = 0; again < 40; ++again)
+                ASSERT_EQ(archive.WriteObject("V0", again), 0);
+        }
+    }
+    for (int i = 0; i < 300; ++i)
+        expected += "<V" + std::to_string(i) + ">" + std::to_string(i == 0 ? 39 : i) + "</V" + std::to_string(i) + ">\r\n";
+    EXPECT_EQ(archive.GetContents(), Document(expected));
+    for (int i = 299; i >= 0; --i) {
+        int value = -1;
+        ASSERT_EQ(archive.ReadObject("V" + std::to_string(i), &value), 0) << i;
+        EXPECT_EQ(value, i == 0 ? 39 : i);
+    }
+}

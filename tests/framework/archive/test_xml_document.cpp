@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -196,6 +199,40 @@ TEST(XmlDocumentCursor, RemovingLeavesTheChildBeforeCurrent)
     EXPECT_EQ(doc.GetChildData(), "2");
 }
 
+TEST(XmlDocumentCursor, ReplacingPutsANewElementWhereTheChildStood)
+{
+    KXmlDocument doc;
+    Sample(doc);
+    ASSERT_TRUE(doc.FindChildElem("b"));
+    ASSERT_TRUE(doc.SetChildAttrib("k", "v"));
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.FindChildElem("c"));
+    doc.SavePos("inside");
+    ASSERT_TRUE(doc.OutOfElem());
+    // Nothing of the old element stays: attributes, children and positions within it.
+    ASSERT_TRUE(doc.ReplaceChildElem("d", "3"));
+    EXPECT_EQ(doc.GetChildData(), "3");
+    EXPECT_EQ(doc.GetChildAttrib("k"), "");
+    EXPECT_FALSE(doc.RestorePos("inside"));
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_EQ(doc.GetChildData(), "2");
+    EXPECT_EQ(doc.GetDoc(), "<root>\r\n<a>1</a>\r\n<d>3</d>\r\n<a>2</a>\r\n</root>\r\n");
+    doc.ResetChildPos();
+    EXPECT_FALSE(doc.FindChildElem("b"));
+    ASSERT_TRUE(doc.FindChildElem("d"));
+    ASSERT_TRUE(doc.ReplaceChildElem("a"));
+    doc.ResetChildPos();
+    for (const char* data : {"1", "", "2"}) {
+        ASSERT_TRUE(doc.FindChildElem("a"));
+        EXPECT_EQ(doc.GetChildData(), data);
+    }
+
+    doc.ResetChildPos();
+    EXPECT_FALSE(doc.ReplaceChildElem("e"));
+    ASSERT_TRUE(doc.FindChildElem());
+    EXPECT_FALSE(doc.ReplaceChildElem(""));
+}
+
 TEST(XmlDocumentCursor, SavedPositions)
 {
     KXmlDocument doc;
@@ -334,5 +371,96 @@ TEST(XmlDocumentText, DuplicateAttributesAreFoundAmongMany)
         EXPECT_FALSE(doc.SetDoc("<r><e" + attributes + " a0=\"x\"/></r>")) << count;
         EXPECT_FALSE(doc.SetDoc("<r><e a" + std::to_string(count - 1) + "=\"x\"" + attributes + "/></r>")) << count;
         EXPECT_NE(doc.GetError().find("Duplicate attribute"), std::string::npos) << count;
+    }
+}
+
+TEST(XmlDocumentCursor, SearchesByTagAgreeWithTheOrderAfterEveryChange)
+{
+    // Searches by tag go through an index of each element's children. A long run of adds,
+    // removes and replacements, many of them at one place, and elements removed or emptied
+    // after their own children were searched, must leave every search agreeing with the order
+    // of the children.
+    struct Child {
+        std::string tag;
+        int id;
+        int inner;  // its own children, all tagged x
+    };
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.SetDoc("<r/>"));
+    ASSERT_TRUE(doc.FindElem("r"));
+    std::vector<Child> model;
+    std::mt19937 random(18);
+    const std::string tags[] = {"a", "b", "c"};
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Child i becomes the current child; -1: none.
+    const auto moveTo = [&doc](int i) {
+        doc.ResetChildPos();
+        for (int k = 0; k <= i; ++k)
+            ASSERT_TRUE(doc.FindChildElem());
+    };
+    const auto id = [&doc] { return std::stoi(doc.GetChildAttrib("id")); };
+    int nextId = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(model.size());
+        const int op = pick(10);
+        if (op < 5 || n == 0) {
+            // Mostly right after the first child, so that many land between the same two.
+            const int after = pick(3) == 0 ? pick(n + 1) - 1 : std::min(n - 1, 0);
+            moveTo(after);
+            const Child child {tags[pick(3)], nextId++, 0};
+            ASSERT_TRUE(doc.AddChildElem(child.tag));
+            ASSERT_TRUE(doc.SetChildAttrib("id", child.id));
+            model.insert(after < 0 ? model.end() : model.begin() + after + 1, child);
+        } else if (op < 7) {
+            const int at = pick(n);
+            moveTo(at);
+            ASSERT_TRUE(doc.RemoveChildElem());
+            model.erase(model.begin() + at);
+            if (at > 0) {
+                ASSERT_EQ(id(), model[at - 1].id) << step;
+            }
+        } else if (op < 8) {
+            const int at = pick(n);
+            moveTo(at);
+            ASSERT_TRUE(doc.IntoElem());
+            int found = 0;
+            while (doc.FindChildElem("x"))
+                ++found;
+            ASSERT_EQ(found, model[at].inner) << step;
+            ASSERT_TRUE(doc.AddChildElem("x"));
+            ++model[at].inner;
+            ASSERT_TRUE(doc.OutOfElem());
+        } else if (op < 9) {
+            // Written over where it stands, under its own tag or another; often the same one
+            // many times, so that its neighbours never leave room for a new element.
+            const int at = pick(3) == 0 ? pick(n) : 0;
+            moveTo(at);
+            const Child child {tags[pick(3)], nextId++, 0};
+            ASSERT_TRUE(doc.ReplaceChildElem(child.tag));
+            ASSERT_TRUE(doc.SetChildAttrib("id", child.id));
+            model[at] = child;
+        } else {
+            // Emptied: the children searched in it are gone with it.
+            const int at = pick(n);
+            moveTo(at);
+            ASSERT_TRUE(doc.IntoElem());
+            ASSERT_TRUE(doc.SetData(""));
+            ASSERT_FALSE(doc.FindChildElem("x"));
+            model[at].inner = 0;
+            ASSERT_TRUE(doc.OutOfElem());
+        }
+        // A search from a random place for a random tag finds the next child of that tag.
+        const int from = pick(static_cast<int>(model.size()) + 1) - 1;
+        const std::string& tag = tags[pick(3)];
+        moveTo(from);
+        int expected = from + 1;
+        while (expected < static_cast<int>(model.size()) && model[expected].tag != tag)
+            ++expected;
+        if (expected == static_cast<int>(model.size())) {
+            ASSERT_FALSE(doc.FindChildElem(tag)) << step;
+        } else {
+            ASSERT_TRUE(doc.FindChildElem(tag)) << step;
+            ASSERT_EQ(id(), model[expected].id) << step;
+        }
     }
 }
