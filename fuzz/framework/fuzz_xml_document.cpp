@@ -30,17 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const std::string name(1, static_cast<char>('a' + (op >> 4) % 4));
         switch (op % 14) {
         case 0: doc.FindElem(); break;
-        case 1: doc.FindChildElem(); break;
-        case 2: doc.FindChildElem(op & 0x10 ? "Version" : "IpAddressRemote"); break;
+        case 1: op & 0x80 ? doc.FindLastChildElem() : doc.FindChildElem(); break;
+        case 2: doc.FindChildElem(op & 0x80 ? name : op & 0x10 ? "Version" : "IpAddressRemote"); break;
         case 3: doc.IntoElem(); break;
         case 4: doc.OutOfElem(); break;
-        case 5: doc.RemoveChildElem(); break;
+        case 5: op & 0x80 ? doc.ReplaceChildElem(name, "r") : doc.RemoveChildElem(); break;
         case 6: doc.AddChildElem(name, op & 0x40 ? std::string("t\r\n<&>") : std::string()); break;
         case 7: doc.AddElem(name); break;
         case 8: doc.SavePos(name); break;
         case 9: doc.RestorePos(name); break;
         case 10: doc.SetChildAttrib(name, "v\"'\t"); break;
-        case 11: doc.SetAttrib(name, std::to_string(op)); break;
+        case 11: op & 0x80 ? doc.SetData("d") : doc.SetAttrib(name, std::to_string(op)); break;
         case 12: doc.GetChildData(); doc.GetChildAttrib(name); break;
         case 13: op & 0x10 ? doc.ResetPos() : doc.ResetChildPos(); break;
         }
