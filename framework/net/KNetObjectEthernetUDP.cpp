@@ -31,6 +31,15 @@ KNetObjectEthernetUDP::KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t max
                                              const std::string& address, uint16_t port, uint16_t localPort,
                                              bool nonBlocking, bool minimumLatency, int32_t waitSeconds,
                                              int32_t waitMicroseconds)
+    : KNetObjectEthernetUDP(sendBufferSize, maximumMessageLength, address, port, std::string(), localPort, nonBlocking,
+                            minimumLatency, waitSeconds, waitMicroseconds)
+{
+}
+
+KNetObjectEthernetUDP::KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t maximumMessageLength,
+                                             const std::string& address, uint16_t port,
+                                             const std::string& localAddress, uint16_t localPort, bool nonBlocking,
+                                             bool minimumLatency, int32_t waitSeconds, int32_t waitMicroseconds)
     : KNetObjectEthernet(sendBufferSize, maximumMessageLength, address.c_str(), port, nonBlocking, minimumLatency,
                          waitSeconds, waitMicroseconds, kReceiveTimeout, kSendTimeout)
 {
@@ -39,7 +48,7 @@ KNetObjectEthernetUDP::KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t max
     K_LOG_CONSTRUCTION(kClassNumber, "KNetObjectEthernetUDP");
 
     socket_ = std::make_unique<KSocketUDP>();
-    if (KNetSystem::OpenDatagram(*socket_, localPort, nonBlocking) != 0
+    if (KNetSystem::OpenDatagramAt(*socket_, localAddress, localPort, nonBlocking) != 0
         || (minimumLatency && KNetSystem::SetMinimumLatency(*socket_) != 0)) {
         socket_.reset();
         K_CASCADE_ERROR(kErrorOpening);

@@ -31,6 +31,12 @@ public:
     KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t maximumMessageLength, const std::string& address,
                           uint16_t port, uint16_t localPort, bool nonBlocking, bool minimumLatency,
                           int32_t waitSeconds, int32_t waitMicroseconds);
+
+    // The same bound to one local address only (a dotted text), for a socket that must not be
+    // reachable from other hosts.
+    KNetObjectEthernetUDP(int32_t sendBufferSize, int32_t maximumMessageLength, const std::string& address,
+                          uint16_t port, const std::string& localAddress, uint16_t localPort, bool nonBlocking,
+                          bool minimumLatency, int32_t waitSeconds, int32_t waitMicroseconds);
     ~KNetObjectEthernetUDP() override;
 
 

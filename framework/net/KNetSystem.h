@@ -42,6 +42,10 @@ int Receive(KSocketTCP& socket, uint8_t* buffer, int length, int& received);
 // A datagram socket bound to the local port of every local address (0: any free port).
 int OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking);
 
+// The same on one local address only (empty: every local address). The client API's socket
+// layer binds every address and refuses a single one with code 1.
+int OpenDatagramAt(KSocketUDP& socket, const std::string& localAddress, uint16_t port, bool nonBlocking);
+
 // One datagram to the dotted address (through the socket classes, one to a group address out of
 // every local interface).
 int SendDatagram(KSocketUDP& socket, const uint8_t* data, int length, const char* address, uint16_t port, int& sent);

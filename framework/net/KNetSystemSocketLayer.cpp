@@ -10,6 +10,7 @@
 #include "net/KNetSystem.h"
 
 #include "api/net/KSocketLayer.h"
+#include "error/KErrorReport.h"
 #include "api/net/KSocketLayerError.h"
 #include "socket/KSocketError.h"
 #include "socket/KSocketTCP.h"
@@ -113,6 +114,13 @@ int KNetSystem::OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking
         return Report(socket);
     Keep(socket, handle);
     return 0;
+}
+
+int KNetSystem::OpenDatagramAt(KSocketUDP& socket, const std::string& localAddress, uint16_t port, bool nonBlocking)
+{
+    if (!localAddress.empty())
+        return KReportRoot(1, __LINE__, &socket);
+    return OpenDatagram(socket, port, nonBlocking);
 }
 
 int KNetSystem::SendDatagram(KSocketUDP& socket, const uint8_t* data, int length, const char* address, uint16_t port,

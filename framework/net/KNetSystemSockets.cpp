@@ -54,7 +54,12 @@ int KNetSystem::Receive(KSocketTCP& socket, uint8_t* buffer, int length, int& re
 
 int KNetSystem::OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking)
 {
-    const int opened = socket.Open(port);
+    return OpenDatagramAt(socket, std::string(), port, nonBlocking);
+}
+
+int KNetSystem::OpenDatagramAt(KSocketUDP& socket, const std::string& localAddress, uint16_t port, bool nonBlocking)
+{
+    const int opened = socket.Open(port, localAddress);
     if (opened != 0 || !nonBlocking)
         return opened;
     return socket.SetNonBlocking();

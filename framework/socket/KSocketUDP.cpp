@@ -55,6 +55,11 @@ KSocketUDP::KSocketUDP()
 
 int KSocketUDP::Open(uint16_t port)
 {
+    return Open(port, std::string());
+}
+
+int KSocketUDP::Open(uint16_t port, const std::string& localAddress)
+{
     KLogTimingPoint(kClassNumber, kOpenPoint, port, this);
     if (descriptor_ != -1)
         return K_ROOT_ERROR(4301);
@@ -63,6 +68,8 @@ int KSocketUDP::Open(uint16_t port)
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!localAddress.empty() && inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1)
+        return K_ROOT_ERROR(4300);
     descriptor_ = socket(AF_INET, SOCK_DGRAM, 0);
     if (descriptor_ == -1 || bind(descriptor_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return ReportFailure(4300, true, __LINE__);

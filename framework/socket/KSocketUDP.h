@@ -20,6 +20,10 @@ public:
     // Binds to every local address and the port (0: any); 0, 4300 or 4301 (already open).
     int Open(uint16_t port);
 
+    // The same on one local address only (a dotted text; empty: every local address), so that
+    // nothing from another interface reaches the socket.
+    int Open(uint16_t port, const std::string& localAddress);
+
     // To a group address: SendToAllInterfaces, otherwise SendToCurrentInterface; 0 or 4302.
     int Send(const void* data, int length, const char* address, uint16_t port, int* sent);
 
