@@ -10,6 +10,7 @@
 
 namespace {
 
+#if K_NET_EVENT_HANDLER_TEXTS
 // 17000 is registered twice; the registry keeps the first text for both operations.
 const KErrorRegistrar kErrors[] = {
     {17003, "KMessageEventHandler::WaitForReply() Error \n\t Time waiting for reply exceeds timeout. (KMESSAGEEVENTHANDLER_ERROR_TIMEOUT_WAITING_FOR_REPLY)", 1},
@@ -18,6 +19,7 @@ const KErrorRegistrar kErrors[] = {
     {17001, "KMessageEventHandler::WaitForReply() Error \n\t (KMESSAGEEVENTHANDLER_ERROR_WAITFORREPLY)", 0},
     {17004, "KMessageEventHandler::ReactToPendingEvent() Error \n\t (KMESSAGEEVENTHANDLER_ERROR_REACTTOPENDINGEVENT)", 0},
 };
+#endif
 
 const int kReactToPendingEventPoint = 1;
 

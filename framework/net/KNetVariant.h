@@ -19,4 +19,12 @@ constexpr int kReplyWaitPauseMilliseconds = kBuild == KBuild::Probe ? 0 : 1;
 #define K_NET_THROUGH_SOCKET_LAYER 0
 #endif
 
+// The launcher registers no texts for the message event handler's codes 17000 to 17005: its
+// error trees show them as undocumented.
+#if defined(KBUILD_LAUNCHER)
+#define K_NET_EVENT_HANDLER_TEXTS 0
+#else
+#define K_NET_EVENT_HANDLER_TEXTS 1
+#endif
+
 #endif

@@ -214,6 +214,21 @@ int KSocket::GetHostByName(const char* name, hostent** result)
     return 0;
 }
 
+int KSocket::GetHostNameIpAddresses(std::vector<std::string>& addresses)
+{
+    hostent* host = nullptr;
+    if (GetHostByName(nullptr, &host) != 0)
+        return 4112;
+    if (host->h_addrtype != AF_INET || host->h_length != 4)
+        return 0;
+    for (char** entry = host->h_addr_list; *entry; ++entry) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, *entry, text, sizeof text);
+        addresses.push_back(text);
+    }
+    return 0;
+}
+
 int KSocket::SetDescriptor(int descriptor)
 {
     descriptor_ = descriptor;

@@ -72,9 +72,17 @@ public:
     // Whether the first number of a dotted text is a group address (224 to 239).
     static bool IsMulticastAddress(const char* text);
 
+    // Appends the addresses of this computer as the build counts them (KSocketVariant.h): those
+    // of its Ethernet interfaces, or those its host name resolves to.
+    static int GetLocalIpAddresses(std::vector<std::string>& addresses);
+
     // Appends the IPv4 address of every interface whose name begins with "eth", in the
     // system's order; 0, 4113 or 4114. A platform file implements it.
-    static int GetLocalIpAddresses(std::vector<std::string>& addresses);
+    static int GetInterfaceIpAddresses(std::vector<std::string>& addresses);
+
+    // Appends every IPv4 address this computer's host name resolves to, in the resolver's
+    // order; 0 or 4112.
+    static int GetHostNameIpAddresses(std::vector<std::string>& addresses);
 
     // The address of the interface of exactly that name (any name); 0, 4115, 4116 or 4117.
     static int GetIpAddressOfInterface(const std::string& name, std::string& address);

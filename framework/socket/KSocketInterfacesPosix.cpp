@@ -4,7 +4,7 @@
 
 #include "socket/KInterfaceQueryPosix.h"
 
-int KSocket::GetLocalIpAddresses(std::vector<std::string>& addresses)
+int KSocket::GetInterfaceIpAddresses(std::vector<std::string>& addresses)
 {
     KInterfaceQuery query;
     const int count = query.List();

@@ -8,4 +8,9 @@
 // api/net/KSocketLayer.h). The programs of the other builds ignore it.
 constexpr bool kSocketIgnoresBrokenPipe = kBuild != KBuild::Api;
 
+
+// The launcher counts as this computer's addresses those its host name resolves to, the other
+// builds those of their Ethernet interfaces (KSocket::GetLocalIpAddresses).
+constexpr bool kSocketLocalAddressesFromHostName = kBuild == KBuild::Launcher;
+
 #endif

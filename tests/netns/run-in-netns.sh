@@ -3,7 +3,11 @@
 # fixed ports and multicast groups run side by side and never touch the machine's network:
 #   lo up; a veth pair whose inner end is eth0 with 192.0.2.1/24 (a documentation address that
 #   never leaves the namespace) and whose other end is up; multicast 224.0.0.0/4 via eth0.
-# Usage: run-in-netns.sh PROGRAM [ARGUMENT...]   (as root; CTest does it for k_add_test NETNS)
+# With --hostname NAME the program also gets a host name of its own that resolves to 192.0.2.1
+# (private UTS and mount namespaces, a private /etc/hosts), and the veth's other end gets
+# 192.0.2.7, an address of this machine that the host name does not name.
+# Usage: run-in-netns.sh [--hostname NAME] PROGRAM [ARGUMENT...]
+#   (as root; CTest does it for k_add_test NETNS or HOSTNAME)
 set -eu
 
 fail() {
@@ -13,19 +17,40 @@ fail() {
 
 if [ "${1:-}" = "--inside" ]; then
     shift
+    name=$1
+    shift
     ip link set lo up || fail "cannot bring up lo in the test namespace"
     ip link add eth0 type veth peer name peer0 || fail "cannot create the veth pair eth0/peer0"
     ip addr add 192.0.2.1/24 dev eth0 || fail "cannot give eth0 the address 192.0.2.1/24"
     ip link set eth0 up || fail "cannot bring up eth0"
     ip link set peer0 up || fail "cannot bring up peer0"
     ip route add 224.0.0.0/4 dev eth0 || fail "cannot add the multicast route on eth0"
+    if [ -n "$name" ]; then
+        ip addr add 192.0.2.7/32 dev peer0 || fail "cannot give peer0 the address 192.0.2.7"
+        hosts=$(mktemp) || fail "cannot make a private hosts file"
+        printf '127.0.0.1\tlocalhost\n192.0.2.1\t%s\n' "$name" >"$hosts"
+        mount --bind "$hosts" /etc/hosts || fail "cannot mount a private /etc/hosts"
+        rm -f "$hosts"
+        hostname "$name" || fail "cannot set the host name $name"
+    fi
     exec "$@"
 fi
 
-[ $# -ge 1 ] || fail "usage: run-in-netns.sh PROGRAM [ARGUMENT...]"
+name=
+if [ "${1:-}" = "--hostname" ]; then
+    [ $# -ge 2 ] || fail "usage: run-in-netns.sh [--hostname NAME] PROGRAM [ARGUMENT...]"
+    name=$2
+    shift 2
+fi
+
+[ $# -ge 1 ] || fail "usage: run-in-netns.sh [--hostname NAME] PROGRAM [ARGUMENT...]"
 command -v unshare >/dev/null 2>&1 || fail "unshare is missing (Debian package util-linux)"
 command -v ip >/dev/null 2>&1 || fail "ip is missing (Debian package iproute2)"
 if ! unshare --net true 2>/dev/null; then
     fail "cannot create a private network namespace for $1: the test network needs root (or CAP_SYS_ADMIN) and unshare --net"
 fi
-exec unshare --net -- sh "$0" --inside "$@"
+if [ -n "$name" ]; then
+    unshare --net --uts --mount true 2>/dev/null || fail "cannot create private UTS and mount namespaces for $1"
+    exec unshare --net --uts --mount -- sh "$0" --inside "$name" "$@"
+fi
+exec unshare --net -- sh "$0" --inside "" "$@"
