@@ -2,6 +2,7 @@
 #define CORVEL_FUZZ_CLIENT_H
 
 #include "error/KErrorHandler.h"
+#include "launcher/corvel/KCorvelClientInfo.h"
 #include "launcher/corvel/KCorvelConnectionClient.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 class FuzzCorvelClient : public KCorvelConnectionClient {
 public:
     explicit FuzzCorvelClient(std::size_t refuseFrom)
-        : refuseFrom_(refuseFrom)
+        : KCorvelConnectionClient(nullptr, info_, 0), refuseFrom_(refuseFrom)
     {
     }
 
@@ -38,6 +39,7 @@ public:
     std::size_t Calls() const { return calls_; }
 
 private:
+    static inline KCorvelClientInfo info_;
     int Answer()
     {
         ++calls_;

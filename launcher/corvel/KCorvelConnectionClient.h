@@ -1,62 +1,142 @@
 #ifndef KCORVELCONNECTIONCLIENT_H
 #define KCORVELCONNECTIONCLIENT_H
 
+#include "launcher/corvel/KCorvelConnectorClient.h"
+#include "net/KMessageEventHandler.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class KCoreEvent;
+class KCorvelClientInfo;
+class KCorvelConnection;
+class KCorvelConnectionClientState;
+class KMessage;
 class KNetObjectEthernetTCP;
 class KValue;
 
-// The Corvel client's connection to the server, as the server's and the client's messages see
-// it: the peer kind of their double dispatch. A client-to-server message sends itself on the
-// client-server connection; a server-to-client message reacts by calling one of the On...
-// operations below with what it carried.
+// The connection state machine of the Corvel client: it finds and connects the server through
+// the connector, owns the two TCP connections to it, sends the client's requests and waits for
+// the server's acknowledgement of each, and hands every message from the server, through the
+// message's reaction on this client, to its owning KCorvelConnection.
 //
-// The connection state machine completes this class: it derives from the connector's client
-// interface (AcceptsServer, OnConnectionEstablished), is built with its owning KCorvelConnection
-// and a time budget for one event-handling pass, and holds the three states Idle, Connecting
-// and Connected with the connector, the two TCP connections to the server and the event handler
-// of the primary one. Its operations connect and disconnect, handle events, subscribe to
-// notifications and queue the describe, disable and remote-update actions, each waiting for the
-// server's acknowledgement; its reaction lets each received message react on it. Its error band
-// is 1344. The On... operations below then pass what they are given to the owner: the
-// disconnect sets the flag the outermost event-handling pass acts on, the state change is also
-// kept as the server state.
+// Its states are Idle, Connecting (which holds the connector, whose timers run from the
+// client's construction on) and Connected; a change of state is decided by double dispatch
+// between the new state and the one being left, which does its exit work (stopping the
+// connector, closing both connections). Callbacks of the owner run inside HandleEvents, inside
+// the waits of the requests and inside ConnectToServer; a nesting count lets only the outermost
+// event-handling pass act on the server's disconnect, so no connection is deleted while an
+// outer pass still uses it.
 //
-// The operations are virtual so that a stand-in can take the messages' calls.
+// Connecting steps the connector every 100 ms and gives up after 5000 ms; each request waits at
+// most 5000 ms for its acknowledgement. A time budget bounds how long one event-handling pass
+// spends on the primary connection (0: everything pending); the secondary one is always drained.
 //
-// Whatever a message hands over (document and feedback texts, the event, the values of a
-// cycle) belongs to the message and lives only as long as the call: a receiver copies what it
-// keeps. Each operation returns 0 or an error code with the calling thread's error tree
-// filled; the calling message tops a failure with its own code.
-class KCorvelConnectionClient {
+// The operations the server's messages call are virtual, so that a stand-in can take them.
+// Whatever a message hands over lives only as long as the call. Single-threaded; every
+// operation returns 0 or an error code with the calling thread's error tree filled (band 1344).
+class KCorvelConnectionClient : public KCorvelConnectorClient {
 public:
-    KCorvelConnectionClient() = default;
-    virtual ~KCorvelConnectionClient() = default;
-    KCorvelConnectionClient(const KCorvelConnectionClient&) = delete;
-    KCorvelConnectionClient& operator=(const KCorvelConnectionClient&) = delete;
+    static constexpr int kClassNumber = 1344;
+    enum StateIndex { kIdle = 0, kConnecting = 1, kConnected = 2 };
+    static constexpr int kUnknownServerState = 6;
 
-    // The primary TCP connection to the server, on which every client-to-server message goes;
-    // null unless connected. The client keeps it.
-    virtual KNetObjectEthernetTCP* GetClientServerConnection() = 0;
+    static constexpr int kErrorChangeState = 134400;
+    static constexpr int kErrorHandleEvents = 134401;
+    static constexpr int kErrorConnectToServer = 134404;
+    static constexpr int kErrorAlreadyConnected = 134405;
+    static constexpr int kErrorDisconnect = 134408;
+    static constexpr int kErrorReactToEvent = 134411;
+    static constexpr int kErrorSubscribe = 134413;
+    static constexpr int kErrorQueueAction = 134415;
+    static constexpr int kErrorNotConnected = 134422;
+    static constexpr int kErrorOnConnectionEstablished = 134425;
+    static constexpr int kErrorConnectTimeout = 134426;
 
-    // The server is leaving.
-    virtual int OnServerDisconnect() = 0;
-    // The server's state changed.
-    virtual int OnStateChange(uint16_t state) = 0;
-    // The server forwarded an event.
-    virtual int OnEventNotification(KCoreEvent* event) = 0;
-    // The result of a queued request: code 0 for success, otherwise the failure code with the
-    // server's reasons in the error tree.
-    virtual int OnResult(uint16_t requestId, int32_t code) = 0;
-    // The same for a request that yields a document; the document also comes with a failure.
-    virtual int OnResultDocument(uint16_t requestId, int32_t code, const std::string& document) = 0;
+    KCorvelConnectionClient(KCorvelConnection& owner, uint32_t timeBudget);
+    // Back to Idle, closing any connection without a word to the server.
+    ~KCorvelConnectionClient() override;
+
+    int ChangeState(int next);
+    int GetState() const { return state_; }
+
+    int HandleEvents();
+
+    // Connects to a server in the accepted network and not in the rejected one (a network
+    // "127.0.0.1" stands for this computer's own addresses); the server's address goes into
+    // serverAddress when given. 0, 134405 (not Idle), 134404 or 134426 (no server within 5000 ms).
+    int ConnectToServer(const std::string& acceptedAddress, const std::string& acceptedMask, std::string* serverAddress,
+                        const std::string& rejectedAddress, const std::string& rejectedMask);
+
+    // Sends the disconnect (when there is a connection to send it on) and returns to Idle.
+    int DisconnectFromServer();
+
+    int GetServerState() const { return serverState_; }
+
+    // Requests the server acknowledges: 0, 134422 when not connected, 134413 or 134415.
+    int SubscribeToNotifications(uint32_t first, uint16_t second);
+    int QueueActionDescribe(uint16_t requestId);
+    int QueueActionDisable(uint16_t requestId);
+    int QueueActionRemoteUpdate(uint16_t requestId, const std::string& deviceId, const std::string& serialNumber,
+                                const std::string& parameters);
+
+    // Lets a received message react on this client; 0 or 134411.
+    int ReactToEvent(KMessage* message);
+
+    // The primary connection, on which every request goes; null unless connected.
+    virtual KNetObjectEthernetTCP* GetClientServerConnection();
+    KNetObjectEthernetTCP* GetSecondaryConnection() { return secondary_.get(); }
+    KMessageEventHandler<KCorvelConnectionClient>* GetEventHandler() { return eventHandler_.get(); }
+    uint32_t GetTimeBudget() const { return timeBudget_; }
+
+    // The connector's client.
+    bool AcceptsServer(const std::string& address) override;
+    int OnConnectionEstablished(const std::string& serverAddress, std::unique_ptr<KNetObjectEthernetTCP> primary,
+                                std::unique_ptr<KNetObjectEthernetTCP> secondary) override;
+
+    // Called by the server's messages. The disconnect sets the flag the outermost pass acts on;
+    // the state change is also kept as the server state; the rest go to the owner unchanged.
+    virtual int OnServerDisconnect();
+    virtual int OnStateChange(uint16_t state);
+    virtual int OnEventNotification(KCoreEvent* event);
+    virtual int OnResult(uint16_t requestId, int32_t code);
+    virtual int OnResultDocument(uint16_t requestId, int32_t code, const std::string& document);
     // One row of a cycle: count cells side by side, each a value or null.
-    virtual int OnCycle(uint16_t channel, uint32_t value, int count, KValue* const* cells) = 0;
-    virtual int OnFeedbackMessage(uint16_t channel, uint32_t value, const std::string& text) = 0;
-    virtual int OnGrantMeasurementHandle(uint16_t handle) = 0;
-    virtual int OnRevokeMeasurementHandle(uint16_t handle) = 0;
+    virtual int OnCycle(uint16_t channel, uint32_t value, int count, KValue* const* cells);
+    virtual int OnFeedbackMessage(uint16_t channel, uint32_t value, const std::string& text);
+    virtual int OnGrantMeasurementHandle(uint16_t handle);
+    virtual int OnRevokeMeasurementHandle(uint16_t handle);
+
+protected:
+    // For a stand-in without an owner: the connector describes the client with the given
+    // information, and the operations above that reach the owner must be overridden.
+    KCorvelConnectionClient(KCorvelConnection* owner, KCorvelClientInfo& clientInfo, uint32_t timeBudget);
+
+private:
+    friend class KCorvelConnectionClientStateConnected;
+    friend class KCorvelConnectionClientStateConnecting;
+
+    // Deletes the handler and both connections; the server state is unknown again.
+    void Close();
+
+    // Sends the request and waits for its acknowledgement; code on failure.
+    int Request(KMessage& request, int code);
+
+    int state_ = kIdle;
+    std::unique_ptr<KCorvelConnectionClientState> states_[3];
+    KCorvelConnection* owner_;
+    bool serverDisconnected_ = false;
+    int depth_ = 0;
+    std::unique_ptr<KNetObjectEthernetTCP> primary_;
+    std::unique_ptr<KMessageEventHandler<KCorvelConnectionClient>> eventHandler_;
+    std::unique_ptr<KNetObjectEthernetTCP> secondary_;
+    std::string acceptedAddress_;
+    std::string acceptedMask_;
+    std::string rejectedAddress_;
+    std::string rejectedMask_;
+    int serverState_ = kUnknownServerState;
+    uint32_t timeBudget_;
 };
 
 #endif

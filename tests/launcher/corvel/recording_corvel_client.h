@@ -8,6 +8,7 @@
 
 #include "error/KErrorHandler.h"
 #include "launcher/corvel/KCoreEvent.h"
+#include "launcher/corvel/KCorvelClientInfo.h"
 #include "launcher/corvel/KCorvelConnectionClient.h"
 #include "launcher/corvel/KValue.h"
 #include "message/KMessage.h"
@@ -21,6 +22,8 @@
 
 class RecordingCorvelClient : public KCorvelConnectionClient {
 public:
+    RecordingCorvelClient() : KCorvelConnectionClient(nullptr, info_, 0) {}
+
     // The calls in order, as "Operation(value,value)".
     std::vector<std::string> calls;
     // The codes of the error tree, root first, when each call came.
@@ -106,6 +109,9 @@ private:
         KErrorHandler::GetInstance()->SetRootError(result, "the client refused");
         return result;
     }
+
+private:
+    static inline KCorvelClientInfo info_;
 };
 
 #endif

@@ -1,0 +1,61 @@
+#ifndef CORVEL_SERVER_PEER_H
+#define CORVEL_SERVER_PEER_H
+
+// The local Corvel server as its clients see it, written from the wire layouts alone
+// (peers/frame_peer.h), documents compressed with zlib directly. In order:
+//
+//   1. Discovery: it takes an echo request (1360) on 225.0.0.39:10002 and answers with an echo
+//      reply (1361, the given text; none when silent) on 225.0.0.40, from 192.0.2.1 (the test
+//      network's eth0) or from 192.0.2.7 (the veth's other end).
+//   2. Primary connection on 50020: the manifest (1422), answered by an accept (1423) with the
+//      token 77, or a refusal (a non-empty first text); after a refusal once, a second echo
+//      reply and a second primary connection that is accepted.
+//   3. Secondary connection on 50021: the token (1424).
+//   4. Then, for each message on the primary connection: subscribeToNotifications (1383) and
+//      every queued action (1387 describe, 1390 disable, 1404 remote update) are acknowledged
+//      (1365, reply-to the request's number), and each action then gets the next scripted
+//      result for its request id: success (1367, or 1369 with the document for a describe),
+//      failure (1368 or 1370 with an error string), or silence; on either connection. The
+//      chatty server sends a state change, a stray acknowledgment, a measurement-handle grant
+//      and a feedback message before each acknowledgement.
+//   5. Once the script's results are out and the client has nothing more to send, it says
+//      disconnect (1364), closes both connections, or waits for the client to leave.
+//
+// Run it as the body of a PeerProcess (descriptor -1). Tagged reports: 'K' once it listens;
+// whole frames of 'Q' the echo request, 'M' each manifest, 'T' the token, 'P' each message on
+// the primary connection. It ends after its script, once the test closes the command channel; a
+// non-zero exit code names the step that failed.
+
+#include "peers/frame_peer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace framepeer {
+
+constexpr uint16_t kCorvelToken = 77;
+
+struct CorvelResult {
+    enum Kind { Success, Failure, Silence };
+    Kind kind = Success;
+    bool onSecondary = false;
+    std::string document = "<Description/>";   // a describe's success
+    std::string errorString;                   // a failure
+};
+
+struct CorvelServerScript {
+    bool answerEcho = true;
+    std::string echoText;                      // empty: version 1
+    std::string echoFrom = "192.0.2.1";        // or "192.0.2.7"
+    enum Accept { Grant, Refuse, RefuseOnce } accept = Grant;
+    std::vector<CorvelResult> results;         // one per queued action, in order
+    bool chatty = false;
+    enum End { Disconnect, Close, Wait } end = Wait;
+};
+
+int RunCorvelServer(PeerContext& context, const CorvelServerScript& script);
+
+}
+
+#endif
