@@ -25,6 +25,7 @@ enum : uint16_t {
     kResultStringSuccess = 1369,
     kResultStringFailure = 1370,
     kStateChange = 1371,
+    kCycle = 1373,
     kFeedbackMessage = 1374,
     kGrantHandle = 1375,
     kClientDisconnect = 1381,
@@ -33,6 +34,11 @@ enum : uint16_t {
     kDisable = 1390,
     kRemoteUpdate = 1404,
 };
+
+// Channel 1, value 2, one row of one column under the flags 13: a one-dimensional value (type
+// 1, the double 1.5, two 32-bit words).
+const std::string kOneValueCycle = U16(1) + U32(2) + U16(1) + U16(1) + U16(13) + std::string("\x01", 1)
+                                   + std::string("\x00\x00\x00\x00\x00\x00\xF8\x3F", 8) + U32(0) + U32(0);
 
 // The compressed document format: the plain length in 32 bits, then the zlib stream.
 std::string Compress(const std::string& plain)
@@ -123,7 +129,8 @@ private:
         return WriteAll(primary_, Frame(kStateChange, next_++, 0, U16(3)))
             && WriteAll(secondary_, Frame(kAcknowledgment, next_++, 0, ""))
             && WriteAll(primary_, Frame(kGrantHandle, next_++, 0, U16(9)))
-            && WriteAll(secondary_, Frame(kFeedbackMessage, next_++, 0, U16(1) + U32(2) + WireText("beep")));
+            && WriteAll(secondary_, Frame(kFeedbackMessage, next_++, 0, U16(1) + U32(2) + WireText("beep")))
+            && WriteAll(primary_, Frame(kCycle, next_++, 0, kOneValueCycle));
     }
 
     bool SendResult(uint16_t classNumber, uint16_t requestId)
@@ -132,6 +139,7 @@ private:
             return false;
         const CorvelResult& result = script_.results[nextResult_++];
         const bool describe = classNumber == kDescribe;
+        requestId = static_cast<uint16_t>(requestId + result.idOffset);
         std::string message;
         if (result.kind == CorvelResult::Silence)
             return true;

@@ -16,8 +16,9 @@
 //      (1365, reply-to the request's number), and each action then gets the next scripted
 //      result for its request id: success (1367, or 1369 with the document for a describe),
 //      failure (1368 or 1370 with an error string), or silence; on either connection. The
-//      chatty server sends a state change, a stray acknowledgment, a measurement-handle grant
-//      and a feedback message before each acknowledgement.
+//      chatty server sends a state change, a stray acknowledgment, a measurement-handle grant,
+//      a feedback message and a cycle (one row of one one-dimensional value) before each
+//      acknowledgement.
 //   5. Once the script's results are out and the client has nothing more to send, it says
 //      disconnect (1364), closes both connections, or waits for the client to leave.
 //
@@ -42,6 +43,7 @@ struct CorvelResult {
     bool onSecondary = false;
     std::string document = "<Description/>";   // a describe's success
     std::string errorString;                   // a failure
+    uint16_t idOffset = 0;                     // added to the request id the result carries
 };
 
 struct CorvelServerScript {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -187,6 +188,31 @@ TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
     EXPECT_EQ(primary[3].substr(primary[3].size() - 2), U16(2));
 }
 
+TEST(CorvelConnection, AResultForAnotherRequestIsDropped)
+{
+    CorvelServerScript script;
+    CorvelResult wrong;
+    wrong.idOffset = 1;
+    script.results = {wrong};
+    CorvelServer server(script);
+    auto connection = MakeConnection();
+    ASSERT_EQ(Connect(*connection), 0);
+    Results results;
+    ASSERT_EQ(connection->QueueDisable(&results), 0);
+
+    // The result names request 1 while request 0 waits: reported, dropped, and not an error of
+    // the pass.
+    const Clock::time_point start = Clock::now();
+    while (KErrorHandler::GetInstance()->GetRootErrorCode() != KCorvelConnection::kErrorResultUnexpected
+           && MillisecondsSince(start) < 5000) {
+        ASSERT_EQ(connection->HandleEvents(), 0);
+        KSleep(5);
+    }
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{134928});
+    EXPECT_TRUE(results.calls.empty());
+    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
+}
+
 TEST(CorvelConnection, ClosedConnectionBringsIdle)
 {
     CorvelServerScript script;
@@ -249,6 +275,18 @@ TEST(CorvelConnection, RequestsWhileIdleSendNothingAndUseTheirIds)
     EXPECT_EQ(connection->DisconnectFromCorvel(), 0);
 }
 
+// Steps the connector until a step fails, the client has the connections or five seconds
+// have passed; the last step's result.
+int RunConnector(KCorvelConnector& connector, const std::function<bool()>& done)
+{
+    connector.Start();
+    const Clock::time_point start = Clock::now();
+    int result = 0;
+    while ((result = connector.Go()) == 0 && !done() && MillisecondsSince(start) < 5000)
+        KSleep(10);
+    return result;
+}
+
 // The connector alone, driven step by step, for the echo replies it must refuse.
 class AcceptingClient : public KCorvelConnectorClient {
 public:
@@ -279,12 +317,7 @@ TEST(CorvelConnector, EchoRepliesItRefuses)
         AcceptingClient client;
         KCorvelClientInfo info;
         KCorvelConnector connector(&client, info);
-        connector.Start();
-        const Clock::time_point start = Clock::now();
-        int result = 0;
-        while ((result = connector.Go()) == 0 && MillisecondsSince(start) < 5000)
-            KSleep(10);
-        EXPECT_EQ(result, KDoubleConnectionConnector::kErrorGo) << c.text;
+        EXPECT_EQ(RunConnector(connector, [] { return false; }), KDoubleConnectionConnector::kErrorGo) << c.text;
         EXPECT_EQ(ErrorCodes(), c.tree) << c.text;
         EXPECT_EQ(client.established, 0);
         EXPECT_TRUE(server.Frames('M').empty());
@@ -299,12 +332,7 @@ TEST(CorvelConnector, VersionTwoFromThisComputerConnectsWithoutARoute)
     AcceptingClient client;
     KCorvelClientInfo info;
     KCorvelConnector connector(&client, info);
-    connector.Start();
-    const Clock::time_point start = Clock::now();
-    while (client.established == 0 && MillisecondsSince(start) < 5000) {
-        connector.Go();
-        KSleep(10);
-    }
+    EXPECT_EQ(RunConnector(connector, [&client] { return client.established > 0; }), 0);
     EXPECT_EQ(client.established, 1);
     EXPECT_EQ(connector.GetState(), KDoubleConnectionConnector::IDLE);
 }
@@ -314,12 +342,7 @@ TEST(CorvelConnector, WithoutAClientTheConnectionsAreClosed)
     CorvelServer server(CorvelServerScript{});
     KCorvelClientInfo info;
     KCorvelConnector connector(nullptr, info);
-    connector.Start();
-    const Clock::time_point start = Clock::now();
-    int result = 0;
-    while ((result = connector.Go()) == 0 && MillisecondsSince(start) < 5000)
-        KSleep(10);
-    EXPECT_EQ(result, KDoubleConnectionConnector::kErrorGo);
+    EXPECT_EQ(RunConnector(connector, [] { return false; }), KDoubleConnectionConnector::kErrorGo);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{135302, 142100}));
 }
 
