@@ -95,11 +95,16 @@ std::size_t WriteFully(int descriptor, const uint8_t* bytes, std::size_t count, 
 }
 
 // A message that stopped halfway leaves the stream out of step for good: every later call
-// on the descriptor fails instead of reading a body as a header.
+// on the descriptor fails instead of reading a body as a header. Shutting the socket down
+// stops the daemon from sending more, but what it sent before stays readable: that is
+// discarded too.
 void GiveUpStream(int descriptor)
 {
     const int savedErrno = errno;
     shutdown(descriptor, SHUT_RDWR);
+    uint8_t discarded[SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN];
+    while (recv(descriptor, discarded, sizeof discarded, MSG_DONTWAIT) > 0) {
+    }
     errno = savedErrno;
 }
 

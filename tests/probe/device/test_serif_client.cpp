@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -291,6 +292,23 @@ TEST_F(SerifClient, ADaemonThatDiesIsAnErrorNotASignal)
     EXPECT_EQ(-1, serif_send(descriptor_, &command));
     serif_msg poll {};
     EXPECT_EQ(-1, serif_receive(descriptor_, &poll));
+}
+
+// The daemon may have sent more behind an oversized header before the client refuses it:
+// none of that may be read as the next message, even while the daemon's end stays open.
+TEST(SerifStream, NothingBehindAnOversizedHeaderIsReadAsAMessage)
+{
+    int pair[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    using serifpeer::U32;
+    const std::string bytes = U32(7) + U32(5) + U32(0) + U32(SERIFMSG_MAXLEN + 1) + U32(8) + U32(5) + U32(0) + U32(1) + "x";
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), send(pair[1], bytes.data(), bytes.size(), 0));
+
+    serif_msg message {};
+    EXPECT_EQ(-3, serif_msg_receive(pair[0], &message));
+    EXPECT_EQ(-1, serif_msg_receive(pair[0], &message));
+    close(pair[0]);
+    close(pair[1]);
 }
 
 TEST(SerifPrint, HexDumpOfAMessage)
