@@ -10,7 +10,6 @@
 
 #include "connector/KDoubleConnectionConnector.h"
 #include "fuzz_support.h"
-#include "message/KConnectionToCorvel.h"
 #include "message/KMessage.h"
 #include "message/KMessageRemote2CorvelConfig_echoRequest.h"
 #include "net/KNetObjectEthernet.h"
@@ -19,6 +18,7 @@
 #include "net/KRouterHelperBase.h"
 #include "object/KAnyObject.h"
 #include "socket/KSocketError.h"
+#include "standin_link.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -113,37 +113,6 @@ public:
     }
 };
 
-// The probe link with a datagram connection of its own on a free local port; nothing is sent.
-class Link : public KConnectionToCorvel {
-public:
-    int ReactToEvent(KMessage* message) override { return message->ReactToEvent(this); }
-    KNetObjectEthernetUDP* GetConfigConnection() override
-    {
-        static KNetObjectEthernetUDP connection(1024, 1024, "127.0.0.1", 9, 0, true, false, 0, 0);
-        return &connection;
-    }
-    bool GetProbeIdentity(std::string& serialNumber, std::string& softwareVersion) override
-    {
-        serialNumber = "1";
-        softwareVersion = "1";
-        return true;
-    }
-    void SetPeerAddress(const std::string&) override {}
-    int OnDriverAliveReply() override { return 0; }
-
-    // The PC's commands are taken and forgotten; replies find no command connection.
-    KNetObjectEthernetTCP* GetCommandConnection() override { return nullptr; }
-    KMessageEventHandler<KConnectionToCorvel>* GetCommandMessageEventHandler() override { return nullptr; }
-    int ActivateThreeColouredFeedbackLed(bool) override { return 0; }
-    int SetThreeColouredFeedbackLed(uint16_t) override { return 0; }
-    int SetFeedbackLed(int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    int SetBeeper(int32_t, const std::vector<KBeepStep>&) override { return 0; }
-    int SetSettings(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    int DumpLog(const std::string&) override { return 0; }
-    void SetLifetickRequestPending(bool) override {}
-    int HandleReplyToRequestConnection(uint16_t, uint16_t) override { return 0; }
-};
-
 // Every registered message class, concrete ones only.
 const std::vector<int16_t>& MessageClasses()
 {
@@ -186,7 +155,7 @@ std::string Frame(const uint8_t* data, std::size_t size)
     return out;
 }
 
-void React(KMessage* message, Connector& connector, Link& link, StandInNetObject& object)
+void React(KMessage* message, Connector& connector, fuzz::StandInLink& link, StandInNetObject& object)
 {
     message->ReactToEvent(&connector);
     link.NoteDriverAliveSent(message->GetReplyToNumber());
@@ -214,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     KMessageRemote2CorvelConfig_echoRequest scan;
     scan.SetMessageNumber(2);
     Connector connector(&scan);
-    Link link;
+    fuzz::StandInLink link;
 
     // Messages of every class, to be decoded in place.
     std::vector<std::unique_ptr<KMessage>> owned;
