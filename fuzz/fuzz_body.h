@@ -117,8 +117,10 @@ inline void CheckDecoded(const BodyKind& kind, KMessage& message, const Bytes& b
     // Bodies stop at 16 bits: beyond, the length reads 65535 and the transport refuses it.
     if (consumed >= 0xFFFF)
         return;
+    // Asked first: finding the body length may normalise what was read.
+    const bool holds = !kind.holdsWhatWasRead || kind.holdsWhatWasRead(message, fresh);
     const Encoded once = EncodeBody(message);
-    if (!kind.holdsWhatWasRead || kind.holdsWhatWasRead(message, fresh)) {
+    if (holds) {
         fuzz::Check(message.BodyLength() == consumed, "a decoded body reports another length than it read");
         fuzz::Check(once.result == 0, "a decoded body does not encode");
         fuzz::Check(std::equal(once.bytes.begin(), once.bytes.end(), body.begin(), body.begin() + consumed)
