@@ -32,6 +32,14 @@ inline void ClearErrors()
     KErrorHandler::GetInstance()->SetRootError(0, "");
 }
 
+// The code a failure reports is the latest entry of the tree; the root may be 0, where a
+// reader records a mismatch on top of no cause of its own.
+inline int LastError()
+{
+    const KErrorHandler* tree = KErrorHandler::GetInstance();
+    return tree->GetErrorCodeAt(tree->GetLastIndex());
+}
+
 // A file of this process's own, for code that reads its input from a path.
 inline std::string ScratchPath(const char* name)
 {
