@@ -73,6 +73,17 @@ struct BodyKind {
     std::function<void(KMessage&)> use;
 };
 
+inline BodyKind Kind(std::function<MessagePtr()> make, bool keepsOnFailure, std::function<void(KMessage&)> use = nullptr,
+                     std::function<bool(const KMessage&, bool)> holdsWhatWasRead = nullptr)
+{
+    BodyKind kind;
+    kind.make = std::move(make);
+    kind.keepsOnFailure = keepsOnFailure;
+    kind.use = std::move(use);
+    kind.holdsWhatWasRead = std::move(holdsWhatWasRead);
+    return kind;
+}
+
 // A message made from its registered class number.
 inline std::function<MessagePtr()> MakeByClass(int classNumber)
 {
@@ -156,6 +167,7 @@ inline void DecodeBodies(const BodyKind& kind, const uint8_t* data, std::size_t 
 // The kind the selector byte names in a table of kinds, and the bodies after it.
 inline void DecodeSelected(const std::vector<BodyKind>& kinds, const uint8_t* data, std::size_t size)
 {
+    ClearErrors();
     if (size < 1 || kinds.empty())
         return;
     DecodeBodies(kinds[data[0] % kinds.size()], data + 1, size - 1);

@@ -50,56 +50,55 @@ void ReadWindows(const KT850ExposurePixel& exposure)
     }
 }
 
+bool CycleWindowsTravel(const KMessage& message, bool)
+{
+    const KT850CyclePixel& cycle = static_cast<const KT850CyclePixel&>(message);
+    for (int e = 0; e < cycle.GetNumberOfExposures(); ++e)
+        if (!WindowsTravel(*cycle.GetExposure(e)))
+            return false;
+    return true;
+}
+
+void ReadCycleWindows(KMessage& message)
+{
+    const KT850CyclePixel& cycle = static_cast<KT850CyclePixel&>(message);
+    for (int e = 0; e < cycle.GetNumberOfExposures(); ++e)
+        ReadWindows(*cycle.GetExposure(e));
+}
+
+void ReadPose(KMessage& message)
+{
+    const FltMatrix& pose = static_cast<KCycle6D&>(message).GetPose();
+    fuzz::Check(pose.GetNumberOfRows() == 4 && pose.GetNumberOfColumns() == 4 && pose(3, 0) == 0 && pose(3, 1) == 0
+                    && pose(3, 2) == 0 && pose(3, 3) == 1,
+                "a decoded pose is not homogeneous");
+}
+
+void ReadMarkers(KMessage& message)
+{
+    const KCycleXYZ& cycle = static_cast<KCycleXYZ&>(message);
+    for (int i = 0; i < cycle.GetNumberOfMarkers(); ++i)
+        fuzz::Check(cycle.GetMarker(i)->GetPosition()->GetNumberOfElements() == 4, "a marker has no position");
+    fuzz::Check(cycle.GetMarker(cycle.GetNumberOfMarkers()) == nullptr, "a marker past the count is handed out");
+}
+
 const std::vector<fuzz::BodyKind>& Kinds()
 {
-    static const std::vector<fuzz::BodyKind> kinds = [] {
-        std::vector<fuzz::BodyKind> made;
-        const auto add = [&made](std::function<fuzz::MessagePtr()> make, bool keepsOnFailure,
-                                 std::function<bool(const KMessage&, bool)> holds = nullptr,
-                                 std::function<void(KMessage&)> use = nullptr) {
-            fuzz::BodyKind kind;
-            kind.make = std::move(make);
-            kind.keepsOnFailure = keepsOnFailure;
-            kind.holdsWhatWasRead = std::move(holds);
-            kind.use = std::move(use);
-            made.push_back(kind);
-        };
-        add(fuzz::Make<KCycleData>(), true);
-        add(fuzz::Make<KCycle6D>(), true, nullptr, [](KMessage& m) {
-            const FltMatrix& pose = static_cast<KCycle6D&>(m).GetPose();
-            fuzz::Check(pose.GetNumberOfRows() == 4 && pose.GetNumberOfColumns() == 4 && pose(3, 0) == 0 && pose(3, 1) == 0
-                            && pose(3, 2) == 0 && pose(3, 3) == 1,
-                        "a decoded pose is not homogeneous");
-        });
-        add(fuzz::Make<KCycleXYZ>(), true, nullptr, [](KMessage& m) {
-            const KCycleXYZ& cycle = static_cast<KCycleXYZ&>(m);
-            for (int i = 0; i < cycle.GetNumberOfMarkers(); ++i)
-                fuzz::Check(cycle.GetMarker(i)->GetPosition()->GetNumberOfElements() == 4, "a marker has no position");
-            fuzz::Check(cycle.GetMarker(cycle.GetNumberOfMarkers()) == nullptr, "a marker past the count is handed out");
-        });
-        add(fuzz::Make<KMarker>(), true);
-        add(fuzz::Make<KT850CameraTemperature>(), true);
-        add(fuzz::Make<KT850ExposureCentroid>(), true);
-        add(fuzz::Make<KT850CycleCentroid>(), true,
-            [](const KMessage& m, bool) { return static_cast<const KT850CycleCentroid&>(m).GetNumberOfExposures() > 0; });
-        add(fuzz::Make<KT850ExposurePixel>(), false,
-            [](const KMessage& m, bool) { return WindowsTravel(static_cast<const KT850ExposurePixel&>(m)); },
-            [](KMessage& m) { ReadWindows(static_cast<KT850ExposurePixel&>(m)); });
-        add(fuzz::Make<KT850CyclePixel>(), false,
-            [](const KMessage& m, bool) {
-                const KT850CyclePixel& cycle = static_cast<const KT850CyclePixel&>(m);
-                for (int e = 0; e < cycle.GetNumberOfExposures(); ++e)
-                    if (!WindowsTravel(*cycle.GetExposure(e)))
-                        return false;
-                return true;
-            },
-            [](KMessage& m) {
-                const KT850CyclePixel& cycle = static_cast<KT850CyclePixel&>(m);
-                for (int e = 0; e < cycle.GetNumberOfExposures(); ++e)
-                    ReadWindows(*cycle.GetExposure(e));
-            });
-        return made;
-    }();
+    using fuzz::Kind;
+    using fuzz::Make;
+    static const std::vector<fuzz::BodyKind> kinds = {
+        Kind(Make<KCycleData>(), true),
+        Kind(Make<KCycle6D>(), true, ReadPose),
+        Kind(Make<KCycleXYZ>(), true, ReadMarkers),
+        Kind(Make<KMarker>(), true),
+        Kind(Make<KT850CameraTemperature>(), true),
+        Kind(Make<KT850ExposureCentroid>(), true),
+        Kind(Make<KT850CycleCentroid>(), true, nullptr,
+             [](const KMessage& m, bool) { return static_cast<const KT850CycleCentroid&>(m).GetNumberOfExposures() > 0; }),
+        Kind(Make<KT850ExposurePixel>(), false, [](KMessage& m) { ReadWindows(static_cast<KT850ExposurePixel&>(m)); },
+             [](const KMessage& m, bool) { return WindowsTravel(static_cast<const KT850ExposurePixel&>(m)); }),
+        Kind(Make<KT850CyclePixel>(), false, ReadCycleWindows, CycleWindowsTravel),
+    };
     return kinds;
 }
 
@@ -107,7 +106,6 @@ const std::vector<fuzz::BodyKind>& Kinds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::ClearErrors();
     fuzz::DecodeSelected(Kinds(), data, size);
     return 0;
 }

@@ -39,31 +39,24 @@ void Printed(KMessage& message)
     static_cast<T&>(message).Print(out);
 }
 
+// A body without board settings keeps those the record held.
+bool CycleHoldsWhatWasRead(const KMessage& message, bool fresh)
+{
+    return fresh || static_cast<const KT850CycleSettings&>(message).GetControllerInterfaceSettings() == nullptr;
+}
+
 const std::vector<fuzz::BodyKind>& BodyKinds()
 {
-    static const std::vector<fuzz::BodyKind> kinds = [] {
-        std::vector<fuzz::BodyKind> made;
-        const auto add = [&made](std::function<fuzz::MessagePtr()> make, bool keepsOnFailure,
-                                 std::function<void(KMessage&)> use = nullptr,
-                                 std::function<bool(const KMessage&, bool)> holds = nullptr) {
-            fuzz::BodyKind kind;
-            kind.make = std::move(make);
-            kind.keepsOnFailure = keepsOnFailure;
-            kind.use = std::move(use);
-            kind.holdsWhatWasRead = std::move(holds);
-            made.push_back(kind);
-        };
-        add(fuzz::Make<KT850SensorSettings>(), true);
-        add(fuzz::Make<KT850CameraSettings>(), true);
-        add(fuzz::Make<KTimingBoardSettings>(), true, Printed<KTimingBoardSettings>);
-        add(fuzz::Make<KControllerInterfaceBoardSettings>(), true, Printed<KControllerInterfaceBoardSettings>);
-        // A body without board settings keeps those the record held.
-        add(fuzz::Make<KT850CycleSettings>(), false, nullptr, [](const KMessage& m, bool fresh) {
-            return fresh || static_cast<const KT850CycleSettings&>(m).GetControllerInterfaceSettings() == nullptr;
-        });
-        add(fuzz::Make<KSystemInfoDriver>(), false, Printed<KSystemInfoDriver>);
-        return made;
-    }();
+    using fuzz::Kind;
+    using fuzz::Make;
+    static const std::vector<fuzz::BodyKind> kinds = {
+        Kind(Make<KT850SensorSettings>(), true),
+        Kind(Make<KT850CameraSettings>(), true),
+        Kind(Make<KTimingBoardSettings>(), true, Printed<KTimingBoardSettings>),
+        Kind(Make<KControllerInterfaceBoardSettings>(), true, Printed<KControllerInterfaceBoardSettings>),
+        Kind(Make<KT850CycleSettings>(), false, nullptr, CycleHoldsWhatWasRead),
+        Kind(Make<KSystemInfoDriver>(), false, Printed<KSystemInfoDriver>),
+    };
     return kinds;
 }
 

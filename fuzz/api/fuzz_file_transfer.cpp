@@ -15,15 +15,8 @@ namespace {
 
 const std::vector<fuzz::BodyKind>& Kinds()
 {
-    static const std::vector<fuzz::BodyKind> kinds = [] {
-        std::vector<fuzz::BodyKind> made;
-        for (const int number : {154, 156}) {
-            fuzz::BodyKind kind;
-            kind.make = fuzz::MakeByClass(number);
-            made.push_back(kind);
-        }
-        return made;
-    }();
+    static const std::vector<fuzz::BodyKind> kinds = {fuzz::Kind(fuzz::MakeByClass(154), false),
+                                                      fuzz::Kind(fuzz::MakeByClass(156), false)};
     return kinds;
 }
 
@@ -31,7 +24,6 @@ const std::vector<fuzz::BodyKind>& Kinds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::ClearErrors();
     fuzz::DecodeSelected(Kinds(), data, size);
     return 0;
 }

@@ -36,13 +36,8 @@ const std::vector<fuzz::BodyKind>& Kinds()
                                  {430, true},  {431, false}, {432, false}, {433, false}, {434, true},
                                  {435, true},  {448, true},  {449, true},  {455, true}};
         std::vector<fuzz::BodyKind> made;
-        for (const Class& c : classes) {
-            fuzz::BodyKind kind;
-            kind.make = fuzz::MakeByClass(c.number);
-            kind.keepsOnFailure = c.keepsOnFailure;
-            kind.use = react;
-            made.push_back(kind);
-        }
+        for (const Class& c : classes)
+            made.push_back(fuzz::Kind(fuzz::MakeByClass(c.number), c.keepsOnFailure, react));
         return made;
     }();
     return kinds;
@@ -52,7 +47,6 @@ const std::vector<fuzz::BodyKind>& Kinds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::ClearErrors();
     fuzz::DecodeSelected(Kinds(), data, size);
     return 0;
 }

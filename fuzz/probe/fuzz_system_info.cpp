@@ -38,25 +38,15 @@ void Use(KMessage& message)
 template <class Record>
 fuzz::BodyKind Kind()
 {
-    fuzz::BodyKind kind;
-    kind.make = fuzz::Make<Record>();
-    kind.use = Use<Record>;
-    return kind;
+    return fuzz::Kind(fuzz::Make<Record>(), false, Use<Record>);
 }
 
 const std::vector<fuzz::BodyKind>& Kinds()
 {
-    static const std::vector<fuzz::BodyKind> kinds = [] {
-        std::vector<fuzz::BodyKind> made = {Kind<KSystemInfo>(), Kind<KSystemInfoTimingBoard>(),
-                                            Kind<KSystemInfoCamera>(), Kind<KSystemInfoController>(),
-                                            Kind<KSystemInfoLord>()};
-        // No fields: nothing to change.
-        fuzz::BodyKind settings;
-        settings.make = fuzz::Make<KControllerInterfaceSettings>();
-        settings.keepsOnFailure = true;
-        made.push_back(settings);
-        return made;
-    }();
+    // The settings base has no fields: nothing to change.
+    static const std::vector<fuzz::BodyKind> kinds = {
+        Kind<KSystemInfo>(), Kind<KSystemInfoTimingBoard>(), Kind<KSystemInfoCamera>(), Kind<KSystemInfoController>(),
+        Kind<KSystemInfoLord>(), fuzz::Kind(fuzz::Make<KControllerInterfaceSettings>(), true)};
     return kinds;
 }
 
@@ -64,7 +54,6 @@ const std::vector<fuzz::BodyKind>& Kinds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::ClearErrors();
     fuzz::DecodeSelected(Kinds(), data, size);
     return 0;
 }
