@@ -16,6 +16,7 @@
 // - a body that is refused leaves an entry in the error tree and, where the class promises it,
 //   the object as it was.
 
+#include "framework/message/message_body_support.h"
 #include "fuzz_support.h"
 #include "message/KMessage.h"
 #include "message/KMessageReader.h"
@@ -29,8 +30,8 @@
 
 namespace fuzz {
 
-using Bytes = std::vector<uint8_t>;
-using MessagePtr = std::unique_ptr<KMessage>;
+using Bytes = ::Bytes;
+using MessagePtr = ::MessagePtr;
 
 struct Encoded {
     int result = -1;
@@ -42,20 +43,14 @@ struct Encoded {
 inline Encoded EncodeBody(const KMessage& message)
 {
     Encoded encoded;
-    encoded.bytes.resize(message.BodyLength());
-    KMessageWriter writer(encoded.bytes.data(), encoded.bytes.size());
-    encoded.result = message.Encode(writer);
-    encoded.bytes.resize(writer.Written());
+    encoded.bytes = ::Encode(message, encoded.result);
     return encoded;
 }
 
 // Decodes from a heap block of exactly the body's bytes, so that a read past them is caught.
 inline int DecodeBody(KMessage& message, const Bytes& body, std::size_t& consumed)
 {
-    const Bytes copy(body);
-    KMessageReader reader(copy.data(), copy.size());
-    const int result = message.Decode(reader);
-    consumed = reader.Consumed();
+    const int result = ::Decode(message, body, consumed);
     fuzz::Check(consumed <= body.size(), "a decode reads past its body");
     return result;
 }
