@@ -1,5 +1,7 @@
 #include "util/KTimeStamp.h"
 
+#include "util/KClock.h"
+
 #include <chrono>
 
 namespace {
@@ -15,10 +17,15 @@ int64_t NowMicroseconds()
 
 void KTimeStamp::Start()
 {
-    startMicroseconds_ = NowMicroseconds();
+    if (clock_)
+        clockStart_ = clock_->Now();
+    else
+        startMicroseconds_ = NowMicroseconds();
 }
 
 int KTimeStamp::GetElapsedMs() const
 {
+    if (clock_)
+        return clock_->ElapsedSince(clockStart_);
     return static_cast<int>((NowMicroseconds() - startMicroseconds_) / 1000);
 }
