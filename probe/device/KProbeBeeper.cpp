@@ -1,0 +1,157 @@
+#include "probe/device/KProbeBeeper.h"
+
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "probe/device/KProbeCommunicatorLink.h"
+
+namespace {
+
+const KErrorRegistrar kErrors[] = {
+    {41900, "KProbeBeeper::SetVolume(): Error \n \t (KPROBEBEEPER_SETVOLUME)", 0},
+    {41901, "KProbeBeeper::Go(): Error \n \t (KPROBEBEEPER_GO)", 0},
+    {41902, "KProbeBeeper::SendBeep(): Error \n \t (KPROBEBEEPER_SENDBEEP)", 0},
+    {41903, "KProbeBeeper::ActivateBeeper(): Error \n \t (KPROBEBEEPER_ACTIVATEBEEPER)", 0},
+    {41904, "KProbeBeeper::SetFrequency(): Error \n \t (KPROBEBEEPER_SETFREQUENCY)", 0},
+    {41905, "KProbeBeeper::Reset(): Error \n \t (KPROBEBEEPER_RESET)", 0},
+};
+
+// The probe's own beep command carries one beep's duration in four bits of 100 ms and the
+// count of beeps in four bits: a pattern with longer beeps, or more of them, is played by the
+// ticks instead.
+const int kLongestProbeBeep = 1600;
+const int kMostProbeBeeps = 32;
+
+bool Past(const KTimeStamp& timer, int milliseconds)
+{
+    return static_cast<unsigned>(timer.GetElapsedMs()) > static_cast<unsigned>(milliseconds);
+}
+
+// A pattern the probe plays by itself: switching off for good, or a tone and a pause of one
+// length d, repeated more than once and fewer than 16 times within the total.
+bool IsProbePattern(int total, const std::vector<KBeepStep>& sequence)
+{
+    if (sequence.size() == 1)
+        return sequence[0].frequency == 0 && total == KProbeBeeper::kNoLimit;
+    if (sequence.size() != 2)
+        return false;
+    const int64_t d = sequence[0].duration;
+    return sequence[1].duration == d && sequence[1].frequency == 0 && d < kLongestProbeBeep && 2 * d < total
+           && total < kMostProbeBeeps * d;
+}
+
+}
+
+KProbeBeeper::KProbeBeeper(KProbeCommunicatorLink* communicator, const KClock& clock)
+    : totalTimer_(clock), stepTimer_(clock), communicator_(communicator)
+{
+    K_LOG_CONSTRUCTION(kClassNumber, "KProbeBeeper");
+    totalTimer_.Start();
+    stepTimer_.Start();
+}
+
+KProbeBeeper::~KProbeBeeper()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence)
+{
+    totalDuration_ = totalDuration;
+    sequence_ = sequence;
+    probePlaysPattern_ = IsProbePattern(totalDuration, sequence);
+    if (!probePlaysPattern_) {
+        step_ = 0;
+        running_ = false;
+    }
+    active_ = 1;
+    totalTimer_.Start();
+    return 0;
+}
+
+int KProbeBeeper::SwitchOff()
+{
+    if (communicator_->ActivateBeeper(false) != 0)
+        return K_CASCADE_ERROR(kErrorGo);
+    active_ = 0;
+    sounding_ = false;
+    return 0;
+}
+
+int KProbeBeeper::PlayPattern()
+{
+    const KBeepStep& tone = sequence_[0];
+    if (tone.frequency == 0) {
+        if (communicator_->ActivateBeeper(false) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+    } else if (communicator_->SetBeeperFrequency(tone.frequency) != 0
+               || communicator_->SendBeep(totalDuration_ / (2 * tone.duration), tone.duration) != 0) {
+        return K_CASCADE_ERROR(kErrorGo);
+    }
+    active_ = 0;
+    return 0;
+}
+
+int KProbeBeeper::StartSequence()
+{
+    // The first step sounds even when its frequency value is 0.
+    if (communicator_->SetBeeperFrequency(sequence_[0].frequency) != 0 || communicator_->ActivateBeeper(true) != 0)
+        return K_CASCADE_ERROR(kErrorGo);
+    sounding_ = true;
+    running_ = true;
+    stepTimer_.Start();
+    return 0;
+}
+
+int KProbeBeeper::NextStep()
+{
+    if (!Past(stepTimer_, sequence_[step_].duration))
+        return 0;
+    step_ = (step_ + 1) % sequence_.size();
+    const int frequency = sequence_[step_].frequency;
+    if (frequency == 0) {
+        if (communicator_->ActivateBeeper(false) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+        sounding_ = false;
+    } else {
+        if (communicator_->SetBeeperFrequency(frequency) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+        if (!sounding_) {
+            if (communicator_->ActivateBeeper(true) != 0)
+                return K_CASCADE_ERROR(kErrorGo);
+            sounding_ = true;
+        }
+    }
+    stepTimer_.Start();
+    return 0;
+}
+
+int KProbeBeeper::Go()
+{
+    if (!active_)
+        return 0;
+    if (totalDuration_ != kNoLimit && Past(totalTimer_, totalDuration_))
+        return SwitchOff();
+    if (probePlaysPattern_)
+        return PlayPattern();
+    // A sequence without steps has nothing to play: it switches the beeper off.
+    if (sequence_.empty())
+        return SwitchOff();
+    return running_ ? NextStep() : StartSequence();
+}
+
+int KProbeBeeper::SetVolume(int level)
+{
+    if (communicator_->SetBeeperVolume(level) != 0)
+        return K_CASCADE_ERROR(kErrorSetVolume);
+    return 0;
+}
+
+int KProbeBeeper::Reset()
+{
+    active_ = 0;
+    if (communicator_->ActivateBeeper(false) != 0)
+        return K_CASCADE_ERROR(kErrorReset);
+    sounding_ = false;
+    return 0;
+}

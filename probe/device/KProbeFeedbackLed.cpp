@@ -1,0 +1,54 @@
+#include "probe/device/KProbeFeedbackLed.h"
+
+#include "log/KLogEvents.h"
+#include "log/KLogger.h"
+#include "probe/device/KProbeFeedbackLedStateActiveOff.h"
+#include "probe/device/KProbeFeedbackLedStateActiveOn.h"
+#include "probe/device/KProbeFeedbackLedStateNotActive.h"
+
+KProbeFeedbackLed::KProbeFeedbackLed(const KClock& clock) : totalTimer_(clock), onTimer_(clock), offTimer_(clock)
+{
+    K_LOG_CONSTRUCTION(kClassNumber, "KProbeFeedbackLed");
+    KLogger::RegisterStateName(KProbeFeedbackLedStateNotActive::kClassNumber, kNotActive, "NOTACTIVE");
+    KLogger::RegisterStateName(KProbeFeedbackLedStateActiveOff::kClassNumber, kActiveOff, "ACTIVEOFF");
+    KLogger::RegisterStateName(KProbeFeedbackLedStateActiveOn::kClassNumber, kActiveOn, "ACTIVEON");
+    states_[kNotActive] = std::make_unique<KProbeFeedbackLedStateNotActive>(this);
+    states_[kActiveOff] = std::make_unique<KProbeFeedbackLedStateActiveOff>(this);
+    states_[kActiveOn] = std::make_unique<KProbeFeedbackLedStateActiveOn>(this);
+    totalTimer_.Start();
+    onTimer_.Start();
+    offTimer_.Start();
+}
+
+KProbeFeedbackLed::~KProbeFeedbackLed()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+void KProbeFeedbackLed::SetLed(int duration, int offTime, int onTime)
+{
+    duration_ = duration;
+    offTime_ = offTime;
+    onTime_ = onTime;
+    ChangeState(duration != 0 ? kActiveOn : kNotActive);
+    totalTimer_.Start();
+}
+
+int KProbeFeedbackLed::Go()
+{
+    states_[current_]->Go();
+    return current_;
+}
+
+void KProbeFeedbackLed::ChangeState(int index)
+{
+    states_.at(index)->TransitionFrom(*states_[current_]);
+    current_ = index;
+}
+
+void KProbeFeedbackLed::ClearTimes()
+{
+    duration_ = 0;
+    onTime_ = 0;
+    offTime_ = 0;
+}

@@ -1,0 +1,61 @@
+#ifndef KPROBEFEEDBACKLED_H
+#define KPROBEFEEDBACKLED_H
+
+#include "util/KTimeStamp.h"
+
+#include <array>
+#include <memory>
+
+class KClock;
+class KProbeFeedbackLedState;
+
+// One single-colour feedback LED of the probe as a blink: lit for the on time, dark until the
+// off time has passed since it was lit, repeated until the total duration has passed. The
+// model sends nothing itself: the probe connection switches the real LED whenever the state
+// index that Go returns enters or leaves kActiveOn.
+class KProbeFeedbackLed {
+public:
+    static constexpr int kClassNumber = 412;
+
+    enum State { kNotActive = 0, kActiveOff = 1, kActiveOn = 2 };
+
+    // A total duration or on time without limit.
+    static constexpr int kNoLimit = -1;
+
+    explicit KProbeFeedbackLed(const KClock& clock);
+    ~KProbeFeedbackLed();
+    KProbeFeedbackLed(const KProbeFeedbackLed&) = delete;
+    KProbeFeedbackLed& operator=(const KProbeFeedbackLed&) = delete;
+
+    // A total duration of 0 switches the LED off; any other starts the blink lit.
+    void SetLed(int duration, int offTime, int onTime);
+
+    // One tick; the state index after it.
+    int Go();
+
+    void ChangeState(int index);
+    void Reset() { ChangeState(kNotActive); }
+
+    int GetState() const { return current_; }
+    int GetDuration() const { return duration_; }
+    int GetOnTime() const { return onTime_; }
+    int GetOffTime() const { return offTime_; }
+
+    // For the states.
+    void ClearTimes();
+    KTimeStamp& TotalTimer() { return totalTimer_; }
+    KTimeStamp& OnTimer() { return onTimer_; }
+    KTimeStamp& OffTimer() { return offTimer_; }
+
+private:
+    int duration_ = 0;
+    int onTime_ = 0;
+    int offTime_ = 0;
+    KTimeStamp totalTimer_;
+    KTimeStamp onTimer_;
+    KTimeStamp offTimer_;
+    int current_ = kNotActive;
+    std::array<std::unique_ptr<KProbeFeedbackLedState>, 3> states_;
+};
+
+#endif

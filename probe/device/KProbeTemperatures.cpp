@@ -1,0 +1,82 @@
+#include "probe/device/KProbeTemperatures.h"
+
+#include "error/KErrorHandler.h"
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "probe/device/KConnectionToProbe.h"
+#include "probe/device/KProbeCommunicatorLink.h"
+#include "probe/device/KTimingBoard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const KErrorRegistrar kErrors[] = {
+    {42000, "KProbeTemperatures::ReadTemperature(): Error \n \t (KPROBETEMPERATURES_READTEMPERATURE)", 0},
+    {42001, "KProbeTemperatures::Go(): Error \n \t (KPROBETEMPERATURES_GO)", 0},
+};
+
+// Readings outside these bounds are no temperatures.
+const double kHighestReading = 9999.0;
+const double kLowestReading = -127.0;
+
+}
+
+KProbeTemperatures::KProbeTemperatures(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator,
+                                       const KClock& clock)
+    : sensors_(std::min(std::max(communicator->GetNumberOfTemperatureSensors(), 0), kMostSensors)),
+      connection_(connection), readTimer_(clock), communicator_(communicator)
+{
+    K_LOG_CONSTRUCTION(kClassNumber, "KProbeTemperatures");
+    reported_.fill(kNoTemperature);
+    readTimer_.Start();
+}
+
+KProbeTemperatures::~KProbeTemperatures()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+int KProbeTemperatures::Go()
+{
+    if (static_cast<unsigned>(readTimer_.GetElapsedMs()) <= static_cast<unsigned>(kReadInterval))
+        return 0;
+    readTimer_.Start();
+    for (int i = 0; i < sensors_; ++i) {
+        double reading = kNoTemperature;
+        if (const int result = communicator_->GetTemperature(i, reading)) {
+            if (KErrorHandler::GetInstance()->GetRootErrorCode() == KTimingBoard::kErrorStroberNothingReceived) {
+                KReportDismissed(result, kClassNumber, __LINE__, this);
+                return 0;
+            }
+            return K_CASCADE_ERROR(kErrorGo);
+        }
+        // A sensor without a value ends the pass; the rest wait for the next one.
+        if (reading > kHighestReading || reading < kLowestReading)
+            return 0;
+        if (std::fabs(reading - reported_[i]) > threshold_) {
+            reported_[i] = reading;
+            if (connection_->OnTemperatureEvent(static_cast<int>(reading), i) != 0)
+                return K_CASCADE_ERROR(kErrorGo);
+        }
+    }
+    return 0;
+}
+
+int KProbeTemperatures::GetTemperatures(std::vector<double>& target)
+{
+    std::vector<double> readings(sensors_, kNoTemperature);
+    for (int i = 0; i < sensors_; ++i)
+        if (communicator_->GetTemperature(i, readings[i]) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+    target = readings;
+    return 0;
+}
+
+int KProbeTemperatures::SetTemperatureChangeThreshold(int degrees)
+{
+    threshold_ = degrees;
+    return 0;
+}

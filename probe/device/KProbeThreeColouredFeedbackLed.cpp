@@ -1,0 +1,112 @@
+#include "probe/device/KProbeThreeColouredFeedbackLed.h"
+
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "probe/device/KProbeThreeColouredFeedbackLedStateActiveGreen.h"
+#include "probe/device/KProbeThreeColouredFeedbackLedStateActiveOrange.h"
+#include "probe/device/KProbeThreeColouredFeedbackLedStateActiveRed.h"
+#include "probe/device/KProbeThreeColouredFeedbackLedStateNotActive.h"
+
+#include <algorithm>
+
+namespace {
+
+const KErrorRegistrar kErrors[] = {
+    {40600, "KProbeThreeColouredFeedbackLed::Go(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_GO)", 0},
+    {40601, "KProbeThreeColouredFeedbackLed::SetLed(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_SETLED)", 0},
+    {40602, "KProbeThreeColouredFeedbackLed::Activate(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_ACTIVATE)", 0},
+    {40603, "KProbeThreeColouredFeedbackLed::ChangeState(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_CHANGESTATE)", 0},
+    {40604, "KProbeThreeColouredFeedbackLed::Reset(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_RESET)", 0},
+};
+
+}
+
+KProbeThreeColouredFeedbackLed::KProbeThreeColouredFeedbackLed(KConnectionToProbe* connection,
+                                                               KProbeCommunicatorLink* communicator,
+                                                               const KClock& clock)
+    : connection_(connection), clock_(clock)
+{
+    K_LOG_CONSTRUCTION(kClassNumber, "KProbeThreeColouredFeedbackLed");
+    states_[kNotActive] = std::make_unique<KProbeThreeColouredFeedbackLedStateNotActive>(this, communicator);
+    states_[kGreen] = std::make_unique<KProbeThreeColouredFeedbackLedStateActiveGreen>(this, communicator);
+    states_[kOrange] = std::make_unique<KProbeThreeColouredFeedbackLedStateActiveOrange>(this, communicator);
+    states_[kRed] = std::make_unique<KProbeThreeColouredFeedbackLedStateActiveRed>(this, communicator);
+    clock_.Start();
+}
+
+KProbeThreeColouredFeedbackLed::~KProbeThreeColouredFeedbackLed()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+int KProbeThreeColouredFeedbackLed::Activate(bool on)
+{
+    int result = 0;
+    if (!on)
+        result = ChangeState(kNotActive);
+    else if (current_ == kNotActive)
+        result = ChangeState(kGreen);
+    if (result != 0)
+        return K_CASCADE_ERROR(kErrorActivate);
+    return 0;
+}
+
+int KProbeThreeColouredFeedbackLed::SetLed(int colour)
+{
+    if (states_[current_]->SetLed(colour) != 0)
+        return K_CASCADE_ERROR(kErrorSetLed);
+    return 0;
+}
+
+int KProbeThreeColouredFeedbackLed::SetHoldTime(int milliseconds)
+{
+    holdTime_ = milliseconds;
+    return 0;
+}
+
+int KProbeThreeColouredFeedbackLed::Go()
+{
+    if (states_[current_]->Go() != 0)
+        return K_CASCADE_ERROR(kErrorGo);
+    return 0;
+}
+
+int KProbeThreeColouredFeedbackLed::ChangeState(int index)
+{
+    if (states_.at(index)->TransitionFrom(*states_[current_]) == 0) {
+        K_LOG_STATE_CHANGE(kClassNumber, index);
+        current_ = index;
+        return 0;
+    }
+    // A failed change ends not active, the LED commanded off where the probe still listens.
+    states_[kNotActive]->TransitionFrom(*states_[current_]);
+    current_ = kNotActive;
+    K_LOG_STATE_CHANGE(kClassNumber, current_);
+    return K_CASCADE_ERROR(kErrorChangeState);
+}
+
+int KProbeThreeColouredFeedbackLed::Reset()
+{
+    int result = 0;
+    if (current_ == kGreen) {
+        // Green is commanded again.
+        current_ = kOrange;
+        result = ChangeState(kGreen);
+    } else if (current_ != kNotActive) {
+        result = ChangeState(kGreen);
+    }
+    if (result != 0)
+        return K_CASCADE_ERROR(kErrorReset);
+    return 0;
+}
+
+void KProbeThreeColouredFeedbackLed::RaiseRedMark(uint32_t mark)
+{
+    redMark_ = std::max(redMark_, mark);
+}
+
+void KProbeThreeColouredFeedbackLed::RaiseOrangeMark(uint32_t mark)
+{
+    orangeMark_ = std::max(orangeMark_, mark);
+}

@@ -1,0 +1,75 @@
+#ifndef KPROBETHREECOLOUREDFEEDBACKLED_H
+#define KPROBETHREECOLOUREDFEEDBACKLED_H
+
+#include "util/KTimeStamp.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class KClock;
+class KConnectionToProbe;
+class KProbeCommunicatorLink;
+class KProbeThreeColouredFeedbackLedState;
+
+// The probe's three-coloured LED: once activated it shows green; the PC's colour requests turn
+// it orange or red for the hold time, red winning over orange and orange over green, and it
+// falls back by itself. Every change of state sends the probe one colour command.
+class KProbeThreeColouredFeedbackLed {
+public:
+    static constexpr int kClassNumber = 406;
+    static constexpr int kErrorGo = 40600;
+    static constexpr int kErrorSetLed = 40601;
+    static constexpr int kErrorActivate = 40602;
+    static constexpr int kErrorChangeState = 40603;
+    static constexpr int kErrorReset = 40604;
+
+    enum State { kNotActive = 0, kGreen = 1, kOrange = 2, kRed = 3 };
+    // The PC's requests; every other value is ignored.
+    enum Request { kRequestOrange = 0, kRequestRed = 1 };
+    // The probe's colour codes.
+    enum Colour { kColourOrange = 0, kColourRed = 1, kColourGreen = 2, kColourOff = 3 };
+
+    static constexpr int kDefaultHoldTime = 1000;
+
+    // Not active; sends nothing.
+    KProbeThreeColouredFeedbackLed(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator,
+                                   const KClock& clock);
+    ~KProbeThreeColouredFeedbackLed();
+    KProbeThreeColouredFeedbackLed(const KProbeThreeColouredFeedbackLed&) = delete;
+    KProbeThreeColouredFeedbackLed& operator=(const KProbeThreeColouredFeedbackLed&) = delete;
+
+    // On: green, unless already active; off: not active. 0 or 40602.
+    int Activate(bool on);
+    // A colour request; 0 or 40601.
+    int SetLed(int colour);
+    int SetHoldTime(int milliseconds);
+    // One tick; 0 or 40600.
+    int Go();
+    // A failed change falls back to not active (commanding off); 0 or 40603.
+    int ChangeState(int index);
+    // Back to green (commanded again); 0 or 40604.
+    int Reset();
+
+    int GetState() const { return current_; }
+    int GetHoldTime() const { return holdTime_; }
+
+    // The LED's clock, started with it, in milliseconds.
+    uint32_t Now() const { return static_cast<uint32_t>(clock_.GetElapsedMs()); }
+    uint32_t GetRedMark() const { return redMark_; }
+    uint32_t GetOrangeMark() const { return orangeMark_; }
+    // A mark only grows: the later of the two times stands.
+    void RaiseRedMark(uint32_t mark);
+    void RaiseOrangeMark(uint32_t mark);
+
+private:
+    KConnectionToProbe* connection_;
+    uint32_t redMark_ = 0;
+    uint32_t orangeMark_ = 0;
+    int holdTime_ = kDefaultHoldTime;
+    std::array<std::unique_ptr<KProbeThreeColouredFeedbackLedState>, 4> states_;
+    int current_ = kNotActive;
+    KTimeStamp clock_;
+};
+
+#endif

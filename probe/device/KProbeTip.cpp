@@ -1,0 +1,87 @@
+#include "probe/device/KProbeTip.h"
+
+#include "error/KErrorRegistrar.h"
+#include "error/KErrorReport.h"
+#include "log/KLogEvents.h"
+#include "probe/device/KConnectionToProbe.h"
+#include "probe/device/KProbeCommunicatorLink.h"
+
+namespace {
+
+const KErrorRegistrar kErrors[] = {
+    {40100, "KProbeTip::ReadTipNumber(): Error \n \t (KPROBETIP_READTIPNUMBER)", 0},
+    {40101, "KProbeTip::Go(): Error \n \t (KPROBETIP_GO)", 0},
+};
+
+bool Past(const KTimeStamp& timer, int milliseconds)
+{
+    return static_cast<unsigned>(timer.GetElapsedMs()) > static_cast<unsigned>(milliseconds);
+}
+
+}
+
+KProbeTip::KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip,
+                     const KClock& clock)
+    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock)
+{
+    K_LOG_CONSTRUCTION(kClassNumber, "KProbeTip");
+    timer_.Start();
+}
+
+KProbeTip::~KProbeTip()
+{
+    K_LOG_DESTRUCTION(kClassNumber);
+}
+
+int KProbeTip::Go()
+{
+    if (!Past(timer_, kWatchInterval))
+        return 0;
+    if (state_ == kWatching) {
+        if (communicator_->GetProbeTipNumber(candidate_) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+        if (candidate_ != reported_)
+            state_ = kConfirming;
+        timer_.Start();
+    } else if (state_ == kConfirming) {
+        if (!Past(timer_, kConfirmInterval))
+            return 0;
+        int reading = candidate_;
+        if (communicator_->GetProbeTipNumber(reading) != 0)
+            return K_CASCADE_ERROR(kErrorGo);
+        if (reading == candidate_) {
+            // The PC side's failure to take the tip is its own to report.
+            connection_->OnNewTipNumber(candidate_);
+            reported_ = candidate_;
+        }
+        state_ = kWatching;
+        timer_.Start();
+    }
+    return 0;
+}
+
+int KProbeTip::SetAutoTipDetection(bool on)
+{
+    if (on) {
+        state_ = kWatching;
+        timer_.Start();
+    } else {
+        state_ = kOff;
+    }
+    return 0;
+}
+
+void KProbeTip::SetTipNumber(int tip)
+{
+    reported_ = tip;
+    candidate_ = tip;
+    if (state_ != kOff)
+        state_ = kWatching;
+}
+
+int KProbeTip::CancelTipCandidate()
+{
+    if (state_ == kConfirming)
+        state_ = kWatching;
+    return 0;
+}
