@@ -1,0 +1,152 @@
+#ifndef KCONNECTIONTOPROBE_H
+#define KCONNECTIONTOPROBE_H
+
+#include "probe/core/KConnectionToProbeLink.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class KClock;
+class KConnectionToCorvelLink;
+class KConnectionToProbeState;
+class KProbeBeeper;
+class KProbeButtons;
+class KProbeCommunicator;
+class KProbeFeedbackLed;
+class KProbeMetaCommunicatorTMB;
+class KProbeTemperatures;
+class KProbeThreeColouredFeedbackLed;
+class KProbeTip;
+class KSystemInfoProbe;
+
+// The probe side of the probe process: it brings the probe up through the meta communicator
+// (state Connecting), keeps the probe's device models while the probe answers and runs them
+// once per tick (state Connected), reports what the probe does to the link to the PC, and
+// carries out the PC's commands on the models.
+//
+// The link and this object know each other only through KConnectionToCorvelLink and
+// KConnectionToProbeLink; neither owns the other, nor the meta communicator. A command from the
+// PC succeeds without effect while no probe is connected or its wireless link does not answer.
+//
+// Not in the class registry: class number 400 keys the event log and forms the error codes.
+class KConnectionToProbe final : public KConnectionToProbeLink {
+public:
+    static constexpr int kClassNumber = 400;
+
+    static constexpr int kErrorOnNewTipNumber = 40002;
+    static constexpr int kErrorOnButtonEvent = 40003;
+    static constexpr int kErrorOnTemperatureEvent = 40004;
+    static constexpr int kErrorSetFeedbackLed = 40006;
+    static constexpr int kErrorSetThreeColouredFeedbackLed = 40007;
+    static constexpr int kErrorSetBeeper = 40008;
+    static constexpr int kErrorSetSettings = 40009;
+    static constexpr int kErrorGetTemperatures = 40012;
+    static constexpr int kErrorActivateThreeColouredFeedbackLed = 40013;
+    static constexpr int kErrorChangeState = 40014;
+    static constexpr int kErrorOnProbeDisconnected = 40018;
+    static constexpr int kErrorOnProbeConnected = 40019;
+    static constexpr int kErrorGo = 40022;
+    static constexpr int kErrorForwardPendingProbeAlarms = 40023;
+
+    enum State { kConnecting = 0, kConnected = 1 };
+
+    // The stored setting while none was given.
+    static constexpr int kDefaultStoredSetting = 1000;
+
+    // Connecting, with no link and no device models. The models and the waits read the clock
+    // (not owned).
+    explicit KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicator);
+    KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicator, const KClock& clock);
+    ~KConnectionToProbe();
+    KConnectionToProbe(const KConnectionToProbe&) = delete;
+    KConnectionToProbe& operator=(const KConnectionToProbe&) = delete;
+
+    // The PC's commands.
+    int SetAutoTipDetection(bool on) override;
+    int ActivateThreeColouredFeedbackLed(bool on) override;
+    // LED 0 is the acquisition LED, LED 1 the exterior-button LED; another index is refused
+    // with 40006.
+    int SetFeedbackLed(int led, int duration, int offTime, int onTime) override;
+    int SetThreeColouredFeedbackLed(int colour) override;
+    int SetBeeper(int totalDuration, std::vector<KBeepStep> sequence) override;
+    // The stored setting is kept in any case; the four others go to the models in order, the
+    // first failure ending the sequence.
+    int SetSettings(int beeperVolume, int buttonPressDelay, int threeColouredLedHoldTime, int storedSetting,
+                    int temperatureChangeThreshold) override;
+    int GetTemperatures(std::vector<double>& target) override;
+    int GetState() override { return current_; }
+
+    // The link to report to (not owned); events are dropped while there is none.
+    void SetConnectionToCorvel(KConnectionToCorvelLink* link) { link_ = link; }
+
+    // Whether the calling thread's root error means that the probe connection is lost.
+    bool IsProbeConnectionError() const;
+    // Whether the probe's wireless link last said it does not answer.
+    bool IsWirelessNotResponding() const;
+
+    // 0 or 40014. A change from Connected to Connecting completes even when telling the link
+    // fails, so that no tick runs the models it has deleted.
+    int ChangeState(int index);
+
+    // What the probe side reports: to the link, when there is one.
+    int OnNewTipNumber(int tip);
+    int OnButtonEvent(int event, int button);
+    int OnTemperatureEvent(int temperature, int sensor);
+    int OnProbeConnected(KSystemInfoProbe* probe);
+    // The probe communicator is forgotten in any case: the next identification deletes it.
+    int OnProbeDisconnected();
+
+    // Every pending alarm to the link in the order of their texts, then the probe's error
+    // condition reset and the alarms cleared; 0 or 40023 (the alarms then stay pending).
+    int ForwardPendingProbeAlarms();
+    bool HasPendingProbeAlarms() const;
+
+    void SetStoredSetting(int value) { storedSetting_ = value; }
+    int GetStoredSetting() const { return storedSetting_; }
+
+    // Deletes the device models and forgets the stored setting.
+    void ClearStateMachines();
+
+    // One tick of the current state. A failed tick ends in Connecting with the error reported
+    // to the link; 0, or 40022 when that recovery failed. BreakPointException when an
+    // identification left no command set.
+    int Go();
+
+    void SetProbeCommunicator(KProbeCommunicator* communicator) { probeCommunicator_ = communicator; }
+    KProbeCommunicator* GetProbeCommunicator() const { return probeCommunicator_; }
+
+    const KClock& GetClock() const { return clock_; }
+
+    // The device models, null outside Connected.
+    KProbeButtons* GetButtons() const { return buttons_.get(); }
+    KProbeBeeper* GetBeeper() const { return beeper_.get(); }
+    KProbeFeedbackLed* GetFeedbackLed(int index) const;
+    KProbeThreeColouredFeedbackLed* GetThreeColouredFeedbackLed() const { return threeColouredLed_.get(); }
+    KProbeTip* GetTip() const { return tip_.get(); }
+    KProbeTemperatures* GetProbeTemperatures() const { return temperatures_.get(); }
+
+private:
+    friend class KConnectionToProbeState;
+
+    template <class Call>
+    int Command(int code, Call call);
+
+    KConnectionToProbeState& Current() { return *states_[current_]; }
+    void Register();
+
+    KConnectionToCorvelLink* link_ = nullptr;
+    const KClock& clock_;
+    std::array<std::unique_ptr<KConnectionToProbeState>, 2> states_;
+    int current_ = kConnecting;
+    int storedSetting_ = kDefaultStoredSetting;
+    std::unique_ptr<KProbeButtons> buttons_;
+    std::unique_ptr<KProbeBeeper> beeper_;
+    std::array<std::unique_ptr<KProbeFeedbackLed>, 2> feedbackLeds_;
+    std::unique_ptr<KProbeThreeColouredFeedbackLed> threeColouredLed_;
+    std::unique_ptr<KProbeTip> tip_;
+    std::unique_ptr<KProbeTemperatures> temperatures_;
+    KProbeCommunicator* probeCommunicator_ = nullptr;
+};
+
+#endif

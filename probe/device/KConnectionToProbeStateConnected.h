@@ -1,0 +1,56 @@
+#ifndef KCONNECTIONTOPROBESTATECONNECTED_H
+#define KCONNECTIONTOPROBESTATECONNECTED_H
+
+#include "probe/device/KConnectionToProbeState.h"
+
+#include <array>
+
+// The probe answers: each tick runs the device models (all but the buttons only while its
+// wireless link answers), switches the two single-colour LEDs as their blink models say, and
+// forwards the probe's alarms; the PC's commands go to the models.
+class KConnectionToProbeStateConnected : public KConnectionToProbeState {
+public:
+    static constexpr int kClassNumber = 403;
+    static constexpr int kErrorSetThreeColouredFeedbackLed = 40301;
+    static constexpr int kErrorSetBeeper = 40302;
+    static constexpr int kErrorGetTemperatures = 40303;
+    static constexpr int kErrorActivateThreeColouredFeedbackLed = 40304;
+    static constexpr int kErrorGo = 40305;
+    static constexpr int kErrorTransitionToConnecting = 40306;
+    static constexpr int kErrorSetBeeperVolume = 40307;
+    static constexpr int kErrorSetButtonPressDelay = 40308;
+    static constexpr int kErrorSetThreeColouredLedHoldTime = 40309;
+    static constexpr int kErrorSetTemperatureChangeThreshold = 40310;
+
+    explicit KConnectionToProbeStateConnected(KConnectionToProbe* owner);
+    ~KConnectionToProbeStateConnected() override;
+
+    // One tick; 0 or 40305. A lost probe ends in Connecting; a wireless link that does not
+    // answer costs nothing but the tick's later steps.
+    int Go() override;
+    int TransitionFrom(KConnectionToProbeState& current) override { return current.TransitionTo(*this); }
+    // The models go, and the link is told that the probe has gone; 0 or 40306.
+    int TransitionTo(KConnectionToProbeStateConnecting&) override;
+    int TransitionTo(KConnectionToProbeStateConnected&) override { return 0; }
+
+    int SetAutoTipDetection(bool on) override;
+    int SetFeedbackLed(int led, int duration, int offTime, int onTime) override;
+    int SetThreeColouredFeedbackLed(int colour) override;
+    int SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence) override;
+    int ActivateThreeColouredFeedbackLed(bool on) override;
+    int SetBeeperVolume(int level) override;
+    int SetButtonPressDelay(int milliseconds) override;
+    int SetThreeColouredLedHoldTime(int milliseconds) override;
+    int SetTemperatureChangeThreshold(int degrees) override;
+    int GetTemperatures(std::vector<double>& target) override;
+
+private:
+    // The models of one tick after the buttons; 0 or the first failure.
+    int RunModels();
+    // Runs LED index's blink and switches the real LED when the blink enters or leaves lit.
+    int SwitchLed(int index);
+
+    std::array<int, 2> lastLedState_ = {0, 0};
+};
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef MANUAL_CLOCK_H
+#define MANUAL_CLOCK_H
+
+// A clock that stands still until a test moves it: long delays pass at once. A sleep on it
+// moves it by the time slept.
+
+#include "util/KClock.h"
+
+#include <cstdint>
+
+class ManualClock : public KClock {
+public:
+    KMillisecondStamp Now() const override
+    {
+        KMillisecondStamp stamp;
+        stamp.seconds = static_cast<int32_t>(milliseconds_ / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(milliseconds_ % 1000);
+        return stamp;
+    }
+
+    void Sleep(int milliseconds) const override { milliseconds_ += milliseconds > 0 ? milliseconds : 0; }
+
+    void Advance(int milliseconds) { milliseconds_ += milliseconds; }
+
+private:
+    mutable int64_t milliseconds_ = 1000000;
+};
+
+#endif

@@ -1,0 +1,253 @@
+// The connection to the probe and its states against the fake probe behind the fake timing
+// board, with a recording stand-in for the link and a clock the test moves: connecting and
+// the connect blink, a lost probe and its return, the PC's commands in each state and while
+// the wireless link is down, and the forwarding of alarms.
+
+#include "probe_connection_support.h"
+
+#include "probe/device/KProbeButtons.h"
+#include "probe/device/KProbeFeedbackLed.h"
+
+namespace {
+
+using Connection = KConnectionToProbe;
+
+class ProbeConnection : public ProbeConnectionTest {
+};
+
+TEST_F(ProbeConnection, ConnectingReportsTheProbeAndBlinksTheExteriorLed)
+{
+    Connection& connection = Start();
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+
+    // The timing board is tried once a second until it answers (the first attempt of the
+    // process at once); a second later the probe is identified.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, Tick(kTick));
+    if (!meta_->IsConnected()) {
+        EXPECT_EQ(0, Tick(900));
+        EXPECT_FALSE(meta_->IsConnected());
+        EXPECT_EQ(0, Tick(100));
+    }
+    EXPECT_TRUE(meta_->IsConnected());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, Tick(900));
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>(), link_.New());
+    EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
+    EXPECT_EQ(0, Tick(100));
+    EXPECT_EQ(Connection::kConnected, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"}), link_.New());
+    EXPECT_EQ(std::vector<std::string>({"1", "2", "17", "16", "34"}), NewProbeCommands());
+    EXPECT_NE(nullptr, connection.GetProbeCommunicator());
+
+    // The blink: the exterior-button LED lit for about 150 ms in every 400 ms, three times.
+    std::vector<std::string> switched;
+    std::vector<int> at;
+    for (int elapsed = 0; elapsed <= 1500; elapsed += 10) {
+        ASSERT_EQ(0, Tick(10));
+        for (const std::string& command : NewProbeCommands())
+            if (command == "50" || command == "51") {
+                switched.push_back(command);
+                at.push_back(elapsed);
+            }
+    }
+    EXPECT_EQ(std::vector<std::string>({"50", "51", "50", "51", "50", "51"}), switched);
+    ASSERT_EQ(6u, at.size());
+    EXPECT_EQ(0, at[0]);
+    EXPECT_NEAR(150, at[1], 20);
+    EXPECT_NEAR(400, at[2], 20);
+    EXPECT_NEAR(550, at[3], 20);
+    EXPECT_NEAR(800, at[4], 20);
+    EXPECT_NEAR(950, at[5], 20);
+    EXPECT_EQ(KProbeFeedbackLed::kNotActive, connection.GetFeedbackLed(1)->GetState());
+}
+
+TEST_F(ProbeConnection, EachProbeKindConnectsOnItsPortAndAWrongOneIsSoughtAgain)
+{
+    Connected({"probe serial 1234"}, Meta::kPortVrx1);
+    EXPECT_EQ(std::vector<std::string>(), link_.New());
+    EXPECT_EQ("OnProbeConnected(BRV-1234,type 1,markers 20,tip 3)", link_.calls.back());
+
+    // A Brevis on the NMB port is never taken; the probe side keeps seeking it.
+    Connection& connection = Start({"probe serial 1234"}, Meta::kPortNmb);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(0, Tick());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(std::vector<int>({45211, 45602, 40401, 40014, 40400}), ErrorCodes());
+    // Each attempt fails the tick, and the link reports it.
+    const std::vector<std::string> reports = link_.New();
+    EXPECT_FALSE(reports.empty());
+    for (const std::string& report : reports)
+        EXPECT_EQ("OnError()", report);
+}
+
+TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
+{
+    Connection& connection = Connected();
+    meta_->SetProbeAnswerMilliseconds(30);
+    Change("probe unplug");
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), link_.New());
+    EXPECT_EQ(nullptr, connection.GetProbeCommunicator());
+    EXPECT_EQ(nullptr, connection.GetButtons());
+
+    // With the timing board still there, the probe is sought on every tick, at once.
+    NewProbeCommands();
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(std::vector<std::string>({"1"}), NewProbeCommands());
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(std::vector<std::string>({"1"}), NewProbeCommands());
+    EXPECT_EQ(std::vector<std::string>(), link_.New());
+
+    meta_->SetProbeAnswerMilliseconds(Meta::kProbeAnswerMilliseconds);
+    Change("probe plug");
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(Connection::kConnected, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"}), link_.New());
+    EXPECT_NE(nullptr, connection.GetButtons());
+}
+
+TEST_F(ProbeConnection, ANimbarOnVrx1LosesItsConnectionWhenItsTipChanges)
+{
+    // A Nimbar with the BrevisQR tip is taken on VRX1; another tip there is an illegal probe.
+    Connection& connection = Connected({"probe tip 11"}, Meta::kPortVrx1);
+    EXPECT_EQ("OnProbeConnected(NMB-2345,type 1,markers 9,tip 11)", link_.calls.back());
+    Change("probe tip 4");
+    EXPECT_EQ(0, TicksFor(1100));
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), link_.New());
+}
+
+TEST_F(ProbeConnection, CommandsWhileConnectingSucceedAndChangeNothing)
+{
+    Connection& connection = Start();
+    EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
+    EXPECT_EQ(0, connection.SetFeedbackLed(0, -1, 400, -1));
+    EXPECT_EQ(0, connection.ActivateThreeColouredFeedbackLed(true));
+    EXPECT_EQ(0, connection.SetThreeColouredFeedbackLed(1));
+    EXPECT_EQ(0, connection.SetSettings(2, 100, 100, 7, 1));
+    EXPECT_EQ(0, connection.SetAutoTipDetection(false));
+    std::vector<double> temperatures = {1.0};
+    EXPECT_EQ(0, connection.GetTemperatures(temperatures));
+    EXPECT_EQ(std::vector<double>({1.0}), temperatures);
+    EXPECT_EQ(7, connection.GetStoredSetting());
+    EXPECT_EQ(std::vector<int>(), ErrorCodes());
+
+    // The connection later makes fresh models with their defaults: nothing of the above
+    // reaches the probe.
+    Connected();
+    EXPECT_EQ(0, TicksFor(500));
+    for (const std::string& command : NewProbeCommands())
+        EXPECT_TRUE(command == "32" || command == "50" || command == "51") << command;
+    EXPECT_EQ(1000, connection_->GetStoredSetting());
+}
+
+TEST_F(ProbeConnection, CommandsAreDroppedWhileTheWirelessLinkIsDown)
+{
+    Connection& connection = Connected();
+    Change("probe wireless down");
+    EXPECT_EQ(0, Tick());
+    EXPECT_TRUE(connection.IsWirelessNotResponding());
+    EXPECT_EQ(Connection::kConnected, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(Wireless not responding)"}), link_.New());
+    NewProbeCommands();
+
+    EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
+    EXPECT_EQ(0, connection.ActivateThreeColouredFeedbackLed(true));
+    EXPECT_EQ(0, connection.SetFeedbackLed(0, -1, 400, -1));
+    EXPECT_EQ(0, connection.SetSettings(2, 100, 100, 7, 1));
+    EXPECT_EQ(7, connection.GetStoredSetting());
+    EXPECT_EQ(1500, connection.GetButtons()->GetButtonPressDelay());
+    std::vector<double> temperatures;
+    EXPECT_EQ(0, connection.GetTemperatures(temperatures));
+    EXPECT_TRUE(temperatures.empty());
+    EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
+
+    // Only the buttons are read while the link is down; the tip, beeper and LEDs wait.
+    EXPECT_EQ(0, TicksFor(2000));
+    for (const std::string& command : NewProbeCommands())
+        EXPECT_TRUE(command == "32" || command == "3") << command;
+
+    Change("probe wireless up");
+    EXPECT_EQ(0, Tick());
+    EXPECT_FALSE(connection.IsWirelessNotResponding());
+    EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
+    EXPECT_EQ(0, Tick());
+    // The probe plays five beeps of 100 ms at 2000 Hz itself.
+    const std::vector<std::string> commands = NewProbeCommands();
+    const std::vector<std::string> beep(commands.end() - 2, commands.end());
+    EXPECT_EQ(std::vector<std::string>({"42 9", "46 21"}), beep);
+}
+
+TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThem)
+{
+    Connection& connection = Connected();
+    Change("probe status 0x88");
+    link_.results["OnProbeAlarm"] = 4711;
+    EXPECT_EQ(0, Tick());
+    // A link that does not take the alarm fails the tick: the probe is sought again, and its
+    // condition is not reset.
+    EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(current too high)", "OnProbeDisconnected()", "OnError()"}),
+              link_.New());
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"32", "50"}), NewProbeCommands());
+
+    // Two conditions, the first raised while the probe was identified and so without its
+    // serial number: both forwarded in the order of their texts, then one reset of the probe.
+    link_.results.clear();
+    Connected({"probe status 0x87"});
+    Change("probe status 0x88");
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(current too low)", "OnProbeAlarm(current too high)"}),
+              link_.New());
+    EXPECT_EQ(std::vector<std::string>({"32", "50", "3"}), NewProbeCommands());
+    EXPECT_FALSE(connection_->HasPendingProbeAlarms());
+    EXPECT_EQ(
+        "<Alarm>\r\n<ProbeSerialNumber>NMB-2345</ProbeSerialNumber>\r\n<Condition>current too high</Condition>\r\n"
+        "</Alarm>\r\n",
+        link_.alarms.back());
+}
+
+TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
+{
+    Connection& connection = Connected();
+    meta_->SetProbeAnswerMilliseconds(30);
+    Change("probe unplug");
+    // The volume is the first of the four settings: the others stay as they were.
+    EXPECT_EQ(0, connection.SetSettings(1, 100, 200, 9, 3));
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    // Leaving Connected forgets it again.
+    EXPECT_EQ(1000, connection.GetStoredSetting());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), link_.New());
+    EXPECT_EQ(nullptr, connection.GetButtons());
+
+    // An error that is not a lost probe is the command's own.
+    Connected();
+    EXPECT_EQ(40009, connection_->SetSettings(3, 100, 200, 9, 3));
+    EXPECT_EQ(std::vector<int>({45110, 41900, 40307, 40009}), ErrorCodes());
+    EXPECT_EQ(Connection::kConnected, connection_->GetState());
+    EXPECT_EQ(1500, connection_->GetButtons()->GetButtonPressDelay());
+    EXPECT_EQ(40006, connection_->SetFeedbackLed(2, 1000, 400, 100));
+}
+
+TEST_F(ProbeConnection, ALinkThatCannotBeToldOfALostProbeStillLeavesConnected)
+{
+    Connection& connection = Connected();
+    meta_->SetProbeAnswerMilliseconds(30);
+    link_.results["OnProbeDisconnected"] = 4711;
+    Change("probe unplug");
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()", "OnError()"}), link_.New());
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(nullptr, connection.GetProbeCommunicator());
+    // The next tick seeks the probe instead of running models that are gone.
+    NewProbeCommands();
+    EXPECT_EQ(0, Tick());
+    EXPECT_EQ(std::vector<std::string>({"1"}), NewProbeCommands());
+}
+
+}
