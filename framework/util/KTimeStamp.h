@@ -20,6 +20,13 @@ public:
     // Milliseconds since Start, truncated.
     int GetElapsedMs() const;
 
+    // Whether more than the milliseconds have passed since Start. The elapsed time is compared
+    // as an unsigned number, so a negative limit is never passed.
+    bool IsPast(int milliseconds) const
+    {
+        return static_cast<unsigned>(GetElapsedMs()) > static_cast<unsigned>(milliseconds);
+    }
+
 private:
     int64_t startMicroseconds_ = 0;
     const KClock* clock_ = nullptr;

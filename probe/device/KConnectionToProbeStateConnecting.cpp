@@ -70,7 +70,7 @@ KConnectionToProbeStateConnecting::~KConnectionToProbeStateConnecting()
 
 int KConnectionToProbeStateConnecting::Go()
 {
-    if (!checkAtOnce && static_cast<unsigned>(lastAttempt_.GetElapsedMs()) <= static_cast<unsigned>(kConnectInterval)) {
+    if (!checkAtOnce && !lastAttempt_.IsPast(kConnectInterval)) {
         // Nothing to do yet: the main loop is not to spin.
         clock_.Sleep(1);
         return 0;

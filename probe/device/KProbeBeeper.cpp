@@ -22,11 +22,6 @@ const KErrorRegistrar kErrors[] = {
 const int kLongestProbeBeep = 1600;
 const int kMostProbeBeeps = 32;
 
-bool Past(const KTimeStamp& timer, int milliseconds)
-{
-    return static_cast<unsigned>(timer.GetElapsedMs()) > static_cast<unsigned>(milliseconds);
-}
-
 // A pattern the probe plays by itself: switching off for good, or a tone and a pause of one
 // length d, repeated more than once and fewer than 16 times within the total.
 bool IsProbePattern(int total, const std::vector<KBeepStep>& sequence)
@@ -105,7 +100,7 @@ int KProbeBeeper::StartSequence()
 
 int KProbeBeeper::NextStep()
 {
-    if (!Past(stepTimer_, sequence_[step_].duration))
+    if (!stepTimer_.IsPast(sequence_[step_].duration))
         return 0;
     step_ = (step_ + 1) % sequence_.size();
     const int frequency = sequence_[step_].frequency;
@@ -130,7 +125,7 @@ int KProbeBeeper::Go()
 {
     if (!active_)
         return 0;
-    if (totalDuration_ != kNoLimit && Past(totalTimer_, totalDuration_))
+    if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_))
         return SwitchOff();
     if (probePlaysPattern_)
         return PlayPattern();

@@ -49,7 +49,7 @@ int KProbeButton::Go(bool pressed)
         if (!pressed)
             return Report(kEventReleased, kReleased);
         // The delay is read at every check, so a new one applies to a press already running.
-        if (static_cast<unsigned>(pressed_.GetElapsedMs()) > static_cast<unsigned>(buttons_->GetButtonPressDelay()))
+        if (pressed_.IsPast(buttons_->GetButtonPressDelay()))
             return Report(kEventHeld, kHeld);
         return 0;
     default:

@@ -10,8 +10,7 @@ KProbeFeedbackLedState::~KProbeFeedbackLedState()
 
 bool KProbeFeedbackLedState::Past(const KTimeStamp& timer, int milliseconds)
 {
-    return milliseconds != KProbeFeedbackLed::kNoLimit
-           && static_cast<unsigned>(timer.GetElapsedMs()) > static_cast<unsigned>(milliseconds);
+    return milliseconds != KProbeFeedbackLed::kNoLimit && timer.IsPast(milliseconds);
 }
 
 void KProbeFeedbackLedState::StartLitPhase()

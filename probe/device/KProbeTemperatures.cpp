@@ -41,7 +41,7 @@ KProbeTemperatures::~KProbeTemperatures()
 
 int KProbeTemperatures::Go()
 {
-    if (static_cast<unsigned>(readTimer_.GetElapsedMs()) <= static_cast<unsigned>(kReadInterval))
+    if (!readTimer_.IsPast(kReadInterval))
         return 0;
     readTimer_.Start();
     for (int i = 0; i < sensors_; ++i) {

@@ -13,11 +13,6 @@ const KErrorRegistrar kErrors[] = {
     {40101, "KProbeTip::Go(): Error \n \t (KPROBETIP_GO)", 0},
 };
 
-bool Past(const KTimeStamp& timer, int milliseconds)
-{
-    return static_cast<unsigned>(timer.GetElapsedMs()) > static_cast<unsigned>(milliseconds);
-}
-
 }
 
 KProbeTip::KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip,
@@ -35,7 +30,7 @@ KProbeTip::~KProbeTip()
 
 int KProbeTip::Go()
 {
-    if (!Past(timer_, kWatchInterval))
+    if (!timer_.IsPast(kWatchInterval))
         return 0;
     if (state_ == kWatching) {
         if (communicator_->GetProbeTipNumber(candidate_) != 0)
@@ -44,7 +39,7 @@ int KProbeTip::Go()
             state_ = kConfirming;
         timer_.Start();
     } else if (state_ == kConfirming) {
-        if (!Past(timer_, kConfirmInterval))
+        if (!timer_.IsPast(kConfirmInterval))
             return 0;
         int reading = candidate_;
         if (communicator_->GetProbeTipNumber(reading) != 0)
