@@ -1,9 +1,20 @@
 #include "api/driver/KT850DriverProxy.h"
 
-#include "api/data/KCycleData.h"
+#include "api/data/KCycle6D.h"
+#include "api/data/KCycleXYZ.h"
+#include "api/data/KT850CameraTemperature.h"
+#include "api/data/KT850CycleCentroid.h"
+#include "api/data/KT850CyclePixel.h"
+#include "api/driver/KCycleDataBuffer.h"
+#include "api/driver/KDriverObserverBufferedCycleData.h"
+#include "api/driver/KMessageDriver2DriverProxy_CycleData.h"
 #include "api/driver/KMessageDriver2DriverProxy_deviceSettings.h"
+#include "api/driver/KMessageDriverProxy2Driver_InitialiseDriver.h"
+#include "api/driver/KMessageDriverProxy2Driver_RequestNumberOfBufferedCycles.h"
+#include "api/driver/KMessageDriverProxy2Driver_enableBufferedCyclesDownload.h"
 #include "api/driver/KMessageDriverProxy2Driver_exit.h"
 #include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
+#include "api/driver/KMessageDriverProxy2Driver_nextCycle.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
 #include "error/KErrorHandler.h"
@@ -14,8 +25,10 @@
 #include "message/KMessageDriverProxy2T850Config_registerWithDriver.h"
 #include "net/KMessageEventHandler.h"
 #include "net/KNetObjectEthernetTCP.h"
+#include "probe/core/KSystemInfoController.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -26,6 +39,22 @@ const KErrorRegistrar kErrors[] = {
     {35302, "KT850DriverProxy::GenerateEvent(): Error \n \t(KT850DRIVERPROXY_GENERATEEVENT)", 0},
     {35303, "KT850DriverProxy::ReactToAllPendingEvents(): Error \n \t(KT850DRIVERPROXY_REACTTOALLPENDINGEVENTS)", 0},
     {35312, "KT850DriverProxy::WaitForReply(): Error \n \t(KT850DRIVERPROXY_WAITFORREPLY)", 0},
+    {35305, "KT850DriverProxy::InitialiseDriver(): Error \n \t(KT850DRIVERPROXY_INITIALISEDRIVER)", 0},
+    {35313, "KT850DriverProxy::NextCycle(): Error \n \t(KT850DRIVERPROXY_NEXTCYCLE)", 0},
+    {35314, "KT850DriverProxy::ReadCycleData(): Error \n \t(KT850DRIVERPROXY_READCYCLEDATA)", 0},
+    {35315, "KT850DriverProxy::NextCycle(): Error. An invalid data cycle has\n\t  been received. (KT850DRIVERPROXY_INVALIDDATACYCLE)", 1},
+    {35321, "KT850DriverProxy::NextCycleOne(): Error \n \t(KT850DRIVERPROXY_NEXTCYCLEONE)", 0},
+    {35322, "KT850DriverProxy::NextCycleAll(): Error \n \t(KT850DRIVERPROXY_NEXTCYCLEALL)", 0},
+    {35323, "KT850DriverProxy::NextCycleAll(): Error \n \t The system is not in measure stream state\n\t(KT850DRIVERPROXY_NEXTCYCLEALL_NOTINMEASURESTREAMSTATE)", 1},
+    {35334, "KT850DriverProxy::GetNumberOfBufferedCycles(): Error \n \t(KT850DRIVERPROXY_GETNUMBEROFBUFFEREDCYCLES)", 0},
+    {35339, "KT850DriverProxy::EnableBufferedCyclesDownload(): Error\n \t (KT850DRIVERPROXY_ENABLEBUFFEREDCYCLESDOWNLOAD)", 0},
+    {35340, "KT850DriverProxy::InitialiseDriver(): Error \n \t No markers present. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_0MARKERS)", 1},
+    {35341, "KT850DriverProxy::InitialiseDriver(): Error \n \t cycleSettings or cameraSettings missing. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NOSETTINGS)", 1},
+    {35344, "KT850DriverProxy::GetNumberOfBufferedCycles(): Error \n \t The cycleSettings object is not allocated. \n \t (KT850DRIVERPROXY_GETNUMBEROFBUFFEREDCYCLES_NO_CYCLESETTINGS)", 1},
+    {35345, "KT850DriverProxy::GetNumberOfBufferedCycles(): Error \n \t The system is not measuring in buffered mode. \n \t (KT850DRIVERPROXY_GETNUMBEROFBUFFEREDCYCLES_STREAMMODE)", 1},
+    {35347, "KT850DriverProxy::NextCycleAll(): Error \n \t No cycleData allocated. Initialise system first\n \t (KT850DRIVERPROXY_NEXTCYCLEALL_NOCYCLEDATA)", 1},
+    {35348, "KT850DriverProxy::Initialise(): Error \n \t No cameras present in the system. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NO_CAMERA)", 1},
+    {35351, "KT850DriverProxy::NextCycleOne(): Error \n \t Failed to download buffered cycles. \n \t EnableBufferedCyclesDownload() not called or failed.\n \t (KT850DRIVERPROXY_NEXTCYCLEONE_DOWNLOADINGBUFFERS_NOTALLOWED)", 1},
     {35332, "KT850DriverProxy::RegisterWithT850Driver(): Error \n \t No T850Driver found\n \t (KT850DRIVERPROXY_REGISTERWITHT850DRIVER_NODRIVERSFOUND)", 1},
     {35333, "KT850DriverProxy::RegisterWithT850Driver(): Error \n \t The preferred T850Driver was not found\n \t (KT850DRIVERPROXY_REGISTERWITHT850DRIVER_PREFERREDDRIVERNOTFOUND)", 1},
     {35337, "KT850DriverProxy::RegisterWithT850Driver(): Error \n \t No server ID received from the driver. \n \t (KT850DRIVERPROXY_REGISTERWITHT850DRIVER_NOSERVERIDRECEIVED)", 1},
@@ -47,6 +76,7 @@ constexpr uint32_t kSendTimeout = 1000;
 constexpr int32_t kDataWaitMicroseconds = 100000;
 constexpr int kConnectionPauseMilliseconds = 100;
 constexpr int kServerIDPollMilliseconds = 1;
+constexpr int kMaximumDiscardedCycles = 10000;
 
 }
 
@@ -189,11 +219,272 @@ void KT850DriverProxy::SetDataInvalid(bool invalid)
         streamState_ = false;
 }
 
+namespace {
+
+bool IsControllerIndex(int controller)
+{
+    return controller >= 0 && controller < KT850DriverProxy::kMaximumControllers;
+}
+
+template <class T>
+T* CameraRecord(const std::array<std::unique_ptr<T>, KT850DriverProxy::kMaximumControllers>& records, int controller,
+                int camera)
+{
+    return camera == 0 && IsControllerIndex(controller) ? records[controller].get() : nullptr;
+}
+
+// Requested-data flags and exchange modes of the cycle settings.
+constexpr uint16_t kPixels = 0x01;
+constexpr uint16_t kCentroids = 0x04;
+constexpr uint16_t kTemperatures = 0x08;
+constexpr uint16_t kPose = 0x20;
+constexpr int kStreamAll = 1;
+constexpr int kStreamLatest = 2;
+constexpr int kBufferedLinear = 4;
+constexpr int kBufferedRing = 8;
+
+}
+
 KCycleData* KT850DriverProxy::GetCycleObject(int controller) const
 {
-    if (controller < 0 || controller >= kMaximumControllers)
-        return nullptr;
-    return cycleObjects_[controller].get();
+    return IsControllerIndex(controller) ? cycleObjects_[controller].get() : nullptr;
+}
+
+KT850CycleCentroid* KT850DriverProxy::GetCycleCentroid(int controller, int camera) const
+{
+    return CameraRecord(centroids_, controller, camera);
+}
+
+KT850CyclePixel* KT850DriverProxy::GetCyclePixel(int controller, int camera) const
+{
+    return CameraRecord(pixels_, controller, camera);
+}
+
+KT850CameraTemperature* KT850DriverProxy::GetCameraTemperature(int controller, int camera) const
+{
+    return CameraRecord(temperatures_, controller, camera);
+}
+
+KCycleDataBuffer* KT850DriverProxy::GetCycleDataBuffer(int controller) const
+{
+    return IsControllerIndex(controller) ? cycleDataBuffers_[controller].get() : nullptr;
+}
+
+uint16_t KT850DriverProxy::GetMinimumEncodedCycleSize() const
+{
+    if (!cycleDataBuffers_[0])
+        return 0;
+    uint16_t smallest = cycleDataBuffers_[0]->GetEncodedCycleSize();
+    for (int i = 1; i < std::min(GetNumberOfControllers(), kMaximumControllers); ++i) {
+        if (cycleDataBuffers_[i])
+            smallest = std::min(smallest, cycleDataBuffers_[i]->GetEncodedCycleSize());
+    }
+    return smallest;
+}
+
+uint16_t KT850DriverProxy::AcknowledgeWindow(uint32_t cyclePeriodMicroseconds)
+{
+    // A period of 0 has no quotient: the window is then as wide as 16 bits allow, as it is
+    // for the periods whose quotient does not fit them.
+    if (cyclePeriodMicroseconds == 0)
+        return 0xFFFF;
+    const uint32_t window = std::max<uint32_t>(200000u / cyclePeriodMicroseconds, kMinimumAcknowledgeWindow);
+    return static_cast<uint16_t>(std::min<uint32_t>(window, 0xFFFF));
+}
+
+void KT850DriverProxy::ReleaseCycleObjects()
+{
+    // What refers to the objects goes first: the template, the buffers' layouts and the
+    // downloader's batch; a later cycle then fails instead of writing into deleted objects.
+    cycleReceiveTemplate_.reset();
+    bufferedMode_ = false;
+    for (std::unique_ptr<KCycleDataBuffer>& buffer : cycleDataBuffers_)
+        if (buffer)
+            buffer->Release();
+    if (bufferedObserver_)
+        bufferedObserver_->ResetBufferIndex();
+    for (int i = 0; i < kMaximumControllers; ++i) {
+        cycleObjects_[i].reset();
+        centroids_[i].reset();
+        pixels_[i].reset();
+        temperatures_[i].reset();
+    }
+}
+
+bool KT850DriverProxy::MakeCycleObjects(int controller)
+{
+    const uint16_t flags = userCycleSettings_->GetRequestedData();
+    const uint16_t markers = static_cast<uint16_t>(std::min<uint32_t>(userCycleSettings_->GetNumberOfMarkers(), 0xFFFF));
+    if (flags & kPose)
+        cycleObjects_[controller] = std::make_unique<KCycle6D>();
+    else
+        cycleObjects_[controller] = std::make_unique<KCycleXYZ>(markers);
+    const KSystemInfoController* record = systemInfo_.GetController(controller);
+    if (!record || (record->GetConnectedCameras() & 1) == 0)
+        return false;
+    if (flags & kCentroids)
+        centroids_[controller] = std::make_unique<KT850CycleCentroid>(markers);
+    if (flags & kPixels)
+        pixels_[controller] = std::make_unique<KT850CyclePixel>(markers);
+    if (flags & kTemperatures)
+        temperatures_[controller] = std::make_unique<KT850CameraTemperature>();
+    return true;
+}
+
+int KT850DriverProxy::InitialiseDriver(const KT850CycleSettings* cycleSettings,
+                                       const KT850CameraSettings* cameraSettings)
+{
+    if (!(userCycleSettings_ || cycleSettings) || !(userCameraSettings_ || cameraSettings))
+        return K_ROOT_ERROR(kErrorNoSettings);
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorInitialiseDriver);
+    dataInvalid_ = false;
+    if (cycleSettings) {
+        if (userCycleSettings_)
+            userCycleSettings_->CopyFrom(cycleSettings);
+        else
+            userCycleSettings_ = std::make_unique<KT850CycleSettings>(*cycleSettings);
+    }
+    if (cameraSettings) {
+        if (userCameraSettings_)
+            userCameraSettings_->CopyFrom(cameraSettings);
+        else
+            userCameraSettings_ = std::make_unique<KT850CameraSettings>(*cameraSettings);
+    }
+    if (userCycleSettings_->GetNumberOfMarkers() == 0)
+        return K_ROOT_ERROR(kErrorNoMarkers);
+
+    ReleaseCycleObjects();
+    const int controllers = std::min(GetNumberOfControllers(), kMaximumControllers);
+    bool camera = false;
+    for (int i = 0; i < controllers; ++i)
+        camera = MakeCycleObjects(i) || camera;
+    if (!camera)
+        return K_ROOT_ERROR(kErrorNoCamera);
+
+    uint16_t masks[kMaximumControllers] = {};
+    KCycleData* cycles[kMaximumControllers] = {};
+    KT850CycleCentroid* centroids[kMaximumControllers] = {};
+    KT850CyclePixel* pixels[kMaximumControllers] = {};
+    KT850CameraTemperature* temperatures[kMaximumControllers] = {};
+    for (int i = 0; i < controllers; ++i) {
+        const KSystemInfoController* record = systemInfo_.GetController(i);
+        masks[i] = record ? record->GetConnectedCameras() : 0;
+        cycles[i] = cycleObjects_[i].get();
+        centroids[i] = centroids_[i].get();
+        pixels[i] = pixels_[i].get();
+        temperatures[i] = temperatures_[i].get();
+    }
+    cycleReceiveTemplate_ = std::make_unique<KMessageDriver2DriverProxy_CycleData>(
+        static_cast<uint16_t>(controllers), masks, userCycleSettings_->GetRequestedData(), cycles, centroids, pixels,
+        temperatures);
+    acknowledgeWindow_ = AcknowledgeWindow(userCycleSettings_->GetCyclePeriod());
+
+    KMessageDriverProxy2Driver_InitialiseDriver command(serverID_, userCycleSettings_.get(), userCameraSettings_.get());
+    if (command.GenerateEvent(this) != 0 || ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorInitialiseDriver);
+
+    const int mode = userCycleSettings_->GetDataExchangeMode();
+    if (mode != kBufferedLinear && mode != kBufferedRing)
+        return 0;
+    if (InitialiseBuffers() != 0)
+        return K_CASCADE_ERROR(kErrorInitialiseDriver);
+    bufferedMode_ = true;
+    return 0;
+}
+
+int KT850DriverProxy::InitialiseBuffers()
+{
+    if (!bufferedObserver_)
+        bufferedObserver_ = std::make_unique<KDriverObserverBufferedCycleData>(this);
+    for (int i = 0; i < std::min(GetNumberOfControllers(), kMaximumControllers); ++i) {
+        if (!cycleDataBuffers_[i])
+            cycleDataBuffers_[i] = std::make_unique<KCycleDataBuffer>(this, i);
+        const int result = cycleDataBuffers_[i]->Initialise();
+        if (result != 0)
+            return result;
+    }
+    return bufferedObserver_->Initialise();
+}
+
+int KT850DriverProxy::NextCycle()
+{
+    if (!bufferedMode_) {
+        if (ReactToAllPendingEvents() != 0)
+            return K_CASCADE_ERROR(kErrorNextCycle);
+        const bool latest = userCycleSettings_ && userCycleSettings_->GetDataExchangeMode() == kStreamLatest;
+        if (latest && streamState_) {
+            if (NextCycleAll() != 0)
+                return K_CASCADE_ERROR(kErrorNextCycle);
+            return 0;
+        }
+    }
+    if (NextCycleOne() != 0)
+        return K_CASCADE_ERROR(kErrorNextCycle);
+    return 0;
+}
+
+int KT850DriverProxy::NextCycleOne()
+{
+    if (dataInvalid_)
+        return K_ROOT_ERROR(kErrorInvalidDataCycle);
+    if (bufferedMode_ && !streamState_) {
+        if (!downloadAllowed_)
+            return K_ROOT_ERROR(kErrorDownloadNotAllowed);
+        int result = 0;
+        try {
+            result = bufferedObserver_ ? bufferedObserver_->NextBufferedCycle()
+                                       : K_ROOT_ERROR(KDriverObserverBufferedCycleData::kErrorNextBufferedCycle);
+        } catch (const std::exception& failure) {
+            // A downloader that cannot download fails the cycle; it never leaves the proxy.
+            result = K_ROOT_ERROR_DETAILS(KDriverObserverBufferedCycleData::kErrorNextBufferedCycle, failure.what());
+        }
+        if (result != 0)
+            return K_CASCADE_ERROR(kErrorNextCycleOne);
+        SetStatus(2);
+        if (Notify() != 0)
+            return K_CASCADE_ERROR(kErrorNextCycleOne);
+        return 0;
+    }
+    // Without objects to decode into nothing is asked of the driver.
+    if (!cycleReceiveTemplate_)
+        return K_ROOT_ERROR(kErrorNoCycleData);
+    if (bufferedMode_ || !streamState_) {
+        KMessageDriverProxy2Driver_nextCycle command(serverID_);
+        if (command.GenerateEvent(this) != 0) {
+            streamState_ = false;
+            return K_CASCADE_ERROR(kErrorNextCycleOne);
+        }
+    }
+    if (ReadCycleData() != 0) {
+        streamState_ = false;
+        return K_CASCADE_ERROR(kErrorNextCycleOne);
+    }
+    if (dataInvalid_) {
+        streamState_ = false;
+        return K_ROOT_ERROR(kErrorInvalidDataCycle);
+    }
+    return 0;
+}
+
+int KT850DriverProxy::NextCycleAll()
+{
+    if (dataInvalid_)
+        return K_ROOT_ERROR(kErrorInvalidDataCycle);
+    if (!streamState_)
+        return K_ROOT_ERROR(kErrorNotInStreamState);
+    if (!cycleObjects_[0] || !cycleReceiveTemplate_)
+        return K_ROOT_ERROR(kErrorNoCycleData);
+    const uint16_t before = cycleObjects_[0]->GetCycleNumber();
+    while (ReadCycleData() == 0) {
+    }
+    if (KErrorHandler::GetInstance()->GetRootErrorCode() != KNetObject::kErrorNoIncomingData)
+        return K_CASCADE_ERROR(kErrorNextCycleAll);
+    if (dataInvalid_)
+        return K_ROOT_ERROR(kErrorInvalidDataCycle);
+    if (cycleObjects_[0]->GetCycleNumber() == before && userCycleSettings_)
+        GetClock().Sleep(static_cast<int>(userCycleSettings_->GetCyclePeriod() / 10000u));
+    return 0;
 }
 
 int KT850DriverProxy::ReadCycleData()
@@ -208,11 +499,48 @@ int KT850DriverProxy::ReadCycleData()
         if (result == 0)
             return K_ROOT_ERROR(kErrorReadCycleData);
     }
-    if (result != 0 || received->ReactToEvent(this) != 0)
+    if (result != 0 || cycleReceiveTemplate_->ReactToEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorReadCycleData);
     SetStatus(2);
     if (Notify() != 0)
         return K_CASCADE_ERROR(kErrorReadCycleData);
+    return 0;
+}
+
+void KT850DriverProxy::DiscardWaitingCycles()
+{
+    if (!dataConnection_)
+        return;
+    // Bounded, so that a driver that keeps streaming cannot hold the caller here.
+    for (int taken = 0; taken < kMaximumDiscardedCycles; ++taken) {
+        KMessage* received = nullptr;
+        const int result = dataConnection_->Receive(received);
+        delete received;
+        if (result != 0 || received == nullptr)
+            break;
+    }
+}
+
+int KT850DriverProxy::GetNumberOfBufferedCycles(uint32_t& count)
+{
+    if (!userCycleSettings_)
+        return K_ROOT_ERROR(kErrorNoCycleSettings);
+    const int mode = userCycleSettings_->GetDataExchangeMode();
+    if (mode == kStreamAll || mode == kStreamLatest)
+        return K_ROOT_ERROR(kErrorNotBuffered);
+    KMessageDriverProxy2Driver_RequestNumberOfBufferedCycles command(serverID_);
+    if (command.GenerateEvent(this) != 0)
+        return K_CASCADE_ERROR(kErrorGetNumberOfBufferedCycles);
+    count = numberOfBufferedCycles_;
+    return 0;
+}
+
+int KT850DriverProxy::EnableBufferedCyclesDownload()
+{
+    KMessageDriverProxy2Driver_enableBufferedCyclesDownload command(serverID_);
+    downloadAllowed_ = command.GenerateEvent(this) == 0;
+    if (!downloadAllowed_)
+        return K_CASCADE_ERROR(kErrorEnableBufferedCyclesDownload);
     return 0;
 }
 

@@ -12,6 +12,12 @@
 #include <vector>
 
 class KCycleData;
+class KCycleDataBuffer;
+class KDriverObserverBufferedCycleData;
+class KT850CameraTemperature;
+class KT850CycleCentroid;
+class KT850CyclePixel;
+class KMessageDriver2DriverProxy_CycleData;
 class KMessageDriver2DriverProxy_deviceSettings;
 class KNetObjectEthernetTCP;
 class KT850CameraSettings;
@@ -38,7 +44,22 @@ public:
     static constexpr int kErrorGenerateEvent = 35302;
     static constexpr int kErrorReactToAllPendingEvents = 35303;
     static constexpr int kErrorWaitForReply = 35312;
+    static constexpr int kErrorInitialiseDriver = 35305;
+    static constexpr int kErrorNextCycle = 35313;
     static constexpr int kErrorReadCycleData = 35314;
+    static constexpr int kErrorInvalidDataCycle = 35315;
+    static constexpr int kErrorNextCycleOne = 35321;
+    static constexpr int kErrorNextCycleAll = 35322;
+    static constexpr int kErrorNotInStreamState = 35323;
+    static constexpr int kErrorGetNumberOfBufferedCycles = 35334;
+    static constexpr int kErrorEnableBufferedCyclesDownload = 35339;
+    static constexpr int kErrorNoMarkers = 35340;
+    static constexpr int kErrorNoSettings = 35341;
+    static constexpr int kErrorNoCycleSettings = 35344;
+    static constexpr int kErrorNotBuffered = 35345;
+    static constexpr int kErrorNoCycleData = 35347;
+    static constexpr int kErrorNoCamera = 35348;
+    static constexpr int kErrorDownloadNotAllowed = 35351;
     static constexpr int kErrorSetConnectedDevices = 35324;
     static constexpr int kErrorNoDriversFound = 35332;
     static constexpr int kErrorPreferredDriverNotFound = 35333;
@@ -53,6 +74,9 @@ public:
     static constexpr uint16_t kDataPort = 50011;
     static constexpr const char* kLocalDriverAddress = "127.0.0.1";
     static constexpr int32_t kServerIDWaitMilliseconds = 5000;
+
+    // The acknowledge window without cycle settings, and its smallest value.
+    static constexpr uint16_t kMinimumAcknowledgeWindow = 100;
 
     // The settings file is the one SaveSettings and LoadSettings use when given no name.
     explicit KT850DriverProxy(const std::string& settingsFileName = "settings.lmx");
@@ -144,13 +168,62 @@ public:
     bool IsInStreamState() const { return streamState_; }
     void SetStreamState(bool streaming) { streamState_ = streaming; }
 
-    // The cycle object of a controller; null before the driver was initialised and for an
-    // index outside 0 to 7.
-    KCycleData* GetCycleObject(int controller) const;
+    // Hands the driver the settings (copied into the user's settings first; either may be
+    // null to keep the user's) and makes the objects every cycle is decoded into: per
+    // controller a 6D or XYZ cycle and, for its camera 0, the centroid, pixel and temperature
+    // records the requested data ask for; in a buffered exchange mode also the buffers and
+    // the downloader. 0, 35305 above the failed step, or 35340, 35341, 35348 as root (after
+    // 35348 the objects of the earlier settings are gone, and nothing refers to them).
+    int InitialiseDriver(const KT850CycleSettings* cycleSettings, const KT850CameraSettings* cameraSettings);
+
+    // Makes the next cycle available in the cycle objects, by the exchange mode and the
+    // stream state: the next buffered cycle, the next streamed one, the newest streamed one,
+    // or one asked for with nextCycle. 0 or 35313.
+    int NextCycle();
+    // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
+    int NextCycleOne();
+    // Every streamed cycle that is waiting, keeping the newest; when none came, a tenth of
+    // the cycle period's sleep and the objects as they were. 0, 35322, or 35315 / 35323 /
+    // 35347 as root.
+    int NextCycleAll();
 
     // Takes the next cycle from the data connection into the proxy's cycle objects, sets the
     // status word 2 and notifies; 0 or 35314.
     int ReadCycleData();
+
+    // Takes every message waiting on the data connection and drops it, so that cycles a
+    // stream sent before it stopped are not handed out later as new ones.
+    void DiscardWaitingCycles();
+
+    // The cycle object of a controller and camera 0's records; null before the driver was
+    // initialised, for a record the requested data do not ask for, for a controller whose
+    // camera is not connected and for an index outside 0 to 7 (any camera but 0).
+    KCycleData* GetCycleObject(int controller) const;
+    KT850CycleCentroid* GetCycleCentroid(int controller, int camera) const;
+    KT850CyclePixel* GetCyclePixel(int controller, int camera) const;
+    KT850CameraTemperature* GetCameraTemperature(int controller, int camera) const;
+
+    // Cycles received since the driver was last told; the window that tells it once every
+    // eighth of it plus one: max(200000 / cycle period, 100), and 65535 for a cycle period
+    // of 0 to 3, whose quotient has no 16 bits.
+    uint16_t GetReceivedCycleCount() const { return receivedCycleCount_; }
+    void SetReceivedCycleCount(uint16_t count) { receivedCycleCount_ = count; }
+    uint16_t GetAcknowledgeWindow() const { return acknowledgeWindow_; }
+    static uint16_t AcknowledgeWindow(uint32_t cyclePeriodMicroseconds);
+
+    // Buffered exchange modes: the buffer of a controller (null outside 0 to 7 and before a
+    // buffered initialisation), the smallest encoded cycle size of the controllers' buffers
+    // (0 without buffers) and the downloader.
+    KCycleDataBuffer* GetCycleDataBuffer(int controller) const;
+    uint16_t GetMinimumEncodedCycleSize() const;
+    KDriverObserverBufferedCycleData* GetBufferedCycleObserver() const { return bufferedObserver_.get(); }
+    bool IsBufferedMode() const { return bufferedMode_; }
+    bool IsBufferedCyclesDownloadAllowed() const { return downloadAllowed_; }
+
+    // Asks the driver how many cycles it buffered; 0, 35334, or 35344 / 35345 as root.
+    int GetNumberOfBufferedCycles(uint32_t& count);
+    // Allows the download of buffered cycles; 0 or 35339 (and then not allowed).
+    int EnableBufferedCyclesDownload();
 
 private:
     // The driver's address by the only-local flag, the detected drivers and the preferred
@@ -159,6 +232,13 @@ private:
 
     // Waits until the driver has sent its server ID; 0, 35337 (root) or 35303.
     int WaitForServerID();
+
+    // Deletes the cycle objects and everything that refers to them.
+    void ReleaseCycleObjects();
+    // Makes the objects of controller i; true when its camera 0 is connected.
+    bool MakeCycleObjects(int controller);
+    // The buffers and the downloader for the present objects; 0 or an error code.
+    int InitialiseBuffers();
 
     std::unique_ptr<KNetObjectEthernetTCP> commandConnection_;
     std::unique_ptr<KNetObjectEthernetTCP> dataConnection_;
@@ -179,8 +259,17 @@ private:
     bool streamState_ = false;
     bool dataInvalid_ = false;
     // The message every cycle is decoded into, made by InitialiseDriver.
-    std::unique_ptr<KMessage> cycleReceiveTemplate_;
+    std::unique_ptr<KMessageDriver2DriverProxy_CycleData> cycleReceiveTemplate_;
     std::array<std::unique_ptr<KCycleData>, kMaximumControllers> cycleObjects_;
+    std::array<std::unique_ptr<KT850CycleCentroid>, kMaximumControllers> centroids_;
+    std::array<std::unique_ptr<KT850CyclePixel>, kMaximumControllers> pixels_;
+    std::array<std::unique_ptr<KT850CameraTemperature>, kMaximumControllers> temperatures_;
+    uint16_t receivedCycleCount_ = 0;
+    uint16_t acknowledgeWindow_ = kMinimumAcknowledgeWindow;
+    bool bufferedMode_ = false;
+    bool downloadAllowed_ = false;
+    std::array<std::unique_ptr<KCycleDataBuffer>, kMaximumControllers> cycleDataBuffers_;
+    std::unique_ptr<KDriverObserverBufferedCycleData> bufferedObserver_;
 };
 
 #endif

@@ -1,0 +1,70 @@
+#ifndef KCYCLEDATABUFFER_H
+#define KCYCLEDATABUFFER_H
+
+#include "object/KAnyObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KCycleDataBufferElement;
+class KT850DriverProxy;
+
+// The buffered cycles of one controller, as the last batch brought them: slots of one encoded
+// cycle each, handed out in order by decoding them into the driver proxy's cycle objects.
+//
+// A buffer hands out only cycles its batch carried: none before the first batch, and of a
+// batch with fewer cycles (or a smaller cycle size) than it holds, only the cycles that came.
+// In the final batch an all-zero cycle marks the end of the data.
+class KCycleDataBuffer : public KAnyObject {
+    K_DECLARE_CLASS(KCycleDataBuffer)
+
+public:
+    static constexpr int kErrorNextBufferedCycle = 12804;
+    static constexpr int kErrorAllCyclesRead = 12805;
+    static constexpr int kErrorEndOfBuffer = 12807;
+    static constexpr int kErrorCycleTooLarge = 12808;
+
+    // The cycles of a batch take at most this many bytes.
+    static constexpr uint32_t kBatchBytes = 65513;
+
+    explicit KCycleDataBuffer(KT850DriverProxy* proxy = nullptr, int controller = 0);
+    ~KCycleDataBuffer() override;
+
+    // Lays the buffer out anew for the proxy's present objects and settings and writes its
+    // size on standard output; 0, or 12808 (root) when one cycle is empty or takes more than
+    // a batch holds (the buffer then holds nothing).
+    int Initialise();
+
+    // Forgets the layout and every cycle, so that nothing refers to the proxy's objects.
+    void Release();
+
+    // The element's size of one cycle; 0 without a layout.
+    uint16_t GetEncodedCycleSize() const;
+    uint32_t GetCapacity() const { return capacity_; }
+    int32_t GetPosition() const { return position_; }
+
+    // Takes a batch of count cycles of size bytes each: as many whole cycles of its own size
+    // as the batch's bytes and its slots hold.
+    void Fill(const uint8_t* batch, uint32_t count, uint32_t size, bool last);
+
+    // Decodes the next cycle into the proxy's objects; 0, or 12805 (root) when every cycle of
+    // the batch was handed out or none came, 12807 (root) at the end mark of the final batch,
+    // 12804 when the cycle does not decode.
+    int NextBufferedCycle();
+
+    int SelfTest() override { return 0; }
+
+private:
+    KT850DriverProxy* proxy_;
+    int controller_;
+    std::unique_ptr<KCycleDataBufferElement> element_;
+    uint16_t encodedSize_ = 0;
+    uint32_t capacity_ = 0;
+    std::vector<uint8_t> slots_;
+    uint32_t held_ = 0;
+    int32_t position_ = -1;
+    bool last_ = false;
+};
+
+#endif
