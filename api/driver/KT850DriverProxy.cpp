@@ -437,7 +437,8 @@ int KT850DriverProxy::NextCycleOne()
                                        : K_ROOT_ERROR(KDriverObserverBufferedCycleData::kErrorNextBufferedCycle);
         } catch (const std::exception& failure) {
             // A downloader that cannot download fails the cycle; it never leaves the proxy.
-            result = K_ROOT_ERROR_DETAILS(KDriverObserverBufferedCycleData::kErrorNextBufferedCycle, failure.what());
+            result = K_ROOT_ERROR_DETAILS(KDriverObserverBufferedCycleData::kErrorNextBufferedCycle,
+                                          std::string("$exception=\"") + failure.what() + "\"");
         }
         if (result != 0)
             return K_CASCADE_ERROR(kErrorNextCycleOne);
@@ -513,10 +514,12 @@ void KT850DriverProxy::DiscardWaitingCycles()
         return;
     // Bounded, so that a driver that keeps streaming cannot hold the caller here.
     for (int taken = 0; taken < kMaximumDiscardedCycles; ++taken) {
+        // A message that was taken counts, whether it decoded or not; the loop ends when
+        // nothing more is there.
         KMessage* received = nullptr;
-        const int result = dataConnection_->Receive(received);
+        dataConnection_->Receive(received);
         delete received;
-        if (result != 0 || received == nullptr)
+        if (received == nullptr)
             break;
     }
 }

@@ -5,7 +5,8 @@
 //                    [--no-connections] [--listen ADDRESS] [--command-port N] [--data-port N]
 //                    [--server-id N | --no-server-id]
 //                    [--controller SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]]...
-//                    [--report-controllers N] [--buffered-cycles N]
+//                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
+//                    [--stream-burst N] [--batch-fault foreign|index|oversize]
 //                    [--on CLASS=STEPS]... [--on-connect STEPS] [--run-for MS]
 //
 // It uses the system's group and ports (225.0.0.37:10000, 50010, 50011): run it in the test

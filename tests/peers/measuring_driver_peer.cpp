@@ -1,5 +1,7 @@
 #include "peers/measuring_driver_peer.h"
 
+#include "peers/measuring_driver_cycles.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -40,6 +42,11 @@ constexpr uint16_t kStatus = 297;
 constexpr uint16_t kBufferSize = 298;
 constexpr uint16_t kNumberOfBufferedCycles = 299;
 constexpr uint16_t kClientAcknowledgement = 284;
+constexpr uint16_t kCycleData = 295;
+constexpr uint16_t kClearReceiveBuffer = 296;
+constexpr uint16_t kCycleDataBuffer = 300;
+// The cycles of one batch take at most this many bytes.
+constexpr std::size_t kBatchBytes = 65513;
 
 struct CommandKind {
     uint16_t number;
@@ -286,13 +293,17 @@ struct InitialiseSettings {
     uint32_t markers = 0;           // one exposure per pulse of the five strober ports
     std::string exchangeMode;       // the four flags, "StreamAll,StreamLatest,BufferedLinear,BufferedRing"
     uint16_t boardClass = 0;
+    // Pixels per lens window: 40 for a lens that selects its window itself or whose size is 0
+    // or above 2048, else the window size of the lens's sensor settings.
+    uint16_t windowSizes[3] = {40, 40, 40};
 };
 
 // The server ID; the cycle settings: the requested data, 14 bytes of fields, the cycle
 // period, 10 bytes of fields, the pulses of the five strober ports, 2 bytes, the exchange
 // mode's four flags, the board settings' class number and their body (24 bytes of
 // timing-board settings, 38 of controller-interface board settings); then the 65 bytes of
-// camera settings.
+// camera settings: digital I/O, temperature compensation, and per sensor the automatic window
+// selection (1 byte), the first pixel and the window size (u16 each) and 16 bytes more.
 bool ReadInitialiseDriver(const std::string& body, InitialiseSettings& settings)
 {
     BodyReader reader(body);
@@ -316,7 +327,17 @@ bool ReadInitialiseDriver(const std::string& body, InitialiseSettings& settings)
     if (!reader.U16(settings.boardClass))
         return false;
     const std::size_t boardBytes = settings.boardClass == 92 ? 24 : settings.boardClass == 90 ? 38 : 0;
-    return (settings.boardClass == 0 || boardBytes != 0) && reader.Skip(boardBytes) && reader.Remaining() == 65;
+    if ((settings.boardClass != 0 && boardBytes == 0) || !reader.Skip(boardBytes) || reader.Remaining() != 65
+        || !reader.Skip(2))
+        return false;
+    for (uint16_t& size : settings.windowSizes) {
+        uint8_t automatic = 0;
+        uint16_t first = 0, window = 0;
+        if (!reader.U8(automatic) || !reader.U16(first) || !reader.U16(window) || !reader.Skip(16))
+            return false;
+        size = automatic != 0 || window == 0 || window > 2048 ? 40 : window;
+    }
+    return reader.AtEnd();
 }
 
 std::string DescribeCommand(uint16_t number, const std::string& body, uint16_t devicesNumber, uint16_t replyTo)
@@ -403,6 +424,7 @@ bool SendsMessage(DriverStep::Kind kind)
     case DriverStep::Settings:
     case DriverStep::BufferSize:
     case DriverStep::BufferedCycles:
+    case DriverStep::ClearReceiveBuffer:
         return true;
     default:
         return false;
@@ -673,10 +695,150 @@ private:
         Say("command received " + std::to_string(header.classNumber) + " " + CommandName(header.classNumber) + " #"
             + std::to_string(header.messageNumber) + " reply-to " + std::to_string(header.replyTo) + " body "
             + Hex(body) + ": " + DescribeCommand(header.classNumber, body, devicesNumber_, header.replyTo));
+        BeforeAnswer(header.classNumber, body);
         auto found = script_.onCommand.find(header.classNumber);
         auto steps = std::make_shared<std::vector<DriverStep>>(
             found != script_.onCommand.end() ? found->second : DefaultSteps(header.classNumber, script_));
         RunSteps(steps, 0, header.messageNumber);
+        if (header.classNumber == 275)
+            StartStream();
+    }
+
+    // --- cycles on the data connection ---
+
+    // What a command does to the cycles before it is answered: the cycles the client asks for
+    // are on the data connection before their answer.
+    void BeforeAnswer(uint16_t number, const std::string& body)
+    {
+        switch (number) {
+        case 271: {
+            InitialiseSettings settings;
+            if (!ReadInitialiseDriver(body, settings))
+                return;
+            layout_.requestedData = settings.requestedData;
+            layout_.markers = settings.markers;
+            std::copy(std::begin(settings.windowSizes), std::end(settings.windowSizes), layout_.windowSizes);
+            layout_.cameraMasks.clear();
+            for (std::size_t i = 0; i < script_.controllers.size() && i < 8; ++i)
+                layout_.cameraMasks.push_back(script_.controllers[i].cameraMask);
+            cyclePeriodMs_ = std::max<uint32_t>(settings.cyclePeriod / 1000, 1);
+            bufferedSent_ = 0;
+            break;
+        }
+        case 276:
+            StopStream("stream stopped");
+            break;
+        case 279:
+            SendCycle();
+            break;
+        case 287:
+            SendBatches();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // One cycle, the next number; false when it could not be sent.
+    bool SendCycle()
+    {
+        if (data_ < 0) {
+            Say("data no connection for a cycle");
+            return false;
+        }
+        const uint16_t n = ++cycleNumber_;
+        const bool invalid = script_.invalidCycle != 0 && n == script_.invalidCycle;
+        const std::string body = CycleDataBody(layout_, n, invalid);
+        if (!WriteAll(data_, Frame(kCycleData, NextNumber(dataNumber_), 0, body))) {
+            Say("data could not send cycle " + std::to_string(n));
+            return false;
+        }
+        Say("data sent CycleData cycle " + std::to_string(n) + (invalid ? " invalid" : "") + " bytes "
+            + std::to_string(body.size()));
+        // A driver that found a cycle invalid streams no more until it is started again.
+        if (invalid)
+            StopStream("stream stopped by the invalid cycle");
+        return true;
+    }
+
+    void StartStream()
+    {
+        streaming_ = true;
+        const unsigned stream = ++streamGeneration_;
+        Say("stream started every " + std::to_string(cyclePeriodMs_) + " ms");
+        if (script_.streamBurst != 0) {
+            for (uint32_t i = 0; i < script_.streamBurst && streaming_; ++i)
+                SendCycle();
+            StopStream("stream burst sent");
+            return;
+        }
+        Schedule(static_cast<int>(cyclePeriodMs_), [this, stream] { StreamTick(stream); });
+    }
+
+    void StreamTick(unsigned stream)
+    {
+        if (!streaming_ || stream != streamGeneration_)
+            return;
+        // A client that does not read loses cycles instead of stopping the driver.
+        pollfd writable {data_, POLLOUT, 0};
+        if (data_ >= 0 && poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT))
+            SendCycle();
+        if (streaming_)
+            Schedule(static_cast<int>(cyclePeriodMs_), [this, stream] { StreamTick(stream); });
+    }
+
+    void StopStream(const std::string& line)
+    {
+        if (!streaming_)
+            return;
+        streaming_ = false;
+        ++streamGeneration_;
+        Say(line);
+    }
+
+    // One batch per controller of the cycles the driver buffered, as many as the smallest
+    // share lets a batch hold; the final batch carries the last flag and, where there is
+    // room, an all-zero share after its cycles.
+    void SendBatches()
+    {
+        const int controllers = static_cast<int>(layout_.cameraMasks.size());
+        std::size_t smallest = 0;
+        for (int c = 0; c < controllers; ++c) {
+            const std::size_t size = ControllerShareSize(layout_, c);
+            smallest = c == 0 ? size : std::min(smallest, size);
+        }
+        if (data_ < 0 || smallest == 0 || smallest > kBatchBytes) {
+            Say("data no batch to send");
+            return;
+        }
+        const uint32_t capacity = static_cast<uint32_t>(kBatchBytes / smallest);
+        const uint32_t remaining = script_.bufferedCycles - std::min(bufferedSent_, script_.bufferedCycles);
+        const uint32_t count = std::min(capacity, remaining);
+        const bool last = count == remaining;
+        const bool endMark = last && count < capacity;
+        const uint16_t first = static_cast<uint16_t>(bufferedSent_ + 1);
+        for (int c = 0; c < controllers; ++c) {
+            std::string body = CycleBatchBody(layout_, c, first, count, last, endMark);
+            uint16_t classNumber = kCycleDataBuffer;
+            if (c == 0 && script_.batchFault == "foreign") {
+                classNumber = kAcknowledgement;
+                body.clear();
+            } else if (c == 0 && script_.batchFault == "index") {
+                body[8] = 7;
+            } else if (c == 0 && script_.batchFault == "oversize") {
+                body.replace(0, 4, U32(capacity + 1));
+                body += std::string(smallest * 2, '\x01');
+            }
+            if (!WriteAll(data_, Frame(classNumber, NextNumber(dataNumber_), 0, body))) {
+                Say("data could not send a batch");
+                return;
+            }
+            Say("data sent batch controller " + std::to_string(c) + " cycles " + std::to_string(count) + " from "
+                + std::to_string(first) + " size " + std::to_string(ControllerShareSize(layout_, c))
+                + (last ? " last" : "") + (endMark ? " end-mark" : "")
+                + (script_.batchFault.empty() || c != 0 ? "" : " fault " + script_.batchFault));
+        }
+        bufferedSent_ += count;
     }
 
     // Runs the steps from index on; a Later step leaves the rest for later, on the same
@@ -737,6 +899,12 @@ private:
                 SendOnCommand(kNumberOfBufferedCycles, replyTo, U32(step.value),
                               "numberOfBufferedCycles " + std::to_string(step.value));
                 break;
+            case DriverStep::ClearReceiveBuffer:
+                for (uint32_t i = 0; i < step.value; ++i)
+                    SendCycle();
+                SendOnCommand(kClearReceiveBuffer, replyTo, U16(cycleNumber_),
+                              "clearReceiveBuffer cycle " + std::to_string(cycleNumber_));
+                break;
             case DriverStep::Reset: {
                 const linger abort {1, 0};
                 setsockopt(command_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -784,6 +952,13 @@ private:
     uint16_t devicesNumber_ = 0;
     unsigned generation_ = 0;
     std::vector<Later> later_;
+    CycleLayout layout_;
+    uint32_t cyclePeriodMs_ = 66;
+    uint16_t cycleNumber_ = 0;
+    uint16_t dataNumber_ = 1;
+    uint32_t bufferedSent_ = 0;
+    bool streaming_ = false;
+    unsigned streamGeneration_ = 0;
 };
 
 bool ParseNumber(const std::string& text, uint32_t& value)
@@ -814,7 +989,7 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"devices", DriverStep::Devices, false},      {"status", DriverStep::Status, false},
         {"settings", DriverStep::Settings, false},    {"buffersize", DriverStep::BufferSize, true},
         {"buffered", DriverStep::BufferedCycles, true}, {"reset", DriverStep::Reset, false},
-        {"close", DriverStep::Close, false},
+        {"close", DriverStep::Close, false},          {"clear", DriverStep::ClearReceiveBuffer, true},
     };
     steps.clear();
     std::istringstream list(text);
@@ -896,8 +1071,15 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             script.strays.push_back(value);
         } else if (option == "--listen") {
             script.listenAddress = value;
+        } else if (option == "--batch-fault") {
+            if (value != "foreign" && value != "index" && value != "oversize") {
+                error = "--batch-fault " + value + ": foreign, index or oversize";
+                return false;
+            }
+            script.batchFault = value;
         } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
-                   || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for") {
+                   || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
+                   || option == "--invalid-cycle" || option == "--stream-burst") {
             if (!ParseNumber(value, number)) {
                 error = option + " " + value + ": not a number";
                 return false;
@@ -912,6 +1094,10 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.reportedControllers = static_cast<int32_t>(number);
             else if (option == "--buffered-cycles")
                 script.bufferedCycles = number;
+            else if (option == "--invalid-cycle")
+                script.invalidCycle = number;
+            else if (option == "--stream-burst")
+                script.streamBurst = number;
             else
                 script.runForMs = static_cast<int>(number);
         } else if (option == "--controller") {

@@ -13,7 +13,11 @@
 //     acknowledgement (294) to every command that waits, ConnectedDevices (292) and Status
 //     (297) to getDevicesAndStatus (281), whose ConnectedDevices it expects acknowledged with
 //     284 naming that message, and numberOfBufferedCycles (299) to 286;
-//   - its data connection (TCP port 50011) is accepted and held.
+//   - its data connection (TCP port 50011) carries the cycles (measuring_driver_cycles.h) in
+//     the layout of the last InitialiseDriver (271): one CycleData (295) per nextCycle (279),
+//     sent before the command is answered; after startStream (275) one per cycle period (or a
+//     burst) until stopStream (276) or an invalid cycle; and, for getBufferedCycleData (287),
+//     one cycleDataBuffer (300) per controller of the cycles it buffered.
 //
 // What it sees and does is reported as readable lines, one per event, that begin with the
 // connection's name ("config", "command", "data"); a received command reads
@@ -69,6 +73,8 @@ struct DriverStep {
         BufferedCycles,   // "buffered:N": numberOfBufferedCycles (299)
         Reset,            // "reset": the connection is reset (RST)
         Close,            // "close": the connection is closed
+        ClearReceiveBuffer,  // "clear:K": K cycles on the data connection, then clearReceiveBuffer
+                             // (296) naming the last of them
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;
@@ -100,6 +106,13 @@ struct DriverScript {
     // The controller count that ConnectedDevices states; -1 for the number of controllers.
     int32_t reportedControllers = -1;
     uint32_t bufferedCycles = 0;
+    // Cycles: the number of the cycle sent with the invalid flag (0: none); a stream of that
+    // many cycles sent at once instead of one per cycle period (0: a stream until stopped);
+    // a fault in the first batch of every download: "foreign" (an acknowledgement in its place),
+    // "index" (controller 7), "oversize" (one cycle more than a batch holds).
+    uint32_t invalidCycle = 0;
+    uint32_t streamBurst = 0;
+    std::string batchFault;
     // Steps per command class number, in place of the defaults; steps after the server ID.
     std::map<uint16_t, std::vector<DriverStep>> onCommand;
     std::vector<DriverStep> onConnect;

@@ -4,6 +4,7 @@
 // The fake measuring driver in a child process, read line by line, and a clock that lets the
 // driver proxy's long time limits run out at once.
 
+#include "api/driver/KT850DriverProxy.h"
 #include "peers/measuring_driver_peer.h"
 #include "util/KClock.h"
 
@@ -81,6 +82,22 @@ private:
     std::unique_ptr<framepeer::PeerProcess> process_;
     std::vector<std::string> lines_;
     std::size_t searched_ = 0;
+};
+
+// A proxy registered with the fake driver; the driver's lines up to the registration have
+// been read.
+struct Registered {
+    explicit Registered(const std::vector<std::string>& options, const KClock* clock = nullptr)
+        : driver(DriverPeer::Script(options)), proxy(std::make_unique<KT850DriverProxy>())
+    {
+        if (clock)
+            proxy->SetClock(*clock);
+        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0);
+        EXPECT_NE(driver.WaitForLine("command received 284"), "");
+    }
+
+    DriverPeer driver;
+    std::unique_ptr<KT850DriverProxy> proxy;
 };
 
 // The part of a driver line after "body ": the body in hexadecimal up to the colon.

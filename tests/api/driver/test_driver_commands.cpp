@@ -46,22 +46,6 @@ MessageFactory Make()
     return [](uint16_t serverID) { return std::make_unique<Command>(serverID); };
 }
 
-// A proxy registered with the fake driver; the driver's lines up to the registration have
-// been read.
-struct Registered {
-    explicit Registered(const std::vector<std::string>& options, const KClock* clock = nullptr)
-        : driver(DriverPeer::Script(options)), proxy(std::make_unique<KT850DriverProxy>())
-    {
-        if (clock)
-            proxy->SetClock(*clock);
-        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0);
-        EXPECT_NE(driver.WaitForLine("command received 284"), "");
-    }
-
-    DriverPeer driver;
-    std::unique_ptr<KT850DriverProxy> proxy;
-};
-
 }
 
 TEST(DriverCommands, EachCommandArrivesWithTheServerID)

@@ -1,0 +1,509 @@
+// Cycles from the fake measuring driver, in the test network: InitialiseDriver and the
+// objects it makes, polled and streamed cycles decoded into them, the acknowledge window, an
+// invalid cycle, clearReceiveBuffer, a message of another class where a cycle is due, and the
+// download of buffered cycles in batches.
+
+#include "api/data/KCycle6D.h"
+#include "api/data/KCycleXYZ.h"
+#include "api/data/KT850CameraTemperature.h"
+#include "api/data/KT850CycleCentroid.h"
+#include "api/data/KT850CyclePixel.h"
+#include "api/driver/KCycleDataBuffer.h"
+#include "api/driver/KDriverObserverBufferedCycleData.h"
+#include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
+#include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
+#include "api/driver/KMessageDriverProxy2Driver_resume.h"
+#include "api/driver/KMessageDriverProxy2Driver_startStream.h"
+#include "api/driver/KMessageDriverProxy2Driver_stopStream.h"
+#include "api/driver/KT850DriverProxy.h"
+#include "api/driver/driver_test_support.h"
+#include "api/record_test_support.h"
+#include "api/settings/KT850CameraSettings.h"
+#include "api/settings/KT850CycleSettings.h"
+#include "framework/archive/error_codes.h"
+#include "util/KTime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kStreamAll = 1;
+constexpr int kStreamLatest = 2;
+constexpr int kBufferedLinear = 4;
+constexpr int kBufferedRing = 8;
+
+// Requested data, cycle period, exchange mode and markers (the pulses of strober ports 0 and
+// 3).
+KT850CycleSettings Settings(uint16_t flags, uint32_t cyclePeriod = 66666, int mode = kStreamAll, uint16_t markers = 2)
+{
+    KT850CycleSettings settings;
+    settings.SetRequestedData(flags);
+    settings.SetCyclePeriod(cyclePeriod);
+    settings.SetDataExchangeMode(mode);
+    settings.SetPulsesToSendToStroberPort(0, static_cast<uint16_t>(markers - markers / 2));
+    settings.SetPulsesToSendToStroberPort(3, static_cast<uint16_t>(markers / 2));
+    return settings;
+}
+
+// Camera settings whose three sensors read windows of the given size themselves
+// (automatic window selection off).
+KT850CameraSettings FixedWindows(uint16_t size)
+{
+    Body body;
+    body.U8(0).U8(0);
+    for (int sensor = 0; sensor < 3; ++sensor)
+        body.U8(0).U16(0).U16(size).U32(100).U16(10).U16(4086).U16(3000).U16(500).F32(0.5f);
+    KT850CameraSettings settings;
+    EXPECT_EQ(DecodeBody(settings, body), 0);
+    return settings;
+}
+
+uint16_t CycleNumber(const KT850DriverProxy& proxy, int controller = 0)
+{
+    const KCycleData* cycle = proxy.GetCycleObject(controller);
+    return cycle ? cycle->GetCycleNumber() : 0;
+}
+
+// The number in "data sent CycleData cycle N ...".
+int SentCycle(const std::string& line)
+{
+    const std::string key = "CycleData cycle ";
+    const std::size_t at = line.find(key);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
+}
+
+// Sleeps are written down and then taken for real.
+class RecordingClock : public KClock {
+public:
+    KMillisecondStamp Now() const override { return KClock::System().Now(); }
+    void Sleep(int milliseconds) const override
+    {
+        sleeps.push_back(milliseconds);
+        KClock::System().Sleep(milliseconds);
+    }
+    mutable std::vector<int> sleeps;
+};
+
+// A registered proxy initialised with the settings; the driver has read them.
+void Initialise(Registered& registered, const KT850CycleSettings& cycle,
+                const KT850CameraSettings& camera = KT850CameraSettings())
+{
+    ClearErrors();
+    ASSERT_EQ(registered.proxy->InitialiseDriver(&cycle, &camera), 0) << testing::PrintToString(ErrorCodes());
+    ASSERT_NE(registered.driver.WaitForLine("command received 271"), "");
+}
+
+// What StartStream and StopStream do to the driver and the proxy's stream state.
+void StartStream(Registered& registered)
+{
+    KMessageDriverProxy2Driver_startStream start(registered.proxy->GetServerID());
+    ASSERT_EQ(start.GenerateEvent(registered.proxy.get()), 0);
+    registered.proxy->SetStreamState(true);
+}
+
+void StopStream(Registered& registered)
+{
+    KMessageDriverProxy2Driver_stopStream stop(registered.proxy->GetServerID());
+    ASSERT_EQ(stop.GenerateEvent(registered.proxy.get()), 0);
+    registered.proxy->SetStreamState(false);
+    registered.proxy->DiscardWaitingCycles();
+}
+
+// The codes the tree ends with, from the top down.
+std::vector<int> TopCodes(std::size_t count)
+{
+    const std::vector<int> codes = ErrorCodes();
+    return std::vector<int>(codes.end() - static_cast<std::ptrdiff_t>(std::min(count, codes.size())), codes.end());
+}
+
+// Every line the driver wrote before it answered one more command: what the proxy did before
+// has been seen whole.
+void Sync(Registered& registered)
+{
+    KMessageDriverProxy2Driver_RunUnitTests command(registered.proxy->GetServerID());
+    ASSERT_EQ(command.GenerateEvent(registered.proxy.get()), 0);
+    ASSERT_NE(registered.driver.WaitForLine("command received 285"), "");
+}
+
+std::size_t Reported(Registered& registered, const std::string& text)
+{
+    Sync(registered);
+    return registered.driver.LinesWith(text).size();
+}
+
+std::vector<std::string> TwoControllers(const char* second)
+{
+    return {"--controller", "C1,192.0.2.11,K1,192.0.2.21", "--controller", second};
+}
+
+}
+
+TEST(CycleStream, PolledCyclesLandInTheObjectsTheRequestedDataAskFor)
+{
+    Registered registered({});
+    KT850DriverProxy& proxy = *registered.proxy;
+    struct Row {
+        uint16_t flags;
+        bool pose;
+    };
+    const Row rows[] = {{0x10, false}, {0x20, true}, {0x3D, true}, {0x1D, false}};
+    uint16_t n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flags);
+        Initialise(registered, Settings(row.flags));
+        EXPECT_EQ(CycleNumber(proxy), 0) << "new objects";
+        for (int i = 0; i < 2; ++i) {
+            ClearErrors();
+            ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+        }
+        // The driver numbers its cycles on across initialisations.
+        n = static_cast<uint16_t>(n + 2);
+        EXPECT_EQ(CycleNumber(proxy), n);
+        if (row.pose) {
+            const auto* pose = dynamic_cast<const KCycle6D*>(proxy.GetCycleObject(0));
+            ASSERT_NE(pose, nullptr);
+            EXPECT_EQ(pose->GetPose()(0, 3), n + 3.5);
+            EXPECT_EQ(pose->GetPose()(2, 1), n + 21.5);
+        } else {
+            const auto* xyz = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
+            ASSERT_NE(xyz, nullptr);
+            ASSERT_EQ(xyz->GetNumberOfMarkers(), 2);
+            EXPECT_EQ(*xyz->GetMarker(1)->GetPositionElement(0), n);
+            EXPECT_EQ(*xyz->GetMarker(1)->GetPositionElement(1), 1.0);
+        }
+        const bool cameras = (row.flags & 0x0D) != 0;
+        ASSERT_EQ(proxy.GetCycleCentroid(0, 0) != nullptr, cameras);
+        ASSERT_EQ(proxy.GetCyclePixel(0, 0) != nullptr, cameras);
+        ASSERT_EQ(proxy.GetCameraTemperature(0, 0) != nullptr, cameras);
+        EXPECT_EQ(proxy.GetCycleCentroid(0, 1), nullptr);
+        if (cameras) {
+            EXPECT_EQ(proxy.GetCycleCentroid(0, 0)->GetCycleNumber(), n);
+            EXPECT_EQ(proxy.GetCycleCentroid(0, 0)->GetExposure(1)->GetCentroid(2), n + 0.2f);
+            EXPECT_EQ(proxy.GetCyclePixel(0, 0)->GetExposure(0)->GetWindowSize(1), 40);
+            EXPECT_EQ(proxy.GetCyclePixel(0, 0)->GetExposure(0)->GetPixels(1)[39], 40);
+            float t = 0;
+            ASSERT_EQ(proxy.GetCameraTemperature(0, 0)->GetSensorTemperature(&t, 3), 0);
+            EXPECT_EQ(t, 23.0f + n / 1000.0f);
+        }
+    }
+    EXPECT_EQ(Reported(registered, "command received 279"), 8u);
+}
+
+TEST(CycleStream, TheDriverHearsOfReceivedCyclesOncePerWindow)
+{
+    Registered registered({});
+    struct Row {
+        uint32_t cyclePeriod;
+        const char* notice;
+    };
+    for (const Row& row : {Row {66666, "cycles 13 server 7"}, Row {1000, "cycles 26 server 7"}}) {
+        SCOPED_TRACE(row.cyclePeriod);
+        Initialise(registered, Settings(0x10, row.cyclePeriod));
+        const int window = KT850DriverProxy::AcknowledgeWindow(row.cyclePeriod) / 8 + 1;
+        for (int cycle = 1; cycle <= 2 * window; ++cycle) {
+            ASSERT_EQ(registered.proxy->NextCycle(), 0) << cycle;
+            EXPECT_EQ(registered.proxy->GetReceivedCycleCount(), cycle % window) << cycle;
+            if (cycle % window == 0) {
+                const std::string line = registered.driver.WaitForLine("command received 280");
+                EXPECT_NE(line.find(row.notice), std::string::npos) << line;
+            }
+        }
+    }
+    EXPECT_EQ(Reported(registered, "command received 280"), 4u);
+}
+
+TEST(CycleStream, StreamLatestKeepsTheNewestAndWaitsATenthOfAPeriodWhenNothingCame)
+{
+    RecordingClock clock;
+    Registered registered({"--stream-burst", "3"}, &clock);
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10, 66666, kStreamLatest));
+    StartStream(registered);
+    ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
+
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 3);
+    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 2000);
+    EXPECT_EQ(proxy.GetReceivedCycleCount(), 3);
+
+    clock.sleeps.clear();
+    EXPECT_EQ(proxy.NextCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 3);
+    EXPECT_EQ(clock.sleeps, std::vector<int> {6});
+
+    // Outside the stream state the newest cannot be taken.
+    proxy.SetStreamState(false);
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycleAll(), 35323);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35323});
+}
+
+TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
+{
+    Registered registered({});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 20000, kStreamAll));
+    StartStream(registered);
+    uint16_t previous = 0;
+    for (int i = 0; i < 3; ++i) {
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+        if (previous != 0)
+            EXPECT_EQ(CycleNumber(proxy), previous + 1) << "every streamed cycle in turn";
+        previous = CycleNumber(proxy);
+    }
+    // Cycles pile up unread before the stream stops.
+    KSleep(200);
+    StopStream(registered);
+    ASSERT_NE(registered.driver.WaitForLine("stream stopped"), "");
+    int lastOfTheOldStream = 0;
+    for (const std::string& line : registered.driver.LinesWith("data sent CycleData"))
+        lastOfTheOldStream = std::max(lastOfTheOldStream, SentCycle(line));
+    ASSERT_GT(lastOfTheOldStream, previous + 1);
+
+    StartStream(registered);
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_GT(CycleNumber(proxy), lastOfTheOldStream);
+    StopStream(registered);
+}
+
+TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
+{
+    Registered registered({"--invalid-cycle", "2"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10));
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313}));
+    EXPECT_TRUE(proxy.IsDataInvalid());
+    EXPECT_EQ(CycleNumber(proxy), 2) << "the invalid cycle was read";
+
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313}));
+    EXPECT_EQ(Reported(registered, "command received 279"), 2u) << "nothing more was asked";
+
+    KMessageDriverProxy2Driver_resume resume(proxy.GetServerID());
+    ASSERT_EQ(resume.GenerateEvent(&proxy), 0);
+    proxy.SetDataInvalid(false);
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), 3);
+}
+
+TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
+{
+    // The second controller has no camera.
+    Registered registered(TwoControllers("C2,192.0.2.12"));
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x24));
+    EXPECT_NE(dynamic_cast<KCycle6D*>(proxy.GetCycleObject(1)), nullptr);
+    EXPECT_NE(proxy.GetCycleCentroid(0, 0), nullptr);
+    EXPECT_EQ(proxy.GetCycleCentroid(1, 0), nullptr);
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy, 1), 1);
+    EXPECT_EQ(proxy.GetCycleCentroid(0, 0)->GetCycleNumber(), 1);
+
+    // No markers: refused before anything is replaced or sent.
+    KCycleData* const kept = proxy.GetCycleObject(0);
+    const KT850CycleSettings noMarkers = Settings(0x24, 66666, kStreamAll, 0);
+    ClearErrors();
+    EXPECT_EQ(proxy.InitialiseDriver(&noMarkers, nullptr), 35340);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35340});
+    EXPECT_EQ(proxy.GetCycleObject(0), kept);
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 2);
+
+    // The driver now reports no camera: the old objects are gone and nothing refers to them.
+    KSystemInfoDriver withoutCamera;
+    withoutCamera.SetNumberOfControllers(1);
+    const KT850CycleSettings settings = Settings(0x24);
+    ClearErrors();
+    ASSERT_EQ(proxy.SetConnectedDevices(withoutCamera), 0);
+    EXPECT_EQ(proxy.InitialiseDriver(&settings, nullptr), 35348);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35348});
+    EXPECT_EQ(CycleNumber(proxy), 0) << "a new object";
+    EXPECT_EQ(proxy.GetCycleCentroid(0, 0), nullptr);
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35347, 35313}));
+    EXPECT_EQ(Reported(registered, "command received 279"), 2u);
+
+    KT850DriverProxy fresh;
+    ClearErrors();
+    EXPECT_EQ(fresh.InitialiseDriver(nullptr, nullptr), 35341);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35341});
+}
+
+TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
+{
+    Registered registered({"--on", "285=clear:3,ack"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10));
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 1);
+    KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
+    ClearErrors();
+    ASSERT_EQ(command.GenerateEvent(&proxy), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), 4);
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 5);
+}
+
+TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
+{
+    Registered registered({"--buffered-cycles", "4"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10));
+    KCycleData* const object = proxy.GetCycleObject(0);
+    // A batch where the cycle is due.
+    KMessageDriverProxy2Driver_getBufferedCycleData batch(proxy.GetServerID());
+    ASSERT_EQ(batch.GenerateEvent(&proxy), 0);
+    ASSERT_NE(registered.driver.WaitForLine("data sent batch"), "");
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes().front(), 30001) << "the batch has no area here";
+    EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(proxy.GetCycleObject(0), object);
+    EXPECT_EQ(CycleNumber(proxy), 1);
+}
+
+TEST(BufferedCycles, ADownloadInBatchesPerController)
+{
+    Registered registered({"--buffered-cycles", "700"});
+    KT850DriverProxy& proxy = *registered.proxy;
+
+    // A stream mode has no buffered cycles.
+    const KT850CycleSettings streaming = Settings(0x20, 66666, kStreamAll);
+    Initialise(registered, streaming);
+    uint32_t count = 0;
+    ClearErrors();
+    EXPECT_EQ(proxy.GetNumberOfBufferedCycles(count), 35345);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35345});
+
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    ASSERT_TRUE(proxy.IsBufferedMode());
+    EXPECT_EQ(proxy.GetMinimumEncodedCycleSize(), 100);
+    EXPECT_EQ(proxy.GetCycleDataBuffer(0)->GetCapacity(), 655u);
+    EXPECT_EQ(proxy.GetBufferedCycleObserver()->GetCapacity(), 655u);
+    ASSERT_EQ(proxy.GetNumberOfBufferedCycles(count), 0);
+    EXPECT_EQ(count, 700u);
+
+    // Not yet allowed.
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35351, 35313}));
+
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    for (int cycle = 1; cycle <= 700; ++cycle) {
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle << testing::PrintToString(ErrorCodes());
+        ASSERT_EQ(CycleNumber(proxy), cycle);
+        if (cycle == 1 || cycle == 655 || cycle == 656)
+            EXPECT_EQ(Reported(registered, "command received 287"), cycle == 656 ? 2u : 1u) << cycle;
+    }
+    // The end mark of the final batch.
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {12807, 35803, 35321, 35313}));
+    EXPECT_EQ(CycleNumber(proxy), 700);
+    EXPECT_EQ(proxy.GetBufferedCycleObserver()->GetBatchIndex(), -1);
+    EXPECT_EQ(Reported(registered, "command received 287"), 2u);
+}
+
+TEST(BufferedCycles, AFullFinalBatchEndsWithAllCyclesReceived)
+{
+    Registered registered({"--buffered-cycles", "655"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedRing));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    for (int cycle = 1; cycle <= 655; ++cycle)
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle;
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35805, 35321, 35313}));
+    EXPECT_EQ(Reported(registered, "command received 287"), 1u);
+}
+
+TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
+{
+    struct Row {
+        const char* fault;
+        std::vector<int> codes;
+    };
+    const Row rows[] = {
+        {"foreign", {35802, 35803, 35321, 35313}},
+        {"index", {30002, 35301, 35804, 35803, 35321, 35313}},
+        {"oversize", {30001, 35804, 35803, 35321, 35313}},  // root and top
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        Registered registered({"--buffered-cycles", "10", "--batch-fault", row.fault});
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+        ClearErrors();
+        EXPECT_EQ(proxy.NextCycle(), 35313);
+        const std::vector<int> codes = ErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), row.codes.front()) << testing::PrintToString(codes);
+        EXPECT_EQ(TopCodes(row.codes.size() - 1), std::vector<int>(row.codes.begin() + 1, row.codes.end()));
+        EXPECT_EQ(CycleNumber(proxy), 0);
+    }
+}
+
+TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)
+{
+    Registered registered({});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    KCycleDataBuffer& buffer = *proxy.GetCycleDataBuffer(0);
+    ClearErrors();
+    EXPECT_EQ(buffer.NextBufferedCycle(), 12805) << "no batch yet";
+
+    // Two 6D cycles, 100 bytes each.
+    Bytes cycles;
+    for (uint16_t n : {21, 22}) {
+        Body cycle;
+        cycle.U16(n).U16(0);
+        for (int i = 0; i < 12; ++i)
+            cycle.F64(i);
+        cycles = Concat({cycles, cycle});
+    }
+    buffer.Fill(cycles.data(), 2, 100, false);
+    ASSERT_EQ(buffer.NextBufferedCycle(), 0);
+    ASSERT_EQ(buffer.NextBufferedCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 22);
+    EXPECT_EQ(buffer.NextBufferedCycle(), 12805);
+
+    // A batch of smaller cycles holds fewer whole cycles of this buffer's size.
+    buffer.Fill(cycles.data(), 3, 50, false);
+    ASSERT_EQ(buffer.NextBufferedCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy), 21);
+    EXPECT_EQ(buffer.NextBufferedCycle(), 12805);
+
+    // A cycle too large for a batch refuses the buffered initialisation.
+    const KT850CameraSettings wide = FixedWindows(2048);
+    const KT850CycleSettings pixels = Settings(0x21, 66666, kBufferedLinear, 6);
+    ClearErrors();
+    EXPECT_EQ(proxy.InitialiseDriver(&pixels, &wide), 35305);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {12808, 35305}));
+    EXPECT_FALSE(proxy.IsBufferedMode());
+
+    // Windows of their own size are counted in the cycle's size: 100 + 4 + 2 x (86 + 2 x 30).
+    const KT850CameraSettings narrow = FixedWindows(10);
+    const KT850CycleSettings twoPixels = Settings(0x21, 66666, kBufferedLinear, 2);
+    ASSERT_EQ(proxy.InitialiseDriver(&twoPixels, &narrow), 0);
+    EXPECT_EQ(proxy.GetMinimumEncodedCycleSize(), 100 + 4 + 2 * (86 + 60));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+}

@@ -1,0 +1,53 @@
+#ifndef MEASURING_DRIVER_CYCLES_H
+#define MEASURING_DRIVER_CYCLES_H
+
+// The cycles the fake measuring driver sends, composed from the record layouts alone:
+//
+//   CycleData (295): u8 invalid flag, u16 number of controllers N, u16 requested-data flags,
+//     N u16 camera masks, then per controller its share;
+//   a controller's share: the cycle record (6D when the flags hold 0x20: u16 cycle number,
+//     u16 zone, 12 doubles of the pose's rows 0 to 2; else XYZ: u16 cycle number, u16 number
+//     of markers, per marker x, y, z as doubles), then, when bit 0 of its mask is set, camera
+//     0's centroid cycle (0x04: u16 exposures, u16 cycle number, per exposure 50 bytes), pixel
+//     cycle (0x01: u16 exposures, u16 cycle number, per exposure 8 bytes of head and per lens
+//     u16 error, a 24-byte window header and the window's u16 pixels) and temperatures (0x08:
+//     8 floats);
+//   cycleDataBuffer (300): u32 N, u32 encoded cycle size S, i8 controller, u8 last flag, then
+//     N shares of S bytes.
+//
+// The values are made from the cycle number, the controller, the marker and the lens, so that
+// a test can tell which cycle an object holds: marker m of controller c in cycle n is at
+// (n, m, c); the pose's element (r, k) is n + 10 r + k + 0.5 and its zone c; centroid lens j
+// of exposure e reads n + j / 10; temperature s reads 20 + s + n / 1000.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace framepeer {
+
+struct CycleLayout {
+    uint16_t requestedData = 0x10;
+    uint32_t markers = 0;
+    // Pixels per lens window.
+    uint16_t windowSizes[3] = {40, 40, 40};
+    std::vector<uint16_t> cameraMasks;
+};
+
+// One controller's share of cycle n; the all-zero share when zero is set.
+std::string ControllerCycleShare(const CycleLayout& layout, int controller, uint16_t n);
+
+// The body of CycleData for cycle n.
+std::string CycleDataBody(const CycleLayout& layout, uint16_t n, bool invalid);
+
+// The body of one batch: count shares of the controller starting at cycle first, then, when
+// endMark is set, one all-zero share.
+std::string CycleBatchBody(const CycleLayout& layout, int controller, uint16_t first, uint32_t count, bool last,
+                           bool endMark);
+
+// Bytes of one controller's share.
+std::size_t ControllerShareSize(const CycleLayout& layout, int controller);
+
+}
+
+#endif
