@@ -6,16 +6,31 @@
 # reference, so each variant library is linked whole: no registering unit is ever dropped.
 
 set(K_VARIANTS probe api launcher)
+# The variants this platform builds: the probe process is a Linux program, the client API and
+# the launcher are built for Windows too.
+if(WIN32)
+  set(K_PLATFORM_VARIANTS api launcher)
+else()
+  set(K_PLATFORM_VARIANTS ${K_VARIANTS})
+endif()
 set_property(GLOBAL PROPERTY K_COMMON_SOURCES "")
 set_property(GLOBAL PROPERTY K_VARIANT_SOURCES "")
 set_property(GLOBAL PROPERTY K_EXCEPT_API_SOURCES "")
 set_property(GLOBAL PROPERTY K_FRAMEWORK_LIBS "")
 
-# k_framework_sources(COMMON a.cpp ... VARIANT b.cpp ... EXCEPT_API c.cpp ...), called from a
-# framework directory. EXCEPT_API sources are shared by the probe and launcher builds: they
-# define classes that the client API defines itself, from the same headers, in its own library.
+# k_framework_sources(COMMON a.cpp ... VARIANT b.cpp ... EXCEPT_API c.cpp ... POSIX d.cpp ...
+# WINDOWS e.cpp ...), called from a framework directory. EXCEPT_API sources are shared by the
+# probe and launcher builds: they define classes that the client API defines itself, from the
+# same headers, in its own library. POSIX and WINDOWS list the files of a platform seam, shared
+# by the variants: the Windows build compiles the WINDOWS files and never the POSIX ones, every
+# other build the reverse.
 function(k_framework_sources)
-  cmake_parse_arguments(A "" "" "COMMON;VARIANT;EXCEPT_API" ${ARGN})
+  cmake_parse_arguments(A "" "" "COMMON;VARIANT;EXCEPT_API;POSIX;WINDOWS" ${ARGN})
+  if(WIN32)
+    list(APPEND A_COMMON ${A_WINDOWS})
+  else()
+    list(APPEND A_COMMON ${A_POSIX})
+  endif()
   foreach(kind COMMON VARIANT EXCEPT_API)
     set(abs "")
     foreach(s IN LISTS A_${kind})
@@ -44,6 +59,9 @@ function(k_framework_finish)
   target_link_libraries(kframework_except_api PUBLIC kframework_common)
 
   foreach(v IN LISTS K_VARIANTS)
+    if(NOT v IN_LIST K_PLATFORM_VARIANTS)
+      continue()
+    endif()
     string(TOUPPER ${v} V)
     add_library(kframework_${v} STATIC ${variant})
     target_compile_definitions(kframework_${v} PUBLIC KBUILD_${V})

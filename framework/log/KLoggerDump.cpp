@@ -10,6 +10,7 @@
 #include "error/KErrorMap.h"
 #include "log/KLogEventType.h"
 #include "util/KBase64.h"
+#include "util/KPlatformClock.h"
 #include "util/KMutexLocker.h"
 
 #include <cstdio>
@@ -168,7 +169,7 @@ int KLogger::WriteEventList(std::ostream& out)
     WriteTimeStamp(out, logger->referenceTimeB_.seconds, logger->referenceTimeB_.microseconds);
     const std::time_t seconds = logger->referenceTimeA_.seconds;
     char local[64];
-    if (ctime_r(&seconds, local))
+    if (KPlatformClockLocalTimeText(seconds, local, sizeof local))
         out << " is approximately " << logger->referenceTimeA_.milliseconds << "ms past " << local;
     else
         out << " is wrong.\n";

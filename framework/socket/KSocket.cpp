@@ -49,8 +49,6 @@ const int kSetBlockingModePoint = 1;
 const int kSetMinimumLatencyPoint = 2;
 const int kSetBigReceiveBufferPoint = 3;
 
-const int kBigReceiveBuffer = 65535;
-
 const int kLostConnectionCodes[] = {4001, 4008, 4020, 4021, 4022, 4023, 4024, 4027, 4033, 4034, 4052};
 
 // The network objects' codes for a peer that closed, a message that stopped half-way and a
@@ -71,12 +69,14 @@ KSocket::KSocket()
     KLogger::RegisterTimingPointName(kClassNumber, kSetBlockingModePoint, "SetBlockingMode()");
     KLogger::RegisterTimingPointName(kClassNumber, kSetMinimumLatencyPoint, "SetMinimumLatency()");
     KLogger::RegisterTimingPointName(kClassNumber, kSetBigReceiveBufferPoint, "SetBigReceiveBuffer()");
-    AcquireSocketLibrary();
+    libraryAcquired_ = AcquireSocketLibrary() == 0;
 }
 
 KSocket::~KSocket()
 {
     Close();
+    if (libraryAcquired_)
+        ReleaseSocketLibrary();
 }
 
 void KSocket::Close()
@@ -164,7 +164,7 @@ int KSocket::SetMinimumLatency()
 int KSocket::SetBigReceiveBuffer()
 {
     KLogTimingPoint(kClassNumber, kSetBigReceiveBufferPoint, 0, this);
-    if (SetIntOption(descriptor_, SOL_SOCKET, SO_RCVBUF, kBigReceiveBuffer) != 0)
+    if (SetIntOption(descriptor_, SOL_SOCKET, SO_RCVBUF, KSocketSystemBigReceiveBuffer()) != 0)
         return ReportFailure(4111, false, __LINE__);
     return 0;
 }
@@ -191,7 +191,15 @@ int KSocket::SetAbortiveShutdown()
 int KSocket::GetHostByName(const char* name, hostent** result)
 {
     char buffer[256] = {};
-    AcquireSocketLibrary();
+    // The library is held for the lookup only and released on every way out.
+    struct Library {
+        bool acquired = AcquireSocketLibrary() == 0;
+        ~Library()
+        {
+            if (acquired)
+                ReleaseSocketLibrary();
+        }
+    } library;
     KErrorHandler* tree = KErrorHandler::GetInstance();
     KErrorMap* map = KErrorMap::GetInstance();
     auto fail = [tree, map]() {

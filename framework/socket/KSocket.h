@@ -25,7 +25,9 @@ public:
 
     // Makes the socket interface usable for this process (on Linux: SIGPIPE is ignored, so a
     // write to a closed connection fails with 4052 instead of ending the process, except in the
-    // client API, see KSocketVariant.h); 0 or 4107.
+    // client API, see KSocketVariant.h; on Windows: the socket library 2.2 is started); 0, or
+    // 4107 on Linux, 4100 to 4106 on Windows. Each socket holds the library from its
+    // construction to its destruction; a successful acquire is ended by one release.
     static int AcquireSocketLibrary();
     static void ReleaseSocketLibrary();
 
@@ -117,6 +119,10 @@ protected:
 
     int descriptor_ = -1;
     int lastError_ = 0;
+
+private:
+    // Whether the constructor's start of the socket library succeeded and so must be ended.
+    bool libraryAcquired_ = false;
 };
 
 #endif

@@ -5,11 +5,11 @@
 
 int KSocket::AcquireSocketLibrary()
 {
-    if (kSocketIgnoresBrokenPipe && KSocketSystemIgnoreBrokenPipe() != 0)
-        return RecordRootError(4107);
-    return 0;
+    const int code = KSocketSystemStartup(kSocketIgnoresBrokenPipe);
+    return code == 0 ? 0 : RecordRootError(code);
 }
 
 void KSocket::ReleaseSocketLibrary()
 {
+    KSocketSystemCleanup();
 }

@@ -1,6 +1,5 @@
 #include "socket/KSocketLocalDGram.h"
 
-#include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
@@ -15,14 +14,6 @@
 #include <sys/un.h>
 
 namespace {
-
-const KErrorRegistrar kErrors[] = {
-    {4500, "KSocketLocalDGram::Open() Error  \n\t (KSOCKETLOCALDGRAM_OPEN)", 0},
-    {4501, "KSocketLocalDGram::Open() Error  \n\t Socket is already open. (KSOCKETLOCALDGRAM_OPEN_ALREADYOPEN)", 1},
-    {4502, "KSocketLocalDGram::Close() Error  \n\t (KSOCKETLOCALDGRAM_CLOSE)", 0},
-    {4503, "KSocketLocalDGram::Send() Error  \n\t (KSOCKETLOCALDGRAM_SEND)", 0},
-    {4504, "KSocketLocalDGram::Receive() Error  \n\t (KSOCKETLOCALDGRAM_RECEIVE)", 0},
-};
 
 const int kOpenPoint = 1;
 const int kClosePoint = 2;

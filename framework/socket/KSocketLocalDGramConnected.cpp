@@ -1,20 +1,7 @@
 #include "socket/KSocketLocalDGramConnected.h"
 
-#include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "socket/KSocketSystem.h"
-
-namespace {
-
-// 4601 names the unconnected Open, as the text always has.
-const KErrorRegistrar kErrors[] = {
-    {4600, "KSocketLocalDGramConnected::Open() Error  \n\t (KSOCKETLOCALDGRAMCONNECTED_OPEN)", 0},
-    {4601, "KSocketLocalDGram::Open() Error  \n\t Failed to connect before timeout. (KSOCKETLOCALDGRAMCONNECTED_OPEN_TIMEOUT)", 1},
-    {4602, "KSocketLocalDGramConnected::Send() Error  \n\t (KSOCKETLOCALDGRAMCONNECTED_SEND)", 0},
-    {4603, "KSocketLocalDGramConnected::Receive() Error  \n\t (KSOCKETLOCALDGRAMCONNECTED_RECEIVE)", 0},
-};
-
-}
 
 int KSocketLocalDGramConnected::Open(const char* ownPath, const char* peerPath, int seconds, int microseconds)
 {

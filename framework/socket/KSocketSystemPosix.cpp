@@ -1,5 +1,7 @@
 #include "socket/KSocketSystem.h"
 
+#include "socket/KSocketError.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -38,9 +40,16 @@ int KSocketSystemSetNonBlocking(int descriptor, bool nonBlocking)
     return fcntl(descriptor, F_SETFL, wanted) == -1 ? -1 : 0;
 }
 
-int KSocketSystemIgnoreBrokenPipe()
+int KSocketSystemStartup(bool ignoreBrokenPipe)
 {
-    return std::signal(SIGPIPE, SIG_IGN) == SIG_ERR ? -1 : 0;
+    const int kIgnoreSignalFailed = 4107;
+    if (ignoreBrokenPipe && std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+        return kIgnoreSignalFailed;
+    return 0;
+}
+
+void KSocketSystemCleanup()
+{
 }
 
 int KSocketSystemWait(int descriptor, bool forWriting, int seconds, int microseconds)
@@ -63,6 +72,21 @@ int KSocketSystemWait(int descriptor, bool forWriting, int seconds, int microsec
         return -1;
     }
     return ready;
+}
+
+int KSocketSystemBigReceiveBuffer()
+{
+    return 65535;
+}
+
+int KSocketSystemPrepareDatagramBind(int)
+{
+    return 0;
+}
+
+int KSocketSystemDatagramRetryCode()
+{
+    return kSocketErrorInterrupted;
 }
 
 bool IsConnectInProgress()

@@ -28,7 +28,7 @@ const int kOpenServerSocketAndConnectPoint = 1;
 const int kOpenClientSocketPoint = 2;
 const int kOpenServerSocketPoint = 3;
 
-sockaddr_in MakeAddress(in_addr_t address, uint16_t port)
+sockaddr_in MakeAddress(uint32_t address, uint16_t port)
 {
     sockaddr_in result {};
     result.sin_family = AF_INET;

@@ -71,7 +71,8 @@ int KSocketUDP::Open(uint16_t port, const std::string& localAddress)
     if (!localAddress.empty() && inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1)
         return K_ROOT_ERROR(4300);
     descriptor_ = socket(AF_INET, SOCK_DGRAM, 0);
-    if (descriptor_ == -1 || bind(descriptor_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+    if (descriptor_ == -1 || KSocketSystemPrepareDatagramBind(descriptor_) != 0
+        || bind(descriptor_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return ReportFailure(4300, true, __LINE__);
     return 0;
 }
@@ -138,7 +139,7 @@ int KSocketUDP::Receive(void* buffer, int capacity, std::string& senderAddress, 
         const int code = UpdateLastError();
         if (code == kSocketErrorWouldBlock)
             return code;
-        if (code != kSocketErrorInterrupted)
+        if (code != KSocketSystemDatagramRetryCode())
             return ReportFailureCode(code, 4303, false, __LINE__);
     }
 }

@@ -160,11 +160,12 @@ bool KFileHandler::MakeDirectory(const std::string& path)
     components.SplitPath(path);
     if (components.GetCount() < 2)
         return false;
-    const bool absolute = IsAbsolutePath(path);
+    // A leading separator comes back; a drive ("C:") is a component of its own.
+    const bool leadingSeparator = IsAbsolutePath(path) && ContainsSeparator(path.substr(0, 1));
     for (int k = 0; k < components.GetCount(); ++k) {
         std::string prefix;
         components.Join(prefix, 0, k, Style().GetSeparator());
-        if (absolute)
+        if (leadingSeparator)
             prefix.insert(0, 1, Style().GetSeparator());
         // Someone else may create a level meanwhile; that counts as created.
         if (!DirectoryExists(prefix) && !KFileSystem::MakeDirectory(prefix) && !DirectoryExists(prefix))

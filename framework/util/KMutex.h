@@ -1,11 +1,12 @@
 #ifndef KMUTEX_H
 #define KMUTEX_H
 
-#include <mutex>
-
 // A lock that does nothing outside its own lifetime. Process-wide tables are used during
 // static construction and destruction too, when their lock may not exist yet or any more;
 // the flag makes Lock and Unlock no-ops then instead of touching a dead mutex.
+//
+// The lock is the platform's own, made in place: a POSIX mutex on Linux (KMutexPosix.cpp), a
+// critical section on Windows (KMutexWindows.cpp).
 class KMutex {
 public:
     KMutex();
@@ -16,11 +17,12 @@ public:
     void Lock();
     void Unlock();
 
-private:
-    std::mutex& Mutex();
+    // Room for the platform's lock; each platform file checks that its lock fits.
+    static const int kStorageSize = 64;
 
+private:
     bool initialised_ = false;
-    alignas(std::mutex) unsigned char storage_[sizeof(std::mutex)];
+    alignas(16) unsigned char storage_[kStorageSize];
 };
 
 #endif

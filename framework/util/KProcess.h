@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// Process routines of the probe process.
+// Process routines of the probe process. Rebooting and running a command line are Linux's
+// only (KProcessPosix.cpp); the Windows programs have neither.
 
 // Flushes every open C stream and reboots the machine.
 void KReboot();

@@ -4,12 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-const std::size_t kMaxWords = 14;
-
-}
-
 void KReboot()
 {
     std::fflush(nullptr);
@@ -22,21 +16,6 @@ void KReboot()
         int status = 0;
         waitpid(pid, &status, 0);
     }
-}
-
-std::vector<std::string> KSplitCommandLine(const std::string& commandLine)
-{
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while (words.size() < kMaxWords) {
-        pos = commandLine.find_first_not_of(' ', pos);
-        if (pos == std::string::npos)
-            break;
-        const std::size_t end = commandLine.find(' ', pos);
-        words.push_back(commandLine.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-        pos = end;
-    }
-    return words;
 }
 
 void KExecuteCommandLine(const std::string& commandLine)

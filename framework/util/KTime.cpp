@@ -1,19 +1,16 @@
 #include "util/KTime.h"
 
-#include <chrono>
-#include <thread>
+#include "util/KPlatformClock.h"
 
 void KSleep(int milliseconds)
 {
     if (milliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        KPlatformClockSleep(milliseconds);
 }
 
 KMillisecondStamp KGetMillisecondStamp()
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const int64_t ms = KPlatformClockMilliseconds();
     KMillisecondStamp stamp;
     stamp.seconds = static_cast<int32_t>(ms / 1000);
     stamp.milliseconds = static_cast<uint16_t>(ms % 1000);

@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    int64_t startMicroseconds_ = 0;
+    int64_t startTicks_ = 0;  // of the platform's fine clock (KPlatformClock.h)
     const KClock* clock_ = nullptr;
     KMillisecondStamp clockStart_;
 };

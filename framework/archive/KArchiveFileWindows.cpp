@@ -1,0 +1,180 @@
+#include "archive/KArchiveFile.h"
+
+#include "util/KFileSystem.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace {
+
+// The system's text of the calling thread's last error, without its line end.
+std::string SystemReason(DWORD error)
+{
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
+std::string LastReason()
+{
+    return SystemReason(GetLastError());
+}
+
+// A file handle closed at the end of the scope, unless it was closed on purpose.
+class File {
+public:
+    explicit File(HANDLE handle) : handle_(handle) {}
+    ~File()
+    {
+        if (IsOpen())
+            CloseHandle(handle_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+    bool Close()
+    {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Opens for reading; a directory opens too, so that reading can refuse it by name.
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::string TemporaryName(const std::string& target)
+{
+    static std::atomic<unsigned> sequence{0};
+    return target + ".tmp." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(sequence++);
+}
+
+bool WriteAll(HANDLE file, const std::string& contents)
+{
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const std::size_t left = contents.size() - done;
+        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(file, contents.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+}
+
+KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& reason)
+{
+    File file(OpenForReading(path));
+    if (!file.IsOpen()) {
+        const DWORD error = GetLastError();
+        reason = SystemReason(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Access::Missing : Access::Unreadable;
+    }
+    if (!file.Close()) {
+        reason = LastReason();
+        return Access::CloseFailed;
+    }
+    return Access::Readable;
+}
+
+bool KArchiveFile::Read(const std::string& path, std::string& contents, std::string& reason)
+{
+    File file(OpenForReading(path));
+    if (!file.IsOpen()) {
+        reason = LastReason();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.Get(), &information)) {
+        reason = LastReason();
+        return false;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        reason = "not a regular file";
+        return false;
+    }
+
+    std::string data;
+    data.reserve((static_cast<std::size_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+            reason = LastReason();
+            return false;
+        }
+        if (got == 0)
+            break;
+        data.append(buffer, got);
+    }
+    contents.swap(data);
+    return true;
+}
+
+bool KArchiveFile::Replace(const std::string& path, const std::string& contents, std::string& reason)
+{
+    // Links are followed: the file they name is replaced, the link stays.
+    const std::string resolved = KFileSystem::GetRealPath(path);
+    const std::string target = resolved.empty() ? path : resolved;
+
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = SystemReason(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (exists && !KFileSystem::CheckAccess(target, false, true)) {
+        reason = SystemReason(ERROR_ACCESS_DENIED);
+        return false;
+    }
+
+    std::string temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; handle == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temporary = TemporaryName(target);
+        handle = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = LastReason();
+        return false;
+    }
+    File file(handle);
+
+    bool written = WriteAll(file.Get(), contents) && FlushFileBuffers(file.Get());
+    if (!written)
+        reason = LastReason();
+    if (!file.Close() && written) {
+        reason = LastReason();
+        written = false;
+    }
+    // The new file takes the old one's place in one step: a reader sees the one or the other.
+    if (written && !MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = LastReason();
+        written = false;
+    }
+    if (!written)
+        DeleteFileA(temporary.c_str());
+    return written;
+}

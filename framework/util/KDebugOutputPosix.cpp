@@ -1,0 +1,5 @@
+#include "util/KDebugOutput.h"
+
+void KDebugOutput(const char*)
+{
+}
