@@ -34,7 +34,8 @@ endfunction()
 
 function(k_deliverable_library deliverable)
   get_property(sources GLOBAL PROPERTY K_${deliverable}_SOURCES)
-  if(NOT sources)
+  # A deliverable this platform does not build (the probe process on Windows) has no library.
+  if(NOT sources OR NOT deliverable IN_LIST K_PLATFORM_VARIANTS)
     return()
   endif()
   string(TOUPPER ${deliverable} D)
