@@ -343,8 +343,8 @@ TEST_F(ArchiveXml, ScalarTexts)
 
 TEST_F(ArchiveXml, LongValuesAre32BitsInTheFile)
 {
-    archive.WriteObject("l", 0x100000005L);
-    archive.WriteObject("ul", 0x1FFFFFFFFUL);
+    archive.WriteObject("l", static_cast<long>(0x100000005LL));
+    archive.WriteObject("ul", static_cast<unsigned long>(0x1FFFFFFFFULL));
     long l = 0;
     unsigned long ul = 0;
     EXPECT_EQ(archive.ReadObject("l", &l), 0);

@@ -2,6 +2,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
+#include "framework/log/event_log_support.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ TEST(ErrorTree, ErrorStringLayout)
 
 TEST(ErrorTree, ErrorStringRoundTripsByteForByteAndLogsEachEntry)
 {
+    K_REQUIRE_EVENT_LOG();
     KErrorHandler source;
     source.SetRootError(-42, "root text\n\twith a tab");
     source.SetError(1901, "");
@@ -164,6 +166,7 @@ TEST(ErrorTree, CodeLists)
 
 TEST(ErrorReport, RootCascadeAndDismissFollowTheConvention)
 {
+    K_REQUIRE_EVENT_LOG();
     KLogger* logger = KLogger::GetInstance();
     const int object = 0;
     EXPECT_EQ(KReportRoot(0, 10, &object), 0);

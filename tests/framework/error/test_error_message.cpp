@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -127,9 +129,8 @@ TEST(UserMessage, ReadingTheTableFile)
 TEST(UserMessage, WritingTheDefaultTable)
 {
     TempDir dir;
-    char before[4096];
-    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
-    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
 
     KErrorHandler tree;
     tree.FillDefaultMessageTable();
@@ -148,14 +149,16 @@ TEST(UserMessage, WritingTheDefaultTable)
 
     // Texts with line breaks go out as the break byte and come back as line breaks.
     ASSERT_TRUE(tree.WriteErrorMapFile());
-    const std::string written = ReadFileBytes(dir / "ErrorMap.csv");
+    // Read as text: each line ends as the platform ends a line of text.
+    std::ifstream file(dir / "ErrorMap.csv");
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written.rfind("0;0;No Error (T850_SUCCESS)\n", 0), 0u) << written.substr(0, 200);
     EXPECT_NE(written.find("1900;0;KFileHandler::CheckPermissions() Error " + kA7 + "\t Incorrect"), std::string::npos);
     KErrorHandler again;
     EXPECT_TRUE(again.ReadErrorMapFile(dir / "ErrorMap.csv"));
     EXPECT_EQ(again.GetMessageTable(), table);
 
-    ASSERT_EQ(::chdir(before), 0);
+    std::filesystem::current_path(before);
 }
 
 TEST(UserMessage, TheTableIsReadOnFirstUse)

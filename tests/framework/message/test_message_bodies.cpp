@@ -18,6 +18,8 @@
 #include "message/KMessageWriter.h"
 #include "framework/message/message_body_support.h"
 
+#include "framework/log/event_log_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +313,7 @@ TEST(MessageBodies, ConstructorsSetTextsAndNumbers)
 
 TEST(MessageBodies, HandshakeConstructionsAreLoggedUnnamed)
 {
+    K_REQUIRE_EVENT_LOG();
     KLogger* logger = KLogger::GetInstance();
     ASSERT_NE(logger, nullptr);
     const auto lastRecord = [logger] { return logger->GetRecords()[logger->GetCount() % logger->GetCapacity()]; };

@@ -6,6 +6,8 @@
 #include "message/KMessageReader.h"
 #include "message/KMessageWriter.h"
 
+#include "framework/log/event_log_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,6 +182,7 @@ TEST(MessageDispatch, RefusalCodesAreRegisteredAsRootErrors)
 
 TEST(MessageDispatch, DefaultsLogNothing)
 {
+    K_REQUIRE_EVENT_LOG();
     KLogger* logger = KLogger::GetInstance();
     ASSERT_NE(logger, nullptr);
     KMessage message;

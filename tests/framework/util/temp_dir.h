@@ -1,31 +1,38 @@
 #ifndef TESTS_TEMP_DIR_H
 #define TESTS_TEMP_DIR_H
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
-#include <ftw.h>
-#include <unistd.h>
-
-// A fresh directory below $TMPDIR (or /tmp), removed with everything in it at the end.
+// A fresh directory below the system's place for temporary files ($TMPDIR or /tmp on Linux,
+// the user's temporary folder on Windows), removed with everything in it at the end; links in
+// it are removed, never followed.
 class TempDir {
 public:
     TempDir()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/ktest.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        namespace fs = std::filesystem;
+        std::random_device seed;
+        std::mt19937 random(seed());
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("ktest." + std::to_string(random()));
+            std::error_code error;
+            // Made only when it did not exist: nobody else's directory is ever taken over.
+            if (fs::create_directory(candidate, error))
+                path_ = candidate.string();
+        }
+        if (path_.empty())
+            throw std::runtime_error("no temporary directory could be made");
     }
     ~TempDir()
     {
-        ::nftw(path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-               FTW_DEPTH | FTW_PHYS);
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -45,7 +52,8 @@ public:
     std::string MakeDir(const std::string& name) const
     {
         const std::string dir = *this / name;
-        ::mkdir(dir.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directory(dir, error);
         return dir;
     }
 
@@ -61,8 +69,8 @@ inline std::string ReadFileBytes(const std::string& file)
 
 inline bool PathExists(const std::string& path)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 #endif

@@ -1,0 +1,115 @@
+// The archive's own file access on Windows: a save writes a new file beside the old one and
+// moves it into place with MoveFileEx, so that a failed save leaves the old file whole.
+
+#include "archive/KArchiveXML.h"
+#include "error_codes.h"
+#include "framework/util/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(KBUILD_API)
+const std::string kRoot = "<KArchiveXML version=\"2.0\" Language=\"english\"";
+#else
+const std::string kRoot = "<KArchiveXML version=\"2.0\"";
+#endif
+
+std::string Document(const std::string& children)
+{
+    return kRoot + ">\r\n" + children + "</KArchiveXML>\r\n";
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class ArchiveFileWindows : public ::testing::Test {
+protected:
+    void SetUp() override { ClearErrors(); }
+    void TearDown() override { SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL); }
+
+    TempDir dir_;
+    const std::string path_ = dir_.Path() + "\\settings.xml";
+};
+
+}
+
+TEST_F(ArchiveFileWindows, ASaveReplacesTheFileAndLeavesNothingBeside)
+{
+    {
+        KArchiveXML archive(path_, 0, false, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("BaudRate", 9600);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    {
+        KArchiveXML archive(path_, 0, false, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("BaudRate", 19200);
+        archive.WriteObject("Parity", std::string("none"));
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(path_), Document("<BaudRate>19200</BaudRate>\r\n<Parity>none</Parity>\r\n"));
+    EXPECT_EQ(Entries(dir_.Path()), std::vector<std::string>{"settings.xml"});
+
+    KArchiveXML reader(path_, 0, false, "");
+    ASSERT_EQ(reader.Open(true), 0);
+    int baud = 0;
+    EXPECT_EQ(reader.ReadObject("BaudRate", &baud), 0);
+    EXPECT_EQ(baud, 19200);
+}
+
+TEST_F(ArchiveFileWindows, AnEncryptedFileIsReplacedWhole)
+{
+    for (int value : {1, 2}) {
+        KArchiveXML archive(path_, 0, true, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("v", value);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    const std::string cipher = ReadFileBytes(path_);
+    EXPECT_EQ(cipher.find("KArchiveXML"), std::string::npos);
+    KArchiveXML reader(path_, 0, true, "");
+    ASSERT_EQ(reader.Open(true), 0);
+    int v = 0;
+    EXPECT_EQ(reader.ReadObject("v", &v), 0);
+    EXPECT_EQ(v, 2);
+}
+
+TEST_F(ArchiveFileWindows, AReadOnlyFileIsNeverReplaced)
+{
+    dir_.Write("settings.xml", Document("<v>1</v>\r\n"));
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+    KArchiveXML archive(path_, 0, false, "");
+    const int opened = archive.Open(false);
+    if (opened == 0) {
+        // The client API loads the file without checking: its save is what fails.
+        archive.WriteObject("v", 2);
+        EXPECT_EQ(archive.Close(), 1120);
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1134, 1120}));
+    } else {
+        EXPECT_EQ(opened, 1148);
+    }
+    EXPECT_EQ(ReadFileBytes(path_), Document("<v>1</v>\r\n"));
+    EXPECT_EQ(Entries(dir_.Path()), std::vector<std::string>{"settings.xml"});
+}
+
+TEST_F(ArchiveFileWindows, MissingFilesAndDirectories)
+{
+    KArchiveXML missing(path_, 0, false, "");
+    EXPECT_EQ(missing.Open(true), 1125);
+    KArchiveXML directory(dir_.Path(), 0, false, "");
+    EXPECT_EQ(directory.Open(false), 1121);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.Path()));
+}
