@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Windows deliverables and tests (scripts/build-windows.sh) and runs the tests under
+# wine, in a wine prefix of the build directory made once. Prints how many tests ran under wine
+# and which tests stay on Linux, each with its reason.
+#   scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/build-windows.sh
+
+dir="build/windows"
+export WINEPREFIX="$PWD/$dir/wine"
+export WINEDEBUG=-all
+# No Mono or Gecko installer is ever offered: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the wine prefix $WINEPREFIX"
+  wineboot --init
+  wineserver --wait
+fi
+
+# One wine server for the whole run, instead of one started and stopped per test (it may be
+# running already).
+wineserver --persistent 2>/dev/null || true
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+
+ran=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
+echo "Windows tests: $ran ran under wine."
+if [ -s "$dir/linux-only-tests.txt" ]; then
+  echo "Left to Linux, each for its reason:"
+  sed 's/^/  /' "$dir/linux-only-tests.txt"
+fi
+exit "$status"
