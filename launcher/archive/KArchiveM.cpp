@@ -6,6 +6,7 @@
 #include "launcher/archive/KArchiveMErrors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
@@ -162,6 +163,9 @@ int KArchiveM::WriteObject(std::string settingName, float value)
 
 int KArchiveM::WriteObject(std::string settingName, double value)
 {
+    // A NaN keeps its sign on every platform: Windows' C runtime would drop it.
+    if (std::isnan(value))
+        return WriteScalar(settingName, std::signbit(value) ? "-nan" : "nan");
     return WriteScalar(settingName, Format("%.*f", decimals_, value));
 }
 
