@@ -28,9 +28,3 @@ bool KCommandRunner::Run(const std::vector<std::string>& arguments)
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-KCommandRunner* KCommandRunner::GetSystemRunner()
-{
-    static KCommandRunner runner;
-    return &runner;
-}

@@ -8,9 +8,3 @@ bool KCommandRunner::Run(const std::vector<std::string>&)
 {
     return false;
 }
-
-KCommandRunner* KCommandRunner::GetSystemRunner()
-{
-    static KCommandRunner runner;
-    return &runner;
-}

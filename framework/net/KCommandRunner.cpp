@@ -1,0 +1,7 @@
+#include "net/KCommandRunner.h"
+
+KCommandRunner* KCommandRunner::GetSystemRunner()
+{
+    static KCommandRunner runner;
+    return &runner;
+}
