@@ -16,6 +16,9 @@ function(k_windows_package name text)
   file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${file}-config.cmake "${text}\nset(${name}_FOUND TRUE)\n")
 endfunction()
 
+# zlib's static library, not its DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
+
 set(K_PUGIXML_SOURCE_DIR "" CACHE PATH "Unpacked source package of pugixml (scripts/build-windows.sh)")
 if(NOT EXISTS "${K_PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
   message(FATAL_ERROR "K_PUGIXML_SOURCE_DIR must name pugixml's unpacked source package")

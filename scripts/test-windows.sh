@@ -26,7 +26,9 @@ trap 'wineserver --kill 2>/dev/null || true' EXIT
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+# Now and then wine leaves a starting or ending program hanging: a test that runs out of time
+# is run again (at most twice); a test that fails is not.
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:3 || status=$?
 
 ran=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
 echo "Windows tests: $ran ran under wine."
