@@ -1,6 +1,7 @@
 #include "archive/KArchiveFile.h"
 
 #include "util/KFileSystem.h"
+#include "util/KWindowsHandle.h"
 
 #include <windows.h>
 
@@ -26,32 +27,6 @@ std::string LastReason()
 {
     return SystemReason(GetLastError());
 }
-
-// A file handle closed at the end of the scope, unless it was closed on purpose.
-class File {
-public:
-    explicit File(HANDLE handle) : handle_(handle) {}
-    ~File()
-    {
-        if (IsOpen())
-            CloseHandle(handle_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-    bool Close()
-    {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // Opens for reading; a directory opens too, so that reading can refuse it by name.
 HANDLE OpenForReading(const std::string& path)
@@ -84,7 +59,7 @@ bool WriteAll(HANDLE file, const std::string& contents)
 
 KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& reason)
 {
-    File file(OpenForReading(path));
+    KWindowsHandle file(OpenForReading(path));
     if (!file.IsOpen()) {
         const DWORD error = GetLastError();
         reason = SystemReason(error);
@@ -99,7 +74,7 @@ KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& r
 
 bool KArchiveFile::Read(const std::string& path, std::string& contents, std::string& reason)
 {
-    File file(OpenForReading(path));
+    KWindowsHandle file(OpenForReading(path));
     if (!file.IsOpen()) {
         reason = LastReason();
         return false;
@@ -160,7 +135,7 @@ bool KArchiveFile::Replace(const std::string& path, const std::string& contents,
         reason = LastReason();
         return false;
     }
-    File file(handle);
+    KWindowsHandle file(handle);
 
     bool written = WriteAll(file.Get(), contents) && FlushFileBuffers(file.Get());
     if (!written)

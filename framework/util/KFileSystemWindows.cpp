@@ -4,6 +4,7 @@
 #include "util/KFileSystem.h"
 
 #include "util/KPathStyle.h"
+#include "util/KWindowsHandle.h"
 
 #include <windows.h>
 // The file system's own names below, not the Windows macros of the same names.
@@ -26,29 +27,12 @@ int64_t SecondsSinceEpoch(const FILETIME& time)
     return (intervals - kEpochOffset) / 10000000;
 }
 
-// An open handle of a file or a directory, for its identity and its final path; links are
-// followed. Closed at the end of the scope.
-class Handle {
-public:
-    Handle(const std::string& path, DWORD access)
-        : handle_(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
-    {
-    }
-    ~Handle()
-    {
-        if (IsOpen())
-            CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+// A file or a directory opened for its identity and its final path; links are followed.
+HANDLE OpenExisting(const std::string& path, DWORD access)
+{
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 DWORD Attributes(const std::string& path)
 {
@@ -133,7 +117,7 @@ std::string KFileSystem::GetExecutablePath()
 
 bool KFileSystem::GetStatus(const std::string& path, Status& status)
 {
-    Handle handle(path, 0);
+    KWindowsHandle handle(OpenExisting(path, 0));
     BY_HANDLE_FILE_INFORMATION information;
     if (!handle.IsOpen() || !GetFileInformationByHandle(handle.Get(), &information))
         return false;
@@ -147,7 +131,7 @@ bool KFileSystem::GetStatus(const std::string& path, Status& status)
 
 std::string KFileSystem::GetRealPath(const std::string& path)
 {
-    Handle handle(path, 0);
+    KWindowsHandle handle(OpenExisting(path, 0));
     if (!handle.IsOpen())
         return std::string();
     std::vector<char> buffer(MAX_PATH);
@@ -246,7 +230,7 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
 
 bool KFileSystem::SyncFile(const std::string& path)
 {
-    Handle handle(path, GENERIC_WRITE);
+    KWindowsHandle handle(OpenExisting(path, GENERIC_WRITE));
     return handle.IsOpen() && FlushFileBuffers(handle.Get()) != 0;
 }
 

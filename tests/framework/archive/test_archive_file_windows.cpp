@@ -1,8 +1,7 @@
 // The archive's own file access on Windows: a save writes a new file beside the old one and
 // moves it into place with MoveFileEx, so that a failed save leaves the old file whole.
 
-#include "archive/KArchiveXML.h"
-#include "error_codes.h"
+#include "archive_fixture.h"
 #include "framework/util/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +13,6 @@
 #include <vector>
 
 namespace {
-
-#if defined(KBUILD_API)
-const std::string kRoot = "<KArchiveXML version=\"2.0\" Language=\"english\"";
-#else
-const std::string kRoot = "<KArchiveXML version=\"2.0\"";
-#endif
-
-std::string Document(const std::string& children)
-{
-    return kRoot + ">\r\n" + children + "</KArchiveXML>\r\n";
-}
 
 std::vector<std::string> Entries(const std::string& dir)
 {
