@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing, and the
+# packages named as arguments (scripts/build-windows.sh names its own).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   zlib1g-dev libpugixml-dev
   libeigen3-dev libssl-dev
   iproute2 util-linux net-tools
+  "$@"
 )
 
 missing=()
