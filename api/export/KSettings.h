@@ -1,6 +1,8 @@
 #ifndef KSETTINGS_H
 #define KSETTINGS_H
 
+#include "KOrvaneAPIExport.h"
+
 #include <cstdint>
 
 class KT850CycleSettings;
@@ -20,7 +22,7 @@ enum e_measureMode : int32_t {
 // Requested data: 0x01 pixel windows, 0x02 the second pixel mode, 0x04 centroids, 0x08 camera
 // temperatures, 0x10 marker positions (XYZ), 0x20 the probe pose (6D). Periods and intervals
 // are in microseconds.
-class KSettings {
+class K_ORVANEAPI_EXPORT KSettings {
 public:
     KSettings();
     // Copies every member of the other record.

@@ -1,6 +1,8 @@
 #ifndef KSYSTEMINFORMATION_H
 #define KSYSTEMINFORMATION_H
 
+#include "KOrvaneAPIExport.h"
+
 #include <string>
 
 class KSystemInfoDriver;
@@ -13,7 +15,7 @@ class KSystemInfoDriver;
 // controller's camera mask is set. A controller index outside 0 to 7, a camera index other
 // than 0, a camera position that is not occupied, or no record at all read as 0 and as the
 // empty text.
-class KSystemInformation {
+class K_ORVANEAPI_EXPORT KSystemInformation {
 public:
     explicit KSystemInformation(KSystemInfoDriver* driverInfo = nullptr);
     ~KSystemInformation();
