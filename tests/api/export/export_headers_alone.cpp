@@ -7,6 +7,7 @@
 #include "KDataTemperatures.h"
 #include "KDataXYZ.h"
 #include "KDeviceStateTypes.h"
+#include "KOrvaneAPI.h"
 #include "KSettings.h"
 #include "KSystemInformation.h"
 
@@ -17,3 +18,5 @@ static_assert(sizeof(KData) == sizeof(void*) && sizeof(KData6D) == sizeof(void*)
 static_assert(sizeof(KDataCentroids) == sizeof(void*) && sizeof(KDataPixels) == sizeof(void*) &&
                   sizeof(KDataTemperatures) == sizeof(void*),
               "a camera view holds one pointer");
+static_assert(sizeof(KControllerState_t) == sizeof(int) && sizeof(KCameraState_t) == sizeof(int),
+              "the state enumerations are ints");

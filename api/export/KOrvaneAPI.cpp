@@ -1,0 +1,301 @@
+#include "api/export/KOrvaneAPI.h"
+
+#include "api/data/KDeviceStates.h"
+#include "api/driver/KT850DriverProxy.h"
+#include "api/export/KOrvaneAPIErrors.h"
+#include "error/KErrorHandler.h"
+#include "error/KErrorReport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const int kControllers = KT850DriverProxy::kMaximumControllers;
+// A dotted address has at most 15 characters: each caller buffer holds 16 bytes.
+const std::size_t kDriverNameBuffer = 16;
+
+// Runs an operation of the facade; an exception (memory exhausted) becomes the failure result,
+// since none may reach the application.
+template <class Result, class Operation>
+Result Guarded(Result failure, Operation operation) noexcept
+{
+    try {
+        return operation();
+    } catch (...) {
+        return failure;
+    }
+}
+
+int InvalidArgument(const void* object)
+{
+    KReportRoot(kErrorOrvaneAPIInvalidArgument, __LINE__, object);
+    return 1;
+}
+
+}
+
+// What copies of one facade share, freed by the last of them.
+class KOrvaneAPI::Client {
+public:
+    Client() : systemInformation(&proxy.GetSystemInfoDriver()) {}
+
+    // A controller index the driver reported, within the eight kept.
+    bool IsReportedController(int controller) const
+    {
+        return controller >= 0 && controller < kControllers && controller < proxy.GetNumberOfControllers();
+    }
+
+    int32_t ControllerState(int controller) const
+    {
+        return IsReportedController(controller) ? proxy.GetControllerState(controller)
+                                                : KT850DriverProxy::kUndefinedState;
+    }
+
+    int32_t CameraState(int controller, int camera) const
+    {
+        return IsReportedController(controller) ? proxy.GetCameraState(controller, camera)
+                                                : KT850DriverProxy::kUndefinedState;
+    }
+
+    int references = 1;
+    KT850DriverProxy proxy;
+    KSettings userSettings;
+    KSettings driverSettings;
+    KSystemInformation systemInformation;
+    std::array<std::unique_ptr<KData>, kControllers> cycleData;
+    std::array<std::unique_ptr<KDataCentroids>, kControllers> centroids;
+    std::array<std::unique_ptr<KDataPixels>, kControllers> pixels;
+    std::array<std::unique_ptr<KDataTemperatures>, kControllers> temperatures;
+};
+
+namespace {
+
+// The view of a controller 0 to 7 and camera 0, or null.
+template <class View>
+View* ViewAt(const std::array<std::unique_ptr<View>, kControllers>& views, int controller, int camera = 0)
+{
+    if (controller < 0 || controller >= kControllers || camera != 0)
+        return nullptr;
+    return views[controller].get();
+}
+
+// A state's display name into the caller's buffer, as GetControllerStateName describes it.
+int CopyStateName(const char* name, char* buffer, int& length)
+{
+    const std::size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+    if (buffer == nullptr) {
+        length = static_cast<int>(nameLength + 1);
+        return 0;
+    }
+    if (length > 0 && nameLength > 0)
+        std::memcpy(buffer, name, std::min(nameLength, static_cast<std::size_t>(length)));
+    return 0;
+}
+
+}
+
+KOrvaneAPI::KOrvaneAPI() : client_(new Client), started_(false) {}
+
+KOrvaneAPI::KOrvaneAPI(const KOrvaneAPI& other) : client_(other.client_), started_(other.started_)
+{
+    ++client_->references;
+}
+
+KOrvaneAPI::~KOrvaneAPI()
+{
+    if (--client_->references == 0) {
+        // The proxy tells the driver that this client goes; nothing may escape a destructor.
+        try {
+            delete client_;
+        } catch (...) {
+        }
+    }
+}
+
+KOrvaneAPI& KOrvaneAPI::operator=(const KOrvaneAPI& other)
+{
+    KOrvaneAPI copy(other);
+    std::swap(client_, copy.client_);
+    started_ = other.started_;
+    return *this;
+}
+
+int KOrvaneAPI::RegisterWithDriver(std::string preferredDriver)
+{
+    return Guarded(1, [&] { return client_->proxy.RegisterWithT850Driver(preferredDriver) == 0 ? 0 : 1; });
+}
+
+int KOrvaneAPI::GetNumberOfDetectedDrivers()
+{
+    return Guarded(0, [&] {
+        client_->proxy.AddDetectedDriver("");
+        return client_->proxy.GetNumberOfDetectedDrivers();
+    });
+}
+
+int KOrvaneAPI::GetDetectedDriverList(char** list)
+{
+    return Guarded(1, [&] {
+        const std::vector<std::string> drivers = client_->proxy.GetDetectedDriverList();
+        if (static_cast<int>(drivers.size()) != client_->proxy.GetNumberOfDetectedDrivers()) {
+            K_ROOT_ERROR(kErrorOrvaneAPIDriverListNeedsUpdate);
+            return 1;
+        }
+        if (list == nullptr)
+            return InvalidArgument(this);
+        for (std::size_t i = 0; i < drivers.size(); ++i) {
+            if (list[i] == nullptr)
+                return InvalidArgument(this);
+        }
+        for (std::size_t i = 0; i < drivers.size(); ++i) {
+            const std::size_t n = std::min(drivers[i].size(), kDriverNameBuffer - 1);
+            std::memcpy(list[i], drivers[i].data(), n);
+            list[i][n] = '\0';
+        }
+        return 0;
+    });
+}
+
+KSettings* KOrvaneAPI::GetSettings()
+{
+    const KT850CycleSettings* cycleSettings = client_->proxy.GetCycleSettings();
+    if (cycleSettings != nullptr)
+        client_->userSettings.CopyFrom(cycleSettings);
+    return &client_->userSettings;
+}
+
+void KOrvaneAPI::SetSettings(KSettings* settings)
+{
+    if (settings != nullptr)
+        client_->userSettings = *settings;
+}
+
+KSettings* KOrvaneAPI::GetDriverSettings()
+{
+    client_->driverSettings.CopyFrom(&client_->proxy.GetDriverCycleSettings());
+    return &client_->driverSettings;
+}
+
+int KOrvaneAPI::GetNumberOfControllers(int* numberOfControllers)
+{
+    return Guarded(1, [&] {
+        if (numberOfControllers == nullptr)
+            return InvalidArgument(this);
+        if (client_->proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        *numberOfControllers = client_->proxy.GetNumberOfControllers();
+        return 0;
+    });
+}
+
+int KOrvaneAPI::GetControllerState(int controller, KControllerState_t* state)
+{
+    return Guarded(1, [&] {
+        if (state == nullptr)
+            return InvalidArgument(this);
+        if (client_->proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        *state = static_cast<KControllerState_t>(client_->ControllerState(controller));
+        return 0;
+    });
+}
+
+int KOrvaneAPI::GetCameraState(int controller, int camera, KCameraState_t* state)
+{
+    return Guarded(1, [&] {
+        if (state == nullptr)
+            return InvalidArgument(this);
+        if (client_->proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        *state = static_cast<KCameraState_t>(client_->CameraState(controller, camera));
+        return 0;
+    });
+}
+
+int KOrvaneAPI::GetControllerStateName(int controller, char* buffer, int& length)
+{
+    return Guarded(1, [&] {
+        if (buffer != nullptr && client_->proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        return CopyStateName(KControllerStateName(client_->ControllerState(controller)), buffer, length);
+    });
+}
+
+int KOrvaneAPI::GetCameraStateName(int controller, int camera, char* buffer, int& length)
+{
+    return Guarded(1, [&] {
+        if (buffer != nullptr && client_->proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        return CopyStateName(KCameraStateName(client_->CameraState(controller, camera)), buffer, length);
+    });
+}
+
+KData* KOrvaneAPI::GetCycleData(uint16_t controller)
+{
+    return ViewAt(client_->cycleData, controller);
+}
+
+KDataCentroids* KOrvaneAPI::GetCycleCentroids(uint16_t controller, uint16_t camera)
+{
+    return ViewAt(client_->centroids, controller, camera);
+}
+
+KDataPixels* KOrvaneAPI::GetCyclePixels(uint16_t controller, uint16_t camera)
+{
+    return ViewAt(client_->pixels, controller, camera);
+}
+
+KDataTemperatures* KOrvaneAPI::GetCameraTemperatures(uint16_t controller, uint16_t camera)
+{
+    return ViewAt(client_->temperatures, controller, camera);
+}
+
+bool KOrvaneAPI::IsDataValid() const
+{
+    return !client_->proxy.IsDataInvalid();
+}
+
+bool KOrvaneAPI::IsInStreamState() const
+{
+    return client_->proxy.IsInStreamState();
+}
+
+uint32_t KOrvaneAPI::GetCycleDataBufferSize()
+{
+    return client_->proxy.GetBufferSize();
+}
+
+int KOrvaneAPI::GetLastErrorCode()
+{
+    return Guarded(0, [] { return KErrorHandler::GetInstance()->GetRootErrorCode(); });
+}
+
+bool KOrvaneAPI::GetLastErrorString(char* buffer, int& length)
+{
+    return Guarded(false, [&] {
+        const std::string message = KErrorHandler::GetInstance()->GetErrorMessage(-1);
+        if (buffer == nullptr) {
+            length = static_cast<int>(message.size() + 1);
+            return false;
+        }
+        if (length < 1)
+            return false;
+        std::memset(buffer, 0, static_cast<std::size_t>(length));
+        message.copy(buffer, static_cast<std::size_t>(length - 1));
+        return true;
+    });
+}
+
+bool KOrvaneAPI::HasError(int code)
+{
+    return Guarded(false, [&] { return KErrorHandler::GetInstance()->HasError(code) != 0; });
+}
+
+KSystemInformation* KOrvaneAPI::GetSystemInformation()
+{
+    return &client_->systemInformation;
+}

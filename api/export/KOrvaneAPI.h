@@ -1,0 +1,93 @@
+#ifndef KORVANEAPI_H
+#define KORVANEAPI_H
+
+#include "KData.h"
+#include "KDataCentroids.h"
+#include "KDataPixels.h"
+#include "KDataTemperatures.h"
+#include "KDeviceStateTypes.h"
+#include "KOrvaneAPIExport.h"
+#include "KSettings.h"
+#include "KSystemInformation.h"
+
+#include <cstdint>
+#include <string>
+
+// The one class through which an application drives a measurement: it finds a measuring
+// driver and registers with it, keeps the measurement settings and hands out the states and
+// identities of the driver's controllers and cameras and the data of each cycle.
+//
+// Every operation runs on the caller's thread. Operations answer 0 for success and 1 for
+// failure (or a bool or a pointer); the reason of a failure stays in the calling thread's
+// error tree, read with GetLastErrorCode, GetLastErrorString and HasError on the thread that
+// made the call. No exception leaves an operation.
+//
+// Copies and assignments share one client: the driver connection, the settings records, the
+// system information and the data views. The last object that holds them frees them.
+class K_ORVANEAPI_EXPORT KOrvaneAPI {
+public:
+    KOrvaneAPI();
+    KOrvaneAPI(const KOrvaneAPI& other);
+    ~KOrvaneAPI();
+    KOrvaneAPI& operator=(const KOrvaneAPI& other);
+
+    // Finds the drivers and registers with one: the preferred one by its address when several
+    // answer, or any single one for an empty name.
+    int RegisterWithDriver(std::string preferredDriver);
+    // The number of entries GetDetectedDriverList fills: the drivers that answered, and one
+    // empty entry that this call itself adds to the list.
+    int GetNumberOfDetectedDrivers();
+    // Each entry's address with its terminating NUL into list[i], a caller buffer of 16 bytes
+    // per entry; the list is sized by GetNumberOfDetectedDrivers.
+    int GetDetectedDriverList(char** list);
+
+    // The application's settings record, filled from the loaded or default settings when there
+    // are such.
+    KSettings* GetSettings();
+    // Copies the record into the application's settings; a null record is ignored.
+    void SetSettings(KSettings* settings);
+    // The settings the driver last reported.
+    KSettings* GetDriverSettings();
+
+    int GetNumberOfControllers(int* numberOfControllers);
+    // A controller the driver did not report, and any camera but camera 0, is in state 11.
+    int GetControllerState(int controller, KControllerState_t* state);
+    int GetCameraState(int controller, int camera, KCameraState_t* state);
+    // The display name of the current state. With a null buffer, length receives the name's
+    // length plus 1; otherwise at most length characters of the name are copied, without a
+    // terminator, into the buffer the caller cleared.
+    int GetControllerStateName(int controller, char* buffer, int& length);
+    int GetCameraStateName(int controller, int camera, char* buffer, int& length);
+
+    // The views of the latest cycle of a controller 0 to 7 (and its camera 0), made by the
+    // data the settings request; null for other indexes and for data not requested.
+    KData* GetCycleData(uint16_t controller);
+    KDataCentroids* GetCycleCentroids(uint16_t controller, uint16_t camera);
+    KDataPixels* GetCyclePixels(uint16_t controller, uint16_t camera);
+    KDataTemperatures* GetCameraTemperatures(uint16_t controller, uint16_t camera);
+
+    bool IsDataValid() const;
+    bool IsInStreamState() const;
+    // The buffer size the driver last reported; 0 before any report.
+    uint32_t GetCycleDataBufferSize();
+
+    // The code of the root of the calling thread's error tree.
+    int GetLastErrorCode();
+    // The calling thread's error message. With a null buffer, length receives the message's
+    // length plus 1 and the answer is false; otherwise the buffer of length characters is
+    // cleared and receives at most length - 1 of them and a NUL.
+    bool GetLastErrorString(char* buffer, int& length);
+    // Whether the calling thread's error tree holds the code.
+    bool HasError(int code);
+
+    // The driver's system information; owned by this object and valid as long as it is.
+    KSystemInformation* GetSystemInformation();
+
+private:
+    class Client;
+
+    Client* client_;
+    bool started_;
+};
+
+#endif

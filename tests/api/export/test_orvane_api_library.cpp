@@ -1,0 +1,184 @@
+// The facade through the shared library alone, in a program that has a framework of its own
+// (as the launcher has): what it answers before any driver is found, the edge cases of its
+// arguments, shared copies, and error trees that stay the library's and the calling thread's.
+
+#include "KOrvaneAPI.h"
+#include "error/KErrorHandler.h"
+#include "error/KErrorMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The library's error tree of the calling thread, root first, as the facade tells it.
+std::vector<int> LibraryCodes(KOrvaneAPI& api)
+{
+    std::vector<int> codes;
+    for (int code : {92100, 92101, 92102, 92103, 92104, 35300, 35342, 8100})
+        if (api.HasError(code))
+            codes.push_back(code);
+    return codes;
+}
+
+}
+
+TEST(OrvaneAPILibrary, BeforeAnyDriverIsFound)
+{
+    KOrvaneAPI api;
+    EXPECT_EQ(api.GetNumberOfDetectedDrivers(), 1) << "only the empty entry";
+    EXPECT_EQ(api.GetNumberOfDetectedDrivers(), 1) << "listed once";
+    char first[16];
+    std::memset(first, 'x', sizeof first);
+    char* list[] = {first};
+    EXPECT_EQ(api.GetDetectedDriverList(list), 0);
+    EXPECT_STREQ(first, "");
+
+    KSystemInformation* information = api.GetSystemInformation();
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(information->GetDriverSoftwareVersion(), K_ORVANEAPI_VERSION) << "the library's own record";
+    EXPECT_EQ(information->GetNumberOfControllers(), 0);
+    EXPECT_TRUE(api.IsDataValid());
+    EXPECT_FALSE(api.IsInStreamState());
+    EXPECT_EQ(api.GetCycleDataBufferSize(), 0u);
+    for (int controller : {0, 7, 8, 65535}) {
+        EXPECT_EQ(api.GetCycleData(static_cast<uint16_t>(controller)), nullptr) << controller;
+        EXPECT_EQ(api.GetCycleCentroids(static_cast<uint16_t>(controller), 0), nullptr) << controller;
+        EXPECT_EQ(api.GetCyclePixels(static_cast<uint16_t>(controller), 0), nullptr) << controller;
+        EXPECT_EQ(api.GetCameraTemperatures(static_cast<uint16_t>(controller), 1), nullptr) << controller;
+    }
+
+    // Not registered: nothing to take in.
+    KControllerState_t state = ControllerState_idle;
+    EXPECT_EQ(api.GetControllerState(0, &state), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 35342);
+    EXPECT_EQ(state, ControllerState_idle);
+}
+
+TEST(OrvaneAPILibrary, NullArgumentsAndShortBuffers)
+{
+    KOrvaneAPI api;
+    int count = 5;
+    KControllerState_t controllerState = ControllerState_idle;
+    KCameraState_t cameraState = T850CameraState_idle;
+    char entry[16];
+    char* withNull[] = {entry, nullptr};
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } rows[] = {
+        {"driver list null", [&] { return api.GetDetectedDriverList(nullptr); }},
+        {"driver list entry null",
+         [&] {
+             api.GetNumberOfDetectedDrivers();
+             return api.GetDetectedDriverList(withNull + 1);
+         }},
+        {"controllers null", [&] { return api.GetNumberOfControllers(nullptr); }},
+        {"controller state null", [&] { return api.GetControllerState(0, nullptr); }},
+        {"camera state null", [&] { return api.GetCameraState(0, 0, nullptr); }},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.call(), 1) << row.what;
+        EXPECT_EQ(api.GetLastErrorCode(), 92103) << row.what << ": nothing taken in first";
+        EXPECT_EQ(LibraryCodes(api), (std::vector<int>{92103})) << row.what;
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(controllerState, ControllerState_idle);
+    EXPECT_EQ(cameraState, T850CameraState_idle);
+
+    // A state name's length with a null buffer, nothing taken in: "Running-Undefined".
+    int length = 0;
+    EXPECT_EQ(api.GetControllerStateName(3, nullptr, length), 0);
+    EXPECT_EQ(length, 18);
+    EXPECT_EQ(api.GetCameraStateName(-1, 0, nullptr, length), 0);
+    EXPECT_EQ(length, 18);
+
+    // The error message: its length, then cut to the buffer and terminated.
+    ASSERT_FALSE(api.GetLastErrorString(nullptr, length));
+    ASSERT_GT(length, 10);
+    std::vector<char> whole(static_cast<std::size_t>(length), 'x');
+    ASSERT_TRUE(api.GetLastErrorString(whole.data(), length));
+    const std::string message(whole.data());
+    EXPECT_EQ(message.size() + 1, static_cast<std::size_t>(length));
+    EXPECT_NE(message.find("92103"), std::string::npos) << message;
+    char cut[6];
+    std::memset(cut, 'x', sizeof cut);
+    int cutLength = sizeof cut;
+    ASSERT_TRUE(api.GetLastErrorString(cut, cutLength));
+    EXPECT_EQ(std::string(cut), message.substr(0, 5));
+    int none = 0;
+    char untouched = 'x';
+    EXPECT_FALSE(api.GetLastErrorString(&untouched, none));
+    EXPECT_EQ(untouched, 'x');
+}
+
+TEST(OrvaneAPILibrary, SettingsRecords)
+{
+    KOrvaneAPI api;
+    KSettings* settings = api.GetSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->GetRequestedData(), 0x10) << "defaults while nothing is loaded";
+    KSettings mine;
+    mine.SetRequestedData(0x24);
+    mine.SetCyclePeriod(50000);
+    api.SetSettings(&mine);
+    api.SetSettings(nullptr);
+    EXPECT_EQ(api.GetSettings(), settings);
+    EXPECT_EQ(settings->GetRequestedData(), 0x24);
+    EXPECT_EQ(settings->GetCyclePeriod(), 50000u);
+    KSettings* driver = api.GetDriverSettings();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_NE(driver, settings);
+}
+
+TEST(OrvaneAPILibrary, CopiesShareOneClientFreedByTheLast)
+{
+    auto* first = new KOrvaneAPI;
+    KOrvaneAPI second;
+    KSystemInformation* information = first->GetSystemInformation();
+    KSettings mine;
+    mine.SetCyclePeriod(12345);
+    first->SetSettings(&mine);
+    first->GetNumberOfDetectedDrivers();
+
+    second = *first;
+    second = second;
+    KOrvaneAPI third(second);
+    EXPECT_EQ(second.GetSystemInformation(), information);
+    EXPECT_EQ(third.GetSettings()->GetCyclePeriod(), 12345u);
+    delete first;
+    // The shared client outlives the object that made it.
+    EXPECT_EQ(second.GetSystemInformation()->GetDriverSoftwareVersion(), K_ORVANEAPI_VERSION);
+    EXPECT_EQ(third.GetNumberOfDetectedDrivers(), 1);
+    second = KOrvaneAPI();
+    EXPECT_NE(second.GetSystemInformation(), third.GetSystemInformation());
+}
+
+TEST(OrvaneAPILibrary, EachThreadAndTheProgramKeepTheirOwnErrors)
+{
+    KOrvaneAPI api;
+    ASSERT_EQ(api.GetControllerState(0, nullptr), 1);
+    KDataTemperatures temperatures;
+    float t = 0;
+    std::thread other([&] {
+        EXPECT_EQ(api.GetLastErrorCode(), 0) << "a new thread starts without errors";
+        EXPECT_EQ(temperatures.GetSensorTemperature(&t, 0), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), 92103);
+        EXPECT_EQ(api.GetNumberOfControllers(nullptr), 1);
+        KControllerState_t state;
+        EXPECT_EQ(api.GetControllerState(0, &state), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), 35342);
+    });
+    other.join();
+    EXPECT_EQ(api.GetLastErrorCode(), 92103);
+    EXPECT_FALSE(api.HasError(35342));
+
+    // The library keeps a framework of its own: the program's tree and table know nothing of it.
+    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 0);
+    EXPECT_EQ(KErrorMap::GetInstance()->GetTexts().count(92103), 0u);
+}
