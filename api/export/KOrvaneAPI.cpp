@@ -83,6 +83,21 @@ View* ViewAt(const std::array<std::unique_ptr<View>, kControllers>& views, int c
     return views[controller].get();
 }
 
+// Takes in what the driver sent, then stores what read gives in out; 92103 for a null out,
+// before anything is taken in.
+template <class T, class Read>
+int StoreAfterTakingIn(KT850DriverProxy& proxy, T* out, const void* object, Read read)
+{
+    return Guarded(1, [&] {
+        if (out == nullptr)
+            return InvalidArgument(object);
+        if (proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        *out = read();
+        return 0;
+    });
+}
+
 // A state's display name into the caller's buffer, as GetControllerStateName describes it.
 int CopyStateName(const char* name, char* buffer, int& length)
 {
@@ -182,37 +197,21 @@ KSettings* KOrvaneAPI::GetDriverSettings()
 
 int KOrvaneAPI::GetNumberOfControllers(int* numberOfControllers)
 {
-    return Guarded(1, [&] {
-        if (numberOfControllers == nullptr)
-            return InvalidArgument(this);
-        if (client_->proxy.ReactToAllPendingEvents() != 0)
-            return 1;
-        *numberOfControllers = client_->proxy.GetNumberOfControllers();
-        return 0;
-    });
+    return StoreAfterTakingIn(client_->proxy, numberOfControllers, this,
+                              [&] { return client_->proxy.GetNumberOfControllers(); });
 }
 
 int KOrvaneAPI::GetControllerState(int controller, KControllerState_t* state)
 {
-    return Guarded(1, [&] {
-        if (state == nullptr)
-            return InvalidArgument(this);
-        if (client_->proxy.ReactToAllPendingEvents() != 0)
-            return 1;
-        *state = static_cast<KControllerState_t>(client_->ControllerState(controller));
-        return 0;
+    return StoreAfterTakingIn(client_->proxy, state, this, [&] {
+        return static_cast<KControllerState_t>(client_->ControllerState(controller));
     });
 }
 
 int KOrvaneAPI::GetCameraState(int controller, int camera, KCameraState_t* state)
 {
-    return Guarded(1, [&] {
-        if (state == nullptr)
-            return InvalidArgument(this);
-        if (client_->proxy.ReactToAllPendingEvents() != 0)
-            return 1;
-        *state = static_cast<KCameraState_t>(client_->CameraState(controller, camera));
-        return 0;
+    return StoreAfterTakingIn(client_->proxy, state, this, [&] {
+        return static_cast<KCameraState_t>(client_->CameraState(controller, camera));
     });
 }
 
