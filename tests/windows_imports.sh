@@ -3,22 +3,55 @@
 # Every program and library of the Windows build imports Windows system DLLs only: the
 # compiler's runtime (libstdc++, libgcc, winpthread) and zlib are linked in, so a folder holding
 # only our files runs. A program may import one of our own DLLs only where it is named here.
+# OrvaneAPI.dll exports its exported classes and nothing else.
 set -eu
 folder=$1
 # Windows' own DLLs that the build may use.
 system='^(kernel32|kernelbase|msvcrt|ucrtbase|ws2_32|iphlpapi|advapi32|user32|shell32|ole32|oleaut32|bcrypt|ntdll|api-ms-win-.*)\.dll$'
+# Programs that use the client API's library, as its users do.
+ours='^(test_orvane_api_library\.exe) orvaneapi\.dll$'
+classes="KOrvaneAPI KData KData6D KDataXYZ KDataCentroids KDataPixels KDataTemperatures KSettings KSystemInformation"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One pass over every file: "program dll" per import.
+x86_64-w64-mingw32-objdump -p "$folder"/*.exe "$folder"/*.dll 2>/dev/null | awk '
+  / file format / { file = $1; sub(/:$/, "", file); n = split(file, parts, "/"); file = parts[n]; print file > "/dev/stderr"; next }
+  /^[[:space:]]*DLL Name: / { print tolower(file " " $3) }
+' >"$work/imports" 2>"$work/files"
+checked=$(wc -l <"$work/files")
 status=0
-checked=0
-for file in "$folder"/*.exe "$folder"/*.dll; do
-  [ -e "$file" ] || continue
-  checked=$((checked + 1))
-  for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
-    if ! printf '%s\n' "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system"; then
-      echo "$(basename "$file") imports $dll"
+while read -r program dll; do
+  if ! printf '%s\n' "$dll" | grep -Eq "$system" && ! printf '%s %s\n' "$program" "$dll" | grep -Eq "$ours"; then
+    echo "$program imports $dll"
+    status=1
+  fi
+done <"$work/imports"
+
+library="$folder/OrvaneAPI.dll"
+if [ ! -f "$library" ]; then
+  echo "no OrvaneAPI.dll"
+  status=1
+else
+  x86_64-w64-mingw32-objdump -p "$library" | awk '
+    /\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+    table && /^[[:space:]]*\[[[:space:]]*[0-9]+\]/ { print $NF; next }
+    table && NF == 0 { table = 0 }
+  ' | x86_64-w64-mingw32-c++filt >"$work/exports"
+  pattern=$(echo "$classes" | sed 's/ /|/g')
+  if grep -v -E "^($pattern)::" "$work/exports" >"$work/others"; then
+    echo "OrvaneAPI.dll exports more than its classes:"
+    sed 's/^/  /' "$work/others"
+    status=1
+  fi
+  for class in $classes; do
+    if ! grep -q "^$class::$class(" "$work/exports"; then
+      echo "OrvaneAPI.dll does not export $class"
       status=1
     fi
   done
-done
+  echo "OrvaneAPI.dll exports $(wc -l <"$work/exports") members of its $(echo "$classes" | wc -w) classes"
+fi
 echo "$checked programs and libraries checked"
 [ "$checked" -gt 0 ] || exit 1
 exit "$status"
