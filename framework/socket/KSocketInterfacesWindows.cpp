@@ -31,18 +31,11 @@ std::string Narrow(const wchar_t* wide)
 
 }
 
-int KSocket::GetLocalIpAddresses(std::vector<std::string>& addresses)
+int KSocket::GetInterfaceIpAddresses(std::vector<std::string>& addresses)
 {
-    // Every address of the host's own name, in the resolver's order; Windows names its
-    // interfaces otherwise than "eth", so no name is looked at.
-    hostent* host = nullptr;
-    if (GetHostByName(nullptr, &host) != 0)
-        return 4112;
-    if (host->h_addrtype != AF_INET)
-        return 0;
-    for (char** entry = host->h_addr_list; *entry != nullptr; ++entry)
-        addresses.push_back(DottedText(*reinterpret_cast<const in_addr*>(*entry)));
-    return 0;
+    // Windows names its interfaces otherwise than "eth", so the host's own name stands for
+    // its interfaces: every address it resolves to, in the resolver's order.
+    return GetHostNameIpAddresses(addresses);
 }
 
 int KSocket::GetIpAddressOfInterface(const std::string& name, std::string& address)
