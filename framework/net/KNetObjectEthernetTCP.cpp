@@ -115,6 +115,13 @@ KSocket* KNetObjectEthernetTCP::GetSocket() const
     return socket_.get();
 }
 
+void KNetObjectEthernetTCP::SetWaitTimeOut(int32_t seconds, int32_t microseconds)
+{
+    constexpr int32_t kMicrosecondsPerSecond = 1000000;
+    waitSeconds_ = seconds + microseconds / kMicrosecondsPerSecond;
+    waitMicroseconds_ = microseconds % kMicrosecondsPerSecond;
+}
+
 int KNetObjectEthernetTCP::WaitForIncomingData(bool& ready)
 {
     ready = false;

@@ -52,6 +52,12 @@ public:
 
     KSocket* GetSocket() const override;
 
+    // The longest a receive on a blocking connection waits for data from now on; microseconds
+    // of a second or more are carried into the seconds.
+    void SetWaitTimeOut(int32_t seconds, int32_t microseconds);
+    int32_t GetWaitSeconds() const { return waitSeconds_; }
+    int32_t GetWaitMicroseconds() const { return waitMicroseconds_; }
+
 private:
     void Register();
 

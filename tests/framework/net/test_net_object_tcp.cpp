@@ -139,6 +139,44 @@ TEST_F(NetObjectTCP, BytesSentOneAtATimeArriveAsOneMessage)
     EXPECT_EQ(text->GetMessageNumber(), 9);
 }
 
+TEST_F(NetObjectTCP, TheWaitTimeOutCanBeChanged)
+{
+    const std::string frame = Frame(kString, 4, 0, WireText("awaited"));
+    Start([frame](PeerContext& c) {
+        if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, frame))
+            return 1;
+        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    });
+
+    struct Case {
+        int32_t seconds;
+        int32_t microseconds;
+        int32_t expectedSeconds;
+        int32_t expectedMicroseconds;
+    };
+    const Case cases[] = {{30, 0, 30, 0}, {0, 999999, 0, 999999}, {0, 1000000, 1, 0}, {2, 2500000, 4, 500000},
+                          {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        net->SetWaitTimeOut(c.seconds, c.microseconds);
+        EXPECT_EQ(net->GetWaitSeconds(), c.expectedSeconds) << c.seconds << " s " << c.microseconds << " us";
+        EXPECT_EQ(net->GetWaitMicroseconds(), c.expectedMicroseconds) << c.seconds << " s " << c.microseconds << " us";
+    }
+
+    // No wait: nothing there is reported at once.
+    KMessage* message = nullptr;
+    EXPECT_EQ(net->Receive(message), KNetObject::kErrorNoIncomingData);
+    EXPECT_EQ(message, nullptr);
+
+    // A long wait: one receive takes the message the peer sends only now.
+    net->SetWaitTimeOut(30, 0);
+    peer->Command('n');
+    EXPECT_EQ(net->Receive(message), 0);
+    std::unique_ptr<KMessage> owned(message);
+    auto* text = dynamic_cast<KMessageString*>(owned.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetString(), "awaited");
+}
+
 TEST_F(NetObjectTCP, TwoMessagesInOneWriteArriveAsTwoThenThePeerCloses)
 {
     Start([](PeerContext& c) {
