@@ -9,14 +9,27 @@
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriver2DriverProxy_CycleData.h"
 #include "api/driver/KMessageDriver2DriverProxy_deviceSettings.h"
+#include "api/driver/KMessageDriverProxy2Driver_Initialise.h"
 #include "api/driver/KMessageDriverProxy2Driver_InitialiseDriver.h"
 #include "api/driver/KMessageDriverProxy2Driver_RequestNumberOfBufferedCycles.h"
+#include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
 #include "api/driver/KMessageDriverProxy2Driver_enableBufferedCyclesDownload.h"
 #include "api/driver/KMessageDriverProxy2Driver_exit.h"
+#include "api/driver/KMessageDriverProxy2Driver_fileTransferCamera.h"
+#include "api/driver/KMessageDriverProxy2Driver_fileTransferController.h"
 #include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
 #include "api/driver/KMessageDriverProxy2Driver_nextCycle.h"
+#include "api/driver/KMessageDriverProxy2Driver_resume.h"
+#include "api/driver/KMessageDriverProxy2Driver_shutdown.h"
+#include "api/driver/KMessageDriverProxy2Driver_startMeasuring.h"
+#include "api/driver/KMessageDriverProxy2Driver_startStream.h"
+#include "api/driver/KMessageDriverProxy2Driver_stopMeasuring.h"
+#include "api/driver/KMessageDriverProxy2Driver_stopStream.h"
+#include "api/net/KFileTransferWorkDirectory.h"
+#include "api/net/KT850FTSocket.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
+#include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
@@ -25,10 +38,13 @@
 #include "message/KMessageDriverProxy2T850Config_registerWithDriver.h"
 #include "net/KMessageEventHandler.h"
 #include "net/KNetObjectEthernetTCP.h"
+#include "probe/core/KSystemInfoCamera.h"
 #include "probe/core/KSystemInfoController.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <fstream>
 
 namespace {
 
@@ -55,6 +71,28 @@ const KErrorRegistrar kErrors[] = {
     {35347, "KT850DriverProxy::NextCycleAll(): Error \n \t No cycleData allocated. Initialise system first\n \t (KT850DRIVERPROXY_NEXTCYCLEALL_NOCYCLEDATA)", 1},
     {35348, "KT850DriverProxy::Initialise(): Error \n \t No cameras present in the system. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NO_CAMERA)", 1},
     {35351, "KT850DriverProxy::NextCycleOne(): Error \n \t Failed to download buffered cycles. \n \t EnableBufferedCyclesDownload() not called or failed.\n \t (KT850DRIVERPROXY_NEXTCYCLEONE_DOWNLOADINGBUFFERS_NOTALLOWED)", 1},
+    {35304, "KT850DriverProxy::Initialise(): Error \n \t(KT850DRIVERPROXY_INITIALISE)", 0},
+    {35306, "KT850DriverProxy::StartMeasuring(): Error \n \t(KT850DRIVERPROXY_STARTMEASURING)", 0},
+    {35307, "KT850DriverProxy::StopMeasuring(): Error \n \t(KT850DRIVERPROXY_STOPMEASURING)", 0},
+    {35308, "KT850DriverProxy::StartStream(): Error \n \t(KT850DRIVERPROXY_STARTSTREAM)", 0},
+    {35309, "KT850DriverProxy::StopStream(): Error \n \t(KT850DRIVERPROXY_STOPSTREAM)", 0},
+    {35310, "KT850DriverProxy::ShutDown(): Error \n \t(KT850DRIVERPROXY_SHUTDOWN)", 0},
+    {35311, "KT850DriverProxy::Resume(): Error \n \t(KT850DRIVERPROXY_RESUME)", 0},
+    {35316, "KT850DriverProxy::SetDefaultSettings(): Error creating default file.\n \t(KT850DRIVERPROXY_SETDEFAULTSETTINGS)", 0},
+    {35317, "KT850DriverProxy::ReadObject(): Error reading settings.\n \t(KT850DRIVERPROXY_READOBJECT)", 1},
+    {35318, "KT850DriverProxy::WriteObject(): Error writing settings.\n \t(KT850DRIVERPROXY_WRITEOBJECT)", 1},
+    {35319, "KT850DriverProxy::SaveSettings(): Error while saving the settings.\n \t(KT850DRIVERPROXY_SAVESETTINGS)", 0},
+    {35320, "KT850DriverProxy::LoadSettings(): Error while loading the settings.\n \t(KT850DRIVERPROXY_LOADSETTINGS)", 0},
+    {35325, "KT850DriverProxy::FileTransferController(): Error \n \t(KT850DRIVERPROXY_ERROR_FILETRANSFERCONTROLLER)", 0},
+    {35326, "KT850DriverProxy::FileTransferCamera(): Error \n \t(KT850DRIVERPROXY_ERROR_FILETRANSFERCAMERA)", 0},
+    {35327, "KT850DriverProxy::FileTransferPossible(): Error \n \t (KT850DRIVERPROXY_ERROR_FILETRANSFERPOSSIBLE)", 0},
+    {35328, "KT850DriverProxy::FileTransferController(controllerIndex): Error \n \t controllerIndex >=T850_MAXNUMBEROFCONTROLLERS \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCONTROLLER_CONTROLLERINDEXOUTOFRANGE)", 0},
+    {35329, "KT850DriverProxy::FileTransferCamera(controllerIndex,cameraIndex): Error \n \t controllerIndex >=T850_MAXNUMBEROFCONTROLLERS \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCAMERA_CONTROLLERINDEXOUTOFRANGE)", 0},
+    {35330, "KT850DriverProxy::FileTransferCamera(controllerIndex,cameraIndex): Error \n \t cameraIndex >= T850_MAXNROFCAMERASPERCONTROLLER \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCAMERA_CAMERAINDEXOUTOFRANGE)", 0},
+    {35331, "KT850DriverProxy::RunUnitTests(): Error \n \t(KT850DRIVERPROXY_RUNUNITTESTS)", 0},
+    {35335, "KT850DriverProxy::Initialise(): Error \n \t No cycleSettings loaded. Execute InitialiseDriver() first.\n \t (KT850DRIVERPROXY_INITIALISE_NOCYCLESETTINGS)", 1},
+    {35336, "KT850DriverProxy::ReadNetworkSettings(): Error \n \t(KT850DRIVERPROXY_READNETWORKSETTINGS)", 0},
+    {35346, "KT850DriverProxy::GetLastError(): Error\n \t (KT850DRIVERPROXY_GETLASTERROR)", 0},
     {35332, "KT850DriverProxy::RegisterWithT850Driver(): Error \n \t No T850Driver found\n \t (KT850DRIVERPROXY_REGISTERWITHT850DRIVER_NODRIVERSFOUND)", 1},
     {35333, "KT850DriverProxy::RegisterWithT850Driver(): Error \n \t The preferred T850Driver was not found\n \t (KT850DRIVERPROXY_REGISTERWITHT850DRIVER_PREFERREDDRIVERNOTFOUND)", 1},
     {35337, "KT850DriverProxy::RegisterWithT850Driver(): Error \n \t No server ID received from the driver. \n \t (KT850DRIVERPROXY_REGISTERWITHT850DRIVER_NOSERVERIDRECEIVED)", 1},
@@ -512,6 +550,10 @@ void KT850DriverProxy::DiscardWaitingCycles()
 {
     if (!dataConnection_)
         return;
+    // Only what has come already: the connection's wait is suspended meanwhile.
+    const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
+    const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
+    dataConnection_->SetWaitTimeOut(0, 0);
     // Bounded, so that a driver that keeps streaming cannot hold the caller here.
     for (int taken = 0; taken < kMaximumDiscardedCycles; ++taken) {
         // A message that was taken counts, whether it decoded or not; the loop ends when
@@ -522,6 +564,7 @@ void KT850DriverProxy::DiscardWaitingCycles()
         if (received == nullptr)
             break;
     }
+    dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
 }
 
 int KT850DriverProxy::GetNumberOfBufferedCycles(uint32_t& count)
@@ -632,4 +675,275 @@ int KT850DriverProxy::WaitForServerID()
             return K_ROOT_ERROR(kErrorNoServerIDReceived);
         GetClock().Sleep(kServerIDPollMilliseconds);
     }
+}
+
+namespace {
+
+// Waits of the data connection: long while a measurement runs, none when only the newest
+// streamed cycle is wanted.
+constexpr int32_t kMeasuringWaitSeconds = 30;
+
+}
+
+int KT850DriverProxy::RunCommand(KMessage& command, int code)
+{
+    if (ReactToAllPendingEvents() != 0 || command.GenerateEvent(this) != 0)
+        return K_CASCADE_ERROR(code);
+    return 0;
+}
+
+void KT850DriverProxy::SetDataWaitTimeOut(int32_t seconds, int32_t microseconds)
+{
+    if (dataConnection_)
+        dataConnection_->SetWaitTimeOut(seconds, microseconds);
+}
+
+bool KT850DriverProxy::UserModeIsBuffered() const
+{
+    if (!userCycleSettings_)
+        return false;
+    const int mode = userCycleSettings_->GetDataExchangeMode();
+    return mode == kBufferedLinear || mode == kBufferedRing;
+}
+
+bool KT850DriverProxy::UserModeIsStreamLatest() const
+{
+    return userCycleSettings_ && userCycleSettings_->GetDataExchangeMode() == kStreamLatest;
+}
+
+int KT850DriverProxy::Initialise()
+{
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorInitialise);
+    if (!userCycleSettings_)
+        return K_ROOT_ERROR(kErrorNoCycleSettingsToInitialise);
+    KMessageDriverProxy2Driver_Initialise command(serverID_);
+    if (command.GenerateEvent(this) != 0)
+        return K_CASCADE_ERROR(kErrorInitialise);
+    dataInvalid_ = false;
+    downloadAllowed_ = false;
+    if (UserModeIsBuffered()) {
+        if (!bufferedObserver_)
+            bufferedObserver_ = std::make_unique<KDriverObserverBufferedCycleData>(this);
+        if (bufferedObserver_->Initialise() != 0)
+            return K_CASCADE_ERROR(kErrorInitialise);
+    }
+    return 0;
+}
+
+int KT850DriverProxy::StartMeasuring()
+{
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorStartMeasuring);
+    SetDataWaitTimeOut(kMeasuringWaitSeconds, 0);
+    KMessageDriverProxy2Driver_startMeasuring command(serverID_);
+    if (command.GenerateEvent(this) != 0)
+        return K_CASCADE_ERROR(kErrorStartMeasuring);
+    downloadAllowed_ = false;
+    if (UserModeIsBuffered() && bufferedObserver_)
+        bufferedObserver_->ResetBufferIndex();
+    return 0;
+}
+
+int KT850DriverProxy::StopMeasuring()
+{
+    KMessageDriverProxy2Driver_stopMeasuring command(serverID_);
+    if (RunCommand(command, kErrorStopMeasuring) != 0)
+        return kErrorStopMeasuring;
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorStopMeasuring);
+    streamState_ = false;
+    return 0;
+}
+
+int KT850DriverProxy::StartStream()
+{
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorStartStream);
+    if (!bufferedMode_ && UserModeIsStreamLatest())
+        SetDataWaitTimeOut(0, 0);
+    KMessageDriverProxy2Driver_startStream command(serverID_);
+    if (command.GenerateEvent(this) != 0)
+        return K_CASCADE_ERROR(kErrorStartStream);
+    streamState_ = true;
+    return 0;
+}
+
+int KT850DriverProxy::StopStream()
+{
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorStopStream);
+    SetDataWaitTimeOut(kMeasuringWaitSeconds, 0);
+    streamState_ = false;
+    KMessageDriverProxy2Driver_stopStream command(serverID_);
+    if (command.GenerateEvent(this) != 0)
+        return K_CASCADE_ERROR(kErrorStopStream);
+    DiscardWaitingCycles();
+    if (ReactToAllPendingEvents() != 0)
+        return K_CASCADE_ERROR(kErrorStopStream);
+    return 0;
+}
+
+int KT850DriverProxy::ShutDown(int argument)
+{
+    KMessageDriverProxy2Driver_shutdown command(static_cast<uint16_t>(argument), serverID_);
+    return RunCommand(command, kErrorShutDown);
+}
+
+int KT850DriverProxy::Resume()
+{
+    KMessageDriverProxy2Driver_resume command(serverID_);
+    if (RunCommand(command, kErrorResume) != 0)
+        return kErrorResume;
+    dataInvalid_ = false;
+    streamState_ = false;
+    DiscardWaitingCycles();
+    return 0;
+}
+
+int KT850DriverProxy::RunUnitTests()
+{
+    KMessageDriverProxy2Driver_RunUnitTests command(serverID_);
+    return RunCommand(command, kErrorRunUnitTests);
+}
+
+int KT850DriverProxy::FileTransferController(int controller, uint32_t type, const std::string& source,
+                                             const std::string& destination, uint32_t size)
+{
+    if (!IsControllerIndex(controller) || controller >= GetNumberOfControllers())
+        return K_ROOT_ERROR(kErrorControllerIndexOutOfRange);
+    KMessageDriverProxy2Driver_fileTransferController command(serverID_, static_cast<uint16_t>(controller), type,
+                                                              source, destination, size);
+    if (RunCommand(command, kErrorFileTransferController) != 0)
+        return kErrorFileTransferController;
+    if (type == kTransferStartServer)
+        return 0;
+    const KSystemInfoController* record = systemInfo_.GetController(controller);
+    // A controller's listing only connects and closes: no controller sends one.
+    return TransferWithDevice(record ? record->GetIpAddress() : std::string(), kControllerFileTransferPort,
+                              type == kTransferUpload, false, source, size, kErrorFileTransferController);
+}
+
+int KT850DriverProxy::FileTransferCamera(int controller, int camera, uint32_t type, const std::string& source,
+                                         const std::string& destination, uint32_t size)
+{
+    if (!IsControllerIndex(controller) || controller >= GetNumberOfControllers())
+        return K_ROOT_ERROR(kErrorCameraControllerIndexOutOfRange);
+    if (camera != 0)
+        return K_ROOT_ERROR(kErrorCameraIndexOutOfRange);
+    KMessageDriverProxy2Driver_fileTransferCamera command(serverID_, static_cast<uint16_t>(controller),
+                                                          static_cast<uint16_t>(camera), type, source, destination,
+                                                          size);
+    if (RunCommand(command, kErrorFileTransferCamera) != 0)
+        return kErrorFileTransferCamera;
+    if (type == kTransferStartServer)
+        return 0;
+    const KSystemInfoController* record = systemInfo_.GetController(controller);
+    const KSystemInfoCamera* cameraRecord = record ? record->GetCameraInfo(camera) : nullptr;
+    return TransferWithDevice(cameraRecord ? cameraRecord->GetIpAddress() : std::string(), kCameraFileTransferPort,
+                              type == kTransferUpload, type == kTransferListing, source, size,
+                              kErrorFileTransferCamera);
+}
+
+int KT850DriverProxy::TransferWithDevice(const std::string& address, uint16_t port, bool upload, bool listing,
+                                         const std::string& source, uint32_t size, int code)
+{
+    KT850FTSocket socket;
+    if (socket.OpenClient(address, port) != 0)
+        return K_CASCADE_ERROR(code);
+    if (upload && socket.SendFile(source, size) != 0) {
+        socket.Close();
+        return K_CASCADE_ERROR(code);
+    }
+    if (listing) {
+        const std::string file = KFileTransferWorkDirectory() + "/" + kFileTransferListingName;
+        if (socket.ReceiveFile(file, kListingBytes) != 0) {
+            socket.Close();
+            return K_CASCADE_ERROR(code);
+        }
+        // Shown by copying the file as it is, with no shell between.
+        std::ifstream shown(file, std::ios::binary);
+        char buffer[1024];
+        while (shown.read(buffer, sizeof buffer) || shown.gcount() > 0)
+            std::fwrite(buffer, 1, static_cast<std::size_t>(shown.gcount()), stdout);
+        std::fflush(stdout);
+    }
+    socket.Close();
+    return 0;
+}
+
+void KT850DriverProxy::SetDefaultUserSettings()
+{
+    userCycleSettings_ = std::make_unique<KT850CycleSettings>();
+    userCameraSettings_ = std::make_unique<KT850CameraSettings>("");
+}
+
+int KT850DriverProxy::WriteSettingsFile(KArchiveXML& archive)
+{
+    const int result = WriteObject(&archive);
+    return result != 0 ? result : archive.Close();
+}
+
+int KT850DriverProxy::SetDefaultSettings(const std::string& fileName)
+{
+    // A name that cannot be opened changes nothing.
+    KArchiveXML archive(fileName, 0, true, "");
+    if (archive.OpenNew() != 0)
+        return K_CASCADE_ERROR(kErrorSetDefaultSettings);
+    SetDefaultUserSettings();
+    if (WriteSettingsFile(archive) != 0)
+        return K_CASCADE_ERROR(kErrorSetDefaultSettings);
+    return 0;
+}
+
+int KT850DriverProxy::SaveSettings(const std::string& fileName)
+{
+    // A new document each time (OpenNew): the archive updates elements in place and deletes
+    // none, so an element the proxy no longer writes, such as board settings that were
+    // dropped, would stay in the file and be read again.
+    KArchiveXML archive(fileName.empty() ? settingsFileName_ : fileName, 0, true, "");
+    if (archive.OpenNew() != 0 || WriteSettingsFile(archive) != 0)
+        return K_CASCADE_ERROR(kErrorSaveSettings);
+    return 0;
+}
+
+int KT850DriverProxy::LoadSettings(const std::string& fileName)
+{
+    userCycleSettings_.reset();
+    userCameraSettings_.reset();
+    if (!fileName.empty())
+        settingsFileName_ = fileName;
+    KArchiveXML archive(settingsFileName_, 0, true, "");
+    if (archive.Open(true) != 0 || ReadObject(&archive) != 0) {
+        // A following InitialiseDriver still has settings to send.
+        SetDefaultUserSettings();
+        return K_CASCADE_ERROR(kErrorLoadSettings);
+    }
+    return 0;
+}
+
+int KT850DriverProxy::ReadObject(KArchive* archive)
+{
+    auto cycle = std::make_unique<KT850CycleSettings>();
+    if (archive->ReadObject("CycleSettings", *cycle) != 0)
+        return kErrorReadObject;
+    userCycleSettings_ = std::move(cycle);
+    if (archive->ReadObject("OnlyConnectToLocalDrivers", &onlyLocalDrivers_) != 0)
+        onlyLocalDrivers_ = 1;
+    auto camera = std::make_unique<KT850CameraSettings>("");
+    if (archive->ReadObject("CameraSettings", *camera) != 0)
+        return kErrorReadObject;
+    userCameraSettings_ = std::move(camera);
+    return 0;
+}
+
+int KT850DriverProxy::WriteObject(KArchive* archive)
+{
+    if (!userCycleSettings_ || archive->WriteObject("CycleSettings", *userCycleSettings_) != 0)
+        return kErrorWriteObject;
+    if (archive->WriteObject("OnlyConnectToLocalDrivers", onlyLocalDrivers_) != 0)
+        return kErrorWriteObject;
+    if (!userCameraSettings_ || archive->WriteObject("CameraSettings", *userCameraSettings_) != 0)
+        return kErrorWriteObject;
+    return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class KArchiveXML;
 class KCycleData;
 class KCycleDataBuffer;
 class KDriverObserverBufferedCycleData;
@@ -61,6 +62,25 @@ public:
     static constexpr int kErrorNoCamera = 35348;
     static constexpr int kErrorDownloadNotAllowed = 35351;
     static constexpr int kErrorSetConnectedDevices = 35324;
+    static constexpr int kErrorInitialise = 35304;
+    static constexpr int kErrorStartMeasuring = 35306;
+    static constexpr int kErrorStopMeasuring = 35307;
+    static constexpr int kErrorStartStream = 35308;
+    static constexpr int kErrorStopStream = 35309;
+    static constexpr int kErrorShutDown = 35310;
+    static constexpr int kErrorResume = 35311;
+    static constexpr int kErrorSetDefaultSettings = 35316;
+    static constexpr int kErrorReadObject = 35317;
+    static constexpr int kErrorWriteObject = 35318;
+    static constexpr int kErrorSaveSettings = 35319;
+    static constexpr int kErrorLoadSettings = 35320;
+    static constexpr int kErrorFileTransferController = 35325;
+    static constexpr int kErrorFileTransferCamera = 35326;
+    static constexpr int kErrorControllerIndexOutOfRange = 35328;
+    static constexpr int kErrorCameraControllerIndexOutOfRange = 35329;
+    static constexpr int kErrorCameraIndexOutOfRange = 35330;
+    static constexpr int kErrorRunUnitTests = 35331;
+    static constexpr int kErrorNoCycleSettingsToInitialise = 35335;
     static constexpr int kErrorNoDriversFound = 35332;
     static constexpr int kErrorPreferredDriverNotFound = 35333;
     static constexpr int kErrorNoServerIDReceived = 35337;
@@ -74,6 +94,14 @@ public:
     static constexpr uint16_t kDataPort = 50011;
     static constexpr const char* kLocalDriverAddress = "127.0.0.1";
     static constexpr int32_t kServerIDWaitMilliseconds = 5000;
+
+    // The file-transfer servers the driver starts on a device, and what a transfer asks of it.
+    static constexpr uint16_t kControllerFileTransferPort = 50007;
+    static constexpr uint16_t kCameraFileTransferPort = 50003;
+    static constexpr uint32_t kTransferUpload = 1;
+    static constexpr uint32_t kTransferListing = 3;
+    static constexpr uint32_t kTransferStartServer = 4;
+    static constexpr uint32_t kListingBytes = 1000;
 
     // The acknowledge window without cycle settings, and its smallest value.
     static constexpr uint16_t kMinimumAcknowledgeWindow = 100;
@@ -97,6 +125,63 @@ public:
     // Waits up to the limit for the reply to the command with that message number, reacting
     // to everything that comes first; 0, 35343 (not registered) or 35312.
     int WaitForReply(uint16_t number, int32_t timeoutMilliseconds);
+
+    // The commands. Each first reacts to what waits on the command connection, sends its
+    // command with the server ID, waits for the driver's reply and then changes the proxy's
+    // own state; 0, or its code above the step that failed:
+    //   Initialise      35304 (35335 as root, nothing sent, without user cycle settings);
+    //                   the data count as valid, the download is no longer allowed, and in
+    //                   a buffered exchange mode the downloader is made ready.
+    //   StartMeasuring  35306; the data connection waits up to 30 s for a cycle; the download
+    //                   is no longer allowed, and a buffered download starts a new batch.
+    //   StopMeasuring   35307; reacts to what came meanwhile, then the stream state ends.
+    //   StartStream     35308; the stream state begins; streaming only the newest cycle
+    //                   without buffering, the data connection waits for nothing.
+    //   StopStream      35309; the stream state ends before the command is sent, the data
+    //                   connection waits up to 30 s, the cycles the stream left are dropped.
+    //   ShutDown        35310; the argument is the driver's, sent as 16 bits.
+    //   Resume          35311; the data count as valid, the stream state ends, the cycles the
+    //                   stream left are dropped.
+    //   RunUnitTests    35331.
+    // Steps that read the user cycle settings are skipped when there are none.
+    int Initialise();
+    int StartMeasuring();
+    int StopMeasuring();
+    int StartStream();
+    int StopStream();
+    int ShutDown(int argument);
+    int Resume();
+    int RunUnitTests();
+
+    // A file transfer with a controller or its camera 0: the driver is asked to start the
+    // device's file-transfer server, then, unless only that was asked (type 4), the proxy
+    // connects to it at the address the driver reported: an upload (type 1) sends the first
+    // size bytes of the source, a camera's listing (type 3) is received and shown once on
+    // standard output. An index the driver did not report, or of 8 and more, is refused
+    // before anything is sent: 35328 (35329 for a camera's controller), 35330 for any camera
+    // but 0. Otherwise 0, or 35325 / 35326 above the step that failed.
+    int FileTransferController(int controller, uint32_t type, const std::string& source,
+                               const std::string& destination, uint32_t size);
+    int FileTransferCamera(int controller, int camera, uint32_t type, const std::string& source,
+                           const std::string& destination, uint32_t size);
+
+    // The settings file: the user's cycle settings, the only-local flag and the user's camera
+    // settings, encrypted under the archive's default key.
+    //   SetDefaultSettings  default settings, written to the file; 0 or 35316.
+    //   SaveSettings        writes the file anew (an empty name: the file last named to the
+    //                       constructor or LoadSettings); 0 or 35319, the earlier file whole.
+    //   LoadSettings        reads the file (a name given is remembered); 0, or 35320 with
+    //                       default settings in place.
+    int SetDefaultSettings(const std::string& fileName);
+    int SaveSettings(const std::string& fileName);
+    int LoadSettings(const std::string& fileName);
+    const std::string& GetSettingsFileName() const { return settingsFileName_; }
+
+    // The archive form: "CycleSettings" and "CameraSettings", each an object of its own class
+    // (another stored class is refused), and "OnlyConnectToLocalDrivers", 1 when missing.
+    // 35317 / 35318 are returned, not entered in the error tree.
+    int ReadObject(KArchive* archive) override;
+    int WriteObject(KArchive* archive) override;
 
     // The message reacts on, or sends itself for, this proxy; 0, or 35301 / 35302 on top.
     int ReactToEvent(KMessage* message) override;
@@ -232,6 +317,29 @@ private:
 
     // Waits until the driver has sent its server ID; 0, 35337 (root) or 35303.
     int WaitForServerID();
+
+    // The common steps of a command: what waits on the command connection first, then the
+    // command itself; 0 or the code above the step that failed.
+    int RunCommand(KMessage& command, int code);
+
+    // How long a receive on the data connection waits for a cycle, when there is one.
+    void SetDataWaitTimeOut(int32_t seconds, int32_t microseconds);
+
+    // Whether the user cycle settings choose a buffered exchange mode, or streaming the
+    // newest cycle; false without them.
+    bool UserModeIsBuffered() const;
+    bool UserModeIsStreamLatest() const;
+
+    // The file-transfer connection once the driver has started the device's server: the
+    // upload, or the listing received and shown; 0 or the code above the failed step.
+    int TransferWithDevice(const std::string& address, uint16_t port, bool upload, bool listing,
+                           const std::string& source, uint32_t size, int code);
+
+    // Replaces the user's settings by defaults.
+    void SetDefaultUserSettings();
+
+    // Writes the proxy into the archive opened for it and saves the file; 0 or the code.
+    int WriteSettingsFile(KArchiveXML& archive);
 
     // Deletes the cycle objects and everything that refers to them.
     void ReleaseCycleObjects();
