@@ -1,5 +1,6 @@
 #include "api/wheeltracker/KMessageDriverProxy2Driver_WTSensorCalibData.h"
 
+#include "api/driver/KT850DriverProxy.h"
 #include "api/wheeltracker/KSelfTest.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
@@ -34,6 +35,12 @@ KMessageDriverProxy2Driver_WTSensorCalibData::KMessageDriverProxy2Driver_WTSenso
 }
 
 KMessageDriverProxy2Driver_WTSensorCalibData::~KMessageDriverProxy2Driver_WTSensorCalibData() = default;
+
+int KMessageDriverProxy2Driver_WTSensorCalibData::GenerateEvent(KT850DriverProxy* proxy)
+{
+    serverID_ = proxy->GetServerID();
+    return proxy->SendCommand(*this, kRule);
+}
 
 uint16_t KMessageDriverProxy2Driver_WTSensorCalibData::BodyLength() const
 {

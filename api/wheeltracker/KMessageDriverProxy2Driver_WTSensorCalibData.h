@@ -1,6 +1,7 @@
 #ifndef KMESSAGEDRIVERPROXY2DRIVER_WTSENSORCALIBDATA_H
 #define KMESSAGEDRIVERPROXY2DRIVER_WTSENSORCALIBDATA_H
 
+#include "api/driver/KDriverCommandRule.h"
 #include "api/wheeltracker/KWTSensorCalibration.h"
 #include "message/KMessage.h"
 
@@ -23,6 +24,9 @@ public:
     static constexpr int kErrorDecode = 28903;
     static constexpr int kErrorUnitTest = 28904;
 
+    // Sent at once, without taking in what waits first; answered within 10 s.
+    static constexpr KDriverCommandRule kRule {false, kDriverReplyWaitMilliseconds, kErrorSend};
+
     // The halves stay the caller's.
     explicit KMessageDriverProxy2Driver_WTSensorCalibData(KWTCameraCalibData* camera = nullptr,
                                                          KWTProbeCalibData* probe = nullptr, uint16_t argument = 0);
@@ -41,6 +45,11 @@ public:
     // The inverse of Encode. Makes the halves that are missing, which the message then frees;
     // 28903 over the reader's or a half's entries.
     int Decode(KMessageReader& reader) override;
+
+    // Takes the proxy's server ID, sends the command and waits for the driver's reply; 0 or
+    // 28900 above the failed step (a message without both halves is not sent).
+    using KMessage::GenerateEvent;
+    int GenerateEvent(KT850DriverProxy* proxy) override;
 
     // Encodes, decodes into a new message, which must encode to the same bytes, and runs the
     // self-tests of both halves. 0, or 28904: cascade over a failed step, root for a wrong
