@@ -6,14 +6,13 @@
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
+#include "api/net/file_transfer_server_support.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
 #include "archive/KArchiveXML.h"
 #include "framework/archive/error_codes.h"
 #include "framework/util/temp_dir.h"
 #include "net/KNetObjectEthernetTCP.h"
-#include "peers/file_transfer_peer.h"
-#include "peers/frame_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,43 +45,6 @@ std::pair<int32_t, int32_t> DataWait(const Proxy& proxy)
 
 const std::pair<int32_t, int32_t> kMeasuringWait {30, 0};
 const std::pair<int32_t, int32_t> kNoWait {0, 0};
-
-// A device's file-transfer server in a child process.
-class FileServer {
-public:
-    FileServer(uint16_t port, const framepeer::FileTransferScript& script)
-    {
-        const int listener = framepeer::ListenAt("127.0.0.1", port);
-        EXPECT_GE(listener, 0);
-        process_ = std::make_unique<framepeer::PeerProcess>(listener, [script](framepeer::PeerContext& c) {
-            framepeer::FileTransferOutcome outcome;
-            const bool served = framepeer::ServeFileTransfer(c.descriptor, script, outcome);
-            c.ReportTagged('U', outcome.upload);
-            return served ? 0 : 1;
-        });
-    }
-
-    // What the server took; it must have served the client to the end.
-    std::string Upload()
-    {
-        char tag = 0;
-        std::string upload;
-        EXPECT_TRUE(process_->ReadTaggedReport(tag, upload, 30000));
-        EXPECT_EQ(process_->Finish(), 0);
-        return upload;
-    }
-
-private:
-    std::unique_ptr<framepeer::PeerProcess> process_;
-};
-
-std::string Pattern(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
 
 // A settings file of the proxy's form with the only-local flag given.
 std::string SettingsFile(const TempDir& dir, unsigned short onlyLocal)
@@ -271,7 +233,7 @@ TEST(DriverProxyCommands, FileTransfersWithTheDevices)
     {
         framepeer::FileTransferScript script;
         script.uploadBytes = content.size();
-        FileServer controller(framepeer::kControllerFileTransferPort, script);
+        FakeFileTransferServer controller(framepeer::kControllerFileTransferPort, script);
         ClearErrors();
         EXPECT_EQ(proxy.FileTransferController(0, 1, source, "/flash/upload.bin", 5000), 0)
             << testing::PrintToString(ErrorCodes());
@@ -283,7 +245,7 @@ TEST(DriverProxyCommands, FileTransfersWithTheDevices)
     {
         framepeer::FileTransferScript script;
         script.listing = "image1.bin 1024\nimage2.bin 2048\n";
-        FileServer camera(framepeer::kCameraFileTransferPort, script);
+        FakeFileTransferServer camera(framepeer::kCameraFileTransferPort, script);
         testing::internal::CaptureStdout();
         const int result = proxy.FileTransferCamera(0, 0, 3, "/flash", "", 0);
         const std::string shown = testing::internal::GetCapturedStdout();

@@ -4,6 +4,7 @@
 #include "api/net/KFileTransferWorkDirectory.h"
 #include "api/net/KT850FTSocket.h"
 #include "broken_pipe_support.h"
+#include "file_transfer_server_support.h"
 #include "error/KErrorHandler.h"
 #include "framework/socket/socket_test_support.h"
 #include "peers/file_transfer_peer.h"
@@ -22,45 +23,6 @@ using framepeer::FileTransferScript;
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
-
-// Bytes that show any reordering or loss: no two neighbouring 4-byte groups are equal.
-std::string Pattern(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
-// One fake server on the port; it reports the upload it took ('U').
-class FakeServer {
-public:
-    FakeServer(uint16_t port, const FileTransferScript& script)
-    {
-        const int listener = framepeer::ListenAt(kLoopback, port);
-        EXPECT_GE(listener, 0);
-        process_ = std::make_unique<framepeer::PeerProcess>(listener, [script](framepeer::PeerContext& c) {
-            framepeer::FileTransferOutcome outcome;
-            const bool served = framepeer::ServeFileTransfer(c.descriptor, script, outcome);
-            c.ReportTagged('U', outcome.upload);
-            return served ? 0 : 1;
-        });
-    }
-
-    // The upload as the server took it; the server must have ended well.
-    std::string Upload()
-    {
-        char tag = 0;
-        std::string upload;
-        EXPECT_TRUE(process_->ReadTaggedReport(tag, upload, 30000));
-        EXPECT_EQ(tag, 'U');
-        EXPECT_EQ(process_->Finish(), 0);
-        return upload;
-    }
-
-private:
-    std::unique_ptr<framepeer::PeerProcess> process_;
-};
 
 class FTSocket : public testing::Test {
 protected:
@@ -101,7 +63,7 @@ TEST_F(FTSocket, UploadsArriveByteForByte)
         script.uploadBytes = c.size;
         script.readPiece = c.readPiece;
         script.readPauseMs = c.readPauseMs;
-        FakeServer server(c.port, script);
+        FakeFileTransferServer server(c.port, script);
         Open(c.port);
         EXPECT_EQ(socket.SendFile(source, static_cast<uint32_t>(c.size)), 0);
         EXPECT_EQ(socket.Close(), 0);
@@ -128,7 +90,7 @@ TEST_F(FTSocket, ListingIsReceivedUntilTheServerCloses)
         const std::string listing = Pattern(c.sent);
         FileTransferScript script;
         script.listing = listing;
-        FakeServer server(framepeer::kCameraFileTransferPort, script);
+        FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
         Open(framepeer::kCameraFileTransferPort);
         const std::string destination = files / "dirresult.txt";
         EXPECT_EQ(socket.ReceiveFile(destination, c.asked), 0) << testing::PrintToString(TreeCodes());
@@ -145,7 +107,7 @@ TEST_F(FTSocket, ExistingDestinationIsReplaced)
     const std::string destination = files.Write("listing.txt", "an older and longer listing than the new one");
     FileTransferScript script;
     script.listing = "new";
-    FakeServer server(framepeer::kCameraFileTransferPort, script);
+    FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
     Open(framepeer::kCameraFileTransferPort);
     EXPECT_EQ(socket.ReceiveFile(destination, 1000), 0);
     EXPECT_EQ(ReadFileBytes(destination), "new");
@@ -159,7 +121,7 @@ TEST_F(FTSocket, UndeletableDestinationKeepsTheWorkFile)
     files.Write("occupied/entry", "x");
     FileTransferScript script;
     script.listing = "listing";
-    FakeServer server(framepeer::kCameraFileTransferPort, script);
+    FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
     Open(framepeer::kCameraFileTransferPort);
     EXPECT_EQ(socket.ReceiveFile(destination, 1000), 8611);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8611});
@@ -176,7 +138,7 @@ TEST_F(FTSocket, WorkFileThatCannotBeCreatedFailsTheFirstChunk)
     KT850FTSocket linked(link);
     FileTransferScript script;
     script.listing = "listing";
-    FakeServer server(framepeer::kCameraFileTransferPort, script);
+    FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
     ASSERT_EQ(linked.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 0);
     EXPECT_EQ(linked.ReceiveFile(files / "out.txt", 1000), 8610);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8610});
@@ -207,7 +169,7 @@ TEST_F(FTSocket, MissingOrShortSourceSendsNothingOfTheUnreadableChunk)
         const std::string source = c.exists ? files.Write("short.bin", content) : files / "missing.bin";
         FileTransferScript script;
         script.uploadBytes = 5000;
-        FakeServer server(framepeer::kControllerFileTransferPort, script);
+        FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
         Open();
         EXPECT_EQ(socket.SendFile(source, c.exists ? static_cast<uint32_t>(c.size + 1) : 5000), 8614);
         EXPECT_EQ(TreeCodes(), std::vector<int> {8614});
@@ -220,7 +182,7 @@ TEST_F(FTSocket, OpenAndCloseOnlyOnce)
 {
     FileTransferScript script;
     script.uploadBytes = 3;
-    FakeServer server(framepeer::kControllerFileTransferPort, script);
+    FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
     Open();
     EXPECT_EQ(socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 8602);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8602});
@@ -254,7 +216,7 @@ TEST_F(FTSocket, DestroyingAnOpenSocketEndsTheConnection)
 {
     FileTransferScript script;
     script.uploadBytes = 100;
-    FakeServer server(framepeer::kControllerFileTransferPort, script);
+    FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
     {
         KT850FTSocket open(work.Path());
         ASSERT_EQ(open.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 0);
@@ -275,7 +237,7 @@ TEST_F(FTSocket, ResetDuringUploadIsAnErrorAndRaisesNoSignal)
     FileTransferScript script;
     script.uploadBytes = size;
     script.resetAfter = 4096;
-    FakeServer server(framepeer::kControllerFileTransferPort, script);
+    FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
     Open();
     EXPECT_EQ(socket.SendFile(source, static_cast<uint32_t>(size)), 8615);
     const std::vector<int> codes = TreeCodes();
