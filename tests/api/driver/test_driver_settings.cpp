@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,8 +159,16 @@ TEST(DriverSettings, FilesByTheirKeys)
         ASSERT_NE(proxy.GetCycleSettings(), nullptr);
         ASSERT_NE(proxy.GetCameraSettings(), nullptr);
         EXPECT_EQ(proxy.GetCycleSettings()->GetCyclePeriod(), row.cyclePeriodAfter);
-        if (row.result != 0)
-            EXPECT_EQ(ErrorCodes().back(), 35320);
+        if (row.result == 0)
+            continue;
+        EXPECT_EQ(ErrorCodes().back(), 35320);
+        // The archive form alone returns its own code and adds none.
+        KArchiveXML archive(file, 0, true, "");
+        ASSERT_EQ(archive.Open(true), 0);
+        ClearErrors();
+        EXPECT_EQ(proxy.ReadObject(&archive), 35317);
+        const std::vector<int> tree = ErrorCodes();
+        EXPECT_EQ(std::count(tree.begin(), tree.end(), 35317), 0);
     }
 }
 
