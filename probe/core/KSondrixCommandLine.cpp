@@ -1,0 +1,66 @@
+#include "probe/core/KSondrixCommandLine.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+}
+
+bool KSondrixCommandLine::IsExportRequest(int argc, const char* const* argv)
+{
+    if (argc != 2 || argv[1] == nullptr)
+        return false;
+    const char* word = argv[1];
+    while (IsBlank(*word))
+        ++word;
+    std::size_t length = 0;
+    while (word[length] != '\0' && !IsBlank(word[length]))
+        ++length;
+    return length == 2 && std::strncmp(word, "-d", 2) == 0;
+}
+
+int KSondrixCommandLine::PortCode(int argc, const char* const* argv)
+{
+    if (argc != 2 || argv[1] == nullptr)
+        return kNoPort;
+    const std::string argument = argv[1];
+    if (argument == "0")
+        return kPortNmb;
+    if (argument == "1")
+        return kPortVrx1;
+    if (argument == "2")
+        return kPortVrx2;
+    return kNoPort;
+}
+
+std::string KSondrixCommandLine::SettingsFileName(int portCode)
+{
+    switch (portCode) {
+    case kPortNmb:
+        return "T850ProbeConfigNMB.xml";
+    case kPortVrx1:
+    case kPortVrx2:
+        return "T850ProbeConfigVRX.xml";
+    default:
+        return "";
+    }
+}
+
+std::string KSondrixCommandLine::DumpFileName(int portCode)
+{
+    switch (portCode) {
+    case kPortNmb:
+        return "SondrixNMB.log";
+    case kPortVrx1:
+        return "SondrixVRX1.log";
+    case kPortVrx2:
+        return "SondrixVRX2.log";
+    default:
+        return "Sondrix.log";
+    }
+}

@@ -1,0 +1,26 @@
+#ifndef KSONDRIXSIGNALS_H
+#define KSONDRIXSIGNALS_H
+
+// The probe process's signal handling. SIGINT only raises a flag: the dump it asks for is
+// written by the main loop, outside the signal context, where writing a file is safe. The
+// fault signals (SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP) end the process at once with
+// 128 + the signal number and never return into the code that faulted.
+class KSondrixSignals {
+public:
+    // Installs OnSignal for SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS and SIGTRAP, in that order,
+    // with an empty mask and no flags: interrupted calls are not restarted and the handler
+    // stays installed.
+    static void Install();
+
+    // The handler.
+    static void OnSignal(int signal);
+
+    // Whether a SIGINT has arrived since the start or the last Clear.
+    static bool InterruptRequested();
+    static void ClearInterrupt();
+
+    // The exit status after a fault signal.
+    static int FaultExitStatus(int signal) { return 128 + signal; }
+};
+
+#endif
