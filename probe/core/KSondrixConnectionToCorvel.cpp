@@ -15,6 +15,7 @@
 #include "probe/core/KConnectionToCorvelStateIdle.h"
 #include "probe/core/KConnectionToProbeLink.h"
 #include "probe/core/KLogDumpFile.h"
+#include "probe/core/KSondrixBuild.h"
 #include "probe/core/KSystemInfoProbe.h"
 
 #include <cstdlib>
@@ -66,10 +67,6 @@ const int kNamedMessageClasses[] = {436, 439, 438, 437, 440, 432, 430, 433, 435,
 // The root codes of a broken or closed socket connection.
 const int kLostConnectionCodes[] = {4001, 4008, 4018, 4020, 4023, 4024, 4027, 4052};
 const int kConnectionClosedByPeer = 2111;
-
-// The build the dump names.
-const char* const kBuildText = __DATE__ " " __TIME__;
-const char* const kApplicationName = "Sondrix";
 
 // The command connection: buffers of 40000 bytes, no send delay, connect time-out 10 s,
 // receive time-out 100 ms, send time-out 1000 ms; the configuration connection: 256 bytes.
@@ -204,7 +201,7 @@ int KSondrixConnectionToCorvel::DumpLog(const std::string& directory)
 {
     const std::string path = directory + kDumpFileName;
     std::string reason;
-    if (!KLogDumpFile::Write(path, kApplicationName, kBuildText, reason))
+    if (!KLogDumpFile::Write(path, KSondrixBuild::kApplicationName, KSondrixBuild::Text(), reason))
         return K_ROOT_ERROR_DETAILS(kErrorDumpLog, "$file=\"" + path + "\" $reason=\"" + reason + "\"");
     processEnd_(0);
     return 0;

@@ -1,29 +1,8 @@
 #include "probe/core/KSondrixMainLoop.h"
 
-#include "util/KTime.h"
-
-#include <chrono>
-
-namespace {
-
-class SteadyClock : public KSondrixMainLoop::Clock {
-public:
-    int64_t NowMs() override
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void SleepMs(int milliseconds) override { KSleep(milliseconds); }
-};
-
-}
-
-KSondrixMainLoop::KSondrixMainLoop(GraphBuilder build, InterruptCheck interrupted, int rebuildAgeMs, Clock* clock)
-    : build_(std::move(build)),
-      interrupted_(std::move(interrupted)),
-      rebuildAgeMs_(rebuildAgeMs),
-      ownClock_(clock ? nullptr : std::make_unique<SteadyClock>()),
-      clock_(clock ? clock : ownClock_.get())
+KSondrixMainLoop::KSondrixMainLoop(GraphBuilder build, InterruptCheck interrupted, int rebuildAgeMs,
+                                   const KClock& clock)
+    : build_(std::move(build)), interrupted_(std::move(interrupted)), rebuildAgeMs_(rebuildAgeMs), clock_(clock)
 {
 }
 
@@ -33,19 +12,19 @@ KSondrixMainLoop::End KSondrixMainLoop::Run()
 {
     graph_ = build_();
     ++builds_;
-    tickStart_ = buildStart_ = clock_->NowMs();
+    tickStart_ = buildStart_ = clock_.Now();
 
     for (;;) {
         if (interrupted_())
             return End::kInterrupted;
         try {
             // Stamps in whole milliseconds: a difference of 51 is more than 50 ms in truth.
-            const int64_t elapsed = clock_->NowMs() - tickStart_;
+            const int elapsed = clock_.ElapsedSince(tickStart_);
             if (elapsed <= kStepPeriodMs) {
-                clock_->SleepMs(static_cast<int>(kStepPeriodMs + 1 - elapsed));
+                clock_.Sleep(kStepPeriodMs + 1 - elapsed);
                 continue;
             }
-            tickStart_ = clock_->NowMs();
+            tickStart_ = clock_.Now();
             int result = graph_->GoProbeSide();
             if (result == 0)
                 result = graph_->GoLink();
@@ -56,7 +35,7 @@ KSondrixMainLoop::End KSondrixMainLoop::Run()
             if (!MayRebuild())
                 return interrupted_() ? End::kInterrupted : End::kStepFailed;
             Rebuild();
-            tickStart_ = clock_->NowMs();
+            tickStart_ = clock_.Now();
             continue;
         }
         // A SIGINT that broke a wait in the step asks for the dump, not for the failure's end.
@@ -70,7 +49,7 @@ KSondrixMainLoop::End KSondrixMainLoop::Run()
 
 bool KSondrixMainLoop::MayRebuild()
 {
-    return clock_->NowMs() - buildStart_ > rebuildAgeMs_;
+    return clock_.ElapsedSince(buildStart_) > rebuildAgeMs_;
 }
 
 void KSondrixMainLoop::Rebuild()
@@ -79,5 +58,5 @@ void KSondrixMainLoop::Rebuild()
     graph_.reset();
     graph_ = build_();
     ++builds_;
-    buildStart_ = clock_->NowMs();
+    buildStart_ = clock_.Now();
 }

@@ -2,8 +2,8 @@
 #define KSONDRIXMAINLOOP_H
 
 #include "probe/core/KSondrixGraph.h"
+#include "util/KClock.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,21 +19,13 @@ public:
 
     enum class End { kStepFailed, kInterrupted };
 
-    // The loop's time: a monotonic clock in milliseconds and a sleep. Tests put in their own.
-    class Clock {
-    public:
-        virtual ~Clock() = default;
-        virtual int64_t NowMs() = 0;
-        virtual void SleepMs(int milliseconds) = 0;
-    };
-
     using GraphBuilder = std::function<std::unique_ptr<KSondrixGraph>()>;
     using InterruptCheck = std::function<bool()>;
 
     // The builder makes every graph, the first one included; the interrupt check is asked
-    // before each step and after a failed one. Without a clock the loop uses the real one.
+    // before each step and after a failed one. The clock is not owned.
     KSondrixMainLoop(GraphBuilder build, InterruptCheck interrupted, int rebuildAgeMs = kRebuildAgeMs,
-                     Clock* clock = nullptr);
+                     const KClock& clock = KClock::System());
     ~KSondrixMainLoop();
     KSondrixMainLoop(const KSondrixMainLoop&) = delete;
     KSondrixMainLoop& operator=(const KSondrixMainLoop&) = delete;
@@ -52,11 +44,10 @@ private:
     GraphBuilder build_;
     InterruptCheck interrupted_;
     const int rebuildAgeMs_;
-    std::unique_ptr<Clock> ownClock_;
-    Clock* clock_;
+    const KClock& clock_;
     std::unique_ptr<KSondrixGraph> graph_;
-    int64_t tickStart_ = 0;
-    int64_t buildStart_ = 0;
+    KMillisecondStamp tickStart_;
+    KMillisecondStamp buildStart_;
     int builds_ = 0;
 };
 

@@ -13,17 +13,23 @@
 namespace {
 
 // Time moves only when the loop sleeps or a step takes time.
-class FakeClock : public KSondrixMainLoop::Clock {
+class FakeClock : public KClock {
 public:
-    int64_t NowMs() override { return now; }
-    void SleepMs(int milliseconds) override
+    KMillisecondStamp Now() const override
+    {
+        KMillisecondStamp stamp;
+        stamp.seconds = static_cast<int32_t>(now / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(now % 1000);
+        return stamp;
+    }
+    void Sleep(int milliseconds) const override
     {
         sleeps.push_back(milliseconds);
         now += milliseconds;
     }
 
-    int64_t now = 1000000;
-    std::vector<int> sleeps;
+    mutable int64_t now = 1000000;
+    mutable std::vector<int> sleeps;
 };
 
 // What the steps of every graph do, and what they saw; shared by all graphs of one run.
@@ -78,7 +84,7 @@ Outcome RunLoop(Script& script, FakeClock& clock, int rebuildAgeMs, int stopAfte
 {
     script.clock = &clock;
     KSondrixMainLoop loop([&script]() { return std::make_unique<ScriptedGraph>(script); },
-                          [&script, stopAfter]() { return script.steps >= stopAfter; }, rebuildAgeMs, &clock);
+                          [&script, stopAfter]() { return script.steps >= stopAfter; }, rebuildAgeMs, clock);
     const KSondrixMainLoop::End end = loop.Run();
     return {end, loop.GetBuildCount()};
 }
@@ -200,7 +206,7 @@ TEST(SondrixMainLoop, AnInterruptIsTakenBeforeTheNextStepAndBeforeAFailureEndsTh
     };
     script.clock = &clock;
     KSondrixMainLoop loop([&script]() { return std::make_unique<ScriptedGraph>(script); },
-                          [&interrupt]() { return interrupt; }, KSondrixMainLoop::kRebuildAgeMs, &clock);
+                          [&interrupt]() { return interrupt; }, KSondrixMainLoop::kRebuildAgeMs, clock);
     EXPECT_EQ(loop.Run(), KSondrixMainLoop::End::kInterrupted);
     EXPECT_EQ(script.steps, 4);
 }
