@@ -1,5 +1,7 @@
 #include "probe/core/KSondrixCommandLine.h"
 
+#include "probe/device/KProbeMetaCommunicator.h"
+
 #include <cstring>
 
 namespace {
@@ -27,24 +29,24 @@ bool KSondrixCommandLine::IsExportRequest(int argc, const char* const* argv)
 int KSondrixCommandLine::PortCode(int argc, const char* const* argv)
 {
     if (argc != 2 || argv[1] == nullptr)
-        return kNoPort;
+        return KProbeMetaCommunicator::kPortNone;
     const std::string argument = argv[1];
     if (argument == "0")
-        return kPortNmb;
+        return KProbeMetaCommunicator::kPortNmb;
     if (argument == "1")
-        return kPortVrx1;
+        return KProbeMetaCommunicator::kPortVrx1;
     if (argument == "2")
-        return kPortVrx2;
-    return kNoPort;
+        return KProbeMetaCommunicator::kPortVrx2;
+    return KProbeMetaCommunicator::kPortNone;
 }
 
 std::string KSondrixCommandLine::SettingsFileName(int portCode)
 {
     switch (portCode) {
-    case kPortNmb:
+    case KProbeMetaCommunicator::kPortNmb:
         return "T850ProbeConfigNMB.xml";
-    case kPortVrx1:
-    case kPortVrx2:
+    case KProbeMetaCommunicator::kPortVrx1:
+    case KProbeMetaCommunicator::kPortVrx2:
         return "T850ProbeConfigVRX.xml";
     default:
         return "";
@@ -54,11 +56,11 @@ std::string KSondrixCommandLine::SettingsFileName(int portCode)
 std::string KSondrixCommandLine::DumpFileName(int portCode)
 {
     switch (portCode) {
-    case kPortNmb:
+    case KProbeMetaCommunicator::kPortNmb:
         return "SondrixNMB.log";
-    case kPortVrx1:
+    case KProbeMetaCommunicator::kPortVrx1:
         return "SondrixVRX1.log";
-    case kPortVrx2:
+    case KProbeMetaCommunicator::kPortVrx2:
         return "SondrixVRX2.log";
     default:
         return "Sondrix.log";

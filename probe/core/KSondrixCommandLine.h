@@ -8,20 +8,15 @@
 // strober commands are chosen by, the settings file and the name of the SIGINT dump.
 class KSondrixCommandLine {
 public:
-    // Port codes: the NMB port, the VRX1 port, the VRX2 port, and no port selected.
-    static constexpr int kPortNmb = 1;
-    static constexpr int kPortVrx1 = 4;
-    static constexpr int kPortVrx2 = 5;
-    static constexpr int kNoPort = 7;
-
     static constexpr const char* kErrorCodesFile = "SondrixErrorCodes.lmx";
 
     // Whether the arguments ask for the error-code export: exactly one argument whose first
     // blank-delimited word is "-d".
     static bool IsExportRequest(int argc, const char* const* argv);
 
-    // The port code the arguments select: exactly one argument that is "0", "1" or "2" as a
-    // whole; kNoPort for anything else.
+    // The port code the arguments select (KProbeMetaCommunicator's kPortNmb, kPortVrx1 or
+    // kPortVrx2): exactly one argument that is "0", "1" or "2" as a whole; kPortNone for
+    // anything else.
     static int PortCode(int argc, const char* const* argv);
 
     // "T850ProbeConfig" + "NMB" or "VRX" + ".xml"; empty for a code without a port.
