@@ -6,8 +6,10 @@
 # With --hostname NAME the program also gets a host name of its own that resolves to 192.0.2.1
 # (private UTS and mount namespaces, a private /etc/hosts), and the veth's other end gets
 # 192.0.2.7, an address of this machine that the host name does not name.
-# Usage: run-in-netns.sh [--hostname NAME] PROGRAM [ARGUMENT...]
-#   (as root; CTest does it for k_add_test NETNS or HOSTNAME)
+# With --private-tmp the program also gets an empty /tmp of its own (a private mount namespace),
+# for programs that use fixed paths there (the serial-interface daemon's /tmp/serif).
+# Usage: run-in-netns.sh [--hostname NAME] [--private-tmp] PROGRAM [ARGUMENT...]
+#   (as root; CTest does it for k_add_test NETNS, HOSTNAME or PRIVATE_TMP)
 set -eu
 
 fail() {
@@ -18,7 +20,11 @@ fail() {
 if [ "${1:-}" = "--inside" ]; then
     shift
     name=$1
-    shift
+    private_tmp=$2
+    shift 2
+    if [ -n "$private_tmp" ]; then
+        mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "cannot mount a private /tmp"
+    fi
     ip link set lo up || fail "cannot bring up lo in the test namespace"
     ip link add eth0 type veth peer name peer0 || fail "cannot create the veth pair eth0/peer0"
     ip addr add 192.0.2.1/24 dev eth0 || fail "cannot give eth0 the address 192.0.2.1/24"
@@ -36,14 +42,20 @@ if [ "${1:-}" = "--inside" ]; then
     exec "$@"
 fi
 
+usage="usage: run-in-netns.sh [--hostname NAME] [--private-tmp] PROGRAM [ARGUMENT...]"
 name=
 if [ "${1:-}" = "--hostname" ]; then
-    [ $# -ge 2 ] || fail "usage: run-in-netns.sh [--hostname NAME] PROGRAM [ARGUMENT...]"
+    [ $# -ge 2 ] || fail "$usage"
     name=$2
     shift 2
 fi
+private_tmp=
+if [ "${1:-}" = "--private-tmp" ]; then
+    private_tmp=yes
+    shift
+fi
 
-[ $# -ge 1 ] || fail "usage: run-in-netns.sh [--hostname NAME] PROGRAM [ARGUMENT...]"
+[ $# -ge 1 ] || fail "$usage"
 command -v unshare >/dev/null 2>&1 || fail "unshare is missing (Debian package util-linux)"
 command -v ip >/dev/null 2>&1 || fail "ip is missing (Debian package iproute2)"
 if ! unshare --net true 2>/dev/null; then
@@ -51,6 +63,10 @@ if ! unshare --net true 2>/dev/null; then
 fi
 if [ -n "$name" ]; then
     unshare --net --uts --mount true 2>/dev/null || fail "cannot create private UTS and mount namespaces for $1"
-    exec unshare --net --uts --mount -- sh "$0" --inside "$name" "$@"
+    exec unshare --net --uts --mount -- sh "$0" --inside "$name" "$private_tmp" "$@"
 fi
-exec unshare --net -- sh "$0" --inside "" "$@"
+if [ -n "$private_tmp" ]; then
+    unshare --net --mount true 2>/dev/null || fail "cannot create a private mount namespace for $1"
+    exec unshare --net --mount -- sh "$0" --inside "" "$private_tmp" "$@"
+fi
+exec unshare --net -- sh "$0" --inside "" "" "$@"

@@ -40,6 +40,12 @@ PeerProgram::Line ParseLine(const std::string& text)
 }
 
 PeerProgram::PeerProgram(const std::string& program, const std::vector<std::string>& arguments)
+    : PeerProgram(program, arguments, "")
+{
+}
+
+PeerProgram::PeerProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory)
 {
     int toChild[2];
     int fromChild[2];
@@ -65,6 +71,8 @@ PeerProgram::PeerProgram(const std::string& program, const std::vector<std::stri
             _exit(127);
         dup2(toChild[0], STDIN_FILENO);
         dup2(fromChild[1], STDOUT_FILENO);
+        if (!directory.empty() && chdir(directory.c_str()) != 0)
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -203,6 +211,12 @@ int PeerProgram::Reap(int timeoutMs)
         if (!ReadMore(10))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+void PeerProgram::Signal(int signal)
+{
+    if (pid_ > 0)
+        kill(pid_, signal);
 }
 
 void PeerProgram::Kill()

@@ -21,6 +21,8 @@ public:
     };
 
     PeerProgram(const std::string& program, const std::vector<std::string>& arguments);
+    // The same, run in the directory.
+    PeerProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory);
     // Stops the program when it still runs.
     ~PeerProgram();
     PeerProgram(const PeerProgram&) = delete;
@@ -42,6 +44,9 @@ public:
 
     // SIGKILL at once, and wait for it.
     void Kill();
+
+    // Sends the signal, waiting for nothing.
+    void Signal(int signal);
 
     // SIGTERM; the exit code, or -1 when it had to be killed or was not running.
     int Stop(int timeoutMs = 5000);
