@@ -1,0 +1,46 @@
+#ifndef KSONDRIXPROCESS_H
+#define KSONDRIXPROCESS_H
+
+#include "probe/core/KSondrixGraph.h"
+#include "probe/core/KSondrixMainLoop.h"
+
+#include <functional>
+#include <memory>
+
+class KDiagnosticModeFlag;
+class KSondrixSettings;
+
+// The probe process from its command line to its exit status. "-d" exports the error-code
+// table. A port argument selects the port, reads the port's settings file and runs the main
+// loop over the object graph until a SIGINT (the event log is dumped, status 0), the PC's
+// dumpLog (which ends the process itself), or a failure within the rebuild age of the last
+// build (status 1).
+//
+// Exit statuses: 0 after the export, SIGINT or dumpLog; 1 for a bad argument, an unreadable
+// settings file, an export that could not be written, timing-board software that is too old,
+// or a failed step; 128 + the signal number after a fault signal.
+class KSondrixProcess {
+public:
+    // What every graph of the process is built from.
+    struct Setup {
+        int portCode;
+        const KSondrixSettings& settings;
+        const KDiagnosticModeFlag& diagnosticMode;
+    };
+    using GraphBuilder = std::function<std::unique_ptr<KSondrixGraph>(const Setup&)>;
+
+    // The program runs with the defaults; a test program shortens the rebuild age or builds
+    // its own graphs around the real ones.
+    struct Options {
+        int rebuildAgeMs = KSondrixMainLoop::kRebuildAgeMs;
+        GraphBuilder build;  // empty: the real graph
+    };
+
+    static int Main(int argc, const char* const* argv);
+    static int Main(int argc, const char* const* argv, const Options& options);
+
+    // The real graph.
+    static std::unique_ptr<KSondrixGraph> BuildGraph(const Setup& setup);
+};
+
+#endif

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The simulated installation: builds the probe process Sondrix and the fake peers, then runs,
+# in a private test network (tests/netns/run-in-netns.sh, as root) with a /tmp of its own:
+#   the serial-interface daemon with a timing board and a touch probe behind it (/tmp/serif),
+#   the measuring driver's configuration service (225.0.0.37:10000),
+#   the application PC (TCP 50012),
+#   and "Sondrix 0" with a settings file in a working directory of its own.
+# Then it presses a probe button, sends a beeper command from the PC, unplugs and plugs the
+# probe, and ends Sondrix with SIGINT, printing what each program sees as readable lines.
+#   scripts/run.sh            the whole run (about 20 s after the build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" != "--inside" ]; then
+  "$PWD/scripts/deps.sh"
+  cmake_args=(-DCMAKE_BUILD_TYPE=Release)
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$PWD"
+    cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B build/release -G Ninja "${cmake_args[@]}" >/dev/null
+  cmake --build build/release --target Sondrix fake_serif_daemon fake_config_service fake_application_pc
+  exec sh tests/netns/run-in-netns.sh --private-tmp "$PWD/scripts/run.sh" --inside "$PWD/build/release"
+fi
+
+build=$2
+sondrix=$build/probe/Sondrix
+peers=$build/tests/peers
+# Kept after the run, for reading every line.
+work=$build/installation
+rm -rf "$work"
+logs=$work/logs
+mkdir -p "$logs"
+pids=()
+
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+say() {
+  printf '\n== %s\n' "$*"
+}
+
+# start NAME SHOWN-LINES PROGRAM ARGUMENT...: runs the program with its standard input on a
+# fifo (written through "to NAME"), every line kept in $logs/NAME and those matching the
+# pattern SHOWN-LINES printed with the program's name in front.
+start() {
+  local name=$1 shown=$2
+  shift 2
+  mkfifo "$work/$name.in"
+  # Shown before it is kept, so that a wait on the kept lines never overtakes what is shown.
+  "$@" <"$work/$name.in" 2>&1 | while IFS= read -r line; do
+    if printf '%s\n' "$line" | grep -Eq -- "$shown"; then
+      printf '  %-9s %s\n' "$name" "$(printf '%s' "$line" | cut -c1-150)"
+    fi
+    printf '%s\n' "$line" >>"$logs/$name"
+  done &
+  pids+=($!)
+  # Held open for writing, so that the program's input never ends before the run does.
+  eval "exec {fd}<>\"$work/$name.in\""
+  eval "input_$name=$fd"
+  touch "$logs/$name"
+}
+
+to() {
+  local name=$1
+  shift
+  local fd_name="input_$name"
+  printf '%s\n' "$*" >&"${!fd_name}"
+}
+
+# wait_for NAME PATTERN [SECONDS]: until a line of the program matches.
+wait_for() {
+  local name=$1 pattern=$2 seconds=${3:-20}
+  local end=$((SECONDS + seconds))
+  until grep -Eq -- "$pattern" "$logs/$name"; do
+    if [ $SECONDS -ge $end ]; then
+      echo "!! no line matching '$pattern' from $name within $seconds s" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
+}
+
+count() {
+  grep -Ec -- "$2" "$logs/$1" || true
+}
+
+say "Starting the fake peers in the private test network (eth0 192.0.2.1/24)"
+# The probe's beeper (40 on, 41 off, 42 frequency, 46 beeps) and its exterior-button LED (50 on,
+# 51 off) are shown; the polls of buttons, tip and temperatures every 51 ms are not.
+start daemon '^(listening|client|applied)|^probe command=(40|41|42|46|50|51) ' \
+  "$peers/fake_serif_daemon" --socket /tmp/serif --stdin -e "probe serial 2345" -e "probe tip 3"
+start config '^(listening|driverAlive|acknowledgement|registerWithDriver)' "$peers/fake_config_service"
+start pc '^(listening|connected|closed|requestConnection|probeConnected|probeDisconnected|buttonEvent|sent|error)' \
+  "$peers/fake_application_pc"
+wait_for daemon '^listening'
+wait_for config '^listening'
+wait_for pc '^listening'
+
+say "Starting Sondrix 0 in $work/sondrix with the settings file T850ProbeConfigNMB.xml"
+mkdir "$work/sondrix"
+cat >"$work/sondrix/T850ProbeConfigNMB.xml" <<'XML'
+<KArchiveXML version="2.0">
+  <BaudRate>10</BaudRate>
+  <WordLength>0</WordLength>
+  <StopBits>0</StopBits>
+  <Parity>0</Parity>
+  <DiagnosticMode></DiagnosticMode>
+</KArchiveXML>
+XML
+(cd "$work/sondrix" && exec "$sondrix" 0) >"$logs/sondrix" 2>&1 &
+sondrix_pid=$!
+pids+=("$sondrix_pid")
+
+say "Waiting for the probe to connect and the PC to hear of it"
+wait_for pc '^probeConnected'
+echo "   Sondrix found the timing board, identified the probe and reported it to the PC."
+
+say "Pressing button 0 of the probe"
+to daemon "probe press 0"
+wait_for pc '^buttonEvent id=[0-9]+ button=0 event=0'
+sleep 0.5
+to daemon "probe release 0"
+wait_for pc '^buttonEvent id=[0-9]+ button=0 event=(1|3)'
+echo "   The press and the release reached the PC as buttonEvent messages."
+
+say "The PC sends setBeeper: 600 ms of 100 ms beeps at frequency 200, then 100 ms of silence"
+to pc "send setBeeper 600 200 100 0 100"
+wait_for daemon '^probe command=40 '
+wait_for daemon '^probe command=41 '
+echo "   The beeper commands reached the probe through the timing board's strober port."
+
+say "Unplugging the probe, then plugging it back"
+to daemon "probe unplug"
+wait_for pc '^probeDisconnected' 30
+to daemon "probe plug"
+until [ "$(count pc '^probeConnected')" -ge 2 ]; do sleep 0.2; done
+echo "   The PC heard probeDisconnected, and probeConnected again once the probe was back."
+
+say "Ending Sondrix with SIGINT"
+kill -INT "$sondrix_pid"
+status=0
+wait "$sondrix_pid" || status=$?
+sed 's/^/  Sondrix   /' "$logs/sondrix" | grep -v '^  Sondrix   Error occurred: $' || true
+echo "   Sondrix ended with status $status and dumped its event log:"
+ls -l "$work/sondrix" | sed 's/^/     /'
+
+say "Done: every line of every program is in $logs"
+[ "$status" -eq 0 ]

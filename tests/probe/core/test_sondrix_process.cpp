@@ -1,0 +1,307 @@
+// The probe process Sondrix end to end: the program itself, started as "Sondrix 0" in a
+// working directory with its settings file, against the fake serial-interface daemon (timing
+// board and touch probe on /tmp/serif), the fake configuration service and the fake
+// application PC. The test runs in a private network with a /tmp of its own.
+
+#include "framework/util/temp_dir.h"
+#include "peers/fake_peer_programs.h"
+#include "peers/peer_program.h"
+#include "peers/serif_daemon_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using framepeer::PeerProgram;
+
+namespace {
+
+const char* const kSettingsNmb = "T850ProbeConfigNMB.xml";
+const char* const kSettingsVrx = "T850ProbeConfigVRX.xml";
+const std::string kSettings = "<KArchiveXML version=\"2.0\">\n  <BaudRate>10</BaudRate>\n  <WordLength>0</WordLength>\n"
+                              "  <StopBits>0</StopBits>\n  <Parity>0</Parity>\n</KArchiveXML>\n";
+// Long enough for a loaded machine; the exchanges themselves take a few hundred ms.
+const int kWaitMs = 30000;
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names in the directory, "." and ".." left out.
+std::vector<std::string> Entries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// The installation: the daemon with its probe, the configuration service and the PC, and a
+// working directory for Sondrix with the NMB port's settings file.
+class SondrixProcess : public ::testing::Test {
+protected:
+    void StartPeers(const std::vector<std::string>& daemonLines = {}, const std::vector<std::string>& pcLines = {})
+    {
+        // A Nimbar probe (serial number 2345) on the board's strober ports.
+        std::vector<std::string> daemonArguments {"--socket", "/tmp/serif", "--stdin", "-e", "probe serial 2345"};
+        for (const std::string& line : daemonLines) {
+            daemonArguments.push_back("-e");
+            daemonArguments.push_back(line);
+        }
+        daemon_ = std::make_unique<PeerProgram>(serifpeer::FakeDaemonProgram(), daemonArguments);
+        ASSERT_TRUE(daemon_->WaitForLine("listening"));
+        config_ = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), std::vector<std::string>());
+        ASSERT_TRUE(config_->WaitForLine("listening"));
+        std::vector<std::string> pcArguments;
+        for (const std::string& line : pcLines) {
+            pcArguments.push_back("-e");
+            pcArguments.push_back(line);
+        }
+        pc_ = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
+        ASSERT_TRUE(pc_->WaitForLine("listening"));
+    }
+
+    void StartSondrix(const std::vector<std::string>& arguments = {"0"}, const char* program = K_SONDRIX)
+    {
+        sondrix_ = std::make_unique<PeerProgram>(program, arguments, work_.Path());
+    }
+
+    // Starts everything and waits until the PC has been told of the probe.
+    void StartConnected(const std::vector<std::string>& daemonLines = {}, const std::vector<std::string>& pcLines = {})
+    {
+        StartPeers(daemonLines, pcLines);
+        StartSondrix();
+        ASSERT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+    }
+
+    TempDir work_;
+    std::unique_ptr<PeerProgram> daemon_;
+    std::unique_ptr<PeerProgram> config_;
+    std::unique_ptr<PeerProgram> pc_;
+    std::unique_ptr<PeerProgram> sondrix_;
+
+    void SetUp() override { work_.Write(kSettingsNmb, kSettings); }
+};
+
+}
+
+TEST_F(SondrixProcess, ConnectsToThePcAndReportsTheProbe)
+{
+    StartPeers();
+    StartSondrix();
+    PeerProgram::Line line;
+    ASSERT_TRUE(config_->WaitForLine("driverAlive from", kWaitMs));
+    ASSERT_TRUE(config_->WaitForLine("registerWithDriver from", line, kWaitMs));
+    EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
+    ASSERT_TRUE(pc_->WaitForLine("requestConnection", line, kWaitMs));
+    EXPECT_NE(line.text.find("serial=NMB-2345"), std::string::npos) << line.text;
+    ASSERT_TRUE(pc_->WaitForLine("probeConnected", line, kWaitMs));
+    EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
+    // The exterior-button LED blinks as the sign that the probe is connected.
+    EXPECT_TRUE(daemon_->WaitForLine("probe command=50 ", kWaitMs));
+}
+
+TEST_F(SondrixProcess, AButtonPressArrivesAsButtonEvent)
+{
+    StartConnected();
+    daemon_->Send("probe press 1");
+    EXPECT_TRUE(pc_->WaitForLine("buttonEvent id=", kWaitMs));
+    const auto events = pc_->LinesStartingWith("buttonEvent");
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.front().text.find("button=1 event=0"), std::string::npos) << events.front().text;
+    daemon_->Send("probe release 1");
+    PeerProgram::Line released;
+    ASSERT_TRUE(pc_->WaitForLine("buttonEvent id=", released, kWaitMs));
+    EXPECT_NE(released.text.find("button=1 event="), std::string::npos) << released.text;
+}
+
+TEST_F(SondrixProcess, ASetBeeperFromThePcReachesTheProbeAsItsCommands)
+{
+    StartConnected();
+    // 600 ms of steps: 100 ms at frequency value 200, 100 ms silent.
+    pc_->Send("send setBeeper 600 200 100 0 100");
+    EXPECT_TRUE(daemon_->WaitForLine("probe command=42 data=200", kWaitMs));
+    EXPECT_TRUE(daemon_->WaitForLine("probe command=40 ", kWaitMs));
+    EXPECT_TRUE(daemon_->WaitForLine("probe command=41 ", kWaitMs));
+}
+
+TEST_F(SondrixProcess, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
+{
+    StartConnected();
+    daemon_->Send("probe unplug");
+    ASSERT_TRUE(pc_->WaitForLine("probeDisconnected", kWaitMs));
+    daemon_->Send("probe plug");
+    EXPECT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+    // The link stayed connected: one connection request only.
+    EXPECT_EQ(pc_->LinesStartingWith("requestConnection").size(), 1u);
+}
+
+TEST_F(SondrixProcess, SigintWritesTheLogDumpAndExitsZero)
+{
+    StartConnected();
+    sondrix_->Signal(SIGINT);
+    EXPECT_TRUE(sondrix_->WaitForLine(" -- SIGINT received -- ", kWaitMs));
+    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+    const std::string dump = ReadFile(work_ / "SondrixNMB.log");
+    EXPECT_NE(dump.find("<KArchiveXML"), std::string::npos);
+    EXPECT_NE(dump.find("Sondrix"), std::string::npos);
+}
+
+TEST_F(SondrixProcess, SigintOnTheSecondVrxPortDumpsUnderItsName)
+{
+    // No daemon: the process looks for the timing board until the signal.
+    work_.Write(kSettingsVrx, kSettings);
+    StartSondrix({"2"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sondrix_->Signal(SIGINT);
+    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+    EXPECT_TRUE(Exists(work_ / "SondrixVRX2.log"));
+}
+
+TEST_F(SondrixProcess, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
+{
+    StartConnected();
+    const std::string target = work_.MakeDir("dumps") + "/";
+    pc_->Send("send dumpLog " + target);
+    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+    EXPECT_NE(ReadFile(target + "Sondrix.log").find("<KArchiveXML"), std::string::npos);
+}
+
+TEST_F(SondrixProcess, FaultSignalsEndTheProcessWithANonZeroStatus)
+{
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {
+        SCOPED_TRACE(signal);
+        StartSondrix();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sondrix_->Signal(signal);
+        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 128 + signal);
+    }
+}
+
+TEST_F(SondrixProcess, BadArgumentsExitOneAndCreateNoFile)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"0", "1"}, {"3"}, {"01"}, {"-x"}, {" 0"}, {""}, {"-dx"}, {"-d", "x"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        StartSondrix(arguments);
+        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+        EXPECT_TRUE(sondrix_->Lines().empty());
+        EXPECT_EQ(Entries(work_.Path()), std::vector<std::string>{kSettingsNmb});
+    }
+}
+
+TEST_F(SondrixProcess, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
+{
+    for (const char* argument : {"-d", " -d more words"}) {
+        SCOPED_TRACE(argument);
+        StartSondrix({argument});
+        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+        const std::string file = work_ / "SondrixErrorCodes.lmx";
+        // Encrypted: hex text only.
+        const std::string exported = ReadFile(file);
+        EXPECT_GT(exported.size(), 1000u);
+        EXPECT_EQ(exported.find_first_not_of("0123456789ABCDEF\r\n"), std::string::npos);
+        std::remove(file.c_str());
+    }
+    // A directory where the file should go: the export cannot be written.
+    work_.MakeDir("SondrixErrorCodes.lmx");
+    StartSondrix({"-d"});
+    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+}
+
+TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
+{
+    StartPeers();
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;
+    };
+    const Case cases[] = {
+        {"no file", [](const TempDir& dir) { std::remove((dir / kSettingsNmb).c_str()); }},
+        {"no document", [](const TempDir& dir) { dir.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>"); }},
+        {"a directory", [](const TempDir& dir) {
+             std::remove((dir / kSettingsNmb).c_str());
+             dir.MakeDir(kSettingsNmb);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(work_);
+        StartSondrix();
+        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+        rmdir((work_ / kSettingsNmb).c_str());
+    }
+    EXPECT_TRUE(daemon_->LinesStartingWith("client connected", 200).empty());
+    EXPECT_TRUE(config_->LinesStartingWith("driverAlive", 0).empty());
+}
+
+TEST_F(SondrixProcess, ASettingsFileWithoutKeysStillStarts)
+{
+    work_.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"/>");
+    StartPeers();
+    StartSondrix();
+    EXPECT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+}
+
+TEST_F(SondrixProcess, ATimingBoardWithTooOldSoftwareExitsOne)
+{
+    StartPeers({"board core-version 1.3"});
+    StartSondrix();
+    EXPECT_TRUE(sondrix_->WaitForLine("TimingBoard software too old", kWaitMs));
+    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+}
+
+TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
+{
+    // The program's rebuild age is 4000 ms.
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_WITH_FAULTS);
+    ASSERT_TRUE(sondrix_->WaitForLine("graph built", kWaitMs));
+    sondrix_->Send("fail");
+    EXPECT_TRUE(sondrix_->WaitForLine("step failed", kWaitMs));
+    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+
+    for (const char* fault : {"fail", "throw"}) {
+        SCOPED_TRACE(fault);
+        StartSondrix({"0"}, K_SONDRIX_WITH_FAULTS);
+        ASSERT_TRUE(sondrix_->WaitForLine("graph built", kWaitMs));
+        ASSERT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+        sondrix_->Send(fault);
+        ASSERT_TRUE(sondrix_->WaitForLine("graph built", kWaitMs));
+        // The new graph connects anew.
+        EXPECT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+        sondrix_->Send(fault);
+        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+        EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
+    }
+}
