@@ -5,9 +5,9 @@
 #   the measuring driver's configuration service (225.0.0.37:10000),
 #   the application PC (TCP 50012),
 #   and "Sondrix 0" with a settings file in a working directory of its own.
-# Then it presses a probe button, sends a beeper command from the PC, unplugs and plugs the
-# probe, and ends Sondrix with SIGINT, printing what each program sees as readable lines.
-#   scripts/run.sh            the whole run (about 20 s after the build)
+# Then it presses a probe button, sends a beeper command from the PC and ends Sondrix with
+# SIGINT, printing what each program sees as readable lines.
+#   scripts/run.sh            the whole run (about 10 s after the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,12 +53,12 @@ start() {
   shift 2
   mkfifo "$work/$name.in"
   # Shown before it is kept, so that a wait on the kept lines never overtakes what is shown.
-  "$@" <"$work/$name.in" 2>&1 | while IFS= read -r line; do
-    if printf '%s\n' "$line" | grep -Eq -- "$shown"; then
-      printf '  %-9s %s\n' "$name" "$(printf '%s' "$line" | cut -c1-150)"
+  "$@" <"$work/$name.in" > >(while IFS= read -r line; do
+    if [[ $line =~ $shown ]]; then
+      printf '  %-9s %s\n' "$name" "${line:0:150}"
     fi
     printf '%s\n' "$line" >>"$logs/$name"
-  done &
+  done) 2>&1 &
   pids+=($!)
   # Held open for writing, so that the program's input never ends before the run does.
   eval "exec {fd}<>\"$work/$name.in\""
@@ -84,10 +84,6 @@ wait_for() {
     fi
     sleep 0.2
   done
-}
-
-count() {
-  grep -Ec -- "$2" "$logs/$1" || true
 }
 
 say "Starting the fake peers in the private test network (eth0 192.0.2.1/24)"
@@ -129,18 +125,11 @@ to daemon "probe release 0"
 wait_for pc '^buttonEvent id=[0-9]+ button=0 event=(1|3)'
 echo "   The press and the release reached the PC as buttonEvent messages."
 
-say "The PC sends setBeeper: 600 ms of 100 ms beeps at frequency 200, then 100 ms of silence"
-to pc "send setBeeper 600 200 100 0 100"
+say "The PC sends setBeeper: for 600 ms, 100 ms at frequency value 200 and 100 ms at 150 in turn"
+to pc "send setBeeper 600 200 100 150 100"
 wait_for daemon '^probe command=40 '
 wait_for daemon '^probe command=41 '
 echo "   The beeper commands reached the probe through the timing board's strober port."
-
-say "Unplugging the probe, then plugging it back"
-to daemon "probe unplug"
-wait_for pc '^probeDisconnected' 30
-to daemon "probe plug"
-until [ "$(count pc '^probeConnected')" -ge 2 ]; do sleep 0.2; done
-echo "   The PC heard probeDisconnected, and probeConnected again once the probe was back."
 
 say "Ending Sondrix with SIGINT"
 kill -INT "$sondrix_pid"

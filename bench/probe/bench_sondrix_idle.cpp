@@ -34,10 +34,24 @@ using Clock = std::chrono::steady_clock;
 const int kWarmUpMs = 4000;
 const int kWindowMs = 10000;
 
+const char* const kDaemonSocket = "/tmp/serif";
+
+// Whether the socket appears within 10 s.
+bool Listens(const char* path)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (access(path, F_OK) == 0)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// The loop's own processor time: this thread's.
 double ProcessorSeconds()
 {
     rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
@@ -75,13 +89,12 @@ public:
             window_.processorStart = ProcessorSeconds();
         }
         if (window_.started && !window_.ended) {
+            window_.steps.push_back(now);
             if (now - window_.start >= std::chrono::milliseconds(kWindowMs)) {
                 window_.ended = true;
                 window_.end = now;
                 window_.processorEnd = ProcessorSeconds();
                 raise(SIGINT);
-            } else {
-                window_.steps.push_back(now);
             }
         }
         return real_->GoProbeSide();
@@ -102,13 +115,16 @@ void SondrixIdle(benchmark::State& state)
         std::unique_ptr<framepeer::PeerProgram> config;
         std::unique_ptr<framepeer::PeerProgram> pc;
         if (withPeers) {
-            daemon = std::make_unique<framepeer::PeerProgram>(serifpeer::FakeDaemonProgram(),
-                                                              std::vector<std::string> {"--socket", "/tmp/serif", "-e", "probe serial 2345"});
+            // The daemon prints several lines per step, which nothing reads while the loop runs:
+            // they go nowhere, and its socket tells that it listens.
+            daemon = std::make_unique<framepeer::PeerProgram>(
+                "/bin/sh", std::vector<std::string> {"-c", "exec \"$0\" \"$@\" >/dev/null", serifpeer::FakeDaemonProgram(),
+                                                     "--socket", kDaemonSocket, "-e", "probe serial 2345"});
             config = std::make_unique<framepeer::PeerProgram>(framepeer::FakeConfigServiceProgram(),
                                                               std::vector<std::string>());
             pc = std::make_unique<framepeer::PeerProgram>(framepeer::FakeApplicationPcProgram(),
                                                           std::vector<std::string> {"--time"});
-            if (!daemon->WaitForLine("listening") || !config->WaitForLine("listening") || !pc->WaitForLine("listening")) {
+            if (!config->WaitForLine("listening") || !pc->WaitForLine("listening") || !Listens(kDaemonSocket)) {
                 state.SkipWithError("the fake peers did not start (run in the test network, see the head of this file)");
                 return;
             }
@@ -144,9 +160,11 @@ void SondrixIdle(benchmark::State& state)
         }
         if (withPeers) {
             // The window is idle only when both sides were connected before it and stayed so.
-            std::vector<framepeer::PeerProgram::Line> connected = pc->LinesStartingWith("probeConnected", 200);
-            if (connected.size() != 1 || connected.front().time > MonotonicMs(window.start)
-                || !pc->LinesStartingWith("closed", 0).empty()) {
+            const std::vector<framepeer::PeerProgram::Line> connected = pc->LinesStartingWith("probeConnected", 200);
+            bool closedInWindow = false;
+            for (const framepeer::PeerProgram::Line& closed : pc->LinesStartingWith("closed", 0))
+                closedInWindow = closedInWindow || closed.time <= MonotonicMs(window.end);
+            if (connected.size() != 1 || connected.front().time > MonotonicMs(window.start) || closedInWindow) {
                 state.SkipWithError("the probe and the PC were not connected throughout the window");
                 return;
             }

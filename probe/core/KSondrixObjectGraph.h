@@ -25,6 +25,9 @@ public:
     int GoProbeSide() override;
     int GoLink() override;
 
+    // For test programs that shorten the meta communicator's waits.
+    KProbeMetaCommunicatorTMB* GetMetaCommunicator() const { return metaCommunicator_.get(); }
+
 private:
     // Declared in the reverse order of their destruction.
     std::unique_ptr<KProbeMetaCommunicatorTMB> metaCommunicator_;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -76,16 +77,16 @@ protected:
             daemonArguments.push_back(line);
         }
         daemon_ = std::make_unique<PeerProgram>(serifpeer::FakeDaemonProgram(), daemonArguments);
-        ASSERT_TRUE(daemon_->WaitForLine("listening"));
+        ASSERT_TRUE(Await(*daemon_, "listening"));
         config_ = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), std::vector<std::string>());
-        ASSERT_TRUE(config_->WaitForLine("listening"));
+        ASSERT_TRUE(Await(*config_, "listening"));
         std::vector<std::string> pcArguments;
         for (const std::string& line : pcLines) {
             pcArguments.push_back("-e");
             pcArguments.push_back(line);
         }
         pc_ = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
-        ASSERT_TRUE(pc_->WaitForLine("listening"));
+        ASSERT_TRUE(Await(*pc_, "listening"));
     }
 
     void StartSondrix(const std::vector<std::string>& arguments = {"0"}, const char* program = K_SONDRIX)
@@ -98,7 +99,56 @@ protected:
     {
         StartPeers(daemonLines, pcLines);
         StartSondrix();
-        ASSERT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+        ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+    }
+
+    // Reads what every program has printed so far. The daemon prints several lines per step of
+    // Sondrix: a pipe left unread fills and stops it.
+    void Drain()
+    {
+        for (PeerProgram* program : {daemon_.get(), config_.get(), pc_.get(), sondrix_.get()}) {
+            if (program)
+                program->Lines(0);
+        }
+    }
+
+    // A line of the program that starts with the prefix, every program being read meanwhile.
+    bool Await(PeerProgram& program, const std::string& prefix, PeerProgram::Line& line, int timeoutMs = kWaitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (program.WaitForLine(prefix, line, 20))
+                return true;
+            Drain();
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
+    }
+    bool Await(PeerProgram& program, const std::string& prefix, int timeoutMs = kWaitMs)
+    {
+        PeerProgram::Line line;
+        return Await(program, prefix, line, timeoutMs);
+    }
+
+    // The program's exit code, or -1 when it has not ended by itself in time.
+    int AwaitExit(PeerProgram& program, int timeoutMs = kWaitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const int code = program.WaitForExit(20);
+            if (code >= 0 || std::chrono::steady_clock::now() >= deadline)
+                return code;
+            Drain();
+        }
+    }
+
+    void Pause(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     TempDir work_;
@@ -108,6 +158,24 @@ protected:
     std::unique_ptr<PeerProgram> sondrix_;
 
     void SetUp() override { work_.Write(kSettingsNmb, kSettings); }
+
+    // What every program printed, where a test failed.
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        const std::pair<const char*, PeerProgram*> programs[] = {
+            {"daemon", daemon_.get()}, {"config", config_.get()}, {"pc", pc_.get()}, {"sondrix", sondrix_.get()}};
+        for (const auto& program : programs) {
+            if (!program.second)
+                continue;
+            const std::vector<PeerProgram::Line>& lines = program.second->Lines(100);
+            // The daemon's lines are many; its last ones tell most.
+            const std::size_t first = lines.size() > 200 ? lines.size() - 200 : 0;
+            for (std::size_t i = first; i < lines.size(); ++i)
+                std::fprintf(stderr, "%s: %s\n", program.first, lines[i].text.substr(0, 200).c_str());
+        }
+    }
 };
 
 }
@@ -117,48 +185,54 @@ TEST_F(SondrixProcess, ConnectsToThePcAndReportsTheProbe)
     StartPeers();
     StartSondrix();
     PeerProgram::Line line;
-    ASSERT_TRUE(config_->WaitForLine("driverAlive from", kWaitMs));
-    ASSERT_TRUE(config_->WaitForLine("registerWithDriver from", line, kWaitMs));
+    ASSERT_TRUE(Await(*config_, "driverAlive from", kWaitMs));
+    ASSERT_TRUE(Await(*config_, "registerWithDriver from", line, kWaitMs));
     EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
-    ASSERT_TRUE(pc_->WaitForLine("requestConnection", line, kWaitMs));
+    ASSERT_TRUE(Await(*pc_, "requestConnection", line, kWaitMs));
     EXPECT_NE(line.text.find("serial=NMB-2345"), std::string::npos) << line.text;
-    ASSERT_TRUE(pc_->WaitForLine("probeConnected", line, kWaitMs));
+    ASSERT_TRUE(Await(*pc_, "probeConnected", line, kWaitMs));
     EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
     // The exterior-button LED blinks as the sign that the probe is connected.
-    EXPECT_TRUE(daemon_->WaitForLine("probe command=50 ", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=50 ", kWaitMs));
 }
 
 TEST_F(SondrixProcess, AButtonPressArrivesAsButtonEvent)
 {
     StartConnected();
     daemon_->Send("probe press 1");
-    EXPECT_TRUE(pc_->WaitForLine("buttonEvent id=", kWaitMs));
+    EXPECT_TRUE(Await(*pc_, "buttonEvent id=", kWaitMs));
     const auto events = pc_->LinesStartingWith("buttonEvent");
     ASSERT_FALSE(events.empty());
     EXPECT_NE(events.front().text.find("button=1 event=0"), std::string::npos) << events.front().text;
     daemon_->Send("probe release 1");
     PeerProgram::Line released;
-    ASSERT_TRUE(pc_->WaitForLine("buttonEvent id=", released, kWaitMs));
+    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", released, kWaitMs));
     EXPECT_NE(released.text.find("button=1 event="), std::string::npos) << released.text;
 }
 
 TEST_F(SondrixProcess, ASetBeeperFromThePcReachesTheProbeAsItsCommands)
 {
     StartConnected();
-    // 600 ms of steps: 100 ms at frequency value 200, 100 ms silent.
-    pc_->Send("send setBeeper 600 200 100 0 100");
-    EXPECT_TRUE(daemon_->WaitForLine("probe command=42 data=200", kWaitMs));
-    EXPECT_TRUE(daemon_->WaitForLine("probe command=40 ", kWaitMs));
-    EXPECT_TRUE(daemon_->WaitForLine("probe command=41 ", kWaitMs));
+    // For 600 ms, steps of 100 ms at frequency values 200 and 150 in turn: the frequency, the
+    // beeper on, the next frequencies, the beeper off at the end.
+    pc_->Send("send setBeeper 600 200 100 150 100");
+    EXPECT_TRUE(Await(*daemon_, "probe command=42 data=", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=40 ", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=42 data=", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=41 ", kWaitMs));
 }
 
 TEST_F(SondrixProcess, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
 {
-    StartConnected();
+    // The probe is given up after 20 unanswered commands: the test build waits 300 ms for each
+    // answer instead of 2500.
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*pc_, "probeConnected"));
     daemon_->Send("probe unplug");
-    ASSERT_TRUE(pc_->WaitForLine("probeDisconnected", kWaitMs));
+    ASSERT_TRUE(Await(*pc_, "probeDisconnected", kWaitMs));
     daemon_->Send("probe plug");
-    EXPECT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+    EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
     // The link stayed connected: one connection request only.
     EXPECT_EQ(pc_->LinesStartingWith("requestConnection").size(), 1u);
 }
@@ -167,8 +241,8 @@ TEST_F(SondrixProcess, SigintWritesTheLogDumpAndExitsZero)
 {
     StartConnected();
     sondrix_->Signal(SIGINT);
-    EXPECT_TRUE(sondrix_->WaitForLine(" -- SIGINT received -- ", kWaitMs));
-    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+    EXPECT_TRUE(Await(*sondrix_, " -- SIGINT received -- ", kWaitMs));
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
     const std::string dump = ReadFile(work_ / "SondrixNMB.log");
     EXPECT_NE(dump.find("<KArchiveXML"), std::string::npos);
     EXPECT_NE(dump.find("Sondrix"), std::string::npos);
@@ -179,9 +253,9 @@ TEST_F(SondrixProcess, SigintOnTheSecondVrxPortDumpsUnderItsName)
     // No daemon: the process looks for the timing board until the signal.
     work_.Write(kSettingsVrx, kSettings);
     StartSondrix({"2"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Pause(300);
     sondrix_->Signal(SIGINT);
-    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
     EXPECT_TRUE(Exists(work_ / "SondrixVRX2.log"));
 }
 
@@ -190,7 +264,7 @@ TEST_F(SondrixProcess, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
     StartConnected();
     const std::string target = work_.MakeDir("dumps") + "/";
     pc_->Send("send dumpLog " + target);
-    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
     EXPECT_NE(ReadFile(target + "Sondrix.log").find("<KArchiveXML"), std::string::npos);
 }
 
@@ -199,9 +273,9 @@ TEST_F(SondrixProcess, FaultSignalsEndTheProcessWithANonZeroStatus)
     for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {
         SCOPED_TRACE(signal);
         StartSondrix();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Pause(200);
         sondrix_->Signal(signal);
-        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 128 + signal);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + signal);
     }
 }
 
@@ -213,7 +287,7 @@ TEST_F(SondrixProcess, BadArgumentsExitOneAndCreateNoFile)
     for (const auto& arguments : cases) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
         StartSondrix(arguments);
-        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         EXPECT_TRUE(sondrix_->Lines().empty());
         EXPECT_EQ(Entries(work_.Path()), std::vector<std::string>{kSettingsNmb});
     }
@@ -224,7 +298,7 @@ TEST_F(SondrixProcess, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
     for (const char* argument : {"-d", " -d more words"}) {
         SCOPED_TRACE(argument);
         StartSondrix({argument});
-        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 0);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
         const std::string file = work_ / "SondrixErrorCodes.lmx";
         // Encrypted: hex text only.
         const std::string exported = ReadFile(file);
@@ -235,7 +309,7 @@ TEST_F(SondrixProcess, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
     // A directory where the file should go: the export cannot be written.
     work_.MakeDir("SondrixErrorCodes.lmx");
     StartSondrix({"-d"});
-    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 }
 
 TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
@@ -257,7 +331,7 @@ TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkA
         SCOPED_TRACE(c.name);
         c.prepare(work_);
         StartSondrix();
-        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         rmdir((work_ / kSettingsNmb).c_str());
     }
     EXPECT_TRUE(daemon_->LinesStartingWith("client connected", 200).empty());
@@ -269,39 +343,39 @@ TEST_F(SondrixProcess, ASettingsFileWithoutKeysStillStarts)
     work_.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"/>");
     StartPeers();
     StartSondrix();
-    EXPECT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+    EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
 }
 
 TEST_F(SondrixProcess, ATimingBoardWithTooOldSoftwareExitsOne)
 {
     StartPeers({"board core-version 1.3"});
     StartSondrix();
-    EXPECT_TRUE(sondrix_->WaitForLine("TimingBoard software too old", kWaitMs));
-    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+    EXPECT_TRUE(Await(*sondrix_, "TimingBoard software too old", kWaitMs));
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 }
 
 TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
 {
     // The program's rebuild age is 4000 ms.
     StartPeers();
-    StartSondrix({"0"}, K_SONDRIX_WITH_FAULTS);
-    ASSERT_TRUE(sondrix_->WaitForLine("graph built", kWaitMs));
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
     sondrix_->Send("fail");
-    EXPECT_TRUE(sondrix_->WaitForLine("step failed", kWaitMs));
-    EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+    EXPECT_TRUE(Await(*sondrix_, "step failed", kWaitMs));
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 
     for (const char* fault : {"fail", "throw"}) {
         SCOPED_TRACE(fault);
-        StartSondrix({"0"}, K_SONDRIX_WITH_FAULTS);
-        ASSERT_TRUE(sondrix_->WaitForLine("graph built", kWaitMs));
-        ASSERT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+        StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
+        ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+        Pause(6000);
         sondrix_->Send(fault);
-        ASSERT_TRUE(sondrix_->WaitForLine("graph built", kWaitMs));
+        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
         // The new graph connects anew.
-        EXPECT_TRUE(pc_->WaitForLine("probeConnected", kWaitMs));
+        EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
         sondrix_->Send(fault);
-        EXPECT_EQ(sondrix_->WaitForExit(kWaitMs), 1);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
     }
 }

@@ -1,8 +1,11 @@
-// Sondrix with a short rebuild age, whose steps fail on request: "fail" on standard input makes
-// the next probe-side step fail, "throw" makes it throw. Every graph it builds is announced
-// with the line "graph built". For tests of the rebuild rule across processes.
+// Sondrix with short waits, whose steps fail on request, for tests across processes: a rebuild
+// age of 4000 ms, and 300 ms for each probe answer (so that an unplugged probe is given up
+// within seconds). "fail" on standard input makes the next probe-side step fail, "throw" makes
+// it throw. Every graph it builds is announced with the line "graph built".
 
+#include "probe/core/KSondrixObjectGraph.h"
 #include "probe/core/KSondrixProcess.h"
+#include "probe/device/KProbeMetaCommunicatorTMB.h"
 
 #include <fcntl.h>
 #include <iostream>
@@ -15,6 +18,7 @@
 namespace {
 
 const int kRebuildAgeMs = 4000;
+const int kProbeAnswerMs = 300;
 
 // The next request from standard input, read without waiting; empty when none has come.
 std::string NextRequest()
@@ -65,7 +69,9 @@ int main(int argc, char** argv)
     KSondrixProcess::Options options;
     options.rebuildAgeMs = kRebuildAgeMs;
     options.build = [](const KSondrixProcess::Setup& setup) -> std::unique_ptr<KSondrixGraph> {
-        auto graph = std::make_unique<FaultyGraph>(KSondrixProcess::BuildGraph(setup));
+        auto real = std::make_unique<KSondrixObjectGraph>(setup.portCode, setup.settings, setup.diagnosticMode);
+        real->GetMetaCommunicator()->SetProbeAnswerMilliseconds(kProbeAnswerMs);
+        auto graph = std::make_unique<FaultyGraph>(std::move(real));
         std::cout << "graph built" << std::endl;
         return graph;
     };
