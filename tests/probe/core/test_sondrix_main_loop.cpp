@@ -2,6 +2,7 @@
 // sides, rebuild or end after a failure, and a SIGINT taken between steps.
 
 #include "probe/core/KSondrixMainLoop.h"
+#include "probe/device/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,22 @@
 
 namespace {
 
-// Time moves only when the loop sleeps or a step takes time.
-class FakeClock : public KClock {
+// Time moves only when the loop sleeps or a step takes time; the sleeps are written down.
+class FakeClock : public ManualClock {
 public:
-    KMillisecondStamp Now() const override
-    {
-        KMillisecondStamp stamp;
-        stamp.seconds = static_cast<int32_t>(now / 1000);
-        stamp.milliseconds = static_cast<uint16_t>(now % 1000);
-        return stamp;
-    }
     void Sleep(int milliseconds) const override
     {
         sleeps.push_back(milliseconds);
-        now += milliseconds;
+        ManualClock::Sleep(milliseconds);
     }
 
-    mutable int64_t now = 1000000;
+    // Milliseconds on this clock.
+    int64_t Ms() const
+    {
+        const KMillisecondStamp stamp = Now();
+        return static_cast<int64_t>(stamp.seconds) * 1000 + stamp.milliseconds;
+    }
+
     mutable std::vector<int> sleeps;
 };
 
@@ -57,8 +57,8 @@ public:
     int GoProbeSide() override
     {
         ++script_.steps;
-        script_.stepStarts.push_back(script_.clock->now);
-        script_.clock->now += script_.stepDurationMs;
+        script_.stepStarts.push_back(script_.clock->Ms());
+        script_.clock->Advance(script_.stepDurationMs);
         return Call("probe");
     }
     int GoLink() override { return Call("link"); }
