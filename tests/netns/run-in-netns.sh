@@ -23,7 +23,20 @@ if [ "${1:-}" = "--inside" ]; then
     private_tmp=$2
     shift 2
     if [ -n "$private_tmp" ]; then
+        # A program built under /tmp (a checkout there) stays reachable at its own path: its
+        # top directory is held aside, then bound back into the empty /tmp.
+        keep=
+        case "$1" in /tmp/?*) keep=$(echo "$1" | cut -d/ -f1-3) ;; esac
+        hold=
+        if [ -n "$keep" ]; then
+            hold=$(mktemp -d /dev/shm/run-in-netns.XXXXXX) || fail "cannot make a holding directory"
+            mount --bind "$keep" "$hold" || fail "cannot hold $keep aside"
+        fi
         mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "cannot mount a private /tmp"
+        if [ -n "$hold" ]; then
+            mkdir -p "$keep" && mount --bind "$hold" "$keep" || fail "cannot bind $keep back"
+            umount "$hold" && rmdir "$hold"
+        fi
     fi
     ip link set lo up || fail "cannot bring up lo in the test namespace"
     ip link add eth0 type veth peer name peer0 || fail "cannot create the veth pair eth0/peer0"
