@@ -4,7 +4,7 @@
 
 #include "error/KErrorReport.h"
 #include "launcher/archive/KArchiveMErrors.h"
-#include "launcher/archive/KArchiveMPieces.h"
+#include "launcher/archive/KArchiveMTokens.h"
 
 #include <vector>
 
@@ -17,14 +17,14 @@ int KArchiveM::ReadArray(std::string settingName, T* values, int size)
     if (const int result = FindValueOfKind(settingName, text, kBracketed, kReadArray, kReadArrayTypeMismatch))
         return result;
     // Rows and a transpose mark do not matter to an array: the values count in text order.
-    const KArchiveMPieces elements(text, KArchiveMPieces::kElementDelimiters);
+    const KArchiveMTokens elements(text, KArchiveMTokens::kElementDelimiters);
     if (elements.Count() != size)
         return K_CASCADE_ERROR(kReadArrayInvalidSize);
     int k = 0;
     int result = 0;
-    elements.ForEach([&](const std::string& piece) {
+    elements.ForEach([&](const std::string& token) {
         T value;
-        if (GetValue(piece, value) != 0) {
+        if (GetValue(token, value) != 0) {
             result = K_CASCADE_ERROR(k == 0 ? kReadArraySyntaxError : kReadObjectSyntaxError);
             return false;
         }
@@ -40,26 +40,26 @@ int KArchiveM::ReadMatrix(std::string settingName, T* values, int columns, int s
     std::string text;
     if (const int result = FindValueOfKind(settingName, text, kBracketed, kReadArray, kReadArrayTypeMismatch))
         return result;
-    const KArchiveMPieces elements(text, KArchiveMPieces::kElementDelimiters);
+    const KArchiveMTokens elements(text, KArchiveMTokens::kElementDelimiters);
     const int count = elements.Count();
     if (count != size)
         return K_ROOT_ERROR(kReadMatrixInvalidSize);
-    const int rows = KArchiveMPieces(text, KArchiveMPieces::kRowDelimiters).Count();
+    const int rows = KArchiveMTokens(text, KArchiveMTokens::kRowDelimiters).Count();
     // No row at all (an empty bracket pair): nothing to divide, nothing to store.
     if (rows == 0)
         return 0;
     if (count % rows != 0)
         return K_ROOT_ERROR(kReadMatrixNoMatrix);
     const int rowLength = count / rows;
-    const bool transposed = KArchiveMPieces::IsTransposed(text);
+    const bool transposed = KArchiveMTokens::IsTransposed(text);
     if ((transposed ? rows : rowLength) != columns)
         return K_ROOT_ERROR(kReadMatrixInvalidNumColumns);
 
     int k = 0;
     int result = 0;
-    elements.ForEach([&](const std::string& piece) {
+    elements.ForEach([&](const std::string& token) {
         T value;
-        if (GetValue(piece, value) != 0) {
+        if (GetValue(token, value) != 0) {
             result = K_CASCADE_ERROR(kReadObjectSyntaxError);
             return false;
         }

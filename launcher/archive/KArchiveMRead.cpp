@@ -6,7 +6,7 @@
 #include "geometry/FltMatrix.h"
 #include "geometry/MatrixText.h"
 #include "launcher/archive/KArchiveMErrors.h"
-#include "launcher/archive/KArchiveMPieces.h"
+#include "launcher/archive/KArchiveMTokens.h"
 
 #include <cctype>
 #include <cstdint>
@@ -243,24 +243,24 @@ int KArchiveM::GetValue(const std::string& text, double& value)
 
 int KArchiveM::GetValue(const std::string& text, FltMatrix& matrix)
 {
-    const KArchiveMPieces elements(text, KArchiveMPieces::kElementDelimiters);
+    const KArchiveMTokens elements(text, KArchiveMTokens::kElementDelimiters);
     const int count = elements.Count();
     if (count == 0) {
         matrix.Resize(0, 0);
         return 0;
     }
-    const int rows = KArchiveMPieces(text, KArchiveMPieces::kRowDelimiters).Count();
+    const int rows = KArchiveMTokens(text, KArchiveMTokens::kRowDelimiters).Count();
     if (rows == 0 || count % rows != 0)
         return K_ROOT_ERROR(kGetValueNoMatrix);
     const int columns = count / rows;
     matrix.Resize(rows, columns);
     int k = 0;
-    elements.ForEach([&](const std::string& piece) {
-        matrix(k / columns, k % columns) = std::strtod(piece.c_str(), nullptr);
+    elements.ForEach([&](const std::string& token) {
+        matrix(k / columns, k % columns) = std::strtod(token.c_str(), nullptr);
         ++k;
         return true;
     });
-    if (KArchiveMPieces::IsTransposed(text))
+    if (KArchiveMTokens::IsTransposed(text))
         matrix.Transpose();
     return 0;
 }

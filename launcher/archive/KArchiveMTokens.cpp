@@ -1,9 +1,9 @@
-#include "launcher/archive/KArchiveMPieces.h"
+#include "launcher/archive/KArchiveMTokens.h"
 
 #include <cctype>
 
-const char KArchiveMPieces::kElementDelimiters[] = "[],;' \t";
-const char KArchiveMPieces::kRowDelimiters[] = "[];'";
+const char KArchiveMTokens::kElementDelimiters[] = "[],;' \t";
+const char KArchiveMTokens::kRowDelimiters[] = "[];'";
 
 namespace {
 
@@ -21,14 +21,14 @@ bool IsBlankRange(const char* begin, const char* end)
 
 }
 
-KArchiveMPieces::KArchiveMPieces(const std::string& text, const char* delimiters)
+KArchiveMTokens::KArchiveMTokens(const std::string& text, const char* delimiters)
     : text_(text)
 {
     for (; *delimiters != '\0'; ++delimiters)
         isDelimiter_[static_cast<unsigned char>(*delimiters)] = true;
 }
 
-bool KArchiveMPieces::Next(std::size_t& at, std::size_t& begin, std::size_t& length) const
+bool KArchiveMTokens::Next(std::size_t& at, std::size_t& begin, std::size_t& length) const
 {
     const std::size_t size = text_.size();
     const char* data = text_.data();
@@ -47,7 +47,7 @@ bool KArchiveMPieces::Next(std::size_t& at, std::size_t& begin, std::size_t& len
     return false;
 }
 
-int KArchiveMPieces::Count() const
+int KArchiveMTokens::Count() const
 {
     int count = 0;
     std::size_t at = 0;
@@ -58,7 +58,7 @@ int KArchiveMPieces::Count() const
     return count;
 }
 
-bool KArchiveMPieces::IsTransposed(const std::string& text)
+bool KArchiveMTokens::IsTransposed(const std::string& text)
 {
     return !text.empty() && text.back() == '\'';
 }
