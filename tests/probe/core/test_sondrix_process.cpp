@@ -142,6 +142,10 @@ protected:
         }
     }
 
+    // The process's first line comes after it took over its signals; a signal sent before
+    // (a slow start on a loaded machine) would meet the default action instead.
+    void AwaitHandlers() { ASSERT_TRUE(Await(*sondrix_, "T850Probe - connecting to timingboard", kWaitMs)); }
+
     void Pause(int milliseconds)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -253,7 +257,7 @@ TEST_F(SondrixProcess, SigintOnTheSecondVrxPortDumpsUnderItsName)
     // No daemon: the process looks for the timing board until the signal.
     work_.Write(kSettingsVrx, kSettings);
     StartSondrix({"2"});
-    Pause(300);
+    AwaitHandlers();
     sondrix_->Signal(SIGINT);
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
     EXPECT_TRUE(Exists(work_ / "SondrixVRX2.log"));
@@ -273,7 +277,7 @@ TEST_F(SondrixProcess, FaultSignalsEndTheProcessWithANonZeroStatus)
     for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {
         SCOPED_TRACE(signal);
         StartSondrix();
-        Pause(200);
+        AwaitHandlers();
         sondrix_->Signal(signal);
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + signal);
     }
