@@ -294,6 +294,33 @@ bool KOrvaneAPI::HasError(int code)
     return Guarded(false, [&] { return KErrorHandler::GetInstance()->HasError(code) != 0; });
 }
 
+int KOrvaneAPI::LaunchFtTool(std::string serialNumber) const
+{
+    return Guarded(1, [&] {
+        KT850DriverProxy& proxy = client_->proxy;
+        const KSystemInfoDriver& devices = proxy.GetSystemInfoDriver();
+        const int controllers = std::min(proxy.GetNumberOfControllers(), static_cast<int32_t>(kControllers));
+        // A controller's answer ends the search; a camera's only when it failed, so that every
+        // camera of that number is asked.
+        bool cameraAsked = false;
+        for (int i = 0; i < controllers; ++i) {
+            const KSystemInfoController* controller = devices.GetController(i);
+            if (controller == nullptr)
+                continue;
+            if (controller->GetHardwareSerialNumber() == serialNumber)
+                return proxy.FileTransferController(i, KT850DriverProxy::kTransferStartServer, "", "", 0) == 0 ? 0 : 1;
+            const KSystemInfoCamera* camera
+                = (controller->GetConnectedCameras() & 1) != 0 ? controller->GetCameraInfo(0) : nullptr;
+            if (camera != nullptr && camera->GetHardwareSerialNumber() == serialNumber) {
+                if (proxy.FileTransferCamera(i, 0, KT850DriverProxy::kTransferStartServer, "", "", 0) != 0)
+                    return 1;
+                cameraAsked = true;
+            }
+        }
+        return cameraAsked ? 0 : 1;
+    });
+}
+
 KSystemInformation* KOrvaneAPI::GetSystemInformation()
 {
     return &client_->systemInformation;

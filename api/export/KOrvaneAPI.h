@@ -80,6 +80,11 @@ public:
     // Whether the calling thread's error tree holds the code.
     bool HasError(int code);
 
+    // Asks the device with that hardware serial number, a controller or its camera 0, to start
+    // its file-transfer server; the controllers are searched in order, each before its camera.
+    // 1 when the request failed, and 1 without an error entry when no device has the number.
+    int LaunchFtTool(std::string serialNumber) const;
+
     // The driver's system information; owned by this object and valid as long as it is.
     KSystemInformation* GetSystemInformation();
 

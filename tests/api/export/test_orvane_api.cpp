@@ -129,3 +129,66 @@ TEST(OrvaneAPI, TheDriverHearsTheExitOnceWhenTheLastCopyGoes)
     EXPECT_EQ(driver.Finish(), 0);
     EXPECT_EQ(driver.LinesWith("received 272").size(), 1u);
 }
+
+TEST(OrvaneAPI, LaunchFtToolAsksTheDeviceWithTheSerialNumber)
+{
+    // Nine controllers: the ninth is beyond the eight the client API serves.
+    std::vector<std::string> options {"--controller", "C1001,192.0.2.11,K2001,192.0.2.21", "--controller",
+                                      "C1002,192.0.2.12"};
+    for (int i = 3; i <= 9; ++i) {
+        options.push_back("--controller");
+        options.push_back("C100" + std::to_string(i) + ",192.0.2." + std::to_string(10 + i) + ",K200"
+                          + std::to_string(i) + ",192.0.2." + std::to_string(20 + i));
+    }
+    DriverPeer driver(DriverPeer::Script(options));
+    KOrvaneAPI api;
+    ASSERT_EQ(api.RegisterWithDriver(""), 0);
+    ASSERT_EQ(api.GetSystemInformation()->GetNumberOfControllers(), 9);
+
+    // No device of that number: 1, nothing is asked and the error tree stays as it was.
+    EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
+    for (const char* serial : {"C9999", "", "C1009", "K2009", "192.0.2.11"}) {
+        SCOPED_TRACE(serial);
+        EXPECT_EQ(api.LaunchFtTool(serial), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), 92103);
+    }
+
+    const struct {
+        const char* serial;
+        const char* line;
+    } rows[] = {
+        {"C1001", "command received 282 fileTransferController"},
+        {"K2001", "command received 283 fileTransferCamera"},
+        {"C1002", "command received 282 fileTransferController"},
+        {"K2008", "command received 283 fileTransferCamera"},
+    };
+    const char* fields[] = {
+        "server 7 controller 0 type 4 source \"\" destination \"\" size 0",
+        "server 7 controller 0 camera 0 type 4 source \"\" destination \"\" size 0",
+        "server 7 controller 1 type 4 source \"\" destination \"\" size 0",
+        "server 7 controller 7 camera 0 type 4 source \"\" destination \"\" size 0",
+    };
+    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        SCOPED_TRACE(rows[i].serial);
+        EXPECT_EQ(api.LaunchFtTool(rows[i].serial), 0);
+        const std::string line = driver.WaitForLine(rows[i].line);
+        ASSERT_NE(line, "");
+        EXPECT_EQ(line.substr(line.rfind(": ") + 2), fields[i]);
+    }
+    EXPECT_EQ(driver.LinesWith("command received 282").size() + driver.LinesWith("command received 283").size(), 4u);
+}
+
+TEST(OrvaneAPI, LaunchFtToolFailsWhenTheDriverRefuses)
+{
+    DriverPeer driver(DriverPeer::Script({"--on", "282=error:501=no file-transfer server", "--on",
+                                          "283=error:502=camera busy"}));
+    KOrvaneAPI api;
+    ASSERT_EQ(api.RegisterWithDriver(""), 0);
+    for (const auto& row : {std::make_pair("C1001", 501), std::make_pair("K2001", 502)}) {
+        SCOPED_TRACE(row.first);
+        EXPECT_EQ(api.LaunchFtTool(row.first), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), row.second);
+        EXPECT_TRUE(api.HasError(29100));
+    }
+    EXPECT_TRUE(api.HasError(35326));
+}
