@@ -1,20 +1,33 @@
 #include "api/export/KOrvaneAPI.h"
 
+#include "api/data/KCycle6D.h"
+#include "api/data/KCycleXYZ.h"
 #include "api/data/KDeviceStates.h"
 #include "api/driver/KT850DriverProxy.h"
+#include "api/export/KData6D.h"
+#include "api/export/KDataXYZ.h"
 #include "api/export/KOrvaneAPIErrors.h"
+#include "api/settings/KT850CameraSettings.h"
+#include "api/settings/KT850CycleSettings.h"
 #include "error/KErrorHandler.h"
 #include "error/KErrorReport.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
 namespace {
 
 const int kControllers = KT850DriverProxy::kMaximumControllers;
+// Requested data that the views show.
+const uint16_t kPixels = 0x01;
+const uint16_t kCentroids = 0x04;
+const uint16_t kTemperatures = 0x08;
+const uint16_t kMarkers = 0x10;
+const uint16_t kPose = 0x20;
 // A dotted address has at most 15 characters: each caller buffer holds 16 bytes.
 const std::size_t kDriverNameBuffer = 16;
 
@@ -34,6 +47,12 @@ int InvalidArgument(const void* object)
 {
     KReportRoot(kErrorOrvaneAPIInvalidArgument, __LINE__, object);
     return 1;
+}
+
+// A proxy operation's 0 or code as the facade's 0 or 1.
+int ZeroOrOne(int result)
+{
+    return result == 0 ? 0 : 1;
 }
 
 }
@@ -61,12 +80,77 @@ public:
                                                 : KT850DriverProxy::kUndefinedState;
     }
 
+    // Whether a reported controller is in one of the states, as last received.
+    bool AnyControllerIn(std::initializer_list<int32_t> states) const
+    {
+        for (int i = 0; i < std::min(proxy.GetNumberOfControllers(), static_cast<int32_t>(kControllers)); ++i) {
+            if (std::find(states.begin(), states.end(), proxy.GetControllerState(i)) != states.end())
+                return true;
+        }
+        return false;
+    }
+
+    // New views of the proxy's objects, one per controller slot for each kind of data the
+    // application's record asks for, also where the controller has no object. The cycle view
+    // is of the kind of the proxy's object, which the sent settings chose.
+    void MakeViews()
+    {
+        const uint16_t requested = userSettings.GetRequestedData();
+        const KT850CycleSettings* sent = proxy.GetCycleSettings();
+        const bool poseSent = sent != nullptr && (sent->GetRequestedData() & kPose) != 0;
+        for (int i = 0; i < kControllers; ++i) {
+            poses[i].reset();
+            markers[i].reset();
+            KCycleData* cycle = proxy.GetCycleObject(i);
+            if ((requested & (kMarkers | kPose)) != 0) {
+                if (auto* pose = dynamic_cast<KCycle6D*>(cycle))
+                    poses[i] = std::make_unique<KData6D>(pose);
+                else if (auto* xyz = dynamic_cast<KCycleXYZ*>(cycle))
+                    markers[i] = std::make_unique<KDataXYZ>(xyz);
+                else if (poseSent)
+                    poses[i] = std::make_unique<KData6D>();
+                else
+                    markers[i] = std::make_unique<KDataXYZ>();
+            }
+            centroids[i] = (requested & kCentroids) != 0
+                               ? std::make_unique<KDataCentroids>(proxy.GetCycleCentroid(i, 0))
+                               : nullptr;
+            pixels[i] = (requested & kPixels) != 0 ? std::make_unique<KDataPixels>(proxy.GetCyclePixel(i, 0)) : nullptr;
+            temperatures[i] = (requested & kTemperatures) != 0
+                                  ? std::make_unique<KDataTemperatures>(proxy.GetCameraTemperature(i, 0))
+                                  : nullptr;
+        }
+    }
+
+    // The views the application holds, shown the proxy's objects as they are now: a failed
+    // initialisation may have replaced or deleted those the views showed. A cycle view given
+    // an object of the other kind answers like one without an object.
+    void FollowProxyObjects()
+    {
+        for (int i = 0; i < kControllers; ++i) {
+            KCycleData* cycle = proxy.GetCycleObject(i);
+            if (poses[i])
+                static_cast<KData&>(*poses[i]) = KData(cycle);
+            if (markers[i])
+                static_cast<KData&>(*markers[i]) = KData(cycle);
+            if (centroids[i])
+                *centroids[i] = KDataCentroids(proxy.GetCycleCentroid(i, 0));
+            if (pixels[i])
+                *pixels[i] = KDataPixels(proxy.GetCyclePixel(i, 0));
+            if (temperatures[i])
+                *temperatures[i] = KDataTemperatures(proxy.GetCameraTemperature(i, 0));
+        }
+    }
+
     int references = 1;
     KT850DriverProxy proxy;
     KSettings userSettings;
     KSettings driverSettings;
     KSystemInformation systemInformation;
-    std::array<std::unique_ptr<KData>, kControllers> cycleData;
+    // Per controller its cycle view, of poses or of markers, and camera 0's views; made after
+    // the proxy, whose objects they show, they are deleted before it.
+    std::array<std::unique_ptr<KData6D>, kControllers> poses;
+    std::array<std::unique_ptr<KDataXYZ>, kControllers> markers;
     std::array<std::unique_ptr<KDataCentroids>, kControllers> centroids;
     std::array<std::unique_ptr<KDataPixels>, kControllers> pixels;
     std::array<std::unique_ptr<KDataTemperatures>, kControllers> temperatures;
@@ -141,7 +225,7 @@ KOrvaneAPI& KOrvaneAPI::operator=(const KOrvaneAPI& other)
 
 int KOrvaneAPI::RegisterWithDriver(std::string preferredDriver)
 {
-    return Guarded(1, [&] { return client_->proxy.RegisterWithT850Driver(preferredDriver) == 0 ? 0 : 1; });
+    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.RegisterWithT850Driver(preferredDriver)); });
 }
 
 int KOrvaneAPI::GetNumberOfDetectedDrivers()
@@ -195,6 +279,42 @@ KSettings* KOrvaneAPI::GetDriverSettings()
     return &client_->driverSettings;
 }
 
+int KOrvaneAPI::SetDefaultSettings(char* fileName)
+{
+    return Guarded(1, [&] {
+        if (fileName == nullptr)
+            return InvalidArgument(this);
+        return ZeroOrOne(client_->proxy.SetDefaultSettings(fileName));
+    });
+}
+
+int KOrvaneAPI::SaveSettings(char* fileName)
+{
+    return Guarded(1, [&] {
+        if (fileName == nullptr)
+            return InvalidArgument(this);
+        KT850CycleSettings* cycleSettings = client_->proxy.GetCycleSettings();
+        if (cycleSettings == nullptr) {
+            KReportRoot(kErrorOrvaneAPISaveSettingsNoSettings, __LINE__, this);
+            return 1;
+        }
+        client_->userSettings.CopyTo(cycleSettings);
+        return ZeroOrOne(client_->proxy.SaveSettings(fileName));
+    });
+}
+
+int KOrvaneAPI::LoadSettings(char* fileName)
+{
+    return Guarded(1, [&] {
+        if (fileName == nullptr)
+            return InvalidArgument(this);
+        if (client_->proxy.LoadSettings(fileName) != 0)
+            return 1;
+        client_->userSettings.CopyFrom(client_->proxy.GetCycleSettings());
+        return 0;
+    });
+}
+
 int KOrvaneAPI::GetNumberOfControllers(int* numberOfControllers)
 {
     return StoreAfterTakingIn(client_->proxy, numberOfControllers, this,
@@ -235,7 +355,8 @@ int KOrvaneAPI::GetCameraStateName(int controller, int camera, char* buffer, int
 
 KData* KOrvaneAPI::GetCycleData(uint16_t controller)
 {
-    return ViewAt(client_->cycleData, controller);
+    KData* pose = ViewAt(client_->poses, controller);
+    return pose != nullptr ? pose : ViewAt(client_->markers, controller);
 }
 
 KDataCentroids* KOrvaneAPI::GetCycleCentroids(uint16_t controller, uint16_t camera)
@@ -253,6 +374,92 @@ KDataTemperatures* KOrvaneAPI::GetCameraTemperatures(uint16_t controller, uint16
     return ViewAt(client_->temperatures, controller, camera);
 }
 
+int KOrvaneAPI::Initialise()
+{
+    return Guarded(1, [&] {
+        Client& client = *client_;
+        KT850DriverProxy& proxy = client.proxy;
+        // Without settings of its own the application continues with those another application
+        // left in the driver; the proxy's reported settings are never changed here.
+        std::unique_ptr<KT850CycleSettings> reported;
+        KT850CycleSettings* cycleSettings = proxy.GetCycleSettings();
+        if (cycleSettings == nullptr) {
+            if (proxy.ReactToAllPendingEvents() != 0)
+                return 1;
+            reported = std::make_unique<KT850CycleSettings>(proxy.GetDriverCycleSettings());
+            client.userSettings.CopyFrom(reported.get());
+            cycleSettings = reported.get();
+        }
+        client.userSettings.CopyTo(cycleSettings);
+        const KT850CameraSettings* cameraSettings = nullptr;
+        if (proxy.GetCameraSettings() == nullptr) {
+            if (proxy.ReactToAllPendingEvents() != 0)
+                return 1;
+            cameraSettings = &proxy.GetDriverCameraSettings();
+        }
+        // Null keeps the proxy's own settings, into which the record was just copied.
+        if (proxy.InitialiseDriver(reported.get(), cameraSettings) != 0) {
+            client.FollowProxyObjects();
+            return 1;
+        }
+        client.MakeViews();
+        if (Resume() != 0 || proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        // Another application measures already: the driver keeps its initialisation.
+        if (client.AnyControllerIn({ControllerState_measure, ControllerState_measureStream}))
+            return 0;
+        return ZeroOrOne(proxy.Initialise());
+    });
+}
+
+int KOrvaneAPI::StartMeasurements()
+{
+    return Guarded(1, [&] {
+        started_ = false;
+        KT850DriverProxy& proxy = client_->proxy;
+        if (!client_->AnyControllerIn({ControllerState_measure, ControllerState_measureStream})) {
+            if (proxy.StartMeasuring() != 0)
+                return 1;
+            started_ = true;
+        }
+        return ZeroOrOne(proxy.StartStream());
+    });
+}
+
+int KOrvaneAPI::StopMeasurements(bool force)
+{
+    return Guarded(1, [&] {
+        KT850DriverProxy& proxy = client_->proxy;
+        const bool stopMeasuring = started_ || force;
+        if (proxy.StopStream() != 0 || proxy.ReactToAllPendingEvents() != 0)
+            return 1;
+        // The driver still streams for another application, which keeps its measurement.
+        if (!stopMeasuring && client_->AnyControllerIn({ControllerState_measureStream}))
+            return 0;
+        return ZeroOrOne(proxy.StopMeasuring());
+    });
+}
+
+int KOrvaneAPI::NextCycle()
+{
+    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.NextCycle()); });
+}
+
+int KOrvaneAPI::ShutDown(int argument)
+{
+    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.ShutDown(argument)); });
+}
+
+int KOrvaneAPI::Resume()
+{
+    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.Resume()); });
+}
+
+int KOrvaneAPI::RunUnitTests()
+{
+    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.RunUnitTests()); });
+}
+
 bool KOrvaneAPI::IsDataValid() const
 {
     return !client_->proxy.IsDataInvalid();
@@ -263,9 +470,32 @@ bool KOrvaneAPI::IsInStreamState() const
     return client_->proxy.IsInStreamState();
 }
 
+bool KOrvaneAPI::IsInBufferedMeasureMode() const
+{
+    return client_->proxy.IsBufferedMode();
+}
+
 uint32_t KOrvaneAPI::GetCycleDataBufferSize()
 {
     return client_->proxy.GetBufferSize();
+}
+
+int KOrvaneAPI::GetNumberOfBufferedCycles(uint32_t* numberOfCycles)
+{
+    return Guarded(1, [&] {
+        if (numberOfCycles == nullptr)
+            return InvalidArgument(this);
+        uint32_t count = 0;
+        if (client_->proxy.GetNumberOfBufferedCycles(count) != 0)
+            return 1;
+        *numberOfCycles = count;
+        return 0;
+    });
+}
+
+int KOrvaneAPI::EnableBufferedCyclesDownload()
+{
+    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.EnableBufferedCyclesDownload()); });
 }
 
 int KOrvaneAPI::GetLastErrorCode()
@@ -308,7 +538,7 @@ int KOrvaneAPI::LaunchFtTool(std::string serialNumber) const
             if (controller == nullptr)
                 continue;
             if (controller->GetHardwareSerialNumber() == serialNumber)
-                return proxy.FileTransferController(i, KT850DriverProxy::kTransferStartServer, "", "", 0) == 0 ? 0 : 1;
+                return ZeroOrOne(proxy.FileTransferController(i, KT850DriverProxy::kTransferStartServer, "", "", 0));
             const KSystemInfoCamera* camera
                 = (controller->GetConnectedCameras() & 1) != 0 ? controller->GetCameraInfo(0) : nullptr;
             if (camera != nullptr && camera->GetHardwareSerialNumber() == serialNumber) {

@@ -41,6 +41,14 @@ public:
     // per entry; the list is sized by GetNumberOfDetectedDrivers.
     int GetDetectedDriverList(char** list);
 
+    // The settings file (a null name is refused; an empty one is the file last named, at first
+    // "settings.lmx"): default settings written to it, without changing the application's
+    // record; the application's record written into it; or the file read and the record filled
+    // from it. SaveSettings needs settings to save: loaded, defaulted or given to Initialise.
+    int SetDefaultSettings(char* fileName);
+    int SaveSettings(char* fileName);
+    int LoadSettings(char* fileName);
+
     // The application's settings record, filled from the loaded or default settings when there
     // are such.
     KSettings* GetSettings();
@@ -66,10 +74,31 @@ public:
     KDataPixels* GetCyclePixels(uint16_t controller, uint16_t camera);
     KDataTemperatures* GetCameraTemperatures(uint16_t controller, uint16_t camera);
 
+    // Hands the driver the application's settings (or, before there are any, continues with
+    // the settings another application left in the driver) and makes the data views the
+    // settings ask for; a driver that already measures for another application is not
+    // initialised again. Views handed out earlier are replaced.
+    int Initialise();
+    // Starts measuring, unless another application already does, and the stream of cycles.
+    int StartMeasurements();
+    // Stops the stream, and the measurement when this object started it, when force is set or
+    // when no other application still streams.
+    int StopMeasurements(bool force);
+    // Makes the next cycle available in the data views.
+    int NextCycle();
+    int ShutDown(int argument);
+    int Resume();
+    int RunUnitTests();
+
     bool IsDataValid() const;
     bool IsInStreamState() const;
+    bool IsInBufferedMeasureMode() const;
     // The buffer size the driver last reported; 0 before any report.
     uint32_t GetCycleDataBufferSize();
+    // The number of cycles the driver holds in a buffered exchange mode.
+    int GetNumberOfBufferedCycles(uint32_t* numberOfCycles);
+    // Lets NextCycle take the buffered cycles.
+    int EnableBufferedCyclesDownload();
 
     // The code of the root of the calling thread's error tree.
     int GetLastErrorCode();

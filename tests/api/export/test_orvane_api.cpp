@@ -1,13 +1,20 @@
 // The facade through the shared library against the fake measuring driver, in the test
 // network: registration, the detected drivers, the devices' states, names and identities, a
-// driver that reports an error, no driver at all, and the exit when the last copy goes.
+// driver that reports an error, no driver at all, the exit when the last copy goes, the
+// file-transfer start by serial number, and measurements: polled and streamed cycles in the
+// data views, an invalid cycle, the buffered download and the cases of another application
+// measuring on the same driver.
 
+#include "KData6D.h"
+#include "KDataXYZ.h"
 #include "KOrvaneAPI.h"
 #include "api/driver/driver_test_support.h"
+#include "framework/util/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,68 @@ std::string ControllerStateName(KOrvaneAPI& api, int controller)
     std::vector<char> buffer(static_cast<std::size_t>(length), '\0');
     EXPECT_EQ(api.GetControllerStateName(controller, buffer.data(), length), 0);
     return buffer.data();
+}
+
+std::string LastError(KOrvaneAPI& api)
+{
+    int length = 0;
+    api.GetLastErrorString(nullptr, length);
+    std::vector<char> buffer(static_cast<std::size_t>(length), '\0');
+    api.GetLastErrorString(buffer.data(), length);
+    return buffer.data();
+}
+
+// The settings an application starts from: defaults written to a file of its own, then its
+// requested data, exchange mode and markers (all on strober port 0).
+KSettings SettingsFile(KOrvaneAPI& api, const TempDir& dir, uint16_t flags, e_measureMode mode, uint16_t markers = 2)
+{
+    std::string file = dir / "settings.lmx";
+    EXPECT_EQ(api.SetDefaultSettings(&file[0]), 0) << LastError(api);
+    KSettings settings(api.GetSettings());
+    settings.SetRequestedData(flags);
+    settings.SetDataExchangeMode(mode);
+    settings.SetCyclePeriod(20000);
+    for (int port = 0; port < 5; ++port)
+        settings.SetMarkersOnPort(port, port == 0 ? markers : 0);
+    return settings;
+}
+
+// Registered with the fake driver, which has two controllers with a camera each unless the
+// options say otherwise.
+struct Measuring {
+    explicit Measuring(const std::vector<std::string>& options = {"--controller", "C1001,192.0.2.11,K2001,192.0.2.21",
+                                                                   "--controller", "C1002,192.0.2.12,K2002,192.0.2.22"})
+        : driver(DriverPeer::Script(options))
+    {
+        EXPECT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
+        EXPECT_NE(driver.WaitForLine("command received 284"), "");
+    }
+
+    int Initialise(uint16_t flags, e_measureMode mode, uint16_t markers = 2)
+    {
+        KSettings settings = SettingsFile(api, dir, flags, mode, markers);
+        api.SetSettings(&settings);
+        return api.Initialise();
+    }
+
+    // How many commands of the class the driver received, once it has read everything sent
+    // before.
+    std::size_t Received(const std::string& number)
+    {
+        EXPECT_EQ(api.RunUnitTests(), 0) << LastError(api);
+        EXPECT_NE(driver.WaitForLine("command received 285"), "");
+        return driver.LinesWith("command received " + number + " ").size();
+    }
+
+    TempDir dir;
+    DriverPeer driver;
+    KOrvaneAPI api;
+};
+
+uint16_t CycleNumber(KOrvaneAPI& api, uint16_t controller = 0)
+{
+    KData* view = api.GetCycleData(controller);
+    return view != nullptr ? view->GetCycleNumber() : 0;
 }
 
 }
@@ -191,4 +260,248 @@ TEST(OrvaneAPI, LaunchFtToolFailsWhenTheDriverRefuses)
         EXPECT_TRUE(api.HasError(29100));
     }
     EXPECT_TRUE(api.HasError(35326));
+}
+
+TEST(OrvaneAPI, PolledCyclesInTheViewsTheSettingsAskFor)
+{
+    Measuring measuring;
+    KOrvaneAPI& api = measuring.api;
+    const struct {
+        uint16_t flags;
+        bool pose;
+    } rows[] = {
+        {0x2D, true},
+        {0x1D, false},
+        // Both asked for: the marker positions win, and the view shows them.
+        {0x30, false},
+        {0x10, false},
+    };
+    uint16_t previous = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.flags);
+        ASSERT_EQ(measuring.Initialise(row.flags, StreamAll), 0) << LastError(api);
+        ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+        ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+        const uint16_t n = CycleNumber(api);
+        EXPECT_EQ(n, previous + 2);
+        previous = n;
+        for (uint16_t controller : {0, 1}) {
+            SCOPED_TRACE(controller);
+            ASSERT_NE(api.GetCycleData(controller), nullptr);
+            EXPECT_EQ(CycleNumber(api, controller), n);
+            if (row.pose) {
+                auto* view = static_cast<KData6D*>(api.GetCycleData(controller));
+                double pose[7] = {};
+                ASSERT_TRUE(view->GetProbeWRTCamera(pose));
+                EXPECT_EQ(pose[0], n + 3.5);
+                EXPECT_EQ(pose[1], n + 13.5);
+                EXPECT_EQ(pose[2], n + 23.5);
+                EXPECT_EQ(view->GetFieldOfViewZone(), controller);
+            } else {
+                auto* view = static_cast<KDataXYZ*>(api.GetCycleData(controller));
+                ASSERT_EQ(view->GetNumberOfMarkers(), 2);
+                double x = 0, y = 0, z = 0;
+                ASSERT_TRUE(view->GetPosition(1, &x, &y, &z));
+                EXPECT_EQ(x, n);
+                EXPECT_EQ(y, 1.0);
+                EXPECT_EQ(z, controller);
+            }
+            KDataCentroids* centroids = api.GetCycleCentroids(controller, 0);
+            ASSERT_EQ(centroids != nullptr, (row.flags & 0x04) != 0);
+            if (centroids != nullptr) {
+                EXPECT_EQ(centroids->GetCycleNumber(), n);
+                EXPECT_EQ(centroids->GetNumberOfExposures(), 2);
+                EXPECT_EQ(centroids->GetCentroid(1, 2), n + 0.2f);
+                EXPECT_EQ(centroids->GetMaxIntensity(0, 1), 101);
+            }
+            KDataPixels* pixels = api.GetCyclePixels(controller, 0);
+            ASSERT_EQ(pixels != nullptr, (row.flags & 0x01) != 0);
+            if (pixels != nullptr) {
+                EXPECT_EQ(pixels->GetCycleNumber(), n);
+                EXPECT_EQ(pixels->WindowSize(1), 40);
+                ASSERT_NE(pixels->Pixels(1, 1), nullptr);
+                EXPECT_EQ(pixels->Pixels(1, 1)[39], 40);
+                EXPECT_EQ(pixels->ExposureInterval(1, 2), n);
+            }
+            KDataTemperatures* temperatures = api.GetCameraTemperatures(controller, 0);
+            ASSERT_EQ(temperatures != nullptr, (row.flags & 0x08) != 0);
+            if (temperatures != nullptr) {
+                float t = 0;
+                EXPECT_EQ(temperatures->GetSensorTemperature(&t, 3), 0);
+                EXPECT_EQ(t, 23.0f + n / 1000.0f);
+            }
+        }
+        // Slots of controllers the driver did not report show nothing; others are not there.
+        ASSERT_NE(api.GetCycleData(7), nullptr);
+        EXPECT_EQ(api.GetCycleData(7)->GetCycleNumber(), 0);
+        EXPECT_EQ(api.GetCycleData(8), nullptr);
+        EXPECT_EQ(api.GetCycleCentroids(0, 1), nullptr);
+    }
+    EXPECT_EQ(measuring.Received("279"), 8u);
+}
+
+TEST(OrvaneAPI, AStreamThisApplicationStartsAndStops)
+{
+    Measuring measuring;
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+    EXPECT_TRUE(api.IsInStreamState());
+    uint16_t previous = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+        if (previous != 0)
+            EXPECT_EQ(CycleNumber(api), previous + 1) << "every streamed cycle in turn";
+        previous = CycleNumber(api);
+    }
+    ASSERT_EQ(api.StopMeasurements(false), 0) << LastError(api);
+    EXPECT_FALSE(api.IsInStreamState());
+    for (const char* number : {"270", "273", "275", "276", "274"})
+        EXPECT_EQ(measuring.Received(number), 1u) << number;
+    EXPECT_EQ(measuring.Received("279"), 0u) << "a stream is not asked for each cycle";
+}
+
+TEST(OrvaneAPI, AnInvalidCycleFailsUntilResumed)
+{
+    Measuring measuring({"--invalid-cycle", "2"});
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    EXPECT_EQ(api.NextCycle(), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 35315);
+    EXPECT_FALSE(api.IsDataValid());
+    EXPECT_EQ(api.NextCycle(), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 35315);
+    ASSERT_EQ(api.Resume(), 0) << LastError(api);
+    EXPECT_TRUE(api.IsDataValid());
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    EXPECT_EQ(CycleNumber(api), 3);
+}
+
+TEST(OrvaneAPI, BufferedCyclesDownloadedWhenAllowed)
+{
+    Measuring measuring({"--buffered-cycles", "5", "--on", "281=devices,status,buffersize:4096"});
+    KOrvaneAPI& api = measuring.api;
+    EXPECT_EQ(api.GetCycleDataBufferSize(), 4096u);
+    EXPECT_FALSE(api.IsInBufferedMeasureMode());
+    ASSERT_EQ(measuring.Initialise(0x20, BufferedLinear), 0) << LastError(api);
+    EXPECT_TRUE(api.IsInBufferedMeasureMode());
+    uint32_t count = 0;
+    ASSERT_EQ(api.GetNumberOfBufferedCycles(&count), 0) << LastError(api);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(api.GetNumberOfBufferedCycles(nullptr), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 92103);
+
+    EXPECT_EQ(api.NextCycle(), 1) << "not allowed yet";
+    EXPECT_EQ(api.GetLastErrorCode(), 35351);
+    ASSERT_EQ(api.EnableBufferedCyclesDownload(), 0) << LastError(api);
+    for (uint16_t cycle = 1; cycle <= 5; ++cycle) {
+        ASSERT_EQ(api.NextCycle(), 0) << cycle << LastError(api);
+        EXPECT_EQ(CycleNumber(api), cycle);
+        double pose[7] = {};
+        ASSERT_TRUE(static_cast<KData6D*>(api.GetCycleData(0))->GetProbeWRTCamera(pose));
+        EXPECT_EQ(pose[0], cycle + 3.5);
+    }
+    EXPECT_EQ(api.NextCycle(), 1) << "the end of the buffer";
+    EXPECT_EQ(CycleNumber(api), 5);
+    EXPECT_EQ(measuring.Received("287"), 1u);
+
+    // A stream mode has no buffered cycles.
+    ASSERT_EQ(measuring.Initialise(0x20, StreamAll), 0) << LastError(api);
+    EXPECT_FALSE(api.IsInBufferedMeasureMode());
+    EXPECT_EQ(api.GetNumberOfBufferedCycles(&count), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 35345);
+}
+
+TEST(OrvaneAPI, AFailedInitialisationLeavesTheViewsOnTheObjectsThatAreLeft)
+{
+    Measuring measuring;
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x2D, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    KData* cycle = api.GetCycleData(0);
+    KDataCentroids* centroids = api.GetCycleCentroids(0, 0);
+    KDataPixels* pixels = api.GetCyclePixels(0, 0);
+    KDataTemperatures* temperatures = api.GetCameraTemperatures(0, 0);
+    ASSERT_EQ(centroids->GetCycleNumber(), 1);
+
+    // So many markers that a cycle does not fit a batch: the driver's objects were replaced
+    // before the buffers refused them.
+    EXPECT_EQ(measuring.Initialise(0x10, BufferedLinear, 2730), 1);
+    EXPECT_TRUE(api.HasError(12808)) << LastError(api);
+    EXPECT_EQ(api.GetCycleData(0), cycle) << "the views stay";
+    EXPECT_EQ(api.GetCycleCentroids(0, 0), centroids);
+    EXPECT_EQ(cycle->GetCycleNumber(), 0) << "a new marker cycle";
+    double pose[7] = {};
+    EXPECT_FALSE(static_cast<KData6D*>(cycle)->GetProbeWRTCamera(pose)) << "no pose to show";
+    EXPECT_EQ(centroids->GetCycleNumber(), 0);
+    EXPECT_EQ(centroids->GetNumberOfExposures(), 0);
+    EXPECT_EQ(pixels->Pixels(0, 0), nullptr);
+    float t = 0;
+    EXPECT_EQ(temperatures->GetSensorTemperature(&t, 0), 1);
+
+    ASSERT_EQ(measuring.Initialise(0x2D, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    EXPECT_EQ(api.GetCycleCentroids(0, 0)->GetCycleNumber(), CycleNumber(api));
+    EXPECT_NE(CycleNumber(api), 0);
+}
+
+TEST(OrvaneAPI, AnotherApplicationOnTheSameDriver)
+{
+    const std::vector<std::string> otherMeasures {"--controller", "C1001,192.0.2.11,K2001,192.0.2.21,8/5"};
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::function<void(Measuring&)> run;
+        std::vector<std::pair<const char*, std::size_t>> received;
+    } rows[] = {
+        {"Initialise while another application measures", otherMeasures,
+         [](Measuring& m) {
+             EXPECT_EQ(m.Initialise(0x14, StreamAll), 0) << LastError(m.api);
+             ASSERT_NE(m.api.GetCycleCentroids(0, 0), nullptr) << "the views are made all the same";
+             EXPECT_EQ(m.api.GetCycleCentroids(0, 0)->GetCycleNumber(), 0);
+         },
+         {{"271", 1}, {"278", 1}, {"270", 0}}},
+        {"StopMeasurements(false) of one that did not start the measurement", otherMeasures,
+         [](Measuring& m) {
+             ASSERT_EQ(m.Initialise(0x10, StreamAll), 0) << LastError(m.api);
+             EXPECT_EQ(m.api.StartMeasurements(), 0) << LastError(m.api);
+             EXPECT_EQ(m.api.StopMeasurements(false), 0) << LastError(m.api);
+         },
+         {{"273", 0}, {"275", 1}, {"276", 1}, {"274", 0}}},
+        {"StopMeasurements(true) stops it all the same", otherMeasures,
+         [](Measuring& m) {
+             ASSERT_EQ(m.Initialise(0x10, StreamAll), 0) << LastError(m.api);
+             EXPECT_EQ(m.api.StartMeasurements(), 0) << LastError(m.api);
+             EXPECT_EQ(m.api.StopMeasurements(true), 0) << LastError(m.api);
+         },
+         {{"273", 0}, {"276", 1}, {"274", 1}}},
+        {"Initialise before any settings continues with the driver's", {"--on", "281=devices,status,settings"},
+         [](Measuring& m) {
+             ASSERT_EQ(m.api.Initialise(), 0) << LastError(m.api);
+             EXPECT_EQ(m.api.GetSettings()->GetCyclePeriod(), 20000u);
+             ASSERT_EQ(m.api.NextCycle(), 0) << LastError(m.api);
+             EXPECT_EQ(static_cast<KDataXYZ*>(m.api.GetCycleData(0))->GetNumberOfMarkers(), 10);
+         },
+         {{"270", 1}, {"271", 1}}},
+        {"a driver that refuses to measure", {"--on", "273=error:501=lamp broken"},
+         [](Measuring& m) {
+             ASSERT_EQ(m.Initialise(0x10, StreamAll), 0) << LastError(m.api);
+             EXPECT_EQ(m.api.StartMeasurements(), 1);
+             EXPECT_EQ(m.api.GetLastErrorCode(), 501);
+             EXPECT_TRUE(m.api.HasError(35306));
+             EXPECT_FALSE(m.api.IsInStreamState());
+         },
+         {{"273", 1}, {"275", 0}}},
+        {"ShutDown", {},
+         [](Measuring& m) { EXPECT_EQ(m.api.ShutDown(3), 0) << LastError(m.api); },
+         {{"277", 1}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Measuring measuring(row.options);
+        row.run(measuring);
+        for (const auto& received : row.received)
+            EXPECT_EQ(measuring.Received(received.first), received.second) << received.first;
+    }
 }

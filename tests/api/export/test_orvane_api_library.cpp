@@ -5,6 +5,7 @@
 #include "KOrvaneAPI.h"
 #include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
+#include "framework/util/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,101 @@ TEST(OrvaneAPILibrary, SettingsRecords)
     KSettings* driver = api.GetDriverSettings();
     ASSERT_NE(driver, nullptr);
     EXPECT_NE(driver, settings);
+}
+
+TEST(OrvaneAPILibrary, SettingsFile)
+{
+    TempDir dir;
+    std::string file = dir / "mine.lmx";
+    KOrvaneAPI api;
+    KSettings mine;
+    mine.SetRequestedData(0x2D);
+    mine.SetCyclePeriod(50000);
+    mine.SetMarkersOnPort(2, 3);
+    mine.SetDataExchangeMode(BufferedRing);
+    api.SetSettings(&mine);
+
+    // Nothing to save before settings were loaded, defaulted or initialised: the record alone
+    // is not enough.
+    EXPECT_EQ(api.SaveSettings(&file[0]), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 92102);
+    EXPECT_FALSE(PathExists(file));
+
+    // Defaults into the file, the record as it was; then the record saved over them.
+    ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0);
+    EXPECT_TRUE(PathExists(file));
+    EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 66666u) << "GetSettings shows the defaults now";
+    api.SetSettings(&mine);
+    ASSERT_EQ(api.SaveSettings(&file[0]), 0);
+
+    KOrvaneAPI other;
+    ASSERT_EQ(other.LoadSettings(&file[0]), 0);
+    const KSettings* loaded = other.GetSettings();
+    EXPECT_EQ(loaded->GetRequestedData(), 0x2D);
+    EXPECT_EQ(loaded->GetCyclePeriod(), 50000u);
+    EXPECT_EQ(loaded->GetMarkersOnPort(2), 3);
+    EXPECT_EQ(loaded->GetDataExchangeMode(), BufferedRing);
+
+    // The name last loaded is the one an empty name means.
+    KSettings changed(loaded);
+    changed.SetCyclePeriod(40000);
+    other.SetSettings(&changed);
+    char empty[] = "";
+    ASSERT_EQ(other.SaveSettings(empty), 0);
+    KOrvaneAPI third;
+    ASSERT_EQ(third.LoadSettings(&file[0]), 0);
+    EXPECT_EQ(third.GetSettings()->GetCyclePeriod(), 40000u);
+
+    // A file that cannot be read: 1, and the record keeps what it had.
+    std::string missing = dir / "missing.lmx";
+    std::string broken = dir.Write("broken.lmx", "<not settings");
+    for (std::string* name : {&missing, &broken}) {
+        EXPECT_EQ(third.LoadSettings(&(*name)[0]), 1) << *name;
+        EXPECT_TRUE(third.HasError(35320)) << *name;
+    }
+    KSettings kept(third.GetSettings());
+    EXPECT_EQ(kept.GetCyclePeriod(), 66666u) << "the defaults the proxy fell back to";
+    EXPECT_EQ(ReadFileBytes(file).empty(), false);
+}
+
+TEST(OrvaneAPILibrary, OperationsThatNeedADriver)
+{
+    KOrvaneAPI api;
+    uint32_t cycles = 7;
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        int code;
+    } rows[] = {
+        {"Initialise", [&] { return api.Initialise(); }, 35342},
+        {"StartMeasurements", [&] { return api.StartMeasurements(); }, 35306},
+        {"StopMeasurements", [&] { return api.StopMeasurements(true); }, 35309},
+        {"NextCycle", [&] { return api.NextCycle(); }, 35342},
+        {"ShutDown", [&] { return api.ShutDown(1); }, 35310},
+        {"Resume", [&] { return api.Resume(); }, 35311},
+        {"RunUnitTests", [&] { return api.RunUnitTests(); }, 35331},
+        {"EnableBufferedCyclesDownload", [&] { return api.EnableBufferedCyclesDownload(); }, 35339},
+        {"GetNumberOfBufferedCycles", [&] { return api.GetNumberOfBufferedCycles(&cycles); }, 35344},
+        {"GetNumberOfBufferedCycles null", [&] { return api.GetNumberOfBufferedCycles(nullptr); }, 92103},
+        {"LaunchFtTool", [&] { return api.LaunchFtTool("C1001"); }, 92103},
+    };
+    EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.call(), 1) << row.what;
+        EXPECT_TRUE(api.HasError(row.code)) << row.what << ": " << api.GetLastErrorCode();
+    }
+    EXPECT_EQ(cycles, 7u);
+    EXPECT_FALSE(api.IsInBufferedMeasureMode());
+    for (int controller : {0, 7})
+        EXPECT_EQ(api.GetCycleData(static_cast<uint16_t>(controller)), nullptr) << "no views before Initialise";
+
+    char* nothing = nullptr;
+    for (const auto& call : {std::function<int()>([&] { return api.SetDefaultSettings(nothing); }),
+                             std::function<int()>([&] { return api.SaveSettings(nothing); }),
+                             std::function<int()>([&] { return api.LoadSettings(nothing); })}) {
+        EXPECT_EQ(call(), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), 92103);
+    }
 }
 
 TEST(OrvaneAPILibrary, CopiesShareOneClientFreedByTheLast)
