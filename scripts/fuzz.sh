@@ -73,7 +73,7 @@ fi
 echo "fuzz: $count targets, $seconds s each, $jobs at once"
 
 run_target() {
-  local name=$1 program=$2 seeds=$3 dict=$4
+  local name=$1 program=$2 seeds=$3 network=$4 dict=$5
   local corpus=$dir/corpus/$name findings=$dir/findings/$name log=$dir/logs/$name.log
   rm -rf "$findings"
   mkdir -p "$corpus" "$findings" "$dir/logs"
@@ -82,7 +82,9 @@ run_target() {
   [ -n "$dict" ] && args+=(-dict="$dict")
   # The working corpus comes first, so that new inputs go there and the seeds stay as checked in.
   local rc=0
-  "$program" "${args[@]}" "$corpus" "$seeds" >"$log" 2>&1 || rc=$?
+  local run=("$program")
+  [ "$network" = netns ] && run=(sh tests/netns/run-in-netns.sh "$program")
+  "${run[@]}" "${args[@]}" "$corpus" "$seeds" >"$log" 2>&1 || rc=$?
   local execs cov ft found
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
@@ -106,8 +108,8 @@ mkdir -p "$dir/logs"
 : >"$results"
 running=0
 for line in "${targets[@]}"; do
-  IFS=$'\t' read -r name program seeds dict <<<"$line"
-  ( if run_target "$name" "$program" "$seeds" "${dict:-}"; then echo pass >>"$results"; else echo fail >>"$results"; fi ) &
+  IFS=$'\t' read -r name program seeds network dict <<<"$line"
+  ( if run_target "$name" "$program" "$seeds" "$network" "${dict:-}"; then echo pass >>"$results"; else echo fail >>"$results"; fi ) &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
     wait -n || true
