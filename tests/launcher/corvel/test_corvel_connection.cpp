@@ -12,8 +12,8 @@
 #include "launcher/corvel/KCorvelConnectorClient.h"
 #include "launcher/corvel/KResultCallbackHandler.h"
 #include "launcher/corvel/KResultDocumentCallbackHandler.h"
+#include "launcher/corvel/corvel_server_process.h"
 #include "net/KNetObjectEthernetTCP.h"
-#include "peers/corvel_server_peer.h"
 #include "util/KTime.h"
 
 #include <gtest/gtest.h>
@@ -51,44 +51,6 @@ struct Results : KResultCallbackHandler, KResultDocumentCallbackHandler {
     {
         calls.push_back("document " + std::to_string(code) + " " + document);
     }
-};
-
-class CorvelServer {
-public:
-    explicit CorvelServer(const CorvelServerScript& script) : script_(script)
-    {
-        process_ = std::make_unique<framepeer::PeerProcess>(
-            -1, [this](framepeer::PeerContext& context) { return framepeer::RunCorvelServer(context, script_); });
-        char tag = 0;
-        std::string payload;
-        EXPECT_TRUE(process_->ReadTaggedReport(tag, payload));
-        EXPECT_EQ(tag, 'K');
-    }
-
-    ~CorvelServer() { EXPECT_EQ(process_->Finish(), 0); }
-
-    // The frames the server reported with the tag, in order, until it has been quiet a while.
-    std::vector<std::string> Frames(char wanted, int quietMs = 300)
-    {
-        while (true) {
-            char tag = 0;
-            std::string payload;
-            if (!process_->ReadTaggedReport(tag, payload, quietMs))
-                break;
-            reports_.push_back({tag, payload});
-        }
-        std::vector<std::string> frames;
-        for (const auto& report : reports_) {
-            if (report.first == wanted)
-                frames.push_back(report.second);
-        }
-        return frames;
-    }
-
-private:
-    CorvelServerScript script_;
-    std::unique_ptr<framepeer::PeerProcess> process_;
-    std::vector<std::pair<char, std::string>> reports_;
 };
 
 std::unique_ptr<KCorvelConnection> MakeConnection()
