@@ -1,13 +1,19 @@
 #include "peers/corvel_server_peer.h"
 
+#include "peers/corvel_description.h"
+#include "peers/peer_program_support.h"
+
 #include <unistd.h>
 #include <zlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
 
 namespace framepeer {
 
 namespace {
 
-const int kStepMs = 10000;
 // A client takes a suitable server's primary connection within a few hundred milliseconds of
 // the echo reply; one that refused the server never comes.
 const int kPrimaryWaitMs = 4000;
@@ -20,14 +26,17 @@ enum : uint16_t {
     kToken = 1424,
     kServerDisconnect = 1364,
     kAcknowledgment = 1365,
+    kError = 1366,
     kResultSuccess = 1367,
     kResultFailure = 1368,
     kResultStringSuccess = 1369,
     kResultStringFailure = 1370,
     kStateChange = 1371,
     kCycle = 1373,
+    kEventNotification = 1372,
     kFeedbackMessage = 1374,
     kGrantHandle = 1375,
+    kRevokeHandle = 1376,
     kClientDisconnect = 1381,
     kSubscribe = 1383,
     kDescribe = 1387,
@@ -57,7 +66,10 @@ uint16_t ReadU16(const std::string& bytes, std::size_t offset)
 
 class Server {
 public:
-    Server(PeerContext& context, const CorvelServerScript& script) : context_(context), script_(script) {}
+    Server(const CorvelServerScript& script, int stop, const CorvelReport& report)
+        : script_(script), stop_(stop), report_(report)
+    {
+    }
 
     int Run()
     {
@@ -67,43 +79,49 @@ public:
         const int secondaryListener = ListenAt("0.0.0.0", 50021);
         if (scan < 0 || from < 0 || !JoinGroup(scan, "225.0.0.39") || primaryListener < 0 || secondaryListener < 0)
             return 10;
-        context_.ReportTagged('K', std::string());
+        report_('K', std::string());
 
         std::string frame;
         std::string requester;
         uint16_t requesterPort = 0;
         Header header;
-        if (!ReceiveDatagram(scan, frame, requester, requesterPort, kStepMs) || !ParseHeader(frame, 0, header)
+        if (!ReceiveDatagram(scan, frame, requester, requesterPort, script_.stepMs) || !ParseHeader(frame, 0, header)
             || header.classNumber != kEchoRequest)
             return 20;
-        context_.ReportTagged('Q', frame);
+        report_('Q', frame);
         const std::string reply = Frame(kEchoReply, next_++, header.messageNumber, WireText(script_.echoText));
         if (!script_.answerEcho)
             return Finish(0);
+        report_('E', reply);
         if (!SendDatagramTo(from, "225.0.0.40", requesterPort, reply))
             return 21;
 
         if (script_.accept == CorvelServerScript::RefuseOnce) {
-            const int refused = AcceptOne(primaryListener, kStepMs);
+            const int refused = AcceptOne(primaryListener, script_.stepMs);
             if (refused < 0 || !TakeManifest(refused) || !Refuse(refused))
                 return 30;
             close(refused);
+            report_('E', reply);
             if (!SendDatagramTo(from, "225.0.0.40", requesterPort, reply))
                 return 31;
         }
         primary_ = AcceptOne(primaryListener, kPrimaryWaitMs);
-        if (primary_ < 0)
+        if (primary_ < 0) {
+            report_('L', "no client came");
             return Finish(0);   // a client that refused the server never comes
+        }
         if (!TakeManifest(primary_))
             return 32;
         if (script_.accept == CorvelServerScript::Refuse)
             return Refuse(primary_) ? Finish(0) : 33;
-        if (!WriteAll(primary_, Frame(kAccept, next_++, 0, WireText("") + WireText("") + U16(kCorvelToken) + WireText(""))))
+        const std::string accept = Frame(kAccept, next_++, 0, WireText("") + WireText("") + U16(kCorvelToken) + WireText(""));
+        report_('A', accept);
+        if (!WriteAll(primary_, accept))
             return 34;
-        secondary_ = AcceptOne(secondaryListener, kStepMs);
-        if (secondary_ < 0 || !ReadFrame(secondary_, frame, header, kStepMs) || header.classNumber != kToken)
+        secondary_ = AcceptOne(secondaryListener, script_.stepMs);
+        if (secondary_ < 0 || !ReadFrame(secondary_, frame, header, script_.stepMs) || header.classNumber != kToken)
             return 40;
-        context_.ReportTagged('T', frame);
+        report_('T', frame);
         return Serve();
     }
 
@@ -112,37 +130,54 @@ private:
     {
         std::string frame;
         Header header;
-        if (!ReadFrame(connection, frame, header, kStepMs) || header.classNumber != kManifest)
+        if (!ReadFrame(connection, frame, header, script_.stepMs) || header.classNumber != kManifest)
             return false;
-        context_.ReportTagged('M', frame);
+        report_('M', frame);
         return true;
     }
 
     bool Refuse(int connection)
     {
         const std::string tree = std::string("134999") + '\xA7' + "refused by the test";
-        return WriteAll(connection, Frame(kAccept, next_++, 0, WireText(tree) + WireText("") + U16(0) + WireText("")));
+        const std::string refusal = Frame(kAccept, next_++, 0, WireText(tree) + WireText("") + U16(0) + WireText(""));
+        report_('A', refusal);
+        return WriteAll(connection, refusal);
+    }
+
+    // A frame after the handshake, reported as it goes out.
+    bool Send(int connection, const std::string& frame)
+    {
+        report_(connection == secondary_ ? 's' : 'S', frame);
+        return WriteAll(connection, frame);
     }
 
     bool Chat()
     {
-        return WriteAll(primary_, Frame(kStateChange, next_++, 0, U16(3)))
-            && WriteAll(secondary_, Frame(kAcknowledgment, next_++, 0, ""))
-            && WriteAll(primary_, Frame(kGrantHandle, next_++, 0, U16(9)))
-            && WriteAll(secondary_, Frame(kFeedbackMessage, next_++, 0, U16(1) + U32(2) + WireText("beep")))
-            && WriteAll(primary_, Frame(kCycle, next_++, 0, kOneValueCycle));
+        return Send(primary_, Frame(kStateChange, next_++, 0, U16(3)))
+            && Send(secondary_, Frame(kAcknowledgment, next_++, 0, ""))
+            && Send(primary_, Frame(kGrantHandle, next_++, 0, U16(9)))
+            && Send(secondary_, Frame(kFeedbackMessage, next_++, 0, U16(1) + U32(2) + WireText("beep")))
+            && Send(primary_, Frame(kCycle, next_++, 0, kOneValueCycle));
     }
 
-    bool SendResult(uint16_t classNumber, uint16_t requestId)
+    // The list's next result, else the one for the kind; null when neither has one.
+    const CorvelResult* NextResult(uint16_t classNumber)
     {
-        if (nextResult_ >= script_.results.size())
-            return false;
-        const CorvelResult& result = script_.results[nextResult_++];
+        if (nextResult_ < script_.results.size())
+            return &script_.results[nextResult_++];
+        const auto byKind = script_.resultsByKind.find(classNumber);
+        return byKind == script_.resultsByKind.end() ? nullptr : &byKind->second;
+    }
+
+    bool SendResult(const CorvelResult& result, uint16_t classNumber, uint16_t requestId)
+    {
         const bool describe = classNumber == kDescribe;
         requestId = static_cast<uint16_t>(requestId + result.idOffset);
         std::string message;
-        if (result.kind == CorvelResult::Silence)
+        if (result.kind == CorvelResult::Silence) {
+            report_('L', "no result for request " + std::to_string(requestId));
             return true;
+        }
         if (result.kind == CorvelResult::Success)
             message = describe ? Frame(kResultStringSuccess, next_++, 0, U16(requestId) + WireText(Compress(result.document)))
                                : Frame(kResultSuccess, next_++, 0, U16(requestId));
@@ -150,7 +185,7 @@ private:
             message = describe ? Frame(kResultStringFailure, next_++, 0,
                                        U16(requestId) + WireText(Compress(result.document)) + WireText(result.errorString))
                                : Frame(kResultFailure, next_++, 0, U16(requestId) + WireText(result.errorString));
-        return WriteAll(result.onSecondary ? secondary_ : primary_, message);
+        return Send(result.onSecondary ? secondary_ : primary_, message);
     }
 
     int Serve()
@@ -161,46 +196,65 @@ private:
                 std::string frame;
                 Header header;
                 while (ReadFrame(primary_, frame, header, 300))
-                    context_.ReportTagged('P', frame);
+                    report_('P', frame);
                 // A server that says disconnect leaves closing to the client.
                 if (script_.end == CorvelServerScript::Disconnect)
-                    return WriteAll(primary_, Frame(kServerDisconnect, next_++, 0, "")) ? Finish(0) : 50;
+                    return Send(primary_, Frame(kServerDisconnect, next_++, 0, "")) ? Finish(0) : 50;
+                report_('L', "closed both connections");
                 close(primary_);
                 close(secondary_);
                 return Finish(0);
             }
             std::string frame;
             Header header;
-            if (!ReadFrame(primary_, frame, header, kStepMs))
-                return Finish(0);   // the client left
-            context_.ReportTagged('P', frame);
+            if (!ReadFrame(primary_, frame, header, script_.stepMs)) {
+                report_('L', "the client left");
+                return Finish(0);
+            }
+            report_('P', frame);
             const uint16_t kind = header.classNumber;
             if (kind == kClientDisconnect)
                 return Finish(0);
             if (kind != kSubscribe && kind != kDescribe && kind != kDisable && kind != kRemoteUpdate)
                 continue;
+            const CorvelResult* result = nullptr;
+            if (kind != kSubscribe) {
+                result = NextResult(kind);
+                if (!result)
+                    return 53;
+                if (!result->acknowledge) {
+                    report_('L', "no acknowledgment for #" + std::to_string(header.messageNumber));
+                    continue;
+                }
+            }
             if (script_.chatty && !Chat())
                 return 51;
-            if (!WriteAll(primary_, Frame(kAcknowledgment, next_++, header.messageNumber, "")))
+            if (!Send(primary_, Frame(kAcknowledgment, next_++, header.messageNumber, "")))
                 return 52;
-            if (kind == kSubscribe)
+            if (!result)
                 continue;
             // The request id: a describe's and a disable's whole body, a remote update's last word.
             const uint16_t requestId = ReadU16(frame, frame.size() - 2);
-            if (!SendResult(kind, requestId))
-                return 53;
+            if (!SendResult(*result, kind, requestId))
+                return 54;
         }
     }
 
     int Finish(int result)
     {
-        while (context_.WaitForCommand(20000) >= 0) {
+        if (stop_ < 0)
+            return result;
+        // Until the other side closes the stop descriptor, or is quiet for 20 s.
+        char byte = 0;
+        while (WaitReadable(stop_, std::chrono::steady_clock::now() + std::chrono::seconds(20))
+               && read(stop_, &byte, 1) == 1) {
         }
         return result;
     }
 
-    PeerContext& context_;
     const CorvelServerScript& script_;
+    const int stop_;
+    const CorvelReport& report_;
     int primary_ = -1;
     int secondary_ = -1;
     uint16_t next_ = 1;
@@ -209,10 +263,320 @@ private:
 
 }
 
+int RunCorvelServer(const CorvelServerScript& script, int stopDescriptor, const CorvelReport& report)
+{
+    Server server(script, stopDescriptor, report);
+    return server.Run();
+}
+
 int RunCorvelServer(PeerContext& context, const CorvelServerScript& script)
 {
-    Server server(context, script);
-    return server.Run();
+    return RunCorvelServer(script, context.commandIn,
+                           [&context](char tag, const std::string& bytes) { context.ReportTagged(tag, bytes); });
+}
+
+}
+
+namespace framepeer {
+
+namespace {
+
+// Reads a frame's fields in order; a read past the end leaves ok false and yields zeros.
+class Fields {
+public:
+    explicit Fields(const std::string& bytes, std::size_t at = 8) : bytes_(bytes), at_(at) {}
+
+    uint16_t U16()
+    {
+        if (!Have(2))
+            return 0;
+        const uint16_t value = ReadU16(bytes_, at_);
+        at_ += 2;
+        return value;
+    }
+    uint32_t U32()
+    {
+        const uint32_t low = U16();
+        return low | static_cast<uint32_t>(U16()) << 16;
+    }
+    std::string Text()
+    {
+        const uint16_t length = U16();
+        if (!Have(length))
+            return std::string();
+        const std::string text = bytes_.substr(at_, length);
+        at_ += length;
+        return text;
+    }
+    bool ok = true;
+
+private:
+    bool Have(std::size_t count)
+    {
+        ok = ok && at_ + count <= bytes_.size();
+        return ok;
+    }
+
+    const std::string& bytes_;
+    std::size_t at_;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + peerprogram::Printable(text) + "\"";
+}
+
+std::string DescribeFrame(const std::string& frame)
+{
+    Header header;
+    if (!ParseHeader(frame, 0, header))
+        return "short frame " + peerprogram::Hex(frame);
+    const std::string number = " #" + std::to_string(header.messageNumber);
+    Fields fields(frame);
+    std::string line;
+    switch (header.classNumber) {
+    case kEchoRequest:
+        line = "echo request" + number;
+        break;
+    case kEchoReply:
+        line = "echo reply" + number + " reply-to " + std::to_string(header.replyTo) + " text " + Quoted(fields.Text());
+        break;
+    case kManifest: {
+        const uint32_t protocol = fields.U32();
+        const uint32_t value = fields.U32();
+        const std::string version = fields.Text();
+        line = "manifest" + number + " protocol " + std::to_string(protocol) + " value " + std::to_string(value)
+               + " version " + Quoted(version) + " document " + Quoted(fields.Text());
+        break;
+    }
+    case kAccept: {
+        const std::string errors = fields.Text();
+        fields.Text();
+        const uint16_t token = fields.U16();
+        line = errors.empty() ? "accept" + number + " token " + std::to_string(token)
+                              : "refusal" + number + " errors " + Quoted(errors);
+        break;
+    }
+    case kToken:
+        line = "token " + std::to_string(fields.U16());
+        break;
+    case kSubscribe:
+        line = "subscribeToNotifications" + number;
+        break;
+    case kDescribe:
+        line = "describe" + number + " request " + std::to_string(fields.U16());
+        break;
+    case kDisable:
+        line = "disable" + number + " request " + std::to_string(fields.U16());
+        break;
+    case kRemoteUpdate: {
+        const std::string document = fields.Text();
+        line = "remoteUpdate" + number + " request " + std::to_string(fields.U16()) + " document " + Quoted(document);
+        break;
+    }
+    case kClientDisconnect:
+    case kServerDisconnect:
+        line = "disconnect" + number;
+        break;
+    case kAcknowledgment:
+        line = "acknowledgment" + number + " reply-to " + std::to_string(header.replyTo);
+        break;
+    case kResultSuccess:
+        line = "resultSuccess request " + std::to_string(fields.U16());
+        break;
+    case kResultFailure: {
+        const uint16_t request = fields.U16();
+        line = "resultFailure request " + std::to_string(request) + " errors " + Quoted(fields.Text());
+        break;
+    }
+    case kResultStringSuccess:
+    case kResultStringFailure: {
+        const uint16_t request = fields.U16();
+        const std::string compressed = fields.Text();
+        Fields plain(compressed, 0);
+        line = std::string(header.classNumber == kResultStringSuccess ? "resultStringSuccess" : "resultStringFailure")
+               + " request " + std::to_string(request) + " document of " + std::to_string(plain.U32()) + " bytes";
+        if (header.classNumber == kResultStringFailure)
+            line += " errors " + Quoted(fields.Text());
+        break;
+    }
+    case kStateChange:
+        line = "stateChange " + std::to_string(fields.U16());
+        break;
+    case kGrantHandle:
+        line = "grantMeasurementHandle " + std::to_string(fields.U16());
+        break;
+    case kFeedbackMessage:
+        line = "feedbackMessage";
+        break;
+    case kCycle:
+        line = "cycle";
+        break;
+    default:
+        return "message " + std::to_string(header.classNumber) + number + " reply-to " + std::to_string(header.replyTo)
+               + " body " + peerprogram::Hex(frame.substr(8));
+    }
+    return fields.ok ? line : line + " (short body " + peerprogram::Hex(frame.substr(8)) + ")";
+}
+
+// "ok", "fail[:CODE=TEXT;...]", "silent" or "unacknowledged".
+bool ParseResult(const std::string& text, CorvelResult& result, std::string& error)
+{
+    result = CorvelResult();
+    result.document = std::string();
+    if (text == "ok")
+        return true;
+    if (text == "silent") {
+        result.kind = CorvelResult::Silence;
+        return true;
+    }
+    if (text == "unacknowledged") {
+        result.acknowledge = false;
+        return true;
+    }
+    if (text.compare(0, 4, "fail") != 0 || (text.size() > 4 && text[4] != ':')) {
+        error = "a result is ok, fail[:CODE=TEXT;...], silent or unacknowledged: " + text;
+        return false;
+    }
+    result.kind = CorvelResult::Failure;
+    const std::string tree = text.size() > 5 ? text.substr(5) : "4711=refused by the fake Corvel server";
+    std::istringstream entries(tree);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        const std::size_t equals = entry.find('=');
+        int64_t code = 0;
+        if (equals == std::string::npos || !peerprogram::ParseInteger(entry.substr(0, equals), 0, 2147483647, code)) {
+            error = "an error is CODE=TEXT: " + entry;
+            return false;
+        }
+        if (!result.errorString.empty())
+            result.errorString += '\xA7';
+        result.errorString += std::to_string(code) + '\xA7' + entry.substr(equals + 1);
+    }
+    return true;
+}
+
+bool ParseDevice(const std::string& text, CorvelDeviceData& device, std::string& error)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || comma == 0) {
+        error = "a device is SERIAL,IP: " + text;
+        return false;
+    }
+    device.serial = text.substr(0, comma);
+    device.ipAddress = text.substr(comma + 1);
+    return true;
+}
+
+}
+
+std::string DescribeCorvelReport(char tag, const std::string& bytes)
+{
+    switch (tag) {
+    case 'K':
+        return "listening";
+    case 'L':
+        return bytes;
+    case 'S':
+        return "sent on primary: " + DescribeFrame(bytes);
+    case 's':
+        return "sent on secondary: " + DescribeFrame(bytes);
+    case 'E':
+    case 'A':
+        return "sent: " + DescribeFrame(bytes);
+    default:
+        return DescribeFrame(bytes);
+    }
+}
+
+bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelServerScript& script,
+                              std::string& error)
+{
+    script = CorvelServerScript();
+    std::string variant = "one";
+    std::string documentFile;
+    CorvelDescriptionData data;
+    int controllers = 0;
+    int cameras = 0;
+    CorvelResult disable;
+    CorvelResult describe;
+    CorvelResult remoteUpdate;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--no-echo") {
+            script.answerEcho = false;
+            continue;
+        }
+        if (option == "--refuse" || option == "--refuse-once") {
+            script.accept = option == "--refuse" ? CorvelServerScript::Refuse : CorvelServerScript::RefuseOnce;
+            continue;
+        }
+        if (option == "--chatty") {
+            script.chatty = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = "unknown option or missing value: " + option;
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        int64_t number = 0;
+        if (option == "--echo-from") {
+            script.echoFrom = value;
+        } else if (option == "--echo-text") {
+            script.echoText = value;
+        } else if (option == "--description") {
+            variant = value;
+        } else if (option == "--document") {
+            documentFile = value;
+        } else if (option == "--controller" || option == "--camera") {
+            int& count = option == "--controller" ? controllers : cameras;
+            if (count == 2) {
+                error = option + " is given at most twice";
+                return false;
+            }
+            CorvelDeviceData* devices = option == "--controller" ? data.controllers : data.cameras;
+            if (!ParseDevice(value, devices[count++], error))
+                return false;
+        } else if (option == "--disable") {
+            if (!ParseResult(value, disable, error))
+                return false;
+        } else if (option == "--describe") {
+            if (!ParseResult(value, describe, error))
+                return false;
+        } else if (option == "--remote-update") {
+            if (!ParseResult(value, remoteUpdate, error))
+                return false;
+        } else if (option == "--wait") {
+            if (!peerprogram::ParseInteger(value, 1, 3600000, number)) {
+                error = "--wait takes milliseconds: " + value;
+                return false;
+            }
+            script.stepMs = static_cast<int>(number);
+        } else {
+            error = "unknown option " + option;
+            return false;
+        }
+    }
+
+    std::string document;
+    if (!documentFile.empty()) {
+        std::ifstream in(documentFile, std::ios::binary);
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        if (!in) {
+            error = "cannot read " + documentFile;
+            return false;
+        }
+        document = contents.str();
+    } else if (!CorvelDescription(variant, data, document)) {
+        error = "unknown description " + variant;
+        return false;
+    }
+    // A describe's document goes with its success, and with its failure too.
+    describe.document = document;
+    script.resultsByKind = {{kDisable, disable}, {kDescribe, describe}, {kRemoteUpdate, remoteUpdate}};
+    return true;
 }
 
 }

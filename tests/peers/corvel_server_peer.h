@@ -15,21 +15,29 @@
 //      every queued action (1387 describe, 1390 disable, 1404 remote update) are acknowledged
 //      (1365, reply-to the request's number), and each action then gets the next scripted
 //      result for its request id: success (1367, or 1369 with the document for a describe),
-//      failure (1368 or 1370 with an error string), or silence; on either connection. The
-//      chatty server sends a state change, a stray acknowledgment, a measurement-handle grant,
-//      a feedback message and a cycle (one row of one one-dimensional value) before each
-//      acknowledgement.
+//      failure (1368 or 1370 with an error string), or silence; on either connection. An
+//      action may also go unacknowledged (and then gets no result either). The results come
+//      from the script's list in order, then from its results by kind. The chatty server
+//      sends a state change, a stray acknowledgment, a measurement-handle grant, a feedback
+//      message and a cycle (one row of one one-dimensional value) before each acknowledgement.
 //   5. Once the script's results are out and the client has nothing more to send, it says
 //      disconnect (1364), closes both connections, or waits for the client to leave.
 //
 // Run it as the body of a PeerProcess (descriptor -1). Tagged reports: 'K' once it listens;
 // whole frames of 'Q' the echo request, 'M' each manifest, 'T' the token, 'P' each message on
-// the primary connection. It ends after its script, once the test closes the command channel; a
+// the primary connection, and of what it sends: 'E' each echo reply, 'A' each accept or
+// refusal, 'S' on the primary and 's' on the secondary connection; 'L' a line of text for what
+// it leaves undone. It ends after its script, once the test closes the command channel; a
 // non-zero exit code names the step that failed.
+//
+// The program corvel_server runs it by hand with the options of ParseCorvelServerOptions and
+// prints each report as a line (DescribeCorvelReport); it ends once its client has left.
 
 #include "peers/frame_peer.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +52,7 @@ struct CorvelResult {
     std::string document = "<Description/>";   // a describe's success
     std::string errorString;                   // a failure
     uint16_t idOffset = 0;                     // added to the request id the result carries
+    bool acknowledge = true;                   // false: neither acknowledgment nor result
 };
 
 struct CorvelServerScript {
@@ -54,9 +63,28 @@ struct CorvelServerScript {
     std::vector<CorvelResult> results;         // one per queued action, in order
     bool chatty = false;
     enum End { Disconnect, Close, Wait } end = Wait;
+    // The results of the actions the list does not cover, by the action's class number (1387,
+    // 1390, 1404); an action covered by neither fails the script.
+    std::map<uint16_t, CorvelResult> resultsByKind;
+    int stepMs = 10000;                        // how long each step waits for the client
 };
 
 int RunCorvelServer(PeerContext& context, const CorvelServerScript& script);
+
+// A tag of the list above and its frame (or text, for 'K' and 'L').
+using CorvelReport = std::function<void(char tag, const std::string& bytes)>;
+
+// The same with the reports going to a function; after its script it waits until the stop
+// descriptor is closed (or 20 s pass without a byte on it), or not at all for -1.
+int RunCorvelServer(const CorvelServerScript& script, int stopDescriptor, const CorvelReport& report);
+
+// One report as a readable line ("disable #3 request 0", "sent on primary: resultFailure
+// request 0 errors 4711\xa7refused", ...).
+std::string DescribeCorvelReport(char tag, const std::string& bytes);
+
+// The program's options (its usage text lists them); false with the reason for a bad one.
+bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelServerScript& script,
+                              std::string& error);
 
 }
 

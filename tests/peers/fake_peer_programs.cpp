@@ -12,4 +12,9 @@ const char* FakeConfigServiceProgram()
     return K_FAKE_CONFIG_SERVICE;
 }
 
+const char* CorvelServerProgram()
+{
+    return K_CORVEL_SERVER;
+}
+
 }

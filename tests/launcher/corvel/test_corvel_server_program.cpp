@@ -1,0 +1,140 @@
+// The fake Corvel server's program, as the launcher's end-to-end runs use it, against the
+// synchronous Corvel connection in the test network: its description documents, the results
+// its options ask for, and the lines it prints.
+
+#include "archive/KXmlDocument.h"
+#include "error/KErrorHandler.h"
+#include "framework/archive/error_codes.h"
+#include "launcher/corvel/KSynchronousCorvelConnection.h"
+#include "peers/corvel_description.h"
+#include "peers/fake_peer_programs.h"
+#include "peers/peer_program.h"
+#include "probe/device/manual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using framepeer::PeerProgram;
+
+namespace {
+
+std::unique_ptr<KSynchronousCorvelConnection> ConnectedFacade()
+{
+    auto facade = std::make_unique<KSynchronousCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, 0);
+    EXPECT_EQ(facade->ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0)
+        << KErrorHandler::GetInstance()->GetErrorString();
+    return facade;
+}
+
+std::string Variant(const std::string& name, const framepeer::CorvelDescriptionData& data = {})
+{
+    std::string document;
+    EXPECT_TRUE(framepeer::CorvelDescription(name, data, document)) << name;
+    return document;
+}
+
+TEST(CorvelServerProgram, DescriptionsAreWellFormedButOne)
+{
+    for (const std::string& name : framepeer::CorvelDescriptionVariants()) {
+        KXmlDocument document;
+        EXPECT_EQ(document.SetDoc(Variant(name)), name != "broken") << name;
+    }
+    std::string document;
+    EXPECT_FALSE(framepeer::CorvelDescription("none such", {}, document));
+}
+
+TEST(CorvelServerProgram, DescribesTheInstallationAndRefusesTheUpdateAsAsked)
+{
+    PeerProgram server(framepeer::CorvelServerProgram(),
+                       {"--description", "two-devices", "--controller", "SN-7,10.1.2.3", "--remote-update",
+                        "fail:5000=no such device;5001=really not"});
+    ASSERT_TRUE(server.WaitForLine("listening"));
+    {
+        auto facade = ConnectedFacade();
+        EXPECT_EQ(facade->Disable(), 0) << KErrorHandler::GetInstance()->GetErrorString();
+        std::string document;
+        EXPECT_EQ(facade->Describe(document), 0) << KErrorHandler::GetInstance()->GetErrorString();
+        framepeer::CorvelDescriptionData data;
+        data.controllers[0] = {"SN-7", "10.1.2.3"};
+        EXPECT_EQ(document, Variant("two-devices", data));
+        EXPECT_EQ(facade->LaunchRemoteUpdate("Dravnet driver", "SN-7", ""),
+                  KSynchronousCorvelConnection::kErrorLaunchRemoteUpdate);
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{5000, 5001, 136802, 135221, 135220}));
+    }
+    // The client closed without a word.
+    EXPECT_TRUE(server.WaitForLine("the client left"));
+    EXPECT_EQ(server.WaitForExit(), 0);
+    for (const char* expected :
+         {"manifest #", "subscribeToNotifications #",
+          "disable #", "describe #", "sent on primary: resultStringSuccess request 1 document of ",
+          "remoteUpdate #", "sent on primary: resultFailure request 2 errors \"5000\\xa7no such device"}) {
+        EXPECT_EQ(server.LinesStartingWith(expected).size(), 1u) << expected;
+    }
+    const auto update = server.LinesStartingWith("remoteUpdate #");
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_NE(update[0].text.find("request 2 document \"<RemoteUpdateConfiguration>"), std::string::npos);
+    EXPECT_NE(update[0].text.find("<DeviceId>Dravnet driver</DeviceId>"), std::string::npos) << update[0].text;
+    EXPECT_NE(update[0].text.find("<SerialNumber>SN-7</SerialNumber>"), std::string::npos) << update[0].text;
+}
+
+TEST(CorvelServerProgram, LeavesADisableUnacknowledgedAndFailsTheDescribe)
+{
+    PeerProgram server(framepeer::CorvelServerProgram(), {"--disable", "unacknowledged", "--describe", "fail"});
+    ASSERT_TRUE(server.WaitForLine("listening"));
+    auto facade = ConnectedFacade();
+    // The client waits its 5000 ms for the acknowledgement.
+    EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
+    EXPECT_TRUE(server.WaitForLine("no acknowledgment for #"));
+    std::string document = "kept";
+    EXPECT_EQ(facade->Describe(document), KSynchronousCorvelConnection::kErrorDescribe);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{4711, 137002, 135222, 135210}));
+    EXPECT_EQ(document, "kept");
+    EXPECT_EQ(facade->DisconnectFromCorvel(), 0);
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_EQ(server.LinesStartingWith("sent on primary: resultStringFailure request 1 document of ").size(), 1u);
+}
+
+TEST(CorvelServerProgram, GivesADocumentFromAFileAndLeavesADisableUnanswered)
+{
+    char path[] = "/tmp/corvel_documentXXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::string contents = "<Anything>\n\tat all, \xC3\xA4 & more</Anything>";
+    ASSERT_EQ(write(descriptor, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(descriptor);
+
+    PeerProgram server(framepeer::CorvelServerProgram(), {"--document", path, "--disable", "silent"});
+    ASSERT_TRUE(server.WaitForLine("listening"));
+    auto facade = ConnectedFacade();
+    ManualClock clock;
+    facade->SetClock(clock);
+    EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{135223, 135213}));
+    EXPECT_TRUE(server.WaitForLine("no result for request 0"));
+    std::string document;
+    EXPECT_EQ(facade->Describe(document), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(document, contents);
+    std::remove(path);
+}
+
+TEST(CorvelServerProgram, RefusesBadOptions)
+{
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--description", "three"},
+                                               {"--disable", "maybe"},
+                                               {"--describe", "fail:x=y"},
+                                               {"--controller", "no-comma"},
+                                               {"--document", "/nonexistent/file"},
+                                               {"--wait"}}) {
+        PeerProgram server(framepeer::CorvelServerProgram(), arguments);
+        EXPECT_EQ(server.WaitForExit(), 1) << arguments[0];
+    }
+}
+
+}
