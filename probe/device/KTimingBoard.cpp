@@ -103,8 +103,6 @@ const int kConnectToPeerPoint = 15;
 const int kBufferSize = 256;
 const int kMaximumMessageLength = 256;
 
-const int kAnswerWaitMilliseconds = 1000;
-
 const int kDaemonSilent = KNetObjectRS232LinuxSerif::kErrorReceiveNoAnswer;
 
 // The start-up configuration: the file, where it goes and how it is cut.
