@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,45 @@ const int kSetMinimumLatencyPoint = 2;
 const int kSetBigReceiveBufferPoint = 3;
 
 const int kLostConnectionCodes[] = {4001, 4008, 4020, 4021, 4022, 4023, 4024, 4027, 4033, 4034, 4052};
+
+// The calling thread's copy of the last host entry it looked up. The resolver's own record
+// belongs to the socket library: on Windows it is only good until the library's next call,
+// and the release that ends the lookup is such a call (the last release tears the library
+// down), so the entry is copied while the library is still held.
+struct HostEntryCopy {
+    std::string name;
+    std::vector<std::string> aliases;
+    std::vector<std::string> addresses;
+    std::vector<char*> aliasList;
+    std::vector<char*> addressList;
+    hostent entry {};
+};
+
+hostent* CopyHostEntry(const hostent& found)
+{
+    thread_local HostEntryCopy copy;
+    const std::size_t length = found.h_length > 0 ? static_cast<std::size_t>(found.h_length) : 0;
+    copy.name = found.h_name ? found.h_name : "";
+    copy.aliases.clear();
+    for (char** alias = found.h_aliases; alias && *alias; ++alias)
+        copy.aliases.emplace_back(*alias);
+    copy.addresses.clear();
+    for (char** address = found.h_addr_list; address && *address; ++address)
+        copy.addresses.emplace_back(*address, length);
+    copy.aliasList.clear();
+    for (std::string& alias : copy.aliases)
+        copy.aliasList.push_back(&alias[0]);
+    copy.aliasList.push_back(nullptr);
+    copy.addressList.clear();
+    for (std::string& address : copy.addresses)
+        copy.addressList.push_back(&address[0]);
+    copy.addressList.push_back(nullptr);
+    copy.entry = found;
+    copy.entry.h_name = &copy.name[0];
+    copy.entry.h_aliases = copy.aliasList.data();
+    copy.entry.h_addr_list = copy.addressList.data();
+    return &copy.entry;
+}
 
 // The network objects' codes for a peer that closed, a message that stopped half-way and a
 // peer that stopped taking data.
@@ -216,9 +257,12 @@ int KSocket::GetHostByName(const char* name, hostent** result)
     } else {
         std::strncpy(buffer, name, sizeof buffer - 1);
     }
-    *result = gethostbyname(buffer);
-    if (!*result)
+    const hostent* found = gethostbyname(buffer);
+    if (!found) {
+        *result = nullptr;
         return fail();
+    }
+    *result = CopyHostEntry(*found);
     return 0;
 }
 

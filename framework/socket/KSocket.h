@@ -42,7 +42,8 @@ public:
     int SetGracefulShutdown();
     int SetAbortiveShutdown();
 
-    // Resolves a host name (null: this host) to the resolver's host entry; 0 or 4112.
+    // Resolves a host name (null: this host) to a copy of the resolver's host entry, the
+    // calling thread's until its next lookup; 0 or 4112.
     static int GetHostByName(const char* name, hostent** result);
 
     // Takes over a descriptor as it is; an open one is not closed first.

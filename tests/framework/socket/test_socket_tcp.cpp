@@ -393,3 +393,26 @@ TEST(SocketHost, GetHostByName)
     for (uint32_t back = 0; back < KLogger::GetInstance()->GetCount() - count; ++back)
         EXPECT_EQ(Record(back).eventType, kLogTimingPoint);
 }
+
+TEST(SocketHost, TheEntryIsTheCallersOwnCopy)
+{
+    // The resolver's record belongs to the socket library, which the lookup releases before
+    // it returns; the entry handed out stays as it was when the resolver is used again.
+    hostent* entry = nullptr;
+    ASSERT_EQ(KSocket::GetHostByName("localhost", &entry), 0);
+    ASSERT_NE(gethostbyname("192.0.2.5"), nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->h_name, "localhost");
+    ASSERT_EQ(entry->h_length, 4);
+    ASSERT_NE(entry->h_addr_list[0], nullptr);
+    const unsigned char loopback[4] = {127, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(entry->h_addr_list[0], loopback, 4), 0);
+    ASSERT_NE(entry->h_aliases, nullptr);
+
+    // A later lookup of the same thread takes the copy's place.
+    ASSERT_EQ(KSocket::GetHostByName("192.0.2.6", &entry), 0);
+    const unsigned char documentation[4] = {192, 0, 2, 6};
+    ASSERT_NE(entry->h_addr_list[0], nullptr);
+    EXPECT_EQ(std::memcmp(entry->h_addr_list[0], documentation, 4), 0);
+    EXPECT_EQ(entry->h_addr_list[1], nullptr);
+}

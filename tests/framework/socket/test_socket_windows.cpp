@@ -14,6 +14,7 @@
 
 #include <winsock2.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -186,6 +187,31 @@ TEST(WindowsUdp, TheAddressIsReusedBeforeTheBind)
     const unsigned short port = BoundPort(static_cast<unsigned long long>(first.GetDescriptor()));
     KSocketUDP second;
     EXPECT_EQ(second.Open(port), 0);
+}
+
+TEST(WindowsHost, TheEntryIsTheCallersOwnCopy)
+{
+    // The lookup releases the socket library before it returns, and the library's record is
+    // good only until its next call: the entry handed out is the caller's own copy.
+    hostent* entry = nullptr;
+    ASSERT_EQ(KSocket::GetHostByName(nullptr, &entry), 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->h_length, 4);
+    ASSERT_NE(entry->h_addr_list[0], nullptr);
+    const std::string name = entry->h_name;
+    const std::string address(entry->h_addr_list[0], 4);
+
+    // Another use of the resolver, read while the library is held.
+    ASSERT_EQ(KSocket::AcquireSocketLibrary(), 0);
+    const hostent* other = gethostbyname("192.0.2.5");
+    const std::string otherAddress =
+        other != nullptr && other->h_addr_list[0] != nullptr ? std::string(other->h_addr_list[0], 4) : address;
+    KSocket::ReleaseSocketLibrary();
+    ASSERT_NE(otherAddress, address);
+
+    EXPECT_EQ(entry->h_name, name);
+    ASSERT_NE(entry->h_addr_list[0], nullptr);
+    EXPECT_EQ(std::string(entry->h_addr_list[0], 4), address);
 }
 
 TEST(WindowsInterfaces, TheHostsOwnAddressesAreListed)
