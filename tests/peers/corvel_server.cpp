@@ -20,6 +20,7 @@ const char* const kUsage =
     "usage: corvel_server [OPTION]...\n"
     "  --time                   put the monotonic clock in ms before each line\n"
     "  --echo-from ADDRESS      answer the echo request from 192.0.2.1 (default) or 192.0.2.7\n"
+    "                           (a server on another computer); also --from\n"
     "  --echo-text TEXT         the echo reply's text (default empty: version 1)\n"
     "  --no-echo                leave the echo request unanswered\n"
     "  --refuse                 refuse the client's manifest\n"
@@ -38,7 +39,7 @@ const char* const kUsage =
     "  --disable RESULT         the result of each disable, describe or remote update:\n"
     "  --describe RESULT          ok (default), fail[:CODE=TEXT;...] (default error\n"
     "  --remote-update RESULT     4711=refused by the fake Corvel server), silent (acknowledged,\n"
-    "                             no result) or unacknowledged\n"
+    "                             no result) or unacknowledged; --update is --remote-update\n"
     "  --wait MS                how long each step waits for the client (default 10000)\n";
 
 }

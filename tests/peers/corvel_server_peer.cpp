@@ -521,7 +521,7 @@ bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelS
         }
         const std::string& value = arguments[++i];
         int64_t number = 0;
-        if (option == "--echo-from") {
+        if (option == "--echo-from" || option == "--from") {
             script.echoFrom = value;
         } else if (option == "--echo-text") {
             script.echoText = value;
@@ -544,7 +544,7 @@ bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelS
         } else if (option == "--describe") {
             if (!ParseResult(value, describe, error))
                 return false;
-        } else if (option == "--remote-update") {
+        } else if (option == "--remote-update" || option == "--update") {
             if (!ParseResult(value, remoteUpdate, error))
                 return false;
         } else if (option == "--wait") {
