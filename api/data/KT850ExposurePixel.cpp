@@ -218,8 +218,7 @@ int KT850ExposurePixel::Decode(KMessageReader& reader)
         errorCodes_[l] = errorCode;
         Window& w = buffer_->windows[l];
         w.header = header;
-        for (int i = 0; i < header.windowSize; ++i)
-            reader.ReadU16(w.pixels[i]);
+        reader.ReadU16Array(w.pixels, header.windowSize);
     }
     timeStamp_ = buffer_->timeStamp;
     return reader.Result();

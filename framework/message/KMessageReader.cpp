@@ -23,29 +23,6 @@ bool KMessageReader::Fail()
     return false;
 }
 
-bool KMessageReader::Require(std::size_t count, std::size_t size)
-{
-    if (failed_ || (size != 0 && count > Remaining() / size))
-        return Fail();
-    return true;
-}
-
-bool KMessageReader::ReadFloat(float& value)
-{
-    uint32_t bits = 0;
-    const bool ok = ReadInteger(bits);
-    std::memcpy(&value, &bits, sizeof value);
-    return ok;
-}
-
-bool KMessageReader::ReadDouble(double& value)
-{
-    uint64_t bits = 0;
-    const bool ok = ReadInteger(bits);
-    std::memcpy(&value, &bits, sizeof value);
-    return ok;
-}
-
 bool KMessageReader::ReadString(std::string& text)
 {
     // The length is taken back when the text does not follow, so a failed read moves nothing.
@@ -67,5 +44,21 @@ bool KMessageReader::ReadBytes(uint8_t* destination, std::size_t count)
         return false;
     if (count != 0)
         std::memcpy(destination, b, count);
+    return true;
+}
+
+bool KMessageReader::ReadU16Array(uint16_t* values, std::size_t count)
+{
+    const uint8_t* b = nullptr;
+    if (!Require(count, 2) || !Take(2 * count, b))
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The wire's order is the host's: the values are the bytes.
+    if (count != 0)
+        std::memcpy(values, b, 2 * count);
+#else
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = static_cast<uint16_t>(LittleEndian<2>(b + 2 * i));
+#endif
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // The cursor through which every message body is decoded. It stands on received bytes and
@@ -48,14 +49,34 @@ public:
     bool ReadI16(int16_t& value) { return ReadInteger(value); }
     bool ReadU32(uint32_t& value) { return ReadInteger(value); }
     bool ReadI32(int32_t& value) { return ReadInteger(value); }
-    bool ReadFloat(float& value);
-    bool ReadDouble(double& value);
+    bool ReadFloat(float& value)
+    {
+        uint32_t bits = 0;
+        const bool ok = ReadInteger(bits);
+        std::memcpy(&value, &bits, sizeof value);
+        return ok;
+    }
+    bool ReadDouble(double& value)
+    {
+        uint64_t bits = 0;
+        const bool ok = ReadInteger(bits);
+        std::memcpy(&value, &bits, sizeof value);
+        return ok;
+    }
     bool ReadString(std::string& text);
     bool ReadBytes(uint8_t* destination, std::size_t count);
+    // count 16-bit numbers at once (pixel values): all of them or, when fewer bytes remain,
+    // none, with the destination as it was.
+    bool ReadU16Array(uint16_t* values, std::size_t count);
 
     // True when count elements of size bytes each remain; otherwise the reader fails.
     // Reads nothing and does not move the cursor.
-    bool Require(std::size_t count, std::size_t size = 1);
+    bool Require(std::size_t count, std::size_t size = 1)
+    {
+        if (failed_ || (size != 0 && count > Remaining() / size))
+            return Fail();
+        return true;
+    }
 
     std::size_t Remaining() const { return size_ - position_; }
     std::size_t Consumed() const { return position_; }
@@ -80,7 +101,8 @@ private:
     }
 
     // An integer of the type's width, least significant byte first; a signed type takes the
-    // two's complement of its bytes.
+    // two's complement of its bytes. Written as byte i shifted by 8 i, which compilers turn
+    // into one load on a little-endian host: cycles carry thousands of numbers.
     template <typename T>
     bool ReadInteger(T& value)
     {
@@ -89,11 +111,17 @@ private:
             value = 0;
             return false;
         }
-        uint64_t bits = 0;
-        for (std::size_t i = sizeof(T); i > 0; --i)
-            bits = bits << 8 | b[i - 1];
-        value = static_cast<T>(bits);
+        value = static_cast<T>(LittleEndian<sizeof(T)>(b));
         return true;
+    }
+
+    template <std::size_t N>
+    static uint64_t LittleEndian(const uint8_t* b)
+    {
+        uint64_t bits = 0;
+        for (std::size_t i = 0; i < N; ++i)
+            bits |= static_cast<uint64_t>(b[i]) << (8 * i);
+        return bits;
     }
 
     bool Fail();

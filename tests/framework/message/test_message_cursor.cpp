@@ -43,6 +43,9 @@ const Field kFields[] = {
      [](KMessageReader& r) { std::string v = "old"; return r.ReadString(v) && v.empty(); }},
     {"bytes", {0x01, 0xFF, 0x7F}, [](KMessageWriter& w) { const uint8_t b[] = {1, 0xFF, 0x7F}; return w.WriteBytes(b, 3); },
      [](KMessageReader& r) { uint8_t b[3] = {}; return r.ReadBytes(b, 3) && b[0] == 1 && b[1] == 0xFF && b[2] == 0x7F; }},
+    {"u16 run", {0x34, 0x12, 0xFF, 0x00, 0x00, 0x80},
+     [](KMessageWriter& w) { const uint8_t b[] = {0x34, 0x12, 0xFF, 0x00, 0x00, 0x80}; return w.WriteBytes(b, 6); },
+     [](KMessageReader& r) { uint16_t v[3] = {}; return r.ReadU16Array(v, 3) && v[0] == 0x1234 && v[1] == 0xFF && v[2] == 0x8000; }},
 };
 
 }
@@ -220,4 +223,24 @@ TEST(MessageCursor, FloatingImagesCarryEveryBit)
         EXPECT_EQ(back, d);
         EXPECT_TRUE(std::isnan(f));
     }
+}
+
+TEST(MessageCursor, RunOfNumbersIsReadWholeOrLeftAsItWas)
+{
+    const Bytes in = {1, 0, 2, 0, 3};
+    uint16_t values[3] = {7, 7, 7};
+    KMessageReader reader(in.data(), in.size());
+    EXPECT_FALSE(reader.ReadU16Array(values, 3));
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[2], 7);
+    EXPECT_EQ(reader.Result(), 15066);
+
+    // A count that would overflow the byte count is refused, not wrapped.
+    KMessageReader huge(in.data(), in.size());
+    EXPECT_FALSE(huge.ReadU16Array(values, SIZE_MAX / 2 + 2));
+    EXPECT_EQ(huge.Consumed(), 0u);
+
+    KMessageReader empty(nullptr, 0);
+    EXPECT_TRUE(empty.ReadU16Array(values, 0));
+    EXPECT_EQ(empty.Result(), 0);
 }
