@@ -11,10 +11,11 @@
 // layout alone; cycles n and n + 1 alternate, so that every decode changes what it writes.
 // Each decode is checked (result, every byte taken, cycle number); after the loop the objects
 // are encoded again and must give the last body byte for byte. A decode that allocates fails
-// the benchmark: this program replaces the global operator new to count allocations.
+// the benchmark (allocations are counted through a replaced global operator new).
 //
 // The decode should reach at least half of memcpy's bandwidth ("bytes_per_second").
 
+#include "allocation_counter.h"
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
 #include "api/data/KT850CameraTemperature.h"
@@ -28,52 +29,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<unsigned long> allocations {0};
-
-}
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -195,7 +154,7 @@ void BM_CycleDecodeInPlace(benchmark::State& state)
         }
     }
 
-    const unsigned long before = allocations.load(std::memory_order_relaxed);
+    const unsigned long before = allocations::Count();
     unsigned i = 0;
     for (auto _ : state) {
         const std::string& body = bodies.bytes[i & 1];
@@ -207,7 +166,7 @@ void BM_CycleDecodeInPlace(benchmark::State& state)
         }
         ++i;
     }
-    const unsigned long made = allocations.load(std::memory_order_relaxed) - before;
+    const unsigned long made = allocations::Count() - before;
     if (made != 0) {
         state.SkipWithError(("decoding allocated " + std::to_string(made) + " times").c_str());
         return;

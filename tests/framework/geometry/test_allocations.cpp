@@ -1,5 +1,6 @@
 // A returned result costs one allocation: the array made for it travels from the producing
 // operation to the receiver without a copy.
+#include "allocation_counter.h"
 #include "geometry/BestFit.h"
 #include "geometry/FltArray.h"
 #include "geometry/FltMatrix.h"
@@ -12,34 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <new>
-
-namespace {
-int allocations = 0;
-}
-
-void* operator new(std::size_t n)
-{
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t n)
-{
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,9 +21,7 @@ namespace {
 template <class F>
 int Count(const F& f)
 {
-    const int before = allocations;
-    f();
-    return allocations - before;
+    return static_cast<int>(allocations::During(f));
 }
 
 FltMatrix Filled(int rows, int cols)
