@@ -58,6 +58,9 @@ std::string CentroidCycle(const CycleLayout& layout, uint16_t n)
 std::string PixelCycle(const CycleLayout& layout, uint16_t n)
 {
     std::string body = U16(static_cast<uint16_t>(layout.markers)) + U16(n);
+    // Thousands of pixels per cycle: appended in place, so that a stream of large cycles
+    // is not slowed by the driver's own composing.
+    body.reserve(4 + layout.markers * (8 + 3 * 26 + 2u * (layout.windowSizes[0] + layout.windowSizes[1] + layout.windowSizes[2])));
     for (uint32_t e = 0; e < layout.markers; ++e) {
         body += U16(static_cast<uint16_t>(e)) + U16(n) + U32(n);
         for (int lens = 0; lens < 3; ++lens) {
@@ -66,8 +69,11 @@ std::string PixelCycle(const CycleLayout& layout, uint16_t n)
             // minimum intensity, average, maximum convoluted, maximum outside, average convoluted.
             body += U16(0) + U16(0) + U16(size) + U32(n) + U16(4000) + U16(10) + U32(500) + U16(300) + U16(20)
                     + U32(100);
-            for (uint16_t p = 0; p < size; ++p)
-                body += U16(static_cast<uint16_t>(p + lens));
+            for (uint16_t p = 0; p < size; ++p) {
+                const auto value = static_cast<uint16_t>(p + lens);
+                body.push_back(static_cast<char>(value & 0xFF));
+                body.push_back(static_cast<char>(value >> 8));
+            }
         }
     }
     return body;
