@@ -12,19 +12,11 @@ version=$4
 flags=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/package_support.sh"
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+install_package "$build" "$work/prefix" "$work"
 library=$(find "$work/prefix" -name libOrvaneAPI.so)
-[ -n "$library" ] || fail "no libOrvaneAPI.so installed"
-[ -f "$work/prefix/include/OrvaneAPI/KOrvaneAPI.h" ] || fail "no headers installed"
-
-cmake -S "$consumer" -B "$work/build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
-cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build"; }
+build_against "$work/prefix" "$consumer" "$work/build" "$cxx" "$flags"
 program="$work/build/orvaneapi_consumer"
 
 runpath=$(readelf -d "$program" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
