@@ -1,0 +1,267 @@
+// A measuring application in its smallest form, built against the installed OrvaneAPI package
+// alone: it registers with a measuring driver, loads its settings from a file (or writes
+// default settings there first), initialises the system, starts measuring, prints a number of
+// cycles with the devices' states and serial numbers, stops and shuts the driver down. Any
+// failure prints the client API's error message and ends the program with 1.
+//
+//   orvane_cycles [--settings FILE] [--driver ADDRESS] [--cycles N] [--markers N] [--pose]
+//                 [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT]
+//
+//   --settings FILE      the settings file (default settings.lmx); read when it exists, else
+//                        default settings are written to it
+//   --driver ADDRESS     the driver to register with when several answer (default: the one)
+//   --cycles N           cycles to print (default 10)
+//   --markers N          markers on strober port 0; the changed settings are saved to the file
+//   --pose               ask for the probe's pose (6D) instead of marker positions; saved too
+//   --mode MODE          every cycle streamed (StreamAll) or only the latest one (StreamLatest,
+//                        the default settings' mode); saved too
+//   --shutdown ARGUMENT  the argument the driver's shut-down command carries (default 0)
+
+#include <KData6D.h>
+#include <KDataXYZ.h>
+#include <KOrvaneAPI.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kPositions = 0x10;
+constexpr uint16_t kPose = 0x20;
+
+struct Options {
+    std::string settings = "settings.lmx";
+    std::string driver;
+    long cycles = 10;
+    long markers = -1;
+    bool pose = false;
+    bool setMode = false;
+    e_measureMode mode = StreamAll;
+    int shutdownArgument = 0;
+};
+
+bool Number(const char* text, long low, long high, long& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long value = 0;
+        if (option == "--pose") {
+            options.pose = true;
+        } else if (option == "--settings" && hasValue && argv[i + 1][0] != '\0') {
+            options.settings = argv[++i];
+        } else if (option == "--driver" && hasValue) {
+            options.driver = argv[++i];
+        } else if (option == "--cycles" && hasValue && Number(argv[++i], 1, 1000000, value)) {
+            options.cycles = value;
+        } else if (option == "--markers" && hasValue && Number(argv[++i], 1, 65535, value)) {
+            options.markers = value;
+        } else if (option == "--mode" && hasValue) {
+            const std::string name = argv[++i];
+            if (name != "StreamAll" && name != "StreamLatest")
+                return false;
+            options.setMode = true;
+            options.mode = name == "StreamAll" ? StreamAll : StreamLatest;
+        } else if (option == "--shutdown" && hasValue && Number(argv[++i], 0, 65535, value)) {
+            options.shutdownArgument = static_cast<int>(value);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The client API's message for the calling thread's last failure.
+std::string LastError(KOrvaneAPI& api)
+{
+    int length = 0;
+    api.GetLastErrorString(nullptr, length);
+    if (length < 1)
+        return "";
+    std::vector<char> text(static_cast<std::size_t>(length), '\0');
+    api.GetLastErrorString(text.data(), length);
+    return text.data();
+}
+
+int Fail(KOrvaneAPI& api, const char* operation)
+{
+    std::fprintf(stderr, "%s failed (error %d):\n%s\n", operation, api.GetLastErrorCode(), LastError(api).c_str());
+    return 1;
+}
+
+// The display names of the states, asked for in a buffer of the length the name needs.
+std::string ControllerState(KOrvaneAPI& api, int controller)
+{
+    int length = 0;
+    if (api.GetControllerStateName(controller, nullptr, length) != 0 || length < 1)
+        return "?";
+    std::vector<char> name(static_cast<std::size_t>(length), '\0');
+    if (api.GetControllerStateName(controller, name.data(), length) != 0)
+        return "?";
+    return name.data();
+}
+
+std::string CameraState(KOrvaneAPI& api, int controller)
+{
+    int length = 0;
+    if (api.GetCameraStateName(controller, 0, nullptr, length) != 0 || length < 1)
+        return "?";
+    std::vector<char> name(static_cast<std::size_t>(length), '\0');
+    if (api.GetCameraStateName(controller, 0, name.data(), length) != 0)
+        return "?";
+    return name.data();
+}
+
+// A controller's serial number and state, and those of its camera, on one line.
+void PrintDevice(KOrvaneAPI& api, int controller, const char* indent)
+{
+    KSystemInformation* system = api.GetSystemInformation();
+    std::printf("%scontroller %d %s %s", indent, controller, system->GetHardwareSerialNumberController(controller).c_str(),
+                ControllerState(api, controller).c_str());
+    if (system->GetConnectedCameras(controller) & 1)
+        std::printf(", camera %s %s", system->GetHardwareSerialNumberCamera(controller, 0).c_str(),
+                    CameraState(api, controller).c_str());
+    std::printf("\n");
+}
+
+const char* ModeName(e_measureMode mode)
+{
+    switch (mode) {
+    case StreamAll:
+        return "StreamAll";
+    case StreamLatest:
+        return "StreamLatest";
+    case BufferedLinear:
+        return "BufferedLinear";
+    case BufferedRing:
+        return "BufferedRing";
+    }
+    return "unknown";
+}
+
+int Markers(const KSettings& settings)
+{
+    int markers = 0;
+    for (int port = 0; port < 5; ++port)
+        markers += settings.GetMarkersOnPort(port);
+    return markers;
+}
+
+void PrintCycle(KOrvaneAPI& api, int controller, bool pose)
+{
+    KData* data = api.GetCycleData(static_cast<uint16_t>(controller));
+    if (data == nullptr)
+        return;
+    if (pose) {
+        const KData6D* view = static_cast<const KData6D*>(data);
+        double p[7] = {};
+        if (view->GetProbeWRTCamera(p))
+            std::printf("    pose translation (%.3f, %.3f, %.3f) quaternion (%.4f, %.4f, %.4f, %.4f) zone %u\n", p[0],
+                        p[1], p[2], p[3], p[4], p[5], p[6], static_cast<unsigned>(view->GetFieldOfViewZone()));
+        return;
+    }
+    const KDataXYZ* view = static_cast<const KDataXYZ*>(data);
+    for (int m = 0; m < view->GetNumberOfMarkers(); ++m) {
+        double x = 0, y = 0, z = 0;
+        if (view->GetPosition(m, &x, &y, &z))
+            std::printf("    marker %d (%.3f, %.3f, %.3f)\n", m, x, y, z);
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: orvane_cycles [--settings FILE] [--driver ADDRESS] [--cycles N] [--markers N] [--pose]\n"
+                     "                     [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT]\n");
+        return 2;
+    }
+
+    KOrvaneAPI api;
+    if (api.RegisterWithDriver(options.driver) != 0)
+        return Fail(api, "RegisterWithDriver");
+    KSystemInformation* system = api.GetSystemInformation();
+    int controllers = 0;
+    if (api.GetNumberOfControllers(&controllers) != 0)
+        return Fail(api, "GetNumberOfControllers");
+    std::printf("registered: driver software %s, %d controllers\n", system->GetDriverSoftwareVersion().c_str(),
+                controllers);
+    for (int c = 0; c < controllers; ++c)
+        PrintDevice(api, c, "");
+
+    // The file names are the client API's to read, not to keep: each call gets its own copy.
+    std::string file = options.settings;
+    if (std::ifstream(options.settings).good()) {
+        if (api.LoadSettings(&file[0]) != 0)
+            return Fail(api, "LoadSettings");
+        std::printf("settings loaded from %s\n", options.settings.c_str());
+    } else {
+        if (api.SetDefaultSettings(&file[0]) != 0)
+            return Fail(api, "SetDefaultSettings");
+        std::printf("default settings written to %s\n", options.settings.c_str());
+    }
+
+    KSettings settings(api.GetSettings());
+    if (options.markers > 0 || options.pose || options.setMode) {
+        if (options.markers > 0) {
+            for (int port = 0; port < 5; ++port)
+                settings.SetMarkersOnPort(port, port == 0 ? static_cast<uint16_t>(options.markers) : 0);
+        }
+        if (options.setMode)
+            settings.SetDataExchangeMode(options.mode);
+        if (options.pose)
+            settings.SetRequestedData(static_cast<uint16_t>((settings.GetRequestedData() & ~kPositions) | kPose));
+        api.SetSettings(&settings);
+        file = options.settings;
+        if (api.SaveSettings(&file[0]) != 0)
+            return Fail(api, "SaveSettings");
+        std::printf("settings saved to %s\n", options.settings.c_str());
+    }
+    const bool pose = (settings.GetRequestedData() & kPose) != 0;
+    std::printf("settings: %s, %d markers, cycle period %lu us, %s\n", pose ? "pose" : "marker positions",
+                Markers(settings), static_cast<unsigned long>(settings.GetCyclePeriod()),
+                ModeName(settings.GetDataExchangeMode()));
+
+    if (api.Initialise() != 0)
+        return Fail(api, "Initialise");
+    if (api.StartMeasurements() != 0)
+        return Fail(api, "StartMeasurements");
+    std::printf("measuring\n");
+
+    for (long i = 0; i < options.cycles; ++i) {
+        if (api.NextCycle() != 0)
+            return Fail(api, "NextCycle");
+        const KData* first = api.GetCycleData(0);
+        std::printf("cycle %u%s\n", first != nullptr ? static_cast<unsigned>(first->GetCycleNumber()) : 0u,
+                    api.IsDataValid() ? "" : " (invalid)");
+        for (int c = 0; c < controllers; ++c) {
+            PrintDevice(api, c, "  ");
+            PrintCycle(api, c, pose);
+        }
+    }
+
+    if (api.StopMeasurements(false) != 0)
+        return Fail(api, "StopMeasurements");
+    std::printf("stopped\n");
+    if (api.ShutDown(options.shutdownArgument) != 0)
+        return Fail(api, "ShutDown");
+    std::printf("shut down\n");
+    return 0;
+}

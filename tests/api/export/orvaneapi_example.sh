@@ -1,0 +1,79 @@
+#!/bin/sh
+# The example program of examples/, as its users build it: the library installed into a new
+# prefix, the example built from the install tree alone as a project of its own, then run in
+# the test network beside the fake measuring driver with two controllers:
+#   1. without a settings file: default settings written, 3 markers and StreamAll saved, 3 cycles of marker
+#      positions with the devices' states and serial numbers, stop and shut-down;
+#   2. with --pose: the saved settings loaded (still 3 markers), 2 cycles of poses;
+#   3. without a driver: the client API's error message and exit status 1.
+# The positions and poses are the fake driver's: marker m of controller c in cycle n at
+# (n, m, c), the pose's translation (n + 3.5, n + 13.5, n + 23.5).
+#   orvaneapi_example.sh BUILD_DIR EXAMPLES_DIR CXX_COMPILER DRIVER [LINKER_FLAGS]   (in the test network)
+set -eu
+build=$1
+examples=$2
+cxx=$3
+driver=$4
+flags=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$here/package_support.sh"
+
+install_package "$build" "$work/prefix" "$work"
+build_against "$work/prefix" "$examples" "$work/build" "$cxx" "$flags"
+program=$work/build/orvane_cycles
+
+# run NAME [OPTION...]: the example beside the driver, in the working directory $work/run.
+mkdir "$work/run"
+run() {
+  name=$1
+  shift
+  (cd "$work/run" && bash "$examples/beside-driver.sh" "$driver" "$work/$name.driver" \
+    --controller C1001,192.0.2.11,K2001,192.0.2.21 --controller C1002,192.0.2.12,K2002,192.0.2.22 \
+    -- "$program" "$@") >"$work/$name.out" 2>&1 || { cat "$work/$name.out"; fail "$name: the example failed"; }
+}
+expect() {
+  grep -q -x -F -- "$2" "$work/$1.out" || { cat "$work/$1.out"; fail "$1: no line '$2'"; }
+}
+# count NAME PATTERN N: N lines match.
+count() {
+  found=$(grep -c -E -- "$2" "$work/$1.out" || true)
+  [ "$found" -eq "$3" ] || { cat "$work/$1.out"; fail "$1: $found lines '$2', not $3"; }
+}
+
+run markers --cycles 3 --markers 3 --mode StreamAll
+expect markers "default settings written to settings.lmx"
+expect markers "settings saved to settings.lmx"
+expect markers "settings: marker positions, 3 markers, cycle period 66666 us, StreamAll"
+expect markers "controller 0 C1001 Running, camera K2001 Running"
+expect markers "controller 1 C1002 Running, camera K2002 Running"
+expect markers "measuring"
+count markers '^cycle [0-9]+$' 3
+count markers '^  controller 0 C1001 [A-Za-z-]+, camera K2001 [A-Za-z-]+$' 3
+count markers '^    marker [0-2] ' 18
+expect markers "stopped"
+expect markers "shut down"
+# Every position is the driver's for its cycle, marker and controller.
+awk '/^cycle / { n = $2; c = -1 }
+     /^  controller / { c = $2 }
+     /^    marker / { gsub(/[(),]/, ""); if ($3 != n || $4 != $2 || $5 != c) { print; bad = 1 } }
+     END { exit bad }' "$work/markers.out" || fail "markers: positions that are not the driver's"
+grep -q "command received 277 shutdown" "$work/markers.driver" || fail "markers: no shut-down reached the driver"
+
+run pose --cycles 2 --pose
+expect pose "settings loaded from settings.lmx"
+expect pose "settings: pose, 3 markers, cycle period 66666 us, StreamAll"
+count pose '^cycle [0-9]+$' 2
+count pose '^    pose translation ' 4
+awk '/^cycle / { n = $2 }
+     /^    pose translation / { gsub(/[(),]/, ""); if ($3 != n + 3.5 || $4 != n + 13.5 || $5 != n + 23.5) { print; bad = 1 } }
+     END { exit bad }' "$work/pose.out" || fail "pose: translations that are not the driver's"
+
+# Without a driver: the message of the failure and status 1.
+status=0
+(cd "$work/run" && "$program" --cycles 1) >"$work/alone.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat "$work/alone.out"; fail "alone: status $status, not 1"; }
+grep -q "^RegisterWithDriver failed (error [0-9]*):" "$work/alone.out" || { cat "$work/alone.out"; fail "alone: no failure"; }
+grep -q "Error Codes: 35300:" "$work/alone.out" || { cat "$work/alone.out"; fail "alone: no error message"; }
+echo "built from the install tree and ran beside the fake driver"
