@@ -1,24 +1,23 @@
-// Cycles per second end to end: the client API registered with the fake measuring driver
-// (another process, over the test network's sockets), initialised for the exchange mode
-// StreamAll, measuring and streaming, and the application taking cycle after cycle with
-// NextCycle. The driver sends the cycles of one run as fast as the data connection takes them
+// Cycles per second end to end: an application of the client API's library (KOrvaneAPI
+// through libOrvaneAPI.so) registered with the fake measuring driver (another process, over
+// the test network's sockets), initialised for the exchange mode StreamAll, measuring, and
+// taking cycle after cycle with NextCycle and reading it through the data views. The driver sends the cycles of one run as fast as the data connection takes them
 // (a burst of as many cycles as the run has iterations), so the figure is what the client
 // takes in, not the driver's cycle period. Two cycles, as in bench_cycle_decode: "6D" (one
 // pose per controller) and "full" (24 markers per controller with positions, centroids,
 // pixel windows and temperatures), each for two controllers.
 //
-// Each cycle is checked: NextCycle succeeds and controller 0's cycle number is one more than
-// the one before. "items_per_second" is cycles per second of wall time; "client_us" the
+// Each cycle is checked: NextCycle succeeds, controller 0's cycle number is one more than the
+// one before and its pose or first marker can be read. "items_per_second" is cycles per second of wall time; "client_us" the
 // client's processor time per cycle.
 //
 // It needs root for the test network:
 //   sh tests/netns/run-in-netns.sh build/release/bench/api/bench_cycle_stream
 
-#include "api/data/KCycleData.h"
-#include "api/driver/KT850DriverProxy.h"
-#include "api/settings/KT850CameraSettings.h"
-#include "api/settings/KT850CycleSettings.h"
-#include "error/KErrorHandler.h"
+#include "KData6D.h"
+#include "KDataXYZ.h"
+#include "KOrvaneAPI.h"
+#include "framework/util/temp_dir.h"
 #include "peers/measuring_driver_peer.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +33,6 @@ constexpr uint16_t kCentroids = 0x04;
 constexpr uint16_t kTemperatures = 0x08;
 constexpr uint16_t kPositions = 0x10;
 constexpr uint16_t kPose = 0x20;
-constexpr int kStreamAll = 1;
 
 constexpr int kCycles6D = 20000;
 constexpr int kCyclesFull = 4000;
@@ -99,9 +97,21 @@ double ProcessorSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-std::string Failure(const char* step)
+std::string Failure(KOrvaneAPI& api, const char* step)
 {
-    return std::string(step) + " failed: " + std::to_string(KErrorHandler::GetInstance()->GetRootErrorCode());
+    return std::string(step) + " failed: " + std::to_string(api.GetLastErrorCode());
+}
+
+// Controller 0's pose or first marker, as the application reads them.
+bool Readable(KOrvaneAPI& api, bool pose)
+{
+    KData* data = api.GetCycleData(0);
+    if (pose) {
+        double values[7];
+        return static_cast<KData6D*>(data)->GetProbeWRTCamera(values);
+    }
+    double x = 0, y = 0, z = 0;
+    return static_cast<KDataXYZ*>(data)->GetPosition(0, &x, &y, &z);
 }
 
 void BM_CyclesEndToEnd(benchmark::State& state)
@@ -114,43 +124,47 @@ void BM_CyclesEndToEnd(benchmark::State& state)
         return;
     }
 
-    KT850DriverProxy proxy;
-    KT850CycleSettings cycle;
-    cycle.SetRequestedData(kind.requestedData);
-    cycle.SetCyclePeriod(20000);
-    cycle.SetDataExchangeMode(kStreamAll);
-    cycle.SetPulsesToSendToStroberPort(0, kind.markers);
-    const KT850CameraSettings camera;
-    if (proxy.RegisterWithT850Driver("") != 0) {
-        state.SkipWithError(Failure("registration").c_str());
+    KOrvaneAPI api;
+    if (api.RegisterWithDriver("") != 0) {
+        state.SkipWithError(Failure(api, "registration").c_str());
         return;
     }
-    if (proxy.InitialiseDriver(&cycle, &camera) != 0 || proxy.Initialise() != 0) {
-        state.SkipWithError(Failure("initialisation").c_str());
+    // Settings of the application's own, on the default ones written to a file of the run.
+    TempDir directory;
+    std::string file = directory / "settings.lmx";
+    if (api.SetDefaultSettings(&file[0]) != 0) {
+        state.SkipWithError(Failure(api, "default settings").c_str());
         return;
     }
-    if (proxy.StartMeasuring() != 0) {
-        state.SkipWithError(Failure("start").c_str());
+    KSettings settings(api.GetSettings());
+    settings.SetRequestedData(kind.requestedData);
+    settings.SetCyclePeriod(20000);
+    settings.SetDataExchangeMode(StreamAll);
+    settings.SetMarkersOnPort(0, kind.markers);
+    api.SetSettings(&settings);
+    if (api.Initialise() != 0) {
+        state.SkipWithError(Failure(api, "initialisation").c_str());
         return;
     }
 
+    const bool pose = (kind.requestedData & kPose) != 0;
     const double processorBefore = ProcessorSeconds();
     long previous = -1;
     bool started = false;
     for (auto _ : state) {
-        // The stream starts inside the timed loop: the first cycles are not waiting yet.
+        // Measuring starts inside the timed loop: the first cycles are not waiting yet.
         if (!started) {
             started = true;
-            if (proxy.StartStream() != 0) {
-                state.SkipWithError(Failure("the stream").c_str());
+            if (api.StartMeasurements() != 0) {
+                state.SkipWithError(Failure(api, "start").c_str());
                 break;
             }
         }
-        if (proxy.NextCycle() != 0) {
-            state.SkipWithError(Failure("a cycle").c_str());
+        if (api.NextCycle() != 0 || !Readable(api, pose)) {
+            state.SkipWithError(Failure(api, "a cycle").c_str());
             break;
         }
-        const long number = proxy.GetCycleObject(0)->GetCycleNumber();
+        const long number = api.GetCycleData(0)->GetCycleNumber();
         if (previous >= 0 && number != ((previous + 1) & 0xFFFF)) {
             state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
             break;
@@ -158,8 +172,8 @@ void BM_CyclesEndToEnd(benchmark::State& state)
         previous = number;
     }
     const double processor = ProcessorSeconds() - processorBefore;
-    if (proxy.StopStream() != 0 || proxy.StopMeasuring() != 0)
-        state.SkipWithError(Failure("stop").c_str());
+    if (api.StopMeasurements(false) != 0)
+        state.SkipWithError(Failure(api, "stop").c_str());
     state.SetItemsProcessed(state.iterations());
     state.counters["client_us"] = benchmark::Counter(processor * 1e6 / static_cast<double>(state.iterations()));
 }
