@@ -3,9 +3,9 @@
 // cycle object per controller and to camera 0's centroid, pixel and temperature records, and
 // each decode overwrites them. Two cycles:
 //
-//   6D          one controller, the probe's pose (107 bytes);
-//   full        two controllers of 24 markers each with positions, centroids, pixel windows of
-//               40 pixels per lens and temperatures (about 19 kB).
+//   6D          the probe's pose from each of two controllers (209 bytes);
+//   full        24 markers from each of two controllers with positions, centroids, pixel
+//               windows of 40 pixels per lens and temperatures (about 19 kB).
 //
 // The bodies come from the fake measuring driver's encoder, which is written from the wire
 // layout alone; cycles n and n + 1 alternate, so that every decode changes what it writes.
@@ -16,6 +16,7 @@
 // The decode should reach at least half of memcpy's bandwidth ("bytes_per_second").
 
 #include "allocation_counter.h"
+#include "api/cycle_kinds.h"
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
 #include "api/data/KT850CameraTemperature.h"
@@ -36,11 +37,7 @@
 
 namespace {
 
-constexpr uint16_t kPixels = 0x01;
-constexpr uint16_t kCentroids = 0x04;
-constexpr uint16_t kTemperatures = 0x08;
-constexpr uint16_t kPositions = 0x10;
-constexpr uint16_t kPose = 0x20;
+using namespace benchcycles;
 
 // The proxy's objects for a layout, made as InitialiseDriver makes them, and the receive
 // template that refers to them.
@@ -92,32 +89,13 @@ private:
     std::unique_ptr<KMessageDriver2DriverProxy_CycleData> message_;
 };
 
-framepeer::CycleLayout Layout6D()
+framepeer::CycleLayout LayoutOf(const Kind& kind)
 {
     framepeer::CycleLayout layout;
-    layout.requestedData = kPose;
-    layout.markers = 6;
-    layout.cameraMasks = {1};
+    layout.requestedData = kind.requestedData;
+    layout.markers = kind.markers;
+    layout.cameraMasks.assign(kControllers, 1);
     return layout;
-}
-
-framepeer::CycleLayout LayoutFull()
-{
-    framepeer::CycleLayout layout;
-    layout.requestedData = kPositions | kCentroids | kPixels | kTemperatures;
-    layout.markers = 24;
-    layout.cameraMasks = {1, 1};
-    return layout;
-}
-
-framepeer::CycleLayout LayoutOf(int kind)
-{
-    return kind == 0 ? Layout6D() : LayoutFull();
-}
-
-const char* NameOf(int kind)
-{
-    return kind == 0 ? "6D" : "full";
 }
 
 // Cycles 1000 and 1001 of the layout.
@@ -137,8 +115,8 @@ const uint8_t* Data(const std::string& body)
 
 void BM_CycleDecodeInPlace(benchmark::State& state)
 {
-    const int kind = static_cast<int>(state.range(0));
-    state.SetLabel(NameOf(kind));
+    const Kind& kind = kKinds[state.range(0)];
+    state.SetLabel(kind.name);
     const framepeer::CycleLayout layout = LayoutOf(kind);
     const Bodies bodies(layout);
     CycleObjects objects(layout);
@@ -182,8 +160,8 @@ BENCHMARK(BM_CycleDecodeInPlace)->Arg(0)->Arg(1);
 
 void BM_CycleMemcpy(benchmark::State& state)
 {
-    const int kind = static_cast<int>(state.range(0));
-    state.SetLabel(NameOf(kind));
+    const Kind& kind = kKinds[state.range(0)];
+    state.SetLabel(kind.name);
     const Bodies bodies(LayoutOf(kind));
     std::vector<uint8_t> destination(bodies.bytes[0].size());
     unsigned i = 0;

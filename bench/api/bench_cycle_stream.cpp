@@ -3,9 +3,8 @@
 // the test network's sockets), initialised for the exchange mode StreamAll, measuring, and
 // taking cycle after cycle with NextCycle and reading it through the data views. The driver sends the cycles of one run as fast as the data connection takes them
 // (a burst of as many cycles as the run has iterations), so the figure is what the client
-// takes in, not the driver's cycle period. Two cycles, as in bench_cycle_decode: "6D" (one
-// pose per controller) and "full" (24 markers per controller with positions, centroids,
-// pixel windows and temperatures), each for two controllers.
+// takes in, not the driver's cycle period. The two cycles of bench_cycle_decode
+// (cycle_kinds.h): "6D" and "full".
 //
 // Each cycle is checked: NextCycle succeeds, controller 0's cycle number is one more than the
 // one before and its pose or first marker can be read. "items_per_second" is cycles per second of wall time; "client_us" the
@@ -17,6 +16,7 @@
 #include "KData6D.h"
 #include "KDataXYZ.h"
 #include "KOrvaneAPI.h"
+#include "api/cycle_kinds.h"
 #include "framework/util/temp_dir.h"
 #include "peers/measuring_driver_peer.h"
 
@@ -28,26 +28,10 @@
 
 namespace {
 
-constexpr uint16_t kPixels = 0x01;
-constexpr uint16_t kCentroids = 0x04;
-constexpr uint16_t kTemperatures = 0x08;
-constexpr uint16_t kPositions = 0x10;
-constexpr uint16_t kPose = 0x20;
+using namespace benchcycles;
 
-constexpr int kCycles6D = 20000;
-constexpr int kCyclesFull = 4000;
-
-struct Kind {
-    const char* name;
-    uint16_t requestedData;
-    uint16_t markers;
-    int cycles;
-};
-
-const Kind kKinds[] = {
-    {"6D", kPose, 6, kCycles6D},
-    {"full", kPositions | kCentroids | kPixels | kTemperatures, 24, kCyclesFull},
-};
+// Cycles per run.
+constexpr int kCycles[] = {20000, 4000};
 
 // The fake driver with two controllers and their cameras, sending bursts of the given number
 // of cycles. Only the lines a run waits for come back: one per cycle would fill the channel.
@@ -118,7 +102,7 @@ void BM_CyclesEndToEnd(benchmark::State& state)
 {
     const Kind& kind = kKinds[state.range(0)];
     state.SetLabel(kind.name);
-    Driver driver(kind.cycles);
+    Driver driver(kCycles[state.range(0)]);
     if (!driver.WaitFor("data listening")) {
         state.SkipWithError("the driver did not start");
         return;
@@ -177,7 +161,7 @@ void BM_CyclesEndToEnd(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.counters["client_us"] = benchmark::Counter(processor * 1e6 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_CyclesEndToEnd)->Arg(0)->Iterations(kCycles6D)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CyclesEndToEnd)->Arg(1)->Iterations(kCyclesFull)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CyclesEndToEnd)->Arg(0)->Iterations(kCycles[0])->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CyclesEndToEnd)->Arg(1)->Iterations(kCycles[1])->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }
