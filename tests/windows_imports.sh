@@ -3,7 +3,8 @@
 # Every program and library of the Windows build imports Windows system DLLs only: the
 # compiler's runtime (libstdc++, libgcc, winpthread) and zlib are linked in, so a folder holding
 # only our files runs. A program may import one of our own DLLs only where it is named here.
-# OrvaneAPI.dll exports its exported classes and nothing else.
+# OrvaneAPI.dll exports its exported classes and the launcher's creation function, nothing else;
+# Fernlift.exe, which loads it at run time, does not import it.
 set -eu
 folder=$1
 # Windows' own DLLs that the build may use.
@@ -11,6 +12,8 @@ system='^(kernel32|kernelbase|msvcrt|ucrtbase|ws2_32|iphlpapi|advapi32|user32|sh
 # Programs that use the client API's library, as its users do.
 ours='^(test_orvane_api_library\.exe) orvaneapi\.dll$'
 classes="KOrvaneAPI KData KData6D KDataXYZ KDataCentroids KDataPixels KDataTemperatures KSettings KSystemInformation"
+# The one function the launcher looks up when it loads the library at run time.
+function=KOrvaneAPICreateLaunchClient
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -28,6 +31,12 @@ while read -r program dll; do
   fi
 done <"$work/imports"
 
+# The launcher binds the client API at run time only: it is checked above like every program.
+if [ ! -f "$folder/Fernlift.exe" ]; then
+  echo "no Fernlift.exe"
+  status=1
+fi
+
 library="$folder/OrvaneAPI.dll"
 if [ ! -f "$library" ]; then
   echo "no OrvaneAPI.dll"
@@ -39,8 +48,12 @@ else
     table && NF == 0 { table = 0 }
   ' | x86_64-w64-mingw32-c++filt >"$work/exports"
   pattern=$(echo "$classes" | sed 's/ /|/g')
-  if grep -v -E "^($pattern)::" "$work/exports" >"$work/others"; then
-    echo "OrvaneAPI.dll exports more than its classes:"
+  if ! grep -q -x "$function" "$work/exports"; then
+    echo "OrvaneAPI.dll does not export $function"
+    status=1
+  fi
+  if grep -v -x "$function" "$work/exports" | grep -v -E "^($pattern)::" >"$work/others"; then
+    echo "OrvaneAPI.dll exports more than its classes and $function:"
     sed 's/^/  /' "$work/others"
     status=1
   fi

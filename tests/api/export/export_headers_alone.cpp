@@ -8,6 +8,7 @@
 #include "KDataXYZ.h"
 #include "KDeviceStateTypes.h"
 #include "KOrvaneAPI.h"
+#include "KOrvaneAPILaunchClient.h"
 #include "KSettings.h"
 #include "KSystemInformation.h"
 

@@ -2,7 +2,8 @@
 # Installs the library from the build into a new prefix, builds a program of its users from the
 # installed package alone (find_package(OrvaneAPI)) and runs it from a working directory that
 # holds a broken library of the same name: the program finds the installed library by its run
-# path. Also checks that the library offers its exported classes and nothing else.
+# path. Also checks that the library offers its exported classes and the launcher's creation
+# function, and nothing else.
 #   orvaneapi_package.sh BUILD_DIR CONSUMER_SOURCE_DIR CXX_COMPILER VERSION [LINKER_FLAGS]
 set -eu
 build=$1
@@ -31,11 +32,14 @@ echo "not a library" >"$work/cwd/libOrvaneAPI.so"
 printf 'drivers 1\nversion %s\ntemperature 1 error 92103\n' "$version" >"$work/expected"
 diff -u "$work/expected" "$work/out" || fail "output"
 
-# Every dynamic symbol is a member of an exported class, and every exported class is there.
+# Every dynamic symbol is a member of an exported class or the launcher's creation function, and
+# every exported class and the function are there.
 classes="KOrvaneAPI KData KData6D KDataXYZ KDataCentroids KDataPixels KDataTemperatures KSettings KSystemInformation"
+function=KOrvaneAPICreateLaunchClient
 nm -D --defined-only -C "$library" | cut -d' ' -f3- >"$work/symbols"
 pattern=$(echo "$classes" | sed 's/ /|/g')
-if grep -v -E "^($pattern)::" "$work/symbols" >"$work/others"; then
+grep -q -x "$function" "$work/symbols" || fail "$function is not exported"
+if grep -v -x "$function" "$work/symbols" | grep -v -E "^($pattern)::" >"$work/others"; then
   cat "$work/others"
   fail "symbols of other classes are visible"
 fi
