@@ -1,0 +1,436 @@
+// Fernlift run as a program from a directory of its own, with or without the client API's
+// library beside it, against the fake Corvel server and the fake measuring driver in other
+// processes, in a test network whose host name resolves to 192.0.2.1: what it writes on each
+// channel and its exit code, on the Corvel road and on the client API's road.
+//
+// Each test suite is a test of its own for CTest (tests/launcher/app/CMakeLists.txt), so that
+// the suites, most of which wait out the Corvel client's connection attempt, run side by side.
+
+#include "api/driver/driver_test_support.h"
+#include "launcher/app/description_documents.h"
+#include "launcher/app/fernlift_run.h"
+#include "launcher/corvel/corvel_server_process.h"
+#include "peers/router_service_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using framepeer::CorvelResult;
+using framepeer::CorvelServerScript;
+using namespace fernlifttest;
+
+namespace {
+
+const std::string kSep(1, '\xA7');
+
+// The usage a wrong command line writes on standard error.
+const std::string kUsage = " -------- Fernlift v2.0.30.1 -------- \n\n usage: Fernlift <device>\n\n <device>: CONTROLLER or "
+                           "CAMERA.\n";
+
+// The user message of a Corvel client that found no server, as standard output shows it.
+const std::string kNoCorvel = "Error Codes: 135202:134902:134426";
+
+CorvelResult Succeeds()
+{
+    return CorvelResult();
+}
+
+CorvelResult Describes(const std::string& document)
+{
+    CorvelResult result;
+    result.document = document;
+    return result;
+}
+
+CorvelResult Fails(const std::string& errorString)
+{
+    CorvelResult result;
+    result.kind = CorvelResult::Failure;
+    result.errorString = errorString;
+    return result;
+}
+
+CorvelResult Silent()
+{
+    CorvelResult result;
+    result.kind = CorvelResult::Silence;
+    return result;
+}
+
+// A server that answers Disable, Describe and RemoteUpdate in turn as given, and then waits
+// for the launcher to leave.
+CorvelServerScript Server(const std::vector<CorvelResult>& results)
+{
+    CorvelServerScript script;
+    script.results = results;
+    return script;
+}
+
+// The server of an installation described by the document, which launches what it is asked.
+CorvelServerScript Installation(const std::string& document)
+{
+    return Server({Succeeds(), Describes(document), Succeeds()});
+}
+
+// The class number of a frame the server reported.
+uint16_t ClassOf(const std::string& frame)
+{
+    return frame.size() < 4 ? 0 : static_cast<uint16_t>(static_cast<uint8_t>(frame[2]) | static_cast<uint8_t>(frame[3]) << 8);
+}
+
+std::vector<uint16_t> Classes(const std::vector<std::string>& frames)
+{
+    std::vector<uint16_t> classes;
+    for (const std::string& frame : frames)
+        classes.push_back(ClassOf(frame));
+    return classes;
+}
+
+// The frames of the class the server received on its primary connection.
+std::vector<std::string> FramesOf(CorvelServer& server, uint16_t classNumber)
+{
+    std::vector<std::string> found;
+    for (const std::string& frame : server.Frames('P'))
+        if (ClassOf(frame) == classNumber)
+            found.push_back(frame);
+    return found;
+}
+
+const uint16_t kRemoteUpdate = 1404;
+const uint16_t kDisconnect = 1381;
+
+// The driver of an installation of the given controllers (options of measuring_driver).
+framepeer::DriverScript Driver(const std::vector<std::string>& options)
+{
+    return DriverPeer::Script(options);
+}
+
+void ExpectOutcome(const Outcome& outcome, int exitCode, const std::string& output, const std::string& debug = "")
+{
+    EXPECT_EQ(outcome.exitCode, exitCode);
+    EXPECT_EQ(outcome.output, output);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.debug, debug);
+}
+
+}
+
+// A wrong command line: the usage on standard error alone, and no connection attempted: the
+// Corvel server waiting beside it gives up without an echo request.
+TEST(FernliftCommandLine, UsageOnStandardErrorAlone)
+{
+    framepeer::PeerProcess server(-1, [](framepeer::PeerContext& context) {
+        return framepeer::RunCorvelServer(context, Installation(OneController()));
+    });
+    char tag = 0;
+    std::string payload;
+    ASSERT_TRUE(server.ReadTaggedReport(tag, payload));
+    ASSERT_EQ(tag, 'K');
+
+    FernliftInstallation installation(true);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"CONTROLLER", "CAMERA"}}) {
+        SCOPED_TRACE(arguments.size());
+        const Outcome outcome = installation.Run(arguments);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.error, kUsage);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(outcome.debug, "");
+    }
+    EXPECT_FALSE(server.ReadTaggedReport(tag, payload, 100)) << "a report " << tag;
+    EXPECT_EQ(server.Finish(), 20) << "the server got an echo request";
+}
+
+// The library is bound at run time only: the program does not name it among its needs.
+TEST(FernliftCommandLine, NoLoadTimeDependencyOnTheClientApi)
+{
+    FILE* pipe = ::popen((std::string("readelf -d ") + K_FERNLIFT_PROGRAM).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string dynamic;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        dynamic += buffer;
+    ASSERT_EQ(::pclose(pipe), 0);
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("OrvaneAPI"), std::string::npos) << dynamic;
+}
+
+// The device lines and the remote update of the device's serial number, with "Dravnet driver";
+// then the launcher leaves. Whatever word was given, upper-cased, names the device.
+TEST(FernliftCorvelLaunch, TheControllerOrTheCamera)
+{
+    const struct {
+        const char* argument;
+        const char* output;
+        const char* serial;
+    } cases[] = {
+        {"controller", "Starting FT server on CONTROLLER IP: 192.0.2.11\nSerial Number: C1001\n", "C1001"},
+        {"xyz", "Starting FT server on XYZ IP: 192.0.2.11\nSerial Number: C1001\n", "C1001"},
+        {"Camera", "Starting FT server on CAMERA IP: 192.0.2.21\nSerial Number: K2001\n", "K2001"},
+    };
+    FernliftInstallation installation(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        CorvelServer server(Installation(OneController()));
+        ExpectOutcome(installation.Run({c.argument}), 0, c.output);
+        const std::vector<std::string> primary = server.Frames('P');
+        EXPECT_EQ(Classes(primary), (std::vector<uint16_t>{1383, 1390, 1387, kRemoteUpdate, kDisconnect}));
+        const std::vector<std::string> updates = FramesOf(server, kRemoteUpdate);
+        ASSERT_EQ(updates.size(), 1u);
+        EXPECT_NE(updates[0].find(std::string(">") + c.serial + "<"), std::string::npos) << updates[0];
+        EXPECT_NE(updates[0].find(">Dravnet driver<"), std::string::npos) << updates[0];
+    }
+}
+
+// The counts of the description decide: no controller, several in one device or in two, no
+// camera on the one controller. Nothing is launched.
+TEST(FernliftCorvelDevices, CountsThatEndTheRoad)
+{
+    Controller second;
+    second.serial = "C1002";
+    Controller withoutCamera;
+    withoutCamera.hasCamera = false;
+    const struct {
+        const char* name;
+        std::string document;
+        const char* argument;
+        int exitCode;
+        const char* output;
+        const char* debug;
+    } cases[] = {
+        {"near-miss identities only",
+         Description(InputDevice("Dravnet Driver", {Controller()}) + InputDevice("Dravnet driver ", {second})),
+         "CONTROLLER", 3, "Error: No controllers present - impossible to start FT tool!\n",
+         "Error: No controllers present - impossible to start FT tool!\n"},
+        {"two in one device", Description(InputDevice("Dravnet driver", {Controller(), second})), "CONTROLLER", 4,
+         "Error: Multiple controllers in the system, switch off all other controllers.\n",
+         "Error: Multiple controllers present - switch off all other controllers\n"},
+        {"one in each of two devices",
+         Description(InputDevice("Dravnet driver", {Controller()}) + InputDevice("Dravnet driver", {second})), "camera",
+         4, "Error: Multiple controllers in the system, switch off all other controllers.\n",
+         "Error: Multiple controllers present - switch off all other controllers\n"},
+        {"no camera", Description(InputDevice("Dravnet driver", {withoutCamera})), "CAMERA", 5,
+         "Error: No cameras present on the controller.\n", "Error: Error: No cameras present on the controller\n"},
+    };
+    FernliftInstallation installation(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvelServer server(Server({Succeeds(), Describes(c.document)}));
+        ExpectOutcome(installation.Run({c.argument}), c.exitCode, c.output, c.debug);
+        EXPECT_TRUE(FramesOf(server, kRemoteUpdate).empty());
+    }
+}
+
+// Documents the launcher cannot read: only the first two say so, on the debugger's channel.
+TEST(FernliftCorvelDocuments, UnreadableDescriptions)
+{
+    const std::string device = "<InputDevice><Identity>Dravnet driver</Identity>";
+    const std::string controller = "<Controller><Identity>C1</Identity><IpAddress>10.0.0.1</IpAddress></Controller>";
+    const struct {
+        const char* name;
+        std::string document;
+        const char* debug;
+    } cases[] = {
+        {"not well-formed", "<Description><Input></Description>", "KFernliftApp: Error parsing result Document\n"},
+        {"no Input", "<Description><Output/></Description>",
+         "KFernliftApp: Error parsing result Document - Input field missing\n"},
+        {"Configuration before Identity",
+         Description("<InputDevice><Configuration>" + controller + "</Configuration><Identity>Dravnet driver</Identity>"
+                     "</InputDevice>"),
+         ""},
+        {"a controller without IpAddress",
+         Description(device + "<Configuration><Controller><Identity>C1</Identity></Controller></Configuration>"
+                              "</InputDevice>"),
+         ""},
+    };
+    FernliftInstallation installation(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvelServer server(Server({Succeeds(), Describes(c.document)}));
+        ExpectOutcome(installation.Run({"CONTROLLER"}), 10, "", c.debug);
+        EXPECT_TRUE(FramesOf(server, kRemoteUpdate).empty());
+    }
+}
+
+// A server that refuses: Disable (9, its own text), Describe (9, the user message), the
+// remote update after the device lines (7, the user message on the debugger channel first).
+TEST(FernliftCorvelFailures, RefusedRequests)
+{
+    const std::string refused = "4711" + kSep + "not now";
+    FernliftInstallation installation(false);
+    {
+        SCOPED_TRACE("Disable");
+        CorvelServer server(Server({Fails(refused)}));
+        ExpectOutcome(installation.Run({"CONTROLLER"}), 9, "Failed to bring Corvel into a known state.\n",
+                      "Failed to bring Corvel into a known state.\n");
+    }
+    {
+        SCOPED_TRACE("Describe");
+        CorvelServer server(Server({Succeeds(), Fails(refused)}));
+        const Outcome outcome = installation.Run({"CONTROLLER"});
+        const std::string message = "Error Codes: 135210:135222:137002:4711";
+        ExpectOutcome(outcome, 9, message + "\n", message);
+    }
+    {
+        SCOPED_TRACE("RemoteUpdate");
+        CorvelServer server(Server({Succeeds(), Describes(OneController()), Fails(refused)}));
+        const Outcome outcome = installation.Run({"CONTROLLER"});
+        const std::string message = "Error Codes: 135220:135221:136802:4711";
+        ExpectOutcome(outcome, 7,
+                      "Starting FT server on CONTROLLER IP: 192.0.2.11\nSerial Number: C1001\n" + message + "\n",
+                      message);
+        EXPECT_TRUE(FramesOf(server, kDisconnect).empty()) << "only a launch that succeeded says goodbye";
+    }
+}
+
+// A Disable that is never answered gives up after its 5000 ms.
+TEST(FernliftCorvelSilence, DisableUnanswered)
+{
+    FernliftInstallation installation(false);
+    CorvelServer server(Server({Silent()}));
+    const Outcome outcome = installation.Run({"CONTROLLER"});
+    ExpectOutcome(outcome, 9, "Failed to bring Corvel into a known state.\n",
+                  "Failed to bring Corvel into a known state.\n");
+    EXPECT_GE(outcome.milliseconds, 5000);
+}
+
+// The client API's road, after the Corvel client found no server: the device lines, then
+// "Success." once the driver was asked, by the device's serial number, to start the
+// file-transfer tool (type 4) of the controller or of its camera.
+TEST(FernliftApiLaunch, TheControllerOrTheCamera)
+{
+    FernliftInstallation installation(true);
+    {
+        SCOPED_TRACE("controller");
+        DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21"}));
+        ExpectOutcome(installation.Run({"controller"}), 0,
+                      kNoCorvel + "\nStarting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\nSuccess.\n",
+                      kNoCorvel);
+        EXPECT_NE(driver.WaitForLine("command received 282 "), "");
+        EXPECT_NE(driver.LinesWith("command received 282 ").at(0).find("controller 0 type 4"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("camera");
+        DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21"}));
+        ExpectOutcome(installation.Run({"cAmErA"}), 0,
+                      kNoCorvel + "\nStarting FT server on camera IP: 192.0.2.21\nSerial Number: K2001\nSuccess.\n",
+                      kNoCorvel);
+        EXPECT_NE(driver.WaitForLine("command received 283 "), "");
+        EXPECT_NE(driver.LinesWith("command received 283 ").at(0).find("controller 0 camera 0 type 4"),
+                  std::string::npos);
+    }
+}
+
+// The counts of the driver's system information: no controller, two, and a camera mask whose
+// bit 0 is clear, whatever other bits are set.
+TEST(FernliftApiDevices, CountsThatEndTheRoad)
+{
+    framepeer::DriverScript none = Driver({});
+    none.controllers.clear();
+    framepeer::DriverScript two = Driver({"--controller", "C1001,192.0.2.11", "--controller", "C1002,192.0.2.12"});
+    framepeer::DriverScript otherCameras = Driver({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21"});
+    otherCameras.controllers[0].cameraMask = 6;
+    const struct {
+        const char* name;
+        framepeer::DriverScript script;
+        const char* argument;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"none", none, "CONTROLLER", 3, "Error: No controllers present - impossible to start FT tool!\n"},
+        {"two", two, "CONTROLLER", 4, "Error: Multiple controllers in the system, switch off all other controllers.\n"},
+        {"no camera 0", otherCameras, "CAMERA", 5, "Error: No cameras present on the controller.\n"},
+    };
+    FernliftInstallation installation(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverPeer driver(c.script);
+        ExpectOutcome(installation.Run({c.argument}), c.exitCode, kNoCorvel + "\n" + c.line, kNoCorvel);
+        EXPECT_TRUE(driver.LinesWith("command received 282").empty());
+        EXPECT_TRUE(driver.LinesWith("command received 283").empty());
+    }
+}
+
+// The driver refuses the launch (7, nothing more written); no driver at all (2, the client
+// API's message after the launcher's line).
+TEST(FernliftApiFailures, RefusedLaunchAndNoDriver)
+{
+    FernliftInstallation installation(true);
+    {
+        SCOPED_TRACE("refused");
+        DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11", "--on", "282=error:501=no transfer"}));
+        ExpectOutcome(installation.Run({"CONTROLLER"}), 7,
+                      kNoCorvel + "\nStarting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\n", kNoCorvel);
+    }
+    {
+        SCOPED_TRACE("no driver");
+        DriverPeer nobody(Driver({"--no-answer"}));
+        const Outcome outcome = installation.Run({"CONTROLLER"});
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.debug, kNoCorvel);
+        const std::string head = kNoCorvel + "\nError: Failed to connect to Corvel v27. Verify if Corvel is runnning.\n";
+        ASSERT_EQ(outcome.output.compare(0, head.size(), head), 0) << outcome.output;
+        // The client API's own user message, one line of its codes.
+        const std::string message = outcome.output.substr(head.size());
+        EXPECT_EQ(message.compare(0, 13, "Error Codes: "), 0) << message;
+        EXPECT_NE(message.find("35300"), std::string::npos) << message;
+        EXPECT_EQ(message.back(), '\n');
+    }
+}
+
+// Without the library beside the program: 8, after the Corvel client's message and nothing
+// more, also when the working directory holds a copy of the library.
+TEST(FernliftNoLibrary, NotCreatedWithoutALibraryBesideTheProgram)
+{
+    FernliftInstallation installation(false);
+    ScratchDirectory working;
+    std::filesystem::copy_file(K_ORVANEAPI_LIBRARY,
+                               std::filesystem::path(working.Path()) / std::filesystem::path(K_ORVANEAPI_LIBRARY).filename());
+    DriverPeer driver(Driver({}));
+    for (const std::string& directory : {std::string(), working.Path()}) {
+        SCOPED_TRACE(directory);
+        const Outcome outcome = installation.Run({"CONTROLLER"}, directory);
+        ExpectOutcome(outcome, 8, kNoCorvel + "\n", kNoCorvel);
+        EXPECT_GE(outcome.milliseconds, 5000);
+    }
+    EXPECT_EQ(driver.WaitForLine("config driverAlive", 500), "") << "no client API asked for a driver";
+}
+
+// The user message takes its text from the table beside the program.
+TEST(FernliftNoLibrary, TheUserMessageOfTheTableBesideTheProgram)
+{
+    FernliftInstallation installation(false);
+    installation.AddFile("ErrorMap.csv", "134426;0;No Corvel server answered.\n");
+    const std::string message = "No Corvel server answered.\n" + kNoCorvel;
+    ExpectOutcome(installation.Run({"CAMERA"}), 8, message + "\n", message);
+}
+
+// A Corvel server on another computer is not taken, and no route is asked of the router
+// service for it, even when its echo reply names an address to route through: the client API's
+// road runs.
+TEST(FernliftForeignServer, TheClientApiRoadRuns)
+{
+    framepeer::PeerProcess router(-1, [](framepeer::PeerContext& context) {
+        return framepeer::RunRouterService(context, {framepeer::RouterAnswer()});
+    });
+    char tag = 0;
+    std::string payload;
+    ASSERT_TRUE(router.ReadTaggedReport(tag, payload));
+    ASSERT_EQ(tag, 'K');
+
+    CorvelServerScript elsewhere = Installation(OneController());
+    elsewhere.echoFrom = "192.0.2.7";
+    elsewhere.echoText = "<Reply><Version>2</Version><IpAddressRemote>192.0.2.1</IpAddressRemote></Reply>";
+    CorvelServer server(elsewhere);
+    FernliftInstallation installation(false);
+    ExpectOutcome(installation.Run({"CONTROLLER"}), 8, kNoCorvel + "\n", kNoCorvel);
+    EXPECT_TRUE(server.Frames('M').empty());
+    EXPECT_FALSE(router.ReadTaggedReport(tag, payload, 100)) << "a request of class " << ClassOf(payload);
+    // The service gives up waiting for the one request it expects.
+    EXPECT_EQ(router.Finish(), 20);
+}
