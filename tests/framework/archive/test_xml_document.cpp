@@ -464,3 +464,76 @@ TEST(XmlDocumentCursor, SearchesByTagAgreeWithTheOrderAfterEveryChange)
         }
     }
 }
+
+TEST(XmlDocumentCursor, SearchesByTagAgreeWithTheOrderWhileTagsComeAndGo)
+{
+    // Many tags of few children each, read from a text: tags appear and vanish, the children
+    // of one tag are added among those of others, and searches start from the first child or
+    // from any child, before and after the first change.
+    struct Child {
+        int tag;
+        int id;
+    };
+    std::mt19937 random(1018);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int kTags = 150;
+    std::vector<Child> model;
+    std::string text = "<r>";
+    for (int id = 0; id < 300; ++id) {
+        model.push_back(Child{pick(kTags), id});
+        const std::string tag = "t" + std::to_string(model.back().tag);
+        text += "<" + tag + " id=\"" + std::to_string(id) + "\"/>";
+    }
+    text += "</r>";
+    KXmlDocument doc;
+    ASSERT_TRUE(doc.SetDoc(text));
+    ASSERT_TRUE(doc.FindElem("r"));
+    int nextId = static_cast<int>(model.size());
+
+    const auto moveTo = [&doc](int i) {
+        doc.ResetChildPos();
+        for (int k = 0; k <= i; ++k)
+            ASSERT_TRUE(doc.FindChildElem());
+    };
+    const auto search = [&](int from, int tag) {
+        moveTo(from);
+        int expected = from + 1;
+        while (expected < static_cast<int>(model.size()) && model[expected].tag != tag)
+            ++expected;
+        const bool found = doc.FindChildElem("t" + std::to_string(tag));
+        ASSERT_EQ(found, expected < static_cast<int>(model.size())) << from << " t" << tag;
+        if (found) {
+            ASSERT_EQ(std::stoi(doc.GetChildAttrib("id")), model[expected].id) << from << " t" << tag;
+        }
+    };
+    for (int i = 0; i < 200; ++i)
+        search(-1, pick(kTags));
+
+    for (int step = 0; step < 2000; ++step) {
+        const int n = static_cast<int>(model.size());
+        const int op = pick(10);
+        if (op < 4 || n == 0) {
+            // After a child, or at the end without one.
+            const int after = pick(n + 1) - 1;
+            moveTo(after);
+            const Child child {pick(kTags + 50), nextId++};
+            ASSERT_TRUE(doc.AddChildElem("t" + std::to_string(child.tag)));
+            ASSERT_TRUE(doc.SetChildAttrib("id", child.id));
+            model.insert(after < 0 ? model.end() : model.begin() + after + 1, child);
+        } else if (op < 8) {
+            // More removals than additions for a while, so that many tags lose their last child.
+            const int at = pick(n);
+            moveTo(at);
+            ASSERT_TRUE(doc.RemoveChildElem());
+            model.erase(model.begin() + at);
+        } else {
+            const int at = pick(n);
+            moveTo(at);
+            const Child child {pick(kTags + 50), nextId++};
+            ASSERT_TRUE(doc.ReplaceChildElem("t" + std::to_string(child.tag)));
+            ASSERT_TRUE(doc.SetChildAttrib("id", child.id));
+            model[at] = child;
+        }
+        search(pick(static_cast<int>(model.size()) + 1) - 1, pick(kTags + 50));
+    }
+}
