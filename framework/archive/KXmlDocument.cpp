@@ -20,7 +20,8 @@ const char kLineEnd[] = "\r\n";
 
 bool IsText(pugi::xml_node node)
 {
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
 bool IsBlank(const char* text)
@@ -234,17 +235,22 @@ bool HasNulReference(const char* text)
     return false;
 }
 
-// Whether a text or attribute value of the document refers to the character NUL, which no
-// XML document may hold. pugixml would decode it and cut the value there, so the check reads
-// the text a second time with references left as they stand; only a text that has such a
-// reference anywhere pays for that.
+// Whether the text holds a character reference to NUL anywhere. pugixml would decode one and
+// cut the value there, which no XML document may hold; only a text that holds one needs the
+// closer look of RefersToNul.
+bool MentionsNul(const std::string& text)
+{
+    for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+        if (CharacterReference(text.c_str() + at) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a text or attribute value of the document refers to NUL: the text is read a second
+// time with references left as they stand.
 bool RefersToNul(const std::string& text, unsigned options)
 {
-    bool any = false;
-    for (std::size_t at = text.find("&#"); at != std::string::npos && !any; at = text.find("&#", at + 2))
-        any = CharacterReference(text.c_str() + at) == 0;
-    if (!any)
-        return false;
     pugi::xml_document raw;
     if (!raw.load_buffer(text.data(), text.size(), options & ~pugi::parse_escapes, pugi::encoding_utf8))
         return false;
@@ -263,11 +269,14 @@ bool RefersToNul(const std::string& text, unsigned options)
 const char* FindDuplicateAttribute(pugi::xml_node node)
 {
     const int kPairwise = 8;
+    const pugi::xml_attribute first = node.first_attribute();
+    if (!first || !first.next_attribute())
+        return nullptr;
     int count = 0;
-    for (pugi::xml_attribute a = node.first_attribute(); a && count <= kPairwise; a = a.next_attribute())
+    for (pugi::xml_attribute a = first; a && count <= kPairwise; a = a.next_attribute())
         ++count;
     if (count <= kPairwise) {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
             for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
                 if (std::strcmp(a.name(), b.name()) == 0)
                     return a.name();
@@ -283,8 +292,33 @@ const char* FindDuplicateAttribute(pugi::xml_node node)
     return nullptr;
 }
 
+// The nesting and attributes of every node, in document order, in one traversal that pugixml
+// runs over its own nodes.
+class WellFormedness : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override
+    {
+        // Only elements and declarations have attributes.
+        const pugi::xml_node_type type = node.type();
+        if (type != pugi::node_element && type != pugi::node_declaration)
+            return true;
+        // Later operations (a save, a removed element) would otherwise go as deep as the file.
+        // The document's own children are at depth 0 here.
+        if (type == pugi::node_element && depth() >= KXmlDocument::kMaxDepth) {
+            error = "Elements nested deeper than " + std::to_string(KXmlDocument::kMaxDepth) + " levels";
+            return false;
+        }
+        const char* duplicate = FindDuplicateAttribute(node);
+        if (duplicate)
+            error = std::string("Duplicate attribute ") + duplicate + " in element " + node.name();
+        return duplicate == nullptr;
+    }
+
+    std::string error;
+};
+
 // What pugixml lets pass but a well-formed document may not hold.
-std::string CheckWellFormed(const pugi::xml_document& doc)
+std::string CheckWellFormed(pugi::xml_document& doc)
 {
     int elements = 0;
     for (pugi::xml_node c : doc.children()) {
@@ -298,19 +332,9 @@ std::string CheckWellFormed(const pugi::xml_document& doc)
     if (elements > 1)
         return "More than one document element";
 
-    std::string error;
-    Walk(doc, [&error](pugi::xml_node n, int depth) {
-        // Later operations (a save, a removed element) would otherwise go as deep as the file.
-        if (n.type() == pugi::node_element && depth > KXmlDocument::kMaxDepth) {
-            error = "Elements nested deeper than " + std::to_string(KXmlDocument::kMaxDepth) + " levels";
-            return false;
-        }
-        const char* duplicate = FindDuplicateAttribute(n);
-        if (duplicate)
-            error = std::string("Duplicate attribute ") + duplicate + " in element " + n.name();
-        return duplicate == nullptr;
-    });
-    return error;
+    WellFormedness check;
+    doc.traverse(check);
+    return check.error;
 }
 
 }
@@ -324,19 +348,31 @@ KXmlDocument::~KXmlDocument() = default;
 
 bool KXmlDocument::SetDoc(const std::string& text)
 {
-    // Parsed beside the current document, which stays as it is when the text is refused.
+    return SetDoc(std::string(text));
+}
+
+bool KXmlDocument::SetDoc(std::string&& text)
+{
+    // Parsed beside the current document, which stays as it is when the text is refused. The
+    // parse works in the text itself; a text that mentions NUL is kept as it was for a second
+    // look.
+    std::unique_ptr<std::string> parsedText(new std::string(std::move(text)));
+    const std::string raw = MentionsNul(*parsedText) ? *parsedText : std::string();
     std::unique_ptr<pugi::xml_document> parsed(new pugi::xml_document);
-    const pugi::xml_parse_result result =
-        parsed->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = parsed->load_buffer_inplace(&(*parsedText)[0], parsedText->size(),
+                                                                      kParseOptions, pugi::encoding_utf8);
     if (!result)
         error_ = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     else
         error_ = CheckWellFormed(*parsed);
-    if (error_.empty() && RefersToNul(text, kParseOptions))
+    if (error_.empty() && !raw.empty() && RefersToNul(raw, kParseOptions))
         error_ = "Character reference to NUL";
     if (!error_.empty())
         return false;
+    // The old document goes before the text it points into.
     doc_.swap(parsed);
+    parsed.reset();
+    text_.swap(parsedText);
     saved_.clear();
     index_.Clear();
     ResetPos();
@@ -346,6 +382,7 @@ bool KXmlDocument::SetDoc(const std::string& text)
 void KXmlDocument::Clear()
 {
     doc_->reset();
+    text_.reset();
     saved_.clear();
     index_.Clear();
     ResetPos();
@@ -368,12 +405,10 @@ void KXmlDocument::ResetChildPos()
     at_.child = pugi::xml_node();
 }
 
-pugi::xml_node KXmlDocument::FindNextElement(pugi::xml_node from, const std::string& tag)
+pugi::xml_node KXmlDocument::FindNextElement(pugi::xml_node from, std::string_view tag)
 {
-    // Every read and write scans a level for its tag, so the comparison is the hot spot.
-    const char* wanted = tag.c_str();
     for (pugi::xml_node n = from; n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && (tag.empty() || std::strcmp(n.name(), wanted) == 0))
+        if (n.type() == pugi::node_element && (tag.empty() || tag == n.name()))
             return n;
     }
     return pugi::xml_node();
@@ -390,7 +425,7 @@ bool KXmlDocument::FindElem(const std::string& tag)
     return true;
 }
 
-bool KXmlDocument::FindChildElem(const std::string& tag)
+bool KXmlDocument::FindChildElem(std::string_view tag)
 {
     if (!at_.current && !FindElem())
         return false;
@@ -437,7 +472,7 @@ bool KXmlDocument::AddElem(const std::string& tag)
 {
     if (tag.empty())
         return false;
-    if (at_.parent == *doc_ && FindNextElement(doc_->first_child(), std::string()))
+    if (at_.parent == *doc_ && FindNextElement(doc_->first_child(), std::string_view()))
         return false;
     pugi::xml_node added = at_.current ? at_.parent.insert_child_after(pugi::node_element, at_.current)
                                              : at_.parent.append_child(pugi::node_element);
@@ -559,17 +594,34 @@ bool KXmlDocument::SetChildAttrib(const std::string& name, int value)
 
 std::string KXmlDocument::GetChildAttrib(const std::string& name) const
 {
-    return at_.child ? at_.child.attribute(name.c_str()).value() : "";
+    return ChildAttribute(name.c_str());
+}
+
+const char* KXmlDocument::ChildAttribute(const char* name) const
+{
+    return at_.child ? at_.child.attribute(name).value() : "";
 }
 
 std::string KXmlDocument::GetChildData() const
 {
-    std::string text;
-    for (pugi::xml_node c : at_.child.children()) {
+    std::string joined;
+    return std::string(ChildData(joined));
+}
+
+std::string_view KXmlDocument::ChildData(std::string& joined) const
+{
+    // Nearly always one text node, or none: every call into pugixml counts here.
+    const pugi::xml_node first = at_.child.first_child();
+    if (!first)
+        return std::string_view();
+    if (!first.next_sibling())
+        return IsText(first) ? first.value() : std::string_view();
+    joined.clear();
+    for (pugi::xml_node c = first; c; c = c.next_sibling()) {
         if (IsText(c))
-            text += c.value();
+            joined += c.value();
     }
-    return text;
+    return joined;
 }
 
 void KXmlDocument::SavePos(const std::string& name)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The XML document beneath the settings archive, with the cursor the archive moves through it.
 //
@@ -32,6 +33,8 @@ public:
     // well-formed document with exactly one top-level element, nested at most kMaxDepth
     // deep; otherwise the document stays as it was and GetError says why.
     bool SetDoc(const std::string& text);
+    // The same, parsing the text where it stands: the document keeps it.
+    bool SetDoc(std::string&& text);
     void Clear();
     std::string GetDoc() const;
     const std::string& GetError() const { return error_; }
@@ -45,7 +48,7 @@ public:
     bool FindElem(const std::string& tag = std::string());
     // Without a current element the first top-level element becomes current first; then the
     // next child of the current element (any tag when empty) becomes the current child.
-    bool FindChildElem(const std::string& tag = std::string());
+    bool FindChildElem(std::string_view tag = std::string_view());
     // The same start; then the last child of the current element becomes the current child,
     // where FindChildElem() repeated until it fails leaves it.
     bool FindLastChildElem();
@@ -74,8 +77,13 @@ public:
     bool SetChildAttrib(const std::string& name, int value);
     // Empty when there is no current child or it has no such attribute.
     std::string GetChildAttrib(const std::string& name) const;
+    // The same, as the document holds it: valid until the document changes.
+    const char* ChildAttribute(const char* name) const;
     // The text of the current child, entities decoded.
     std::string GetChildData() const;
+    // The same, as the document holds it where the text is one piece, else joined in
+    // `joined`: valid until the document or `joined` changes.
+    std::string_view ChildData(std::string& joined) const;
 
     void SavePos(const std::string& name);
     bool RestorePos(const std::string& name);
@@ -87,11 +95,14 @@ private:
         pugi::xml_node child;
     };
 
-    static pugi::xml_node FindNextElement(pugi::xml_node from, const std::string& tag);
+    static pugi::xml_node FindNextElement(pugi::xml_node from, std::string_view tag);
     // Sets or replaces in place, keeping the attribute's position.
     static bool SetAttribute(pugi::xml_node node, const std::string& name, const std::string& value);
     void ForgetPositionsWithin(pugi::xml_node removed);
 
+    // The text the document was parsed from, which its names and values point into: held
+    // where it never moves, as a short text would with the string.
+    std::unique_ptr<std::string> text_;
     std::unique_ptr<pugi::xml_document> doc_;
     KXmlChildIndex index_;
     Positions at_;

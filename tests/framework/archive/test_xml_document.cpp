@@ -465,6 +465,25 @@ TEST(XmlDocumentCursor, SearchesByTagAgreeWithTheOrderAfterEveryChange)
     }
 }
 
+TEST(XmlDocumentText, ADocumentKeepsTheTextItWasReadFrom)
+{
+    // The names and values of a document point into the text it was read from: a short text,
+    // held inside its string, as well as a long one. Neither a refused text nor later changes
+    // take it away.
+    const std::string texts[] = {"<r><y>5</y></r>", "<r>" + std::string(300, ' ') + "<y>5</y></r>"};
+    for (const std::string& text : texts) {
+        KXmlDocument doc;
+        std::string given = text;
+        ASSERT_TRUE(doc.SetDoc(std::move(given)));
+        given.assign(text.size(), 'x');
+        EXPECT_FALSE(doc.SetDoc(std::string("<broken>")));
+        ASSERT_TRUE(doc.FindChildElem("y"));
+        EXPECT_EQ(doc.GetChildData(), "5");
+        ASSERT_TRUE(doc.AddChildElem("z", "6"));
+        EXPECT_EQ(doc.GetDoc(), "<r>\r\n<y>5</y>\r\n<z>6</z>\r\n</r>\r\n");
+    }
+}
+
 TEST(XmlDocumentCursor, SearchesByTagAgreeWithTheOrderWhileTagsComeAndGo)
 {
     // Many tags of few children each, read from a text: tags appear and vanish, the children
