@@ -23,59 +23,60 @@ std::string TemporaryName(const std::string& target)
     return target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence++);
 }
 
-}
-
-KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& reason)
+// The whole content of an open regular file of the given size. The buffer holds a byte more
+// than the size, so that a file read whole ends with a short read instead of one more call
+// that reads nothing; a file that grew meanwhile is read on to its end.
+bool ReadWhole(int fd, std::size_t size, std::string& contents, std::string& reason)
 {
-    // Non-blocking, so that a FIFO does not hang the opener; reading refuses it later.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        reason = SystemReason(error);
-        return error == ENOENT || error == ENOTDIR ? Access::Missing : Access::Unreadable;
-    }
-    KFileDescriptor file(fd);
-    if (!file.Close()) {
-        reason = SystemReason(errno);
-        return Access::CloseFailed;
-    }
-    return Access::Readable;
-}
-
-bool KArchiveFile::Read(const std::string& path, std::string& contents, std::string& reason)
-{
-    KFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    struct stat status;
-    if (::fstat(file.Get(), &status) != 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        reason = "not a regular file";
-        return false;
-    }
-
-    std::string data;
-    data.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
+    std::string data(size + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, &data[used], data.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             reason = SystemReason(errno);
             return false;
         }
-        if (n == 0)
+        used += static_cast<std::size_t>(n);
+        if (n == 0 || used < data.size())
             break;
-        data.append(buffer, static_cast<std::size_t>(n));
     }
+    data.resize(used);
     contents.swap(data);
     return true;
+}
+
+}
+
+KArchiveFile::Contents KArchiveFile::Load(const std::string& path)
+{
+    Contents contents;
+    // Non-blocking, so that a FIFO does not hang the opener; it is refused as no regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        contents.reason = SystemReason(error);
+        contents.access = error == ENOENT || error == ENOTDIR ? Access::Missing : Access::Unreadable;
+        return contents;
+    }
+    KFileDescriptor file(fd);
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        contents.reason = SystemReason(errno);
+    else if (!S_ISREG(status.st_mode))
+        contents.reason = "not a regular file";
+    else
+        contents.read = ReadWhole(fd, static_cast<std::size_t>(status.st_size), contents.text, contents.reason);
+    if (!file.Close()) {
+        contents.reason = SystemReason(errno);
+        contents.access = Access::CloseFailed;
+        return contents;
+    }
+    contents.access = Access::Readable;
+    return contents;
 }
 
 bool KArchiveFile::Replace(const std::string& path, const std::string& contents, std::string& reason)

@@ -35,6 +35,32 @@ HANDLE OpenForReading(const std::string& path)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The whole content of an open file of the given size. The buffer holds a byte more than the
+// size, so that a file read whole ends with a short read instead of one more call that reads
+// nothing; a file that grew meanwhile is read on to its end.
+bool ReadWhole(HANDLE file, std::size_t size, std::string& contents, std::string& reason)
+{
+    std::string data(size + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        const std::size_t left = data.size() - used;
+        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (!ReadFile(file, &data[used], chunk, &got, nullptr)) {
+            reason = LastReason();
+            return false;
+        }
+        used += got;
+        if (got < chunk)
+            break;
+    }
+    data.resize(used);
+    contents.swap(data);
+    return true;
+}
+
 std::string TemporaryName(const std::string& target)
 {
     static std::atomic<unsigned> sequence{0};
@@ -57,53 +83,33 @@ bool WriteAll(HANDLE file, const std::string& contents)
 
 }
 
-KArchiveFile::Access KArchiveFile::Probe(const std::string& path, std::string& reason)
+KArchiveFile::Contents KArchiveFile::Load(const std::string& path)
 {
+    Contents contents;
     KWindowsHandle file(OpenForReading(path));
     if (!file.IsOpen()) {
         const DWORD error = GetLastError();
-        reason = SystemReason(error);
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Access::Missing : Access::Unreadable;
-    }
-    if (!file.Close()) {
-        reason = LastReason();
-        return Access::CloseFailed;
-    }
-    return Access::Readable;
-}
-
-bool KArchiveFile::Read(const std::string& path, std::string& contents, std::string& reason)
-{
-    KWindowsHandle file(OpenForReading(path));
-    if (!file.IsOpen()) {
-        reason = LastReason();
-        return false;
+        contents.reason = SystemReason(error);
+        contents.access =
+            error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Access::Missing : Access::Unreadable;
+        return contents;
     }
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file.Get(), &information)) {
-        reason = LastReason();
-        return false;
+    if (!GetFileInformationByHandle(file.Get(), &information))
+        contents.reason = LastReason();
+    else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(file.Get()) != FILE_TYPE_DISK)
+        contents.reason = "not a regular file";
+    else
+        contents.read = ReadWhole(file.Get(),
+                                  (static_cast<std::size_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow,
+                                  contents.text, contents.reason);
+    if (!file.Close()) {
+        contents.reason = LastReason();
+        contents.access = Access::CloseFailed;
+        return contents;
     }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        reason = "not a regular file";
-        return false;
-    }
-
-    std::string data;
-    data.reserve((static_cast<std::size_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
-            reason = LastReason();
-            return false;
-        }
-        if (got == 0)
-            break;
-        data.append(buffer, got);
-    }
-    contents.swap(data);
-    return true;
+    contents.access = Access::Readable;
+    return contents;
 }
 
 bool KArchiveFile::Replace(const std::string& path, const std::string& contents, std::string& reason)

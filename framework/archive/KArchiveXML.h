@@ -2,6 +2,7 @@
 #define KARCHIVEXML_H
 
 #include "archive/KArchive.h"
+#include "archive/KArchiveFile.h"
 #include "archive/KXmlDocument.h"
 
 #include <cstdint>
@@ -273,8 +274,8 @@ private:
     template <class T, class Convert>
     int ReadValue(const std::string& settingName, const char* typeTag, bool keepPlace, T* value, Convert convert);
 
-    // The file's document into the document; false with the reason.
-    bool LoadFile(std::string& error);
+    // The file's document into the document; false with the reason. Takes the file's text.
+    bool LoadFile(KArchiveFile::Contents& file, std::string& error);
 
     std::string fileName_;
     int32_t nestingDepth_ = 0;

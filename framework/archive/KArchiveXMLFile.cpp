@@ -38,8 +38,9 @@ int KArchiveXML::Open(bool readOnly)
     if (fileName_.empty())
         return K_ROOT_ERROR(kNoFileName);
 
-    std::string reason;
-    switch (KArchiveFile::Probe(fileName_, reason)) {
+    // One opening of the file tells whether it is there and reads it.
+    KArchiveFile::Contents file = KArchiveFile::Load(fileName_);
+    switch (file.access) {
     case KArchiveFile::Access::Missing:
         if (readOnly)
             return K_ROOT_ERROR_DETAILS(kNoFileForReading, details);
@@ -50,13 +51,15 @@ int KArchiveXML::Open(bool readOnly)
             return K_CASCADE_ERROR(kCreateFailed);
         }
         readOnly_ = true;
+        // What was saved is what is loaded.
+        file = KArchiveFile::Load(fileName_);
         break;
     case KArchiveFile::Access::Unreadable: {
         // A file that is there but cannot be read is never taken for a missing one.
         KFileHandler files;
         if (files.CheckPermissions(fileName_, kReadPermission) != 0)
             return K_CASCADE_ERROR(kOpenFailed);
-        return K_ROOT_ERROR_DETAILS(kOpenFailed, details + Detail("reason", reason));
+        return K_ROOT_ERROR_DETAILS(kOpenFailed, details + Detail("reason", file.reason));
     }
     case KArchiveFile::Access::CloseFailed:
         return K_ROOT_ERROR_DETAILS(kOpenCloseFailed, details);
@@ -71,7 +74,7 @@ int KArchiveXML::Open(bool readOnly)
     }
 
     std::string error;
-    if (!LoadFile(error)) {
+    if (!LoadFile(file, error)) {
         document_.Clear();
         K_ROOT_ERROR_DETAILS(kNotWellFormed, details + Detail("xmlError", error));
         return K_CASCADE_ERROR(kOpenFailed);
@@ -92,11 +95,13 @@ int KArchiveXML::OpenNew()
     return 0;
 }
 
-bool KArchiveXML::LoadFile(std::string& error)
+bool KArchiveXML::LoadFile(KArchiveFile::Contents& file, std::string& error)
 {
-    std::string text;
-    if (!KArchiveFile::Read(fileName_, text, error))
+    if (!file.read) {
+        error = file.reason;
         return false;
+    }
+    std::string& text = file.text;
     if (IsEncrypted()) {
         if (text.empty()) {
             error = "the file is empty";
@@ -110,7 +115,7 @@ bool KArchiveXML::LoadFile(std::string& error)
             return false;
         }
     }
-    if (!document_.SetDoc(text)) {
+    if (!document_.SetDoc(std::move(text))) {
         error = document_.GetError();
         return false;
     }

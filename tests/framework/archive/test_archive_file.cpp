@@ -1,6 +1,7 @@
 // Archives tied to files: opening, creating, saving, plain and encrypted layouts, and every
 // way a file can be missing, unreadable, unwritable or damaged. Built for the probe process
 // and for the client API, whose root element, texts and permission check differ.
+#include "archive/KArchiveFile.h"
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
 #include "error_codes.h"
@@ -341,6 +342,32 @@ TEST_F(ArchiveFile, DamagedFilesGiveTheArchiveCodesAndStayUntouched)
     WriteFile(path, good + "7");
     KArchiveXML archive(path, 0, true, "");
     EXPECT_EQ(archive.Open(true), 0);
+}
+
+TEST_F(ArchiveFile, AFileIsReadWholeWhateverTheSystemSaysOfItsSize)
+{
+    // Sizes at the edges of the first read, and files the system gives a size of 0 while
+    // they hold text: the text ends where the system says, never where the size did.
+    for (const std::size_t size : {0, 1, 4095, 4096, 65536, 65537, 300001}) {
+        std::string contents(size, 'x');
+        for (std::size_t i = 0; i < size; i += 7)
+            contents[i] = static_cast<char>('a' + i % 26);
+        WriteFile(path, contents);
+        const KArchiveFile::Contents file = KArchiveFile::Load(path);
+        EXPECT_EQ(file.access, KArchiveFile::Access::Readable) << size;
+        EXPECT_TRUE(file.read) << size;
+        EXPECT_EQ(file.text, contents) << size;
+    }
+    const KArchiveFile::Contents status = KArchiveFile::Load("/proc/self/status");
+    ASSERT_TRUE(status.read) << status.reason;
+    EXPECT_EQ(status.text.rfind("Name:", 0), 0u);
+    EXPECT_EQ(status.text.back(), '\n');
+
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const KArchiveFile::Contents pipe = KArchiveFile::Load(fifo);
+    EXPECT_EQ(pipe.access, KArchiveFile::Access::Readable);
+    EXPECT_FALSE(pipe.read) << "a FIFO is no regular file, and is never waited on";
 }
 
 TEST_F(ArchiveFile, ADirectoryIsNoArchiveFile)
