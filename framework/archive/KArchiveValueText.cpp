@@ -32,7 +32,7 @@ struct Integer {
     uint32_t modulo = 0;
 };
 
-Integer ScanInteger(const std::string& text)
+Integer ScanInteger(std::string_view text)
 {
     const uint64_t kHeld = uint64_t(1) << 40;
     Integer n;
@@ -56,7 +56,7 @@ uint32_t NegateModulo(uint32_t value)
 
 // The span of a decimal floating-point number at the start of text + i: digits with an
 // optional point (at least one digit), then an exponent only when it has digits.
-std::size_t ScanDecimal(const std::string& text, std::size_t i)
+std::size_t ScanDecimal(std::string_view text, std::size_t i)
 {
     const std::size_t start = i;
     std::size_t digits = 0;
@@ -116,7 +116,7 @@ double OutOfRange(const char* first, const char* last)
     return lead + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-bool StartsWithWord(const std::string& text, std::size_t i, const char* word)
+bool StartsWithWord(std::string_view text, std::size_t i, const char* word)
 {
     const std::size_t n = std::strlen(word);
     if (text.size() - i < n)
@@ -146,7 +146,7 @@ std::string KArchiveValueText::FormatFloating(double value, int precision)
     return text;
 }
 
-int32_t KArchiveValueText::ParseSigned(const std::string& text)
+int32_t KArchiveValueText::ParseSigned(std::string_view text)
 {
     const Integer n = ScanInteger(text);
     if (kArchiveIntegersWrap)
@@ -159,7 +159,7 @@ int32_t KArchiveValueText::ParseSigned(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-uint32_t KArchiveValueText::ParseUnsigned(const std::string& text)
+uint32_t KArchiveValueText::ParseUnsigned(std::string_view text)
 {
     const Integer n = ScanInteger(text);
     if (!kArchiveIntegersWrap && n.magnitude > std::numeric_limits<uint32_t>::max())
@@ -167,7 +167,7 @@ uint32_t KArchiveValueText::ParseUnsigned(const std::string& text)
     return n.negative ? NegateModulo(n.modulo) : n.modulo;
 }
 
-double KArchiveValueText::ParseDouble(const std::string& text)
+double KArchiveValueText::ParseDouble(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i]))
@@ -197,7 +197,7 @@ double KArchiveValueText::ParseDouble(const std::string& text)
     return negative ? -value : value;
 }
 
-float KArchiveValueText::ParseFloat(const std::string& text)
+float KArchiveValueText::ParseFloat(std::string_view text)
 {
     // Halfway between the largest float and the next power of two: from here on the nearest
     // float is infinity. A plain cast of such a double would be undefined.
@@ -210,7 +210,7 @@ float KArchiveValueText::ParseFloat(const std::string& text)
     return value < 0 ? -limit : limit;
 }
 
-bool KArchiveValueText::ParseBool(const std::string& text, bool& value)
+bool KArchiveValueText::ParseBool(std::string_view text, bool& value)
 {
     if (kArchiveBoolByFirstCharacter) {
         if (text.size() <= 1)
@@ -229,14 +229,14 @@ bool KArchiveValueText::ParseBool(const std::string& text, bool& value)
 
 namespace {
 
-std::size_t SignLength(const std::string& text)
+std::size_t SignLength(std::string_view text)
 {
     return !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
 }
 
 }
 
-std::size_t KArchiveValueText::IntegerLength(const std::string& text)
+std::size_t KArchiveValueText::IntegerLength(std::string_view text)
 {
     const std::size_t sign = SignLength(text);
     std::size_t i = sign;
@@ -245,7 +245,7 @@ std::size_t KArchiveValueText::IntegerLength(const std::string& text)
     return i > sign ? i : 0;
 }
 
-std::size_t KArchiveValueText::DecimalLength(const std::string& text)
+std::size_t KArchiveValueText::DecimalLength(std::string_view text)
 {
     const std::size_t sign = SignLength(text);
     const std::size_t length = ScanDecimal(text, sign);

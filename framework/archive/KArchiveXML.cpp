@@ -214,7 +214,7 @@ bool KArchiveXML::FindReplaceableChild(const std::string& tag)
 {
     document_.ResetChildPos();
     while (document_.FindChildElem(tag)) {
-        const int32_t ref = KArchiveValueText::ParseSigned(document_.GetChildAttrib("ref"));
+        const int32_t ref = KArchiveValueText::ParseSigned(document_.ChildAttribute("ref"));
         if (ref == 0 || ref == referenceCounter_)
             return true;
     }
@@ -240,27 +240,27 @@ void KArchiveXML::PlaceElement(const std::string& tag, const std::string& text, 
         document_.SetChildAttrib("ref", referenceCounter_);
 }
 
-bool KArchiveXML::IsMatchingElement(const std::string& settingName, const std::string& tag)
+bool KArchiveXML::IsMatchingElement(const std::string& settingName, std::string_view tag)
 {
-    const int32_t ref = KArchiveValueText::ParseSigned(document_.GetChildAttrib("ref"));
+    const int32_t ref = KArchiveValueText::ParseSigned(document_.ChildAttribute("ref"));
     if (settingName.empty()) {
-        if (ref <= readCounters_[tag])
+        if (ref <= readCounters_[std::string(tag)])
             return false;
-    } else if (tag == "SETTINGS" && document_.GetChildAttrib("name") != settingName) {
+    } else if (tag == "SETTINGS" && settingName != document_.ChildAttribute("name")) {
         return false;
     }
     // A counter never set reads as 0: setting it to 0 would change nothing but the map.
     if (ref != 0) {
-        readCounters_[tag] = ref;
+        readCounters_[std::string(tag)] = ref;
     } else if (!readCounters_.empty()) {
-        const auto counter = readCounters_.find(tag);
+        const auto counter = readCounters_.find(std::string(tag));
         if (counter != readCounters_.end())
             counter->second = 0;
     }
     return true;
 }
 
-bool KArchiveXML::FindMatchingChild(const std::string& settingName, const std::string& tag)
+bool KArchiveXML::FindMatchingChild(const std::string& settingName, std::string_view tag)
 {
     while (document_.FindChildElem(tag)) {
         if (IsMatchingElement(settingName, tag))

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -219,7 +220,7 @@ private:
     // ReplaceOrAddElement, then a new child where nothing was replaced, with "ref" when the
     // element is anonymous. The element is the current child afterwards.
     void PlaceElement(const std::string& tag, const std::string& text, bool anonymous);
-    bool IsMatchingElement(const std::string& settingName, const std::string& tag);
+    bool IsMatchingElement(const std::string& settingName, std::string_view tag);
     void MoveToLastChild();
     int CountChildElements();
     bool HasRootElement();
@@ -231,7 +232,7 @@ private:
     // element's first child.
     void PlaceSearch();
     // The next child with the tag that IsMatchingElement takes, as the current child.
-    bool FindMatchingChild(const std::string& settingName, const std::string& tag);
+    bool FindMatchingChild(const std::string& settingName, std::string_view tag);
 
     // Objects.
     int AssignReference(KAnyObject* object);
@@ -269,8 +270,9 @@ private:
 
     // The scalar steps around the value's text.
     int WriteValue(const std::string& settingName, const char* typeTag, const std::string& text);
+    // The value's text as the document holds it (or joined in `joined`).
     int FindValue(const std::string& settingName, const char* typeTag, bool keepPlace, bool haveTarget,
-                  std::string& text);
+                  std::string& joined, std::string_view& text);
     template <class T, class Convert>
     int ReadValue(const std::string& settingName, const char* typeTag, bool keepPlace, T* value, Convert convert);
 

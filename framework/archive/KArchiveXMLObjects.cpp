@@ -72,7 +72,7 @@ void KArchiveXML::WriteObjectElement(const std::string& tag, KAnyObject* object)
 
 int32_t KArchiveXML::ChildClassNumber() const
 {
-    return KArchiveValueText::ParseSigned(document_.GetChildAttrib("classID"));
+    return KArchiveValueText::ParseSigned(document_.ChildAttribute("classID"));
 }
 
 int KArchiveXML::WriteMembers(KAnyObject* object)
@@ -216,7 +216,7 @@ int KArchiveXML::ReadPolymorfObject(KAnyObject*& object, int baseClassNumber)
 {
     PlaceSearch();
     while (document_.FindChildElem()) {
-        if (document_.GetChildAttrib("classID").empty())
+        if (*document_.ChildAttribute("classID") == '\0')
             continue;
         const int32_t stored = ChildClassNumber();
         if (object == nullptr || stored != object->GetClassID()) {

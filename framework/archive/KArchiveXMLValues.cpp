@@ -31,16 +31,16 @@ int KArchiveXML::WriteValue(const std::string& settingName, const char* typeTag,
 }
 
 int KArchiveXML::FindValue(const std::string& settingName, const char* typeTag, bool keepPlace, bool haveTarget,
-                           std::string& text)
+                           std::string& joined, std::string_view& text)
 {
-    const std::string tag = settingName.empty() ? typeTag : settingName;
+    const std::string_view tag = settingName.empty() ? std::string_view(typeTag) : std::string_view(settingName);
     if (!(keepPlace && kArchiveSequentialRead && sequentialRead_))
         document_.ResetChildPos();
     if (!FindMatchingChild(settingName, tag))
         return K_ROOT_ERROR(kReadNotFound);
     if (!haveTarget)
         return K_ROOT_ERROR(kReadNoTarget);
-    text = document_.GetChildData();
+    text = document_.ChildData(joined);
     return 0;
 }
 
@@ -108,8 +108,10 @@ template <class T, class Convert>
 int KArchiveXML::ReadValue(const std::string& settingName, const char* typeTag, bool keepPlace, T* value,
                            Convert convert)
 {
-    std::string text;
-    const int code = FindValue(settingName, typeTag, keepPlace, value != nullptr, text);
+    // Converted from the document's own text; a text in pieces is joined first.
+    std::string joined;
+    std::string_view text;
+    const int code = FindValue(settingName, typeTag, keepPlace, value != nullptr, joined, text);
     if (code == 0)
         convert(text, *value);
     return code;
@@ -119,35 +121,35 @@ namespace {
 
 // Integers that the type holds fewer bits of keep the low bits of the 32-bit value.
 template <class T>
-void ToNarrow(const std::string& text, T& value)
+void ToNarrow(std::string_view text, T& value)
 {
     value = static_cast<T>(KArchiveValueText::ParseSigned(text));
 }
 
 template <class T>
-void ToUnsigned(const std::string& text, T& value)
+void ToUnsigned(std::string_view text, T& value)
 {
     value = KArchiveValueText::ParseUnsigned(text);
 }
 
-void ToFloat(const std::string& text, float& value)
+void ToFloat(std::string_view text, float& value)
 {
     value = KArchiveValueText::ParseFloat(text);
 }
 
-void ToDouble(const std::string& text, double& value)
+void ToDouble(std::string_view text, double& value)
 {
     value = KArchiveValueText::ParseDouble(text);
 }
 
-void ToBool(const std::string& text, bool& value)
+void ToBool(std::string_view text, bool& value)
 {
     KArchiveValueText::ParseBool(text, value);
 }
 
-void ToText(std::string& text, std::string& value)
+void ToText(std::string_view text, std::string& value)
 {
-    value.swap(text);
+    value.assign(text.data(), text.size());
 }
 
 }
