@@ -13,11 +13,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Every settings case frees all it allocated at the end of each iteration. Left to itself,
+// glibc hands the top of the heap back to the system then and faults it in again in the next
+// iteration, or not, depending on which cases ran before (pugixml's loop of 1,000 values alone
+// runs 30 times slower than after the others). The heap is kept, so that both sides are
+// measured with the same, steady heap.
+const bool kSteadyHeap = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
 
 const std::string kKey = "Qm4Tz8Lw2Rk7Hs1Vd9Nf3Xb6Jp0Gc5Yu2Ea8Ki4Or7Wn1Dl3Ht6Zq9Mv5Sg0Bx2Fy8Cj4Pe1Uo7Ai3Kw9Ln5T";
 
