@@ -124,6 +124,14 @@ KDoubleConnectionConnector::~KDoubleConnectionConnector()
     K_LOG_DESTRUCTION(kClassNumber);
 }
 
+void KDoubleConnectionConnector::SetClock(const KClock& clock)
+{
+    for (KTimeStamp* timer : {&openingStamp_, &scanStamp_, &acceptStamp_}) {
+        *timer = KTimeStamp(clock);
+        timer->Start();
+    }
+}
+
 int KDoubleConnectionConnector::OnError(int code, const std::string&)
 {
     KReportDismissed(code, kClassNumber, __LINE__, this);

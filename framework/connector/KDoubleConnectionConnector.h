@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class KClock;
 class KMessage;
 class KNetObjectEthernetTCP;
 class KNetObjectEthernetUDP;
@@ -79,6 +80,10 @@ public:
                                          std::unique_ptr<KNetObjectEthernetTCP> primary,
                                          std::unique_ptr<KNetObjectEthernetTCP> secondary) = 0;
 
+    // The clock of the opening, scan and accept timers from now on, instead of the steady
+    // clock; the three timers start again on it. Not owned: it must outlive the connector.
+    virtual void SetClock(const KClock& clock);
+
     // Told of a refusal (code 142100) with the accept's second text. 0 lets Go go on quietly;
     // here: a Dismissed_error event and 0.
     virtual int OnError(int code, const std::string& acceptText);
@@ -107,6 +112,8 @@ public:
     static int GetEchoReplyVersion(const std::string& text);
 
 protected:
+    KRouterHelperBase& GetRouterHelper() { return *routerHelper_; }
+
     // Moves to the state when the change table allows it, doing the change's work first;
     // 0, 142102 (the datagram socket did not open) or 142103 (a refused change).
     int ChangeState(State next);

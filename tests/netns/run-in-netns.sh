@@ -5,7 +5,8 @@
 #   never leaves the namespace) and whose other end is up; multicast 224.0.0.0/4 via eth0.
 # With --hostname NAME the program also gets a host name of its own that resolves to 192.0.2.1
 # (private UTS and mount namespaces, a private /etc/hosts), and the veth's other end gets
-# 192.0.2.7, an address of this machine that the host name does not name.
+# 192.0.2.7, an address of this machine that the host name does not name, from which datagrams
+# reach eth0's sockets as from another host.
 # With --private-tmp the program also gets an empty /tmp of its own (a private mount namespace),
 # for programs that use fixed paths there (the serial-interface daemon's /tmp/serif).
 # Usage: run-in-netns.sh [--hostname NAME] [--private-tmp] PROGRAM [ARGUMENT...]
@@ -46,6 +47,9 @@ if [ "${1:-}" = "--inside" ]; then
     ip route add 224.0.0.0/4 dev eth0 || fail "cannot add the multicast route on eth0"
     if [ -n "$name" ]; then
         ip addr add 192.0.2.7/32 dev peer0 || fail "cannot give peer0 the address 192.0.2.7"
+        # What 192.0.2.7 sends comes in on eth0 as from another host; without this the kernel
+        # drops it for its source, an address of this machine.
+        echo 1 >/proc/sys/net/ipv4/conf/eth0/accept_local || fail "cannot let eth0 take 192.0.2.7's datagrams"
         hosts=$(mktemp) || fail "cannot make a private hosts file"
         printf '127.0.0.1\tlocalhost\n192.0.2.1\t%s\n' "$name" >"$hosts"
         mount --bind "$hosts" /etc/hosts || fail "cannot mount a private /etc/hosts"

@@ -9,6 +9,7 @@
 #include "net/KNetObjectEthernetTCP.h"
 #include "net/KRouterHelperBase.h"
 #include "peers/double_connection_peer.h"
+#include "probe/device/manual_clock.h"
 #include "util/KTime.h"
 #include "util/KTimeStamp.h"
 
@@ -451,6 +452,11 @@ TEST_F(ConnectorTest, VersionTwoReplyFromAnotherHost)
     Timing timing;
     timing.acceptTimeout = 100;
     Make(timing);
+    // The connector's time stands still while the server answers, so that a slow answer never
+    // meets a new scan; it passes the opening delay and the scan interval at once.
+    ManualClock clock;
+    connector->SetClock(clock);
+    clock.Advance(timing.scanInterval + 1);
     ASSERT_EQ(connector->Start(), 0);
 
     const int result = GoUntil([this] { return !connector->asked.empty(); });
@@ -471,7 +477,9 @@ TEST_F(ConnectorTest, VersionTwoReplyFromAnotherHost)
                           WireText("<Route><Version>2</Version><IpAddressRemote>192.0.2.1</IpAddressRemote>"
                                    "<IpAddressConfig>127.0.0.1</IpAddressConfig></Route>")));
 
-    // The next scan goes to the service that answered, not to the group.
+    // The next scan goes to the service that answered, not to the group, once the accept
+    // time-out has passed.
+    clock.Advance(timing.acceptTimeout + 1);
     std::string next;
     GoUntil([&] {
         next = Report(0);
