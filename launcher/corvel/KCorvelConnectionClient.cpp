@@ -57,7 +57,7 @@ KCorvelConnectionClient::KCorvelConnectionClient(KCorvelConnection& owner, uint3
 
 KCorvelConnectionClient::KCorvelConnectionClient(KCorvelConnection* owner, KCorvelClientInfo& clientInfo,
                                                  uint32_t timeBudget)
-    : owner_(owner), timeBudget_(timeBudget)
+    : owner_(owner), timeBudget_(timeBudget), clock_(&KClock::System())
 {
     states_[kIdle] = std::make_unique<KCorvelConnectionClientStateIdle>(*this);
     states_[kConnecting] = std::make_unique<KCorvelConnectionClientStateConnecting>(*this, clientInfo);
@@ -67,6 +67,14 @@ KCorvelConnectionClient::KCorvelConnectionClient(KCorvelConnection* owner, KCorv
 KCorvelConnectionClient::~KCorvelConnectionClient()
 {
     ChangeState(kIdle);
+}
+
+void KCorvelConnectionClient::SetClock(const KClock& clock)
+{
+    clock_ = &clock;
+    static_cast<KCorvelConnectionClientStateConnecting&>(*states_[kConnecting]).GetConnector().SetClock(clock);
+    if (eventHandler_)
+        eventHandler_->SetClock(clock);
 }
 
 int KCorvelConnectionClient::ChangeState(int next)
@@ -83,29 +91,34 @@ void KCorvelConnectionClient::Close()
     primary_.reset();
     secondary_.reset();
     serverState_ = kUnknownServerState;
+    serverDisconnected_ = false;
+    connectionLost_ = false;
 }
 
 int KCorvelConnectionClient::HandleEvents()
 {
     ++depth_;
     const int result = states_[state_]->HandleEvents();
-    if (result == 0) {
-        // Only the outermost pass closes: an inner one may be running inside a reaction that
-        // still uses the connections.
-        if (serverDisconnected_ && depth_ == 1) {
-            if (ChangeState(kIdle) != 0) {
-                --depth_;
-                return K_CASCADE_ERROR(kErrorHandleEvents);
-            }
+    if (result != 0 && KSocket::IsConnectionLostRootError())
+        connectionLost_ = true;
+    // Only the outermost pass closes: an inner one runs inside a reaction, of a pass or of a
+    // request's wait, that still uses the connections and their event handler.
+    int closed = 0;
+    if (depth_ == 1) {
+        if (connectionLost_) {
+            ChangeState(kIdle);
+            connectionLost_ = false;
             serverDisconnected_ = false;
+        } else if (result == 0 && serverDisconnected_) {
+            closed = ChangeState(kIdle);
+            if (closed == 0)
+                serverDisconnected_ = false;
         }
-        --depth_;
-        return 0;
     }
-    if (KSocket::IsConnectionLostRootError())
-        ChangeState(kIdle);
     --depth_;
-    return K_CASCADE_ERROR(kErrorHandleEvents);
+    if (result != 0 || closed != 0)
+        return K_CASCADE_ERROR(kErrorHandleEvents);
+    return 0;
 }
 
 int KCorvelConnectionClient::ConnectToServer(const std::string& acceptedAddress, const std::string& acceptedMask,
@@ -121,7 +134,7 @@ int KCorvelConnectionClient::ConnectToServer(const std::string& acceptedAddress,
     rejectedAddress_ = rejectedAddress;
     rejectedMask_ = rejectedMask;
 
-    const KClock& clock = KClock::System();
+    const KClock& clock = *clock_;
     const KMillisecondStamp start = clock.Now();
     do {
         if (states_[state_]->HandleEvents() != 0) {
@@ -159,7 +172,12 @@ int KCorvelConnectionClient::Request(KMessage& request, int code)
         return K_ROOT_ERROR(kErrorNotConnected);
     if (request.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(code);
-    if (eventHandler_->WaitForReply(request.GetMessageNumber(), kReplyTimeoutMs) != 0)
+    // The wait counts as an event-handling pass, so that one run from a callback inside it
+    // leaves the connections and their event handler alone.
+    ++depth_;
+    const int waited = eventHandler_->WaitForReply(request.GetMessageNumber(), kReplyTimeoutMs);
+    --depth_;
+    if (waited != 0)
         return K_CASCADE_ERROR(code);
     return 0;
 }
@@ -216,6 +234,7 @@ int KCorvelConnectionClient::OnConnectionEstablished(const std::string& serverAd
     primary_ = std::move(primary);
     secondary_ = std::move(secondary);
     eventHandler_ = std::make_unique<KMessageEventHandler<KCorvelConnectionClient>>(this, primary_.get());
+    eventHandler_->SetClock(*clock_);
     if (ChangeState(kConnected) != 0)
         return K_CASCADE_ERROR(kErrorOnConnectionEstablished);
     return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class KClock;
 class KCoreEvent;
 class KCorvelClientInfo;
 class KCorvelConnection;
@@ -25,13 +26,15 @@ class KValue;
 // client's construction on) and Connected; a change of state is decided by double dispatch
 // between the new state and the one being left, which does its exit work (stopping the
 // connector, closing both connections). Callbacks of the owner run inside HandleEvents, inside
-// the waits of the requests and inside ConnectToServer; a nesting count lets only the outermost
-// event-handling pass act on the server's disconnect, so no connection is deleted while an
-// outer pass still uses it.
+// the waits of the requests and inside ConnectToServer; a nesting count (a request's wait counts
+// as a pass) lets only the outermost event-handling pass act on the server's disconnect or on a
+// lost connection, so no connection is deleted while an outer pass or a wait still uses it.
 //
 // Connecting steps the connector every 100 ms and gives up after 5000 ms; each request waits at
 // most 5000 ms for its acknowledgement. A time budget bounds how long one event-handling pass
 // spends on the primary connection (0: everything pending); the secondary one is always drained.
+// These times, and the connector's, are read from the steady clock unless the client is given
+// another.
 //
 // The operations the server's messages call are virtual, so that a stand-in can take them.
 // Whatever a message hands over lives only as long as the call. Single-threaded; every
@@ -60,6 +63,10 @@ public:
 
     int ChangeState(int next);
     int GetState() const { return state_; }
+
+    // The clock of connecting, of the requests' waits, of the time budget and of the
+    // connector's timers from now on. Not owned: it must outlive the client.
+    void SetClock(const KClock& clock);
 
     int HandleEvents();
 
@@ -117,7 +124,8 @@ private:
     friend class KCorvelConnectionClientStateConnected;
     friend class KCorvelConnectionClientStateConnecting;
 
-    // Deletes the handler and both connections; the server state is unknown again.
+    // Deletes the handler and both connections; the server state is unknown again, and a
+    // disconnect or loss noticed on them is forgotten.
     void Close();
 
     // Sends the request and waits for its acknowledgement; code on failure.
@@ -127,6 +135,7 @@ private:
     std::unique_ptr<KCorvelConnectionClientState> states_[3];
     KCorvelConnection* owner_;
     bool serverDisconnected_ = false;
+    bool connectionLost_ = false;  // by a nested pass, for the outermost one to close
     int depth_ = 0;
     std::unique_ptr<KNetObjectEthernetTCP> primary_;
     std::unique_ptr<KMessageEventHandler<KCorvelConnectionClient>> eventHandler_;
@@ -137,6 +146,7 @@ private:
     std::string rejectedMask_;
     int serverState_ = kUnknownServerState;
     uint32_t timeBudget_;
+    const KClock* clock_;
 };
 
 #endif

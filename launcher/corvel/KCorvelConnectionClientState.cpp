@@ -7,7 +7,6 @@
 #include "message/KMessage.h"
 #include "net/KNetObject.h"
 #include "net/KNetObjectEthernetTCP.h"
-#include "util/KClock.h"
 
 #include <memory>
 
@@ -24,7 +23,6 @@ const KErrorRegistrar kErrors[] = {
 
 const int kErrorIllegalTransition = 134500;
 const int kErrorReactToAll = 134503;
-const int kErrorReactToAllPending = 17000;
 
 }
 
@@ -63,18 +61,7 @@ int KCorvelConnectionClientState::ReactToAllPendingEventsOnClientServerConnectio
     }
 
     // Then the primary connection, within the time budget when there is one.
-    auto* handler = client_.GetEventHandler();
-    const uint32_t budget = client_.GetTimeBudget();
-    const KClock& clock = KClock::System();
-    const KMillisecondStamp start = clock.Now();
-    do {
-        const int result = handler->ReactToPendingEvent();
-        if (result == KMessageEventHandlerSupport::kNothingPending)
-            return 0;
-        if (result != 0) {
-            K_CASCADE_ERROR(kErrorReactToAllPending);
-            return K_CASCADE_ERROR(kErrorReactToAll);
-        }
-    } while (budget == 0 || static_cast<uint32_t>(clock.ElapsedSince(start)) < budget);
+    if (client_.GetEventHandler()->ReactToSomePendingEvents(client_.GetTimeBudget()) != 0)
+        return K_CASCADE_ERROR(kErrorReactToAll);
     return 0;
 }

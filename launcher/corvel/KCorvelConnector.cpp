@@ -47,6 +47,13 @@ KCorvelConnector::KCorvelConnector(KCorvelConnectorClient* client, KCorvelClient
 {
 }
 
+void KCorvelConnector::SetClock(const KClock& clock)
+{
+    KDoubleConnectionConnector::SetClock(clock);
+    // The router helper is the proxy this connector made.
+    static_cast<KRouterHelperProxy&>(GetRouterHelper()).SetClock(clock);
+}
+
 KCorvelConnector::~KCorvelConnector() = default;
 
 int KCorvelConnector::IsSuitable(const std::string& serverAddress, bool& suitable, uint32_t& protocolNumber,

@@ -30,6 +30,9 @@ public:
     KCorvelConnector(KCorvelConnectorClient* client, KCorvelClientInfo& clientInfo);
     ~KCorvelConnector() override;
 
+    // The timers' clock, and the clock of the router service's answers.
+    void SetClock(const KClock& clock) override;
+
     // A server the client accepts gets the manifest's protocol 2, version "3.1" and the
     // client document; one it refuses is left alone (suitable false, 0). 0 or 135300.
     int IsSuitable(const std::string& serverAddress, bool& suitable, uint32_t& protocolNumber,

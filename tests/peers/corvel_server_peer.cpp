@@ -32,6 +32,7 @@ enum : uint16_t {
     kResultStringSuccess = 1369,
     kResultStringFailure = 1370,
     kStateChange = 1371,
+    kEchoRoute = 1377,
     kCycle = 1373,
     kEventNotification = 1372,
     kFeedbackMessage = 1374,
@@ -92,18 +93,27 @@ public:
         const std::string reply = Frame(kEchoReply, next_++, header.messageNumber, WireText(script_.echoText));
         if (!script_.answerEcho)
             return Finish(0);
-        report_('E', reply);
         if (!SendDatagramTo(from, "225.0.0.40", requesterPort, reply))
             return 21;
+        // Reported once sent, so that a test that sees it knows the reply is on its way.
+        report_('E', reply);
+        if (script_.expectRouteNotice) {
+            std::string sender;
+            uint16_t senderPort = 0;
+            if (!ReceiveDatagram(from, frame, sender, senderPort, script_.stepMs) || !ParseHeader(frame, 0, header)
+                || header.classNumber != kEchoRoute)
+                return 22;
+            report_('N', frame);
+        }
 
         if (script_.accept == CorvelServerScript::RefuseOnce) {
             const int refused = AcceptOne(primaryListener, script_.stepMs);
             if (refused < 0 || !TakeManifest(refused) || !Refuse(refused))
                 return 30;
             close(refused);
-            report_('E', reply);
             if (!SendDatagramTo(from, "225.0.0.40", requesterPort, reply))
                 return 31;
+            report_('E', reply);
         }
         primary_ = AcceptOne(primaryListener, kPrimaryWaitMs);
         if (primary_ < 0) {
@@ -197,13 +207,7 @@ private:
                 Header header;
                 while (ReadFrame(primary_, frame, header, 300))
                     report_('P', frame);
-                // A server that says disconnect leaves closing to the client.
-                if (script_.end == CorvelServerScript::Disconnect)
-                    return Send(primary_, Frame(kServerDisconnect, next_++, 0, "")) ? Finish(0) : 50;
-                report_('L', "closed both connections");
-                close(primary_);
-                close(secondary_);
-                return Finish(0);
+                return End();
             }
             std::string frame;
             Header header;
@@ -237,6 +241,40 @@ private:
             const uint16_t requestId = ReadU16(frame, frame.size() - 2);
             if (!SendResult(*result, kind, requestId))
                 return 54;
+        }
+    }
+
+    // The burst and what ends the script; on the primary connection in one write, so that the
+    // client finds them together.
+    int End()
+    {
+        std::string burst;
+        for (int state = 1; state <= script_.stateBurst; ++state)
+            burst += Frame(kStateChange, next_++, 0, U16(static_cast<uint16_t>(state)));
+        if (script_.burstOnSecondary) {
+            if (!burst.empty() && !Send(secondary_, burst))
+                return 56;
+            burst.clear();
+        }
+        switch (script_.end) {
+        case CorvelServerScript::Disconnect:
+            // A server that says disconnect leaves closing to the client.
+            return Send(primary_, burst + Frame(kServerDisconnect, next_++, 0, "")) ? Finish(0) : 50;
+        case CorvelServerScript::CutOff: {
+            const std::string state = Frame(kStateChange, next_++, 0, U16(7));
+            if (!Send(primary_, burst + state.substr(0, state.size() / 2)))
+                return 54;
+            // The rest never comes; the client gives up the connection.
+            report_('L', "cut a message off");
+            return WaitForClose(primary_, script_.stepMs) ? Finish(0) : 55;
+        }
+        default:   // Close; a server that waits never gets here
+            if (!burst.empty() && !Send(primary_, burst))
+                return 56;
+            report_('L', "closed both connections");
+            close(primary_);
+            close(secondary_);
+            return Finish(0);
         }
     }
 

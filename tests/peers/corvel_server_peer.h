@@ -6,7 +6,8 @@
 //
 //   1. Discovery: it takes an echo request (1360) on 225.0.0.39:10002 and answers with an echo
 //      reply (1361, the given text; none when silent) on 225.0.0.40, from 192.0.2.1 (the test
-//      network's eth0) or from 192.0.2.7 (the veth's other end).
+//      network's eth0) or from 192.0.2.7 (the veth's other end). When told to, it then takes a
+//      route notice (1377) on the socket it answered from.
 //   2. Primary connection on 50020: the manifest (1422), answered by an accept (1423) with the
 //      token 77, or a refusal (a non-empty first text); after a refusal once, a second echo
 //      reply and a second primary connection that is accepted.
@@ -20,12 +21,15 @@
 //      from the script's list in order, then from its results by kind. The chatty server
 //      sends a state change, a stray acknowledgment, a measurement-handle grant, a feedback
 //      message and a cycle (one row of one one-dimensional value) before each acknowledgement.
-//   5. Once the script's results are out and the client has nothing more to send, it says
-//      disconnect (1364), closes both connections, or waits for the client to leave.
+//   5. Once the script's results are out and the client has nothing more to send, it sends a
+//      burst of state changes (1, 2, ...) in one write, on the primary connection together with
+//      what ends its script, or on the secondary one before it: a disconnect (1364); closing
+//      both connections; the first half of a state change, after which it leaves the
+//      connection open until the client closes it; or nothing, waiting for the client to leave.
 //
 // Run it as the body of a PeerProcess (descriptor -1). Tagged reports: 'K' once it listens;
-// whole frames of 'Q' the echo request, 'M' each manifest, 'T' the token, 'P' each message on
-// the primary connection, and of what it sends: 'E' each echo reply, 'A' each accept or
+// whole frames of 'Q' the echo request, 'N' the route notice, 'M' each manifest, 'T' the token,
+// 'P' each message on the primary connection, and of what it sends: 'E' each echo reply, 'A' each accept or
 // refusal, 'S' on the primary and 's' on the secondary connection; 'L' a line of text for what
 // it leaves undone. It ends after its script, once the test closes the command channel; a
 // non-zero exit code names the step that failed.
@@ -59,10 +63,13 @@ struct CorvelServerScript {
     bool answerEcho = true;
     std::string echoText;                      // empty: version 1
     std::string echoFrom = "192.0.2.1";        // or "192.0.2.7"
+    bool expectRouteNotice = false;            // after the echo reply
     enum Accept { Grant, Refuse, RefuseOnce } accept = Grant;
     std::vector<CorvelResult> results;         // one per queued action, in order
     bool chatty = false;
-    enum End { Disconnect, Close, Wait } end = Wait;
+    int stateBurst = 0;                        // state changes sent at once before the end
+    bool burstOnSecondary = false;             // else on the primary connection
+    enum End { Disconnect, Close, Wait, CutOff } end = Wait;
     // The results of the actions the list does not cover, by the action's class number (1387,
     // 1390, 1404); an action covered by neither fails the script.
     std::map<uint16_t, CorvelResult> resultsByKind;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,13 +31,7 @@ public:
     // The frames the server reported with the tag, in order, until it has been quiet a while.
     std::vector<std::string> Frames(char wanted, int quietMs = 300)
     {
-        while (true) {
-            char tag = 0;
-            std::string payload;
-            if (!process_->ReadTaggedReport(tag, payload, quietMs))
-                break;
-            reports_.push_back({tag, payload});
-        }
+        Collect(quietMs);
         std::vector<std::string> frames;
         for (const auto& report : reports_) {
             if (report.first == wanted)
@@ -45,7 +40,26 @@ public:
         return frames;
     }
 
+    // Whether the server has reported the tag by now, without waiting.
+    bool Saw(char wanted)
+    {
+        Collect(0);
+        return std::any_of(reports_.begin(), reports_.end(),
+                           [wanted](const std::pair<char, std::string>& report) { return report.first == wanted; });
+    }
+
 private:
+    void Collect(int quietMs)
+    {
+        while (true) {
+            char tag = 0;
+            std::string payload;
+            if (!process_->ReadTaggedReport(tag, payload, quietMs))
+                break;
+            reports_.push_back({tag, payload});
+        }
+    }
+
     framepeer::CorvelServerScript script_;
     std::unique_ptr<framepeer::PeerProcess> process_;
     std::vector<std::pair<char, std::string>> reports_;

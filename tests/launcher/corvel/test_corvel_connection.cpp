@@ -1,7 +1,9 @@
-// The Corvel client against a fake Corvel server in another process, in a test network whose
-// host name resolves to 192.0.2.1: discovery and the double connection, requests with their
-// acknowledgements and results on either connection, the server leaving or the connection
-// closing, and the servers the client must not use.
+// The Corvel client against a fake Corvel server (and router service) in other processes, in a
+// test network whose host name resolves to 192.0.2.1: discovery and the double connection,
+// requests with their acknowledgements and results on either connection, the time budget, the
+// server leaving or the connection closing or breaking off (also inside a nested pass), and
+// the servers the client must not use. The client's delays of seconds run on a clock that
+// passes them at once (paced_clock.h).
 
 #include "error/KErrorHandler.h"
 #include "framework/archive/error_codes.h"
@@ -14,6 +16,8 @@
 #include "launcher/corvel/KResultDocumentCallbackHandler.h"
 #include "launcher/corvel/corvel_server_process.h"
 #include "net/KNetObjectEthernetTCP.h"
+#include "paced_clock.h"
+#include "peers/router_service_peer.h"
 #include "util/KTime.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +57,55 @@ struct Results : KResultCallbackHandler, KResultDocumentCallbackHandler {
     }
 };
 
-std::unique_ptr<KCorvelConnection> MakeConnection()
+// The client scans first 3218 ms after it was built, in a step 100 ms apart from the others:
+// by this time on its clock the first echo request has left.
+const int kFirstScanDoneMs = 3400;
+// The same for the connector alone, stepped every millisecond.
+const int kConnectorScanDoneMs = 3300;
+
+// As the launcher makes it, on the clock.
+std::unique_ptr<KCorvelConnection> MakeConnection(const KClock& clock, uint32_t timeBudget = 0)
 {
-    return std::make_unique<KCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, 0);
+    auto connection = std::make_unique<KCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, timeBudget);
+    connection->GetClient().SetClock(clock);
+    return connection;
 }
 
 int Connect(KCorvelConnection& connection, std::string* server = nullptr)
 {
     return connection.ConnectToCorvel("127.0.0.1", "255.255.255.255", server, "0.0.0.0", "255.255.255.255");
 }
+
+// Connects with the launcher's filters while the clock stands still once the first echo
+// request has left, however long the server takes to answer.
+int ConnectPaced(PacedClock& clock, KCorvelConnection& connection, std::string* server = nullptr)
+{
+    clock.HoldFrom(kFirstScanDoneMs);
+    return Connect(connection, server);
+}
+
+// Handles events until the condition holds or five seconds have passed; every pass succeeds.
+void HandleWhile(KCorvelConnection& connection, const std::function<bool()>& condition)
+{
+    const Clock::time_point start = Clock::now();
+    while (condition() && MillisecondsSince(start) < 5000) {
+        ASSERT_EQ(connection.HandleEvents(), 0);
+        KSleep(1);
+    }
+}
+
+// The states a handler was told of.
+struct States : KStateChangeHandler {
+    std::vector<int> seen;
+    std::function<void()> then;
+    int OnStateChange(uint16_t state) override
+    {
+        seen.push_back(state);
+        if (then)
+            then();
+        return 0;
+    }
+};
 
 // Handles events until the handler has the count of results or five seconds have passed.
 void HandleUntil(KCorvelConnection& connection, const Results& results, std::size_t count)
@@ -88,13 +132,12 @@ TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
     script.end = CorvelServerScript::Disconnect;
     CorvelServer server(script);
 
-    const Clock::time_point built = Clock::now();
-    auto connection = MakeConnection();
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
     std::string address;
-    ASSERT_EQ(Connect(*connection, &address), 0) << KErrorHandler::GetInstance()->GetErrorString();
-    // The first scan waits for the opening delay from construction; the server answers at once.
-    EXPECT_GE(MillisecondsSince(built), 3218);
-    EXPECT_LT(MillisecondsSince(built), 5000);
+    ASSERT_EQ(ConnectPaced(clock, *connection, &address), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    // The first scan waited for the opening delay from construction.
+    EXPECT_GE(clock.Elapsed(), 3218);
     EXPECT_EQ(address, "192.0.2.1");
     EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
 
@@ -115,11 +158,7 @@ TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
     EXPECT_EQ(connection->GetMeasurementHandle(), 9);
 
     // The server's disconnect closes the connection at the end of the pass, which succeeds.
-    const Clock::time_point waiting = Clock::now();
-    while (connection->GetClient().GetState() != KCorvelConnectionClient::kIdle && MillisecondsSince(waiting) < 5000) {
-        ASSERT_EQ(connection->HandleEvents(), 0);
-        KSleep(5);
-    }
+    HandleWhile(*connection, [&] { return connection->GetClient().GetState() != KCorvelConnectionClient::kIdle; });
     EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
     EXPECT_EQ(connection->GetServerState(), KCorvelConnectionClient::kUnknownServerState);
 
@@ -157,8 +196,9 @@ TEST(CorvelConnection, AResultForAnotherRequestIsDropped)
     wrong.idOffset = 1;
     script.results = {wrong};
     CorvelServer server(script);
-    auto connection = MakeConnection();
-    ASSERT_EQ(Connect(*connection), 0);
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
+    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
     Results results;
     ASSERT_EQ(connection->QueueDisable(&results), 0);
 
@@ -181,8 +221,9 @@ TEST(CorvelConnection, ClosedConnectionBringsIdle)
     script.results = {CorvelResult()};
     script.end = CorvelServerScript::Close;
     CorvelServer server(script);
-    auto connection = MakeConnection();
-    ASSERT_EQ(Connect(*connection), 0);
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
+    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
     Results results;
     ASSERT_EQ(connection->QueueDisable(&results), 0);
 
@@ -203,8 +244,9 @@ TEST(CorvelConnection, ConnectsAfterARefusalOnTheRepeatedEchoReply)
     CorvelServerScript script;
     script.accept = CorvelServerScript::RefuseOnce;
     CorvelServer server(script);
-    auto connection = MakeConnection();
-    ASSERT_EQ(Connect(*connection), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
+    ASSERT_EQ(ConnectPaced(clock, *connection), 0) << KErrorHandler::GetInstance()->GetErrorString();
     EXPECT_EQ(server.Frames('M').size(), 2u);
 }
 
@@ -215,11 +257,21 @@ TEST(CorvelConnection, ServersItMustNotUseLeaveItIdleAfterFiveSeconds)
     CorvelServerScript elsewhere;
     elsewhere.echoFrom = "192.0.2.7";
     for (const CorvelServerScript& script : {silent, elsewhere}) {
+        SCOPED_TRACE(script.echoFrom);
         CorvelServer server(script);
-        auto connection = MakeConnection();
-        const Clock::time_point start = Clock::now();
+        PacedClock clock;
+        auto connection = MakeConnection(clock);
+        // A reply, when one comes, is in before the clock moves on.
+        int stepsAfterReply = 0;
+        if (script.answerEcho) {
+            clock.HoldWhile([&] {
+                return clock.Elapsed() >= kFirstScanDoneMs && (!server.Saw('E') || ++stepsAfterReply < 10);
+            });
+        }
         EXPECT_EQ(Connect(*connection), KCorvelConnection::kErrorConnect);
-        EXPECT_GE(MillisecondsSince(start), 5000);
+        // Given up in the first step that ends more than 5000 ms after the start.
+        EXPECT_GT(clock.Elapsed(), 5000);
+        EXPECT_LE(clock.Elapsed(), 5100);
         EXPECT_EQ(ErrorCodes(), (std::vector<int>{134426, 134902}));
         EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
         EXPECT_TRUE(server.Frames('M').empty());
@@ -228,7 +280,7 @@ TEST(CorvelConnection, ServersItMustNotUseLeaveItIdleAfterFiveSeconds)
 
 TEST(CorvelConnection, RequestsWhileIdleSendNothingAndUseTheirIds)
 {
-    auto connection = MakeConnection();
+    auto connection = MakeConnection(KClock::System());
     Results results;
     EXPECT_EQ(connection->QueueDisable(&results), KCorvelConnection::kErrorQueueDisable);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{134422, 134917}));
@@ -237,19 +289,247 @@ TEST(CorvelConnection, RequestsWhileIdleSendNothingAndUseTheirIds)
     EXPECT_EQ(connection->DisconnectFromCorvel(), 0);
 }
 
-// Steps the connector until a step fails, the client has the connections or five seconds
-// have passed; the last step's result.
-int RunConnector(KCorvelConnector& connector, const std::function<bool()>& done)
+TEST(CorvelConnection, ConnectingWhileConnectingOrConnectedChangesNothing)
 {
+    // While connecting: the client asks itself to connect when the connector asks it about the
+    // server that answered.
+    class Reentering : public KCorvelConnectionClient {
+    public:
+        explicit Reentering(KCorvelClientInfo& info) : KCorvelConnectionClient(nullptr, info, 0) {}
+        bool AcceptsServer(const std::string& address) override
+        {
+            if (tree.empty()) {
+                result = ConnectToServer("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255");
+                tree = ErrorCodes();
+                state = GetState();
+            }
+            return KCorvelConnectionClient::AcceptsServer(address);
+        }
+        int result = 0;
+        std::vector<int> tree;
+        int state = -1;
+    };
+    {
+        CorvelServer server(CorvelServerScript{});
+        KCorvelClientInfo info;
+        Reentering client(info);
+        PacedClock clock;
+        client.SetClock(clock);
+        clock.HoldFrom(kFirstScanDoneMs);
+        ASSERT_EQ(client.ConnectToServer("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0);
+        EXPECT_EQ(client.result, KCorvelConnectionClient::kErrorAlreadyConnected);
+        EXPECT_EQ(client.tree, std::vector<int>{134405});
+        EXPECT_EQ(client.state, KCorvelConnectionClient::kConnecting);
+        EXPECT_EQ(client.GetState(), KCorvelConnectionClient::kConnected);
+        EXPECT_EQ(server.Frames('M').size(), 1u);
+    }
+
+    // While connected: the connections stay, and so does the server's acknowledgement of what
+    // comes next.
+    CorvelServerScript script;
+    script.results = {CorvelResult()};
+    CorvelServer server(script);
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
+    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+    KNetObjectEthernetTCP* const primary = connection->GetClient().GetClientServerConnection();
+    EXPECT_EQ(Connect(*connection), KCorvelConnection::kErrorConnect);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{134405, 134902}));
+    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
+    EXPECT_EQ(connection->GetClient().GetClientServerConnection(), primary);
+    Results results;
+    EXPECT_EQ(connection->QueueDisable(&results), 0);
+    HandleWhile(*connection, [&] { return results.calls.empty(); });
+    EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+    EXPECT_EQ(server.Frames('M').size(), 1u);
+}
+
+TEST(CorvelConnection, TheTimeBudgetBoundsThePassOnThePrimaryConnection)
+{
+    // Five state changes and the disconnect come at once; each state change takes 30 ms of the
+    // clock. Without a budget one pass takes everything; with 50 ms a pass goes on while less
+    // than the budget has passed, and the disconnect closes at the end of the pass that takes it.
+    struct Case {
+        uint32_t budget;
+        std::vector<std::size_t> seenAfterEachPass;
+    };
+    for (const Case& c : {Case{0, {5}}, Case{50, {2, 4, 5}}}) {
+        SCOPED_TRACE(c.budget);
+        CorvelServerScript script;
+        script.results = {CorvelResult()};
+        script.stateBurst = 5;
+        script.end = CorvelServerScript::Disconnect;
+        CorvelServer server(script);
+        PacedClock clock;
+        auto connection = MakeConnection(clock, c.budget);
+        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+        States states;
+        states.then = [&clock] { clock.Advance(30); };
+        ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
+        Results results;
+        ASSERT_EQ(connection->QueueDisable(&results), 0);
+        HandleWhile(*connection, [&] { return states.seen.empty(); });
+
+        std::vector<std::size_t> seen = {states.seen.size()};
+        while (connection->GetClient().GetState() == KCorvelConnectionClient::kConnected && seen.size() < 10) {
+            ASSERT_EQ(connection->HandleEvents(), 0);
+            seen.push_back(states.seen.size());
+        }
+        EXPECT_EQ(seen, c.seenAfterEachPass);
+        EXPECT_EQ(states.seen, (std::vector<int>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+    }
+}
+
+// A handler that runs an event-handling pass of its own, as a callback may; what that inner
+// pass returned and what it left.
+struct NestedPass {
+    int result = -1;
+    int state = -1;
+    bool connected = false;
+    void Run(KCorvelConnection& connection, const std::function<bool(int)>& again)
+    {
+        const Clock::time_point start = Clock::now();
+        do {
+            result = connection.HandleEvents();
+        } while (again(result) && MillisecondsSince(start) < 5000);
+        state = connection.GetClient().GetState();
+        connected = connection.GetClient().GetClientServerConnection() != nullptr;
+    }
+};
+
+TEST(CorvelConnection, OnlyTheOutermostPassClosesAfterADisconnectOrALoss)
+{
+    // The state change and the disconnect come together on the primary connection: the inner
+    // pass takes the disconnect, the outer one closes and succeeds.
+    {
+        CorvelServerScript script;
+        script.results = {CorvelResult()};
+        script.stateBurst = 1;
+        script.end = CorvelServerScript::Disconnect;
+        CorvelServer server(script);
+        PacedClock clock;
+        auto connection = MakeConnection(clock);
+        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+        NestedPass inner;
+        States states;
+        states.then = [&] { inner.Run(*connection, [](int) { return false; }); };
+        ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
+        Results results;
+        ASSERT_EQ(connection->QueueDisable(&results), 0);
+        HandleWhile(*connection, [&] { return states.seen.empty(); });
+        EXPECT_EQ(inner.result, 0);
+        EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
+        EXPECT_TRUE(inner.connected);
+        EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+    }
+
+    // The state change comes on the secondary connection, which the server then closes: the
+    // inner pass finds it closed, the outer one closes both and fails with the loss.
+    {
+        CorvelServerScript script;
+        script.results = {CorvelResult()};
+        script.stateBurst = 1;
+        script.burstOnSecondary = true;
+        script.end = CorvelServerScript::Close;
+        CorvelServer server(script);
+        PacedClock clock;
+        auto connection = MakeConnection(clock);
+        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+        NestedPass inner;
+        States states;
+        states.then = [&] { inner.Run(*connection, [](int result) { return result == 0; }); };
+        ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
+        Results results;
+        ASSERT_EQ(connection->QueueDisable(&results), 0);
+        const Clock::time_point start = Clock::now();
+        int outer = 0;
+        while (states.seen.empty() && MillisecondsSince(start) < 5000 && (outer = connection->HandleEvents()) == 0)
+            KSleep(1);
+        EXPECT_EQ(inner.result, KCorvelConnection::kErrorHandleEvents);
+        EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
+        EXPECT_TRUE(inner.connected);
+        EXPECT_EQ(outer, KCorvelConnection::kErrorHandleEvents);
+        EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+    }
+}
+
+TEST(CorvelConnection, APassInsideARequestsWaitLeavesTheConnectionsToTheNextPass)
+{
+    // The second disable is never acknowledged; while it waits, the state change and the
+    // disconnect come, and the state change's handler runs a pass.
+    CorvelServerScript script;
+    script.results = {CorvelResult()};
+    script.stateBurst = 1;
+    script.end = CorvelServerScript::Disconnect;
+    CorvelServer server(script);
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
+    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+    NestedPass inner;
+    States states;
+    states.then = [&] {
+        inner.Run(*connection, [](int) { return false; });
+        clock.Release();   // the wait may now run out
+    };
+    ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
+    connection->HandleEvents();
+    Results results;
+    ASSERT_EQ(connection->QueueDisable(&results), 0);
+    EXPECT_EQ(connection->QueueDisable(&results), KCorvelConnection::kErrorQueueDisable);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{17003, 134415, 134917}));
+    EXPECT_EQ(states.seen, std::vector<int>{1});
+    EXPECT_EQ(inner.result, 0);
+    EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
+    EXPECT_TRUE(inner.connected);
+
+    EXPECT_EQ(connection->HandleEvents(), 0);
+    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+}
+
+TEST(CorvelConnection, AMessageCutOffIsALostConnection)
+{
+    // Half a message, and the rest never comes: the primary connection's receive gives up after
+    // its second (real time: the point is the socket's).
+    CorvelServerScript script;
+    script.results = {CorvelResult()};
+    script.end = CorvelServerScript::CutOff;
+    CorvelServer server(script);
+    PacedClock clock;
+    auto connection = MakeConnection(clock);
+    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+    Results results;
+    ASSERT_EQ(connection->QueueDisable(&results), 0);
+    const Clock::time_point start = Clock::now();
+    int handled = 0;
+    while ((handled = connection->HandleEvents()) == 0 && MillisecondsSince(start) < 10000)
+        KSleep(5);
+    EXPECT_EQ(handled, KCorvelConnection::kErrorHandleEvents);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{2115, 17004, 17000, 134503, 134800, 134401, 134900}));
+    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+    EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+}
+
+// The connector alone, stepped every millisecond of its clock until a step fails, the client
+// has the connections or ten seconds of real time have passed; the last step's result. The
+// clock stands still once the first echo request has left. When asked, the clock's time at the
+// first step that left the echo request.
+int RunConnector(KCorvelConnector& connector, PacedClock& clock, const std::function<bool()>& done,
+                 int* scannedAt = nullptr)
+{
+    clock.HoldFrom(kConnectorScanDoneMs);
     connector.Start();
     const Clock::time_point start = Clock::now();
     int result = 0;
-    while ((result = connector.Go()) == 0 && !done() && MillisecondsSince(start) < 5000)
-        KSleep(10);
+    while ((result = connector.Go()) == 0 && !done() && MillisecondsSince(start) < 10000) {
+        if (scannedAt && *scannedAt < 0 && connector.GetState() == KDoubleConnectionConnector::CONNECTINGPRIMARY)
+            *scannedAt = clock.Elapsed();
+        clock.Sleep(1);
+    }
     return result;
 }
 
-// The connector alone, driven step by step, for the echo replies it must refuse.
+// Takes every server and counts the hand-overs.
 class AcceptingClient : public KCorvelConnectorClient {
 public:
     bool AcceptsServer(const std::string&) override { return true; }
@@ -262,7 +542,7 @@ public:
     int established = 0;
 };
 
-TEST(CorvelConnector, EchoRepliesItRefuses)
+TEST(CorvelConnector, ScansAfterItsOpeningDelayAndRefusesOtherEchoVersions)
 {
     struct Case {
         std::string text;
@@ -273,16 +553,31 @@ TEST(CorvelConnector, EchoRepliesItRefuses)
         {"<Reply><Version>2</Version></Reply>", {142110, 142111, 136102, 142100}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         CorvelServerScript script;
         script.echoText = c.text;
         CorvelServer server(script);
         AcceptingClient client;
         KCorvelClientInfo info;
         KCorvelConnector connector(&client, info);
-        EXPECT_EQ(RunConnector(connector, [] { return false; }), KDoubleConnectionConnector::kErrorGo) << c.text;
-        EXPECT_EQ(ErrorCodes(), c.tree) << c.text;
+        PacedClock clock;
+        connector.SetClock(clock);
+        int scannedAt = -1;
+        EXPECT_EQ(RunConnector(connector, clock, [] { return false; }, &scannedAt), KDoubleConnectionConnector::kErrorGo);
+        // The echo request left in the second step after the opening delay from construction.
+        EXPECT_EQ(scannedAt, 3220);
+        EXPECT_EQ(ErrorCodes(), c.tree);
         EXPECT_EQ(client.established, 0);
         EXPECT_TRUE(server.Frames('M').empty());
+
+        // It waits for other replies, and scans again once the scan interval has passed.
+        clock.Release();
+        while (connector.GetState() == KDoubleConnectionConnector::CONNECTINGPRIMARY && clock.Elapsed() < 10000) {
+            clock.Sleep(1);
+            connector.Go();
+        }
+        EXPECT_EQ(clock.Elapsed() - scannedAt, 3014);
+        EXPECT_EQ(connector.GetState(), KDoubleConnectionConnector::SCANNING);
     }
 }
 
@@ -294,9 +589,88 @@ TEST(CorvelConnector, VersionTwoFromThisComputerConnectsWithoutARoute)
     AcceptingClient client;
     KCorvelClientInfo info;
     KCorvelConnector connector(&client, info);
-    EXPECT_EQ(RunConnector(connector, [&client] { return client.established > 0; }), 0);
+    PacedClock clock;
+    connector.SetClock(clock);
+    EXPECT_EQ(RunConnector(connector, clock, [&client] { return client.established > 0; }), 0);
     EXPECT_EQ(client.established, 1);
     EXPECT_EQ(connector.GetState(), KDoubleConnectionConnector::IDLE);
+}
+
+// A server on another host (192.0.2.7, which the host name does not resolve to) is only ever
+// taken by a connector whose client takes every server: it asks the router service for a host
+// route through the address the server saw, tells the server so from the scan socket, and
+// connects once the route is in place.
+TEST(CorvelConnector, VersionTwoFromAnotherHostAsksTheRouterServiceForARoute)
+{
+    const std::string sep(1, KErrorHandler::kSeparator);
+    struct Case {
+        const char* name;
+        framepeer::RouterAnswer answer;
+        int result;
+        std::vector<int> treeEnd;
+    };
+    framepeer::RouterAnswer refused;
+    refused.kind = framepeer::RouterAnswer::Error;
+    refused.text = "77701" + sep + "route refused";
+    const std::vector<Case> cases = {
+        {"acknowledged", framepeer::RouterAnswer(), 0, {}},
+        {"refused", refused, KDoubleConnectionConnector::kErrorGo,
+         {77701, 94301, 93306, 17001, 93304, 94401, 93300, 142114, 142109, 142111, 136102, 142100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<framepeer::RouterAnswer> answers = {c.answer};
+        framepeer::PeerProcess router(
+            -1, [answers](framepeer::PeerContext& context) { return framepeer::RunRouterService(context, answers); });
+        char tag = 0;
+        std::string request;
+        ASSERT_TRUE(router.ReadTaggedReport(tag, request));
+        ASSERT_EQ(tag, 'K');
+
+        CorvelServerScript script;
+        script.echoFrom = "192.0.2.7";
+        script.echoText = "<Reply><Version>2</Version><IpAddressRemote>192.0.2.1</IpAddressRemote></Reply>";
+        script.expectRouteNotice = c.result == 0;
+        // Made after the router service, so it ends first: its process holds the service's
+        // command channel too.
+        auto owned = std::make_unique<CorvelServer>(script);
+        CorvelServer& server = *owned;
+        AcceptingClient client;
+        KCorvelClientInfo info;
+        KCorvelConnector connector(&client, info);
+        PacedClock clock;
+        connector.SetClock(clock);
+        EXPECT_EQ(RunConnector(connector, clock, [&client] { return client.established > 0; }), c.result);
+
+        // The route to the server goes through the address it saw, as one request.
+        ASSERT_TRUE(router.ReadTaggedReport(tag, request));
+        EXPECT_EQ(tag, 'R');
+        EXPECT_EQ(request.substr(2, 2), U16(944));
+        EXPECT_EQ(request.substr(8), U16(9) + "192.0.2.7" + U16(9) + "192.0.2.1");
+        if (c.result == 0) {
+            EXPECT_EQ(client.established, 1);
+            const std::vector<std::string> echoes = server.Frames('Q');
+            const std::vector<std::string> notices = server.Frames('N');
+            ASSERT_EQ(echoes.size(), 1u);
+            ASSERT_EQ(notices.size(), 1u);
+            const std::string route = "<Route><Version>2</Version><IpAddressRemote>192.0.2.1</IpAddressRemote>"
+                                      "<IpAddressConfig>192.0.2.7</IpAddressConfig></Route>";
+            EXPECT_EQ(notices[0].substr(2, 2), U16(1377));
+            // It answers the echo request the reply answered.
+            EXPECT_EQ(notices[0].substr(6, 2), echoes[0].substr(4, 2));
+            EXPECT_EQ(notices[0].substr(8), U16(static_cast<uint16_t>(route.size())) + route);
+            EXPECT_EQ(server.Frames('M').size(), 1u);
+        } else {
+            const std::vector<int> tree = ErrorCodes();
+            ASSERT_GE(tree.size(), c.treeEnd.size());
+            EXPECT_EQ(std::vector<int>(tree.end() - c.treeEnd.size(), tree.end()), c.treeEnd);
+            EXPECT_EQ(client.established, 0);
+            EXPECT_TRUE(server.Frames('N').empty());
+            EXPECT_TRUE(server.Frames('M').empty());
+        }
+        owned.reset();
+        EXPECT_EQ(router.Finish(), 0);
+    }
 }
 
 TEST(CorvelConnector, WithoutAClientTheConnectionsAreClosed)
@@ -304,7 +678,9 @@ TEST(CorvelConnector, WithoutAClientTheConnectionsAreClosed)
     CorvelServer server(CorvelServerScript{});
     KCorvelClientInfo info;
     KCorvelConnector connector(nullptr, info);
-    EXPECT_EQ(RunConnector(connector, [] { return false; }), KDoubleConnectionConnector::kErrorGo);
+    PacedClock clock;
+    connector.SetClock(clock);
+    EXPECT_EQ(RunConnector(connector, clock, [] { return false; }), KDoubleConnectionConnector::kErrorGo);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{135302, 142100}));
 }
 
