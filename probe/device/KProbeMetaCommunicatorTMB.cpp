@@ -186,6 +186,11 @@ int KProbeMetaCommunicatorTMB::SendMessageToProbe(uint16_t count, const uint8_t*
     return 0;
 }
 
+void KProbeMetaCommunicatorTMB::SetProbeAnswerClock(const KClock& clock)
+{
+    timingBoard_->SetStroberAnswerClock(clock);
+}
+
 int KProbeMetaCommunicatorTMB::ReceiveMessageFromProbe(uint16_t count, uint8_t* answer, uint8_t& status)
 {
     status = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class KClock;
 class KTimingBoard;
 
 // The probe reached through the timing board's strober port: connecting to the board (and
@@ -60,6 +61,8 @@ public:
 
     // The time the probe has for each answer (kProbeAnswerMilliseconds unless set).
     void SetProbeAnswerMilliseconds(int milliseconds) { probeAnswerMilliseconds_ = milliseconds; }
+    // The clock that time is measured on (the steady clock unless set); not owned.
+    void SetProbeAnswerClock(const KClock& clock);
 
     // Whether a firmware version text is older than the minimum, compared number by number
     // ("1.10" is newer than "1.4", "1.4.0" is "1.4"). A text that is not numbers separated by

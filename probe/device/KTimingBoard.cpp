@@ -539,9 +539,9 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
 {
     status = 0;
     uint16_t total = 0;
-    const KMillisecondStamp start = KGetMillisecondStamp();
+    const KMillisecondStamp start = stroberAnswerClock_->Now();
     for (;;) {
-        if (GetElapsedMilliseconds(start) > timeoutMilliseconds)
+        if (stroberAnswerClock_->ElapsedSince(start) > timeoutMilliseconds)
             return K_ROOT_ERROR(kErrorStroberNothingReceived);
         if (!connection_) {
             K_ROOT_ERROR(KMessageTimingBoard2Controller_commandWithData::kErrorNotConnected);

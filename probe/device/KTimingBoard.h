@@ -175,6 +175,10 @@ public:
     // Bytes beyond count are dropped, never written.
     int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
 
+    // The clock of that time-out from now on, instead of the steady clock. Not owned: it must
+    // outlive the board.
+    void SetStroberAnswerClock(const KClock& clock) { stroberAnswerClock_ = &clock; }
+
     // For the board's answers.
     void SetQueryAnswer(int8_t answer) { queryAnswer_ = answer; }
     void SetExtensionVersionNumber(float version) { extensionVersionNumber_ = version; }
@@ -200,6 +204,7 @@ private:
     std::unique_ptr<KMessageEventHandler<KTimingBoard>> pump_;
     int16_t queryAnswer_ = 0;
     float extensionVersionNumber_ = 0.0f;
+    const KClock* stroberAnswerClock_ = &KClock::System();
 };
 
 #endif

@@ -7,11 +7,43 @@
 #include "probe/device/KProbeCommunicator.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
 #include "serif_test_support.h"
+#include "util/KClock.h"
+#include "util/KTime.h"
 
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The clock of the wait for the probe's answers, read from what the daemon shows: it stands
+// still while the probe answers the command sent last, and passes 10 s at every reading once
+// the daemon has shown that the probe stayed silent on it. A dropped answer so ends the wait at
+// once, and an answer a loaded machine makes late still comes within it. (The daemon writes the
+// probe's line before it acknowledges the send, so the line of the command waited for is there
+// when the wait begins.)
+class ProbeSilenceClock : public KClock {
+public:
+    explicit ProbeSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : daemon_(daemon) {}
+
+    KMillisecondStamp Now() const override
+    {
+        const std::vector<std::string> lines = daemon_->LinesStartingWith("probe command=");
+        const std::string silent = " silent";
+        if (!lines.empty() && lines.back().size() >= silent.size()
+            && lines.back().compare(lines.back().size() - silent.size(), silent.size(), silent) == 0)
+            seconds_ += 10;
+        KMillisecondStamp stamp;
+        stamp.seconds = seconds_;
+        stamp.milliseconds = 0;
+        return stamp;
+    }
+
+    void Sleep(int milliseconds) const override { KSleep(milliseconds); }
+
+private:
+    const std::unique_ptr<serifpeer::DaemonProcess>& daemon_;
+    mutable int32_t seconds_ = 1000;
+};
 
 class ProbeTest : public SerifDaemonTest {
 protected:
@@ -85,6 +117,7 @@ protected:
 
     std::unique_ptr<Meta> meta_;
     std::size_t seen_ = 0;
+    ProbeSilenceClock silence_ {daemon_};
 };
 
 #endif

@@ -192,7 +192,7 @@ TEST_F(ProbeMetaCommunicator, ASilentProbeIsGivenUpAfterItsRetries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
         Meta& meta = Connect(c.lines);
-        meta.SetProbeAnswerMilliseconds(30);
+        meta.SetProbeAnswerClock(silence_);
         const uint8_t command = 32;
         uint8_t answer = 0x55;
         uint8_t status = 0;
@@ -241,7 +241,7 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
         SCOPED_TRACE(c.lines.empty() ? std::string("answered") : c.lines.front());
         std::remove(KProbeMetaCommunicator::kTraceFile);
         Meta& meta = Connect(c.lines, Meta::kPortNmb, c.trace);
-        meta.SetProbeAnswerMilliseconds(1000);
+        meta.SetProbeAnswerClock(silence_);
         uint8_t answer[2] = {0xAA, 0xAA};
         uint8_t status = 0x33;
         EXPECT_EQ(c.result, meta.SendAndReceive(1, &c.command, c.answerCount, answer, status));
@@ -265,7 +265,7 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
     // Each troubled command appends its own line.
     std::remove(KProbeMetaCommunicator::kTraceFile);
     Meta& meta = Connect({"probe drop 1 32", "probe drop 1 34", "probe buttons 5"}, Meta::kPortNmb, true);
-    meta.SetProbeAnswerMilliseconds(1000);
+    meta.SetProbeAnswerClock(silence_);
     uint8_t answer = 0;
     uint8_t status = 0;
     const uint8_t buttons = 32;
