@@ -215,30 +215,6 @@ TEST(CorvelConnection, AResultForAnotherRequestIsDropped)
     EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
 }
 
-TEST(CorvelConnection, ClosedConnectionBringsIdle)
-{
-    CorvelServerScript script;
-    script.results = {CorvelResult()};
-    script.end = CorvelServerScript::Close;
-    CorvelServer server(script);
-    PacedClock clock;
-    auto connection = MakeConnection(clock);
-    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
-    Results results;
-    ASSERT_EQ(connection->QueueDisable(&results), 0);
-
-    const Clock::time_point start = Clock::now();
-    int handled = 0;
-    while ((handled = connection->HandleEvents()) == 0 && MillisecondsSince(start) < 5000)
-        KSleep(5);
-    EXPECT_EQ(handled, KCorvelConnection::kErrorHandleEvents);
-    const std::vector<int> tree = ErrorCodes();
-    ASSERT_GE(tree.size(), 4u);
-    EXPECT_EQ(std::vector<int>(tree.end() - 4, tree.end()), (std::vector<int>{134503, 134800, 134401, 134900}));
-    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
-    EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
-}
-
 TEST(CorvelConnection, ConnectsAfterARefusalOnTheRepeatedEchoReply)
 {
     CorvelServerScript script;
@@ -400,45 +376,37 @@ struct NestedPass {
 
 TEST(CorvelConnection, OnlyTheOutermostPassClosesAfterADisconnectOrALoss)
 {
-    // The state change and the disconnect come together on the primary connection: the inner
-    // pass takes the disconnect, the outer one closes and succeeds.
-    {
+    struct Case {
+        const char* name;
+        bool onSecondary;
+        CorvelServerScript::End end;
+        bool untilFailure;   // the inner pass runs again until it fails
+        int innerResult;
+        int outerResult;
+    };
+    const std::vector<Case> cases = {
+        // The state change and the disconnect come together on the primary connection: the
+        // inner pass takes the disconnect, the outer one closes and succeeds.
+        {"disconnect", false, CorvelServerScript::Disconnect, false, 0, 0},
+        // The state change comes on the secondary connection, which the server then closes: the
+        // inner pass finds it closed, the outer one closes both and fails with the loss.
+        {"loss", true, CorvelServerScript::Close, true, KCorvelConnection::kErrorHandleEvents,
+         KCorvelConnection::kErrorHandleEvents},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CorvelServerScript script;
         script.results = {CorvelResult()};
         script.stateBurst = 1;
-        script.end = CorvelServerScript::Disconnect;
+        script.burstOnSecondary = c.onSecondary;
+        script.end = c.end;
         CorvelServer server(script);
         PacedClock clock;
         auto connection = MakeConnection(clock);
         ASSERT_EQ(ConnectPaced(clock, *connection), 0);
         NestedPass inner;
         States states;
-        states.then = [&] { inner.Run(*connection, [](int) { return false; }); };
-        ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
-        Results results;
-        ASSERT_EQ(connection->QueueDisable(&results), 0);
-        HandleWhile(*connection, [&] { return states.seen.empty(); });
-        EXPECT_EQ(inner.result, 0);
-        EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
-        EXPECT_TRUE(inner.connected);
-        EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
-    }
-
-    // The state change comes on the secondary connection, which the server then closes: the
-    // inner pass finds it closed, the outer one closes both and fails with the loss.
-    {
-        CorvelServerScript script;
-        script.results = {CorvelResult()};
-        script.stateBurst = 1;
-        script.burstOnSecondary = true;
-        script.end = CorvelServerScript::Close;
-        CorvelServer server(script);
-        PacedClock clock;
-        auto connection = MakeConnection(clock);
-        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
-        NestedPass inner;
-        States states;
-        states.then = [&] { inner.Run(*connection, [](int result) { return result == 0; }); };
+        states.then = [&] { inner.Run(*connection, [&c](int result) { return c.untilFailure && result == 0; }); };
         ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
         Results results;
         ASSERT_EQ(connection->QueueDisable(&results), 0);
@@ -446,10 +414,10 @@ TEST(CorvelConnection, OnlyTheOutermostPassClosesAfterADisconnectOrALoss)
         int outer = 0;
         while (states.seen.empty() && MillisecondsSince(start) < 5000 && (outer = connection->HandleEvents()) == 0)
             KSleep(1);
-        EXPECT_EQ(inner.result, KCorvelConnection::kErrorHandleEvents);
+        EXPECT_EQ(inner.result, c.innerResult);
         EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
         EXPECT_TRUE(inner.connected);
-        EXPECT_EQ(outer, KCorvelConnection::kErrorHandleEvents);
+        EXPECT_EQ(outer, c.outerResult);
         EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
     }
 }
@@ -487,27 +455,42 @@ TEST(CorvelConnection, APassInsideARequestsWaitLeavesTheConnectionsToTheNextPass
     EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
 }
 
-TEST(CorvelConnection, AMessageCutOffIsALostConnection)
+TEST(CorvelConnection, ALostConnectionBringsIdle)
 {
-    // Half a message, and the rest never comes: the primary connection's receive gives up after
-    // its second (real time: the point is the socket's).
-    CorvelServerScript script;
-    script.results = {CorvelResult()};
-    script.end = CorvelServerScript::CutOff;
-    CorvelServer server(script);
-    PacedClock clock;
-    auto connection = MakeConnection(clock);
-    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
-    Results results;
-    ASSERT_EQ(connection->QueueDisable(&results), 0);
-    const Clock::time_point start = Clock::now();
-    int handled = 0;
-    while ((handled = connection->HandleEvents()) == 0 && MillisecondsSince(start) < 10000)
-        KSleep(5);
-    EXPECT_EQ(handled, KCorvelConnection::kErrorHandleEvents);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int>{2115, 17004, 17000, 134503, 134800, 134401, 134900}));
-    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
-    EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+    // The server closes both connections, or sends half a message whose rest never comes: the
+    // primary connection's receive then gives up after its second (of real time: the point is
+    // the socket's).
+    struct Case {
+        CorvelServerScript::End end;
+        std::vector<int> treeEnd;
+    };
+    const std::vector<Case> cases = {
+        {CorvelServerScript::Close, {134503, 134800, 134401, 134900}},
+        {CorvelServerScript::CutOff, {2115, 17004, 17000, 134503, 134800, 134401, 134900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        CorvelServerScript script;
+        script.results = {CorvelResult()};
+        script.end = c.end;
+        CorvelServer server(script);
+        PacedClock clock;
+        auto connection = MakeConnection(clock);
+        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+        Results results;
+        ASSERT_EQ(connection->QueueDisable(&results), 0);
+
+        const Clock::time_point start = Clock::now();
+        int handled = 0;
+        while ((handled = connection->HandleEvents()) == 0 && MillisecondsSince(start) < 10000)
+            KSleep(5);
+        EXPECT_EQ(handled, KCorvelConnection::kErrorHandleEvents);
+        const std::vector<int> tree = ErrorCodes();
+        ASSERT_GE(tree.size(), c.treeEnd.size());
+        EXPECT_EQ(std::vector<int>(tree.end() - c.treeEnd.size(), tree.end()), c.treeEnd);
+        EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+        EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+    }
 }
 
 // The connector alone, stepped every millisecond of its clock until a step fails, the client
