@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every deliverable, the tests and the benchmarks.
+# Builds every deliverable, the tests and the benchmarks, or only the targets named.
 #   scripts/build.sh              optimised build in build/release
 #   scripts/build.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build/asan
+#   scripts/build.sh TARGET ...   only these targets of the optimised build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ cmake_args=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = "--sanitize" ]; then
   variant=asan
   cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DK_SANITIZE=ON -DK_BUILD_BENCH=OFF)
+  shift
 fi
 
 # A compiler cache, where one is installed, shares objects between checkouts of the tree.
@@ -22,4 +24,8 @@ fi
 
 dir="build/$variant"
 cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}"
-cmake --build "$dir"
+if [ $# -gt 0 ]; then
+  cmake --build "$dir" --target "$@"
+else
+  cmake --build "$dir"
+fi

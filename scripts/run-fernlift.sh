@@ -13,14 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" != "--inside" ]; then
-  "$PWD/scripts/deps.sh"
-  cmake_args=(-DCMAKE_BUILD_TYPE=Release)
-  if command -v ccache >/dev/null 2>&1; then
-    export CCACHE_BASEDIR="$PWD"
-    cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  fi
-  cmake -S . -B build/release -G Ninja "${cmake_args[@]}" >/dev/null
-  cmake --build build/release --target Fernlift OrvaneAPI corvel_server measuring_driver
+  scripts/build.sh Fernlift OrvaneAPI corvel_server measuring_driver
   exec sh tests/netns/run-in-netns.sh --hostname fernlift-pc "$PWD/scripts/run-fernlift.sh" --inside "$PWD/build/release" "$@"
 fi
 

@@ -12,14 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" != "--inside" ]; then
-  "$PWD/scripts/deps.sh"
-  cmake_args=(-DCMAKE_BUILD_TYPE=Release)
-  if command -v ccache >/dev/null 2>&1; then
-    export CCACHE_BASEDIR="$PWD"
-    cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  fi
-  cmake -S . -B build/release -G Ninja "${cmake_args[@]}" >/dev/null
-  cmake --build build/release --target Sondrix fake_serif_daemon fake_config_service fake_application_pc
+  scripts/build.sh Sondrix fake_serif_daemon fake_config_service fake_application_pc
   exec sh tests/netns/run-in-netns.sh --private-tmp "$PWD/scripts/run.sh" --inside "$PWD/build/release"
 fi
 
