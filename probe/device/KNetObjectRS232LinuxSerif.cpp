@@ -158,7 +158,7 @@ int KNetObjectRS232LinuxSerif::Send(KMessage* message)
         return K_ROOT_ERROR(kErrorSend);
 
     KLogTimingPoint(kClassNumber, kSendPoint, 0, this);
-    switch (serif_send(daemonSocket_, &record)) {
+    switch (serif_send(daemonSocket_, &record, &stream_)) {
     case 0:
         KLogTimingPoint(kClassNumber, kSendPoint, 1, this);
         return 0;
@@ -180,7 +180,7 @@ int KNetObjectRS232LinuxSerif::Receive(KMessage*& message)
 {
     KLogTimingPoint(kClassNumber, kReceivePoint, 0, this);
     serif_msg record {};
-    const int result = serif_receive(daemonSocket_, &record);
+    const int result = serif_receive(daemonSocket_, &record, &stream_);
     if (result == -8)
         return K_ROOT_ERROR(kErrorReceiveNoAnswer);
     if (result == -9)

@@ -2,6 +2,7 @@
 #define KNETOBJECTRS232LINUXSERIF_H
 
 #include "net/KNetObject.h"
+#include "probe/device/serif.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,8 @@
 // the owner deletes it. Nothing reconnects an object.
 //
 // Every call waits at most the serif client's limits for the daemon: sending takes the
-// daemon's return message, receiving is one poll of the daemon.
+// daemon's return message, receiving is one poll of the daemon. An answer that missed its wait
+// is dropped when it comes, so that no later call takes it for its own.
 //
 // Not in the class registry: class number 26 keys the event log and forms the error codes.
 class KNetObjectRS232LinuxSerif : public KNetObject {
@@ -73,6 +75,7 @@ private:
 
     bool connected_ = false;
     int daemonSocket_ = -1;
+    serif_stream stream_;
 };
 
 #endif

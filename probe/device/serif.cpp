@@ -133,16 +133,30 @@ bool SocketAddress(const char* path, sockaddr_un& address, socklen_t& length)
 }
 
 // Sends the message and waits for the daemon's answer to it: 0 when the answer is there to
-// read, the negative result of serif_msg_send, -8 time-out, -9 waiting failed.
-int SendAndAwaitAnswer(int descriptor, const serif_msg* message)
+// read, the negative result of serif_msg_send, of reading a late answer, -8 time-out, -9
+// waiting failed. The late answers of the stream come first and are dropped; an answer that
+// does not come in time is late from then on.
+int SendAndAwaitAnswer(int descriptor, const serif_msg* message, serif_stream* stream)
 {
     const int sent = serif_msg_send(descriptor, message);
     if (sent < 0)
         return sent;
-    const int ready = WaitFor(descriptor, POLLIN, Deadline(SERIF_ANSWER_WAIT_MS));
-    if (ready < 0)
-        return -9;
-    return ready == 0 ? -8 : 0;
+    const Clock::time_point deadline = Deadline(SERIF_ANSWER_WAIT_MS);
+    for (;;) {
+        const int ready = WaitFor(descriptor, POLLIN, deadline);
+        if (ready <= 0) {
+            if (stream != nullptr)
+                ++stream->late_answers;
+            return ready < 0 ? -9 : -8;
+        }
+        if (stream == nullptr || stream->late_answers == 0)
+            return 0;
+        serif_msg late {};
+        const int result = serif_msg_receive(descriptor, &late);
+        if (result < 0)
+            return result;
+        --stream->late_answers;
+    }
 }
 
 }
@@ -215,9 +229,9 @@ int serif_unix_connect(const char* daemonPath)
     return descriptor;
 }
 
-int serif_send(int descriptor, const serif_msg* message)
+int serif_send(int descriptor, const serif_msg* message, serif_stream* stream)
 {
-    int result = SendAndAwaitAnswer(descriptor, message);
+    int result = SendAndAwaitAnswer(descriptor, message, stream);
     if (result < 0)
         return result;
     serif_msg returned {};
@@ -227,10 +241,10 @@ int serif_send(int descriptor, const serif_msg* message)
     return result;
 }
 
-int serif_receive(int descriptor, serif_msg* message)
+int serif_receive(int descriptor, serif_msg* message, serif_stream* stream)
 {
     message->length = 0;
-    const int result = SendAndAwaitAnswer(descriptor, message);
+    const int result = SendAndAwaitAnswer(descriptor, message, stream);
     return result < 0 ? result : serif_msg_receive(descriptor, message);
 }
 

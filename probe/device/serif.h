@@ -16,7 +16,10 @@
 // The four words are in the host's byte order. Right after the connection is made the daemon
 // sends an accept reply of two 32-bit words; a second word other than 0 refuses the client.
 // Every message the client sends is answered by one return message, whose content is not
-// examined; a poll is answered by the next message from the board, or by msg_id 0.
+// examined; a poll is answered by the next message from the board, or by msg_id 0. The daemon
+// answers each message once and in order, so an answer that missed its wait still comes, ahead
+// of the answers to every later message: a caller that keeps a serif_stream beside its
+// descriptor has such answers dropped as they come, and each later call gets its own answer.
 //
 // Every wait has a limit and a peer that is gone is an error, never a signal. A message that
 // stopped halfway leaves the stream out of step, so the connection is then shut down and every
@@ -47,6 +50,13 @@ struct serif_msg {
 
 static_assert(sizeof(serif_msg) == SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN, "the record is the header and the largest body");
 
+// What a caller keeps beside its descriptor from call to call: the number of answers whose wait
+// ran out and that the daemon still owes. They belong to calls that have given up, so they are
+// read and dropped before the answer of the next call is read.
+struct serif_stream {
+    unsigned late_answers = 0;
+};
+
 // The daemon's socket for a serial port: "/tmp/serif2" for port 2, "/tmp/serif" for any other.
 const char* serif_daemon_path(int port);
 
@@ -67,12 +77,14 @@ int serif_unix_connect(const char* daemonPath);
 
 // Sends the message and takes the daemon's return message. 0, -1/-2/-3 from serif_msg_send or
 // from reading the return message, -8 no return message within the wait, -9 the wait failed.
-int serif_send(int descriptor, const serif_msg* message);
+// With a stream, the answers it counts as late are dropped first, within the same wait, and a
+// return message that does not come within the wait is counted as late.
+int serif_send(int descriptor, const serif_msg* message, serif_stream* stream = nullptr);
 
 // Polls the daemon: sends the record's header with length 0 (the caller has set msg_id,
 // reply_id and reserved to 0) and reads the answer into the record. 0, or the codes of
-// serif_send.
-int serif_receive(int descriptor, serif_msg* message);
+// serif_send; the stream as there.
+int serif_receive(int descriptor, serif_msg* message, serif_stream* stream = nullptr);
 
 int serif_close(int descriptor);
 

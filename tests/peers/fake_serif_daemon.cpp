@@ -12,7 +12,12 @@
 //   return normal|silent|oversize           the return message of every command: as usual,
 //                                           never, or with a body of 241 bytes
 //   return silent OPCODE                    no return message for this opcode
+//   return late OPCODE                      the return message of the next command with this
+//                                           opcode is held back until the client's next
+//                                           message and sent ahead of its answer
 //   poll normal|silent|oversize             the answer to every poll, the same way
+//   poll late                               the answer to the next poll is held back the same
+//                                           way (once per line)
 //   die-on OPCODE                           exit with code 3 when this command arrives,
 //                                           before its return message (a daemon that dies
 //                                           mid-exchange)

@@ -202,6 +202,14 @@ bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStro
         script.silentReturns.insert(static_cast<uint16_t>(number(1)));
         return ok;
     }
+    if (verb == "return" && args.size() == 2 && args[0] == "late") {
+        script.lateReturns.insert(static_cast<uint16_t>(number(1)));
+        return ok;
+    }
+    if (verb == "poll" && args.size() == 1 && args[0] == "late") {
+        ++script.latePolls;
+        return true;
+    }
     if (verb == "return" && args.size() == 1)
         return ParseAnswerMode(args[0], script.returns);
     if (verb == "poll" && args.size() == 1)
@@ -415,16 +423,33 @@ bool FakeSerifDaemon::Serve(int client)
     }
     if (length > 0 && !framepeer::ReadExactly(client, length, body, kReadLimitMs))
         return false;
+    if (!held_.empty()) {
+        log_ << "held answer sent" << std::endl;
+        const std::string held = held_;
+        held_.clear();
+        if (!WriteBytes(client, held))
+            return false;
+    }
 
     if (msgId == 0 && length == 0) {
         if (script_.polls == AnswerMode::Silent) {
             log_ << "poll unanswered" << std::endl;
             return true;
         }
-        if (outbox_.empty())
-            return WriteMessage(client, Message {});
-        Message next = outbox_.front();
-        outbox_.pop_front();
+        Message next;
+        const bool nothing = outbox_.empty();
+        if (!nothing) {
+            next = outbox_.front();
+            outbox_.pop_front();
+        }
+        if (script_.latePolls > 0) {
+            --script_.latePolls;
+            held_ = EncodeMessage(next);
+            log_ << "poll answer held id=" << next.msgId << " reply=" << next.replyId << std::endl;
+            return true;
+        }
+        if (nothing)
+            return WriteMessage(client, next);
         if (script_.polls == AnswerMode::Oversize) {
             next.body.assign(kMaximumBody + 1, '\0');
             log_ << "poll answered oversize id=" << next.msgId << std::endl;
@@ -452,8 +477,14 @@ bool FakeSerifDaemon::Serve(int client)
             returned.body.assign(kMaximumBody + 1, '\0');
             log_ << "return oversize id=" << msgId << std::endl;
         }
-        if (!WriteMessage(client, returned))
+        const auto late = script_.lateReturns.find(opcode);
+        if (late != script_.lateReturns.end()) {
+            script_.lateReturns.erase(late);
+            held_ = EncodeMessage(returned);
+            log_ << "return held id=" << msgId << std::endl;
+        } else if (!WriteMessage(client, returned)) {
             return false;
+        }
     }
     for (const Message& message : board_.Command(msgId, body))
         outbox_.push_back(message);

@@ -131,7 +131,9 @@ struct DaemonScript {
     AcceptMode accept = AcceptMode::Normal;
     AnswerMode returns = AnswerMode::Normal;     // the return message of every command
     std::set<uint16_t> silentReturns;            // opcodes whose return message never comes
+    std::multiset<uint16_t> lateReturns;         // opcodes whose next return message is held
     AnswerMode polls = AnswerMode::Normal;       // the answer to every poll
+    int latePolls = 0;                           // the next polls whose answer is held
     std::set<uint16_t> dieOn;                    // opcodes on whose arrival the daemon exits
     bool trickle = false;                        // write every message in pieces
     std::vector<Message> deliveries;             // raw messages for the first polls
@@ -140,8 +142,8 @@ struct DaemonScript {
 
 // Applies one script line; false with the reason when it is not understood. Lines:
 //   accept normal|refuse|short|none|close
-//   return normal|silent|oversize          return silent OPCODE
-//   poll normal|silent|oversize
+//   return normal|silent|oversize          return silent OPCODE      return late OPCODE
+//   poll normal|silent|oversize|late
 //   die-on OPCODE
 //   trickle
 //   deliver MSG_ID REPLY_ID HEXBODY
@@ -204,6 +206,9 @@ private:
     std::ostream& log_;
     FakeTimingBoard board_;
     std::deque<Message> outbox_;
+    // An answer held back until the client's next message: by then the client has given up
+    // waiting for it, however slowly it runs.
+    std::string held_;
     int listener_ = -1;
     LineHandler lineHandler_;
     std::multimap<int, std::string> timedLines_;

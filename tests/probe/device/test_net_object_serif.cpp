@@ -168,6 +168,50 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
     }
 }
 
+// A daemon that stalls past the wait answers late: the late return and the late answer to a
+// poll are dropped when they come, and no later call reads one as its own.
+TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
+{
+    StartDaemon({"return late 259", "poll late"});
+    auto net = Open();
+    ResetErrors();
+
+    Command identity(259, 0, nullptr, 0);
+    EXPECT_EQ(Net::kErrorSendNoAnswer, net->Send(&identity));
+    EXPECT_EQ(std::vector<int>({2613}), ErrorCodes());
+    ResetErrors();
+    Command serial(261, 0, nullptr, 0);
+    ASSERT_EQ(0, net->Send(&serial));
+
+    // The first poll's answer, the board's answer to 259, is held until the next poll.
+    KMessage* received = nullptr;
+    EXPECT_EQ(Net::kErrorReceiveNoAnswer, net->Receive(received));
+    EXPECT_EQ(std::vector<int>({2617}), ErrorCodes());
+    ResetErrors();
+
+    ASSERT_EQ(0, net->Receive(received));
+    std::unique_ptr<KMessage> owned(received);
+    auto* answer = dynamic_cast<Answer*>(received);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(serial.GetMessageNumber(), answer->GetReplyToNumber());
+    EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Bytes(*answer));
+    owned.reset();
+    received = nullptr;
+    ASSERT_EQ(0, net->Receive(received));
+    EXPECT_EQ(nullptr, received);
+
+    Command version(264, 0, nullptr, 0);
+    ASSERT_EQ(0, net->Send(&version));
+    ASSERT_EQ(0, net->Receive(received));
+    owned.reset(received);
+    answer = dynamic_cast<Answer*>(received);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(version.GetMessageNumber(), answer->GetReplyToNumber());
+    EXPECT_EQ(std::string("\x09\x01\x01\x04", 4), Bytes(*answer));
+    EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+    EXPECT_EQ(2u, daemon_->LinesStartingWith("held answer sent", 200).size());
+}
+
 TEST_F(NetObjectSerif, ADaemonKilledMidExchangeIsAnError)
 {
     StartDaemon({"die-on 1033"});

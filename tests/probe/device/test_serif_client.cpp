@@ -240,6 +240,38 @@ TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
     EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Body(answer));
 }
 
+// The daemon holds a return message back until the next message comes, when the client has
+// long stopped waiting for it: it is dropped then, and every later call reads its own answer.
+TEST_F(SerifClient, AnswersThatMissedTheirWaitAreDroppedWhenTheyCome)
+{
+    Start({"return late 259", "return late 261"});
+    ASSERT_GE(Connect(), 0);
+    serif_stream stream;
+
+    const serif_msg first = Command(2, serifpeer::U16(259));
+    EXPECT_EQ(-8, serif_send(descriptor_, &first, &stream));
+    EXPECT_EQ(1u, stream.late_answers);
+    // The first return comes now, then this one's is held in its turn.
+    const serif_msg second = Command(3, serifpeer::U16(261));
+    EXPECT_EQ(-8, serif_send(descriptor_, &second, &stream));
+    EXPECT_EQ(1u, stream.late_answers);
+    const serif_msg third = Command(4, serifpeer::U16(264));
+    EXPECT_EQ(0, serif_send(descriptor_, &third, &stream));
+    EXPECT_EQ(0u, stream.late_answers);
+    EXPECT_EQ(2u, daemon_->LinesStartingWith("held answer sent", 200).size());
+
+    // The board's answers, each to its own command, and then nothing.
+    for (const uint32_t command : {2u, 3u, 4u}) {
+        serif_msg answer {};
+        ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
+        EXPECT_EQ(command, answer.reply_id);
+    }
+    serif_msg nothing {};
+    ASSERT_EQ(0, serif_receive(descriptor_, &nothing, &stream));
+    EXPECT_EQ(0u, nothing.msg_id);
+    EXPECT_EQ(0u, stream.late_answers);
+}
+
 TEST_F(SerifClient, ASilentDaemonEndsEveryWaitWithinItsLimit)
 {
     struct Case {

@@ -323,6 +323,25 @@ TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
     EXPECT_EQ(std::vector<int>({2610, 12342}), ErrorCodes());
 }
 
+// A strober send whose return message the daemon sends only after the next message has come:
+// the send fails, and the next exchange gets its own answer and the probe's bytes for it.
+TEST_F(TimingBoard, AReturnThatMissedItsWaitIsNotTakenForTheNextAnswer)
+{
+    auto board = Connected({"return late 1033", "strober echo"});
+    const uint8_t first = 0x20;
+    EXPECT_EQ(12342, board->SendToStroberPort(1033, 1, &first));
+    EXPECT_EQ(std::vector<int>({2613, 12342}), ErrorCodes());
+    ResetErrors();
+
+    const uint8_t second = 0x30;
+    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &second));
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+    EXPECT_EQ(0x30, answer);
+    EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+}
+
 TEST_F(TimingBoard, NothingFromTheStroberPortEndsInTime)
 {
     // The daemon answers every poll, but nothing comes.
