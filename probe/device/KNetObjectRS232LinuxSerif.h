@@ -70,6 +70,10 @@ public:
     // The daemon's connection is never reported lost: failures come from Send and Receive.
     bool IsConnectionLost() const override { return false; }
 
+    // The clock that the wait for the daemon's answers is measured on from now on, instead of
+    // the steady clock. Not owned: it must outlive the object.
+    void SetClock(const KClock& clock) { stream_.clock = &clock; }
+
 private:
     void Connect(int descriptorOrCode);
 

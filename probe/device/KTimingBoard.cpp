@@ -172,11 +172,27 @@ int KTimingBoard::ConnectToPeer()
         connection_.reset();
         return K_CASCADE_ERROR(kErrorConnectToPeer);
     }
+    connection_->SetClock(*daemonClock_);
     pump_ = std::make_unique<KMessageEventHandler<KTimingBoard>>(this, connection_.get());
+    pump_->SetClock(*answerClock_);
     std::string scratch;
     if (GetSerialNr(scratch) != 0 || GetSoftwareVersion(scratch) != 0)
         return K_CASCADE_ERROR(kErrorConnectToPeer);
     return 0;
+}
+
+void KTimingBoard::SetAnswerClock(const KClock& clock)
+{
+    answerClock_ = &clock;
+    if (pump_)
+        pump_->SetClock(clock);
+}
+
+void KTimingBoard::SetDaemonClock(const KClock& clock)
+{
+    daemonClock_ = &clock;
+    if (connection_)
+        connection_->SetClock(clock);
 }
 
 int KTimingBoard::DisconnectFromPeer()
@@ -500,9 +516,9 @@ int KTimingBoard::ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWi
         return K_CASCADE_ERROR(failedCode);
 
     // Whatever comes before the answer is not for this exchange and goes unread.
-    const KMillisecondStamp start = KGetMillisecondStamp();
+    const KMillisecondStamp start = answerClock_->Now();
     for (;;) {
-        if (GetElapsedMilliseconds(start) > kStroberAnswerWaitMilliseconds) {
+        if (answerClock_->ElapsedSince(start) > kStroberAnswerWaitMilliseconds) {
             K_ROOT_ERROR(kErrorStroberNothingReceived);
             return K_CASCADE_ERROR(failedCode);
         }

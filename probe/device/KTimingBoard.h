@@ -179,6 +179,15 @@ public:
     // outlive the board.
     void SetStroberAnswerClock(const KClock& clock) { stroberAnswerClock_ = &clock; }
 
+    // The clock of the waits for the board's answers to its commands from now on (a
+    // strober-port command's and every other command's), instead of the steady clock. Not
+    // owned: it must outlive the board.
+    void SetAnswerClock(const KClock& clock);
+
+    // The clock of each wait for the daemon's answer to a message (the serif client's wait)
+    // from now on, instead of the steady clock. Not owned: it must outlive the board.
+    void SetDaemonClock(const KClock& clock);
+
     // For the board's answers.
     void SetQueryAnswer(int8_t answer) { queryAnswer_ = answer; }
     void SetExtensionVersionNumber(float version) { extensionVersionNumber_ = version; }
@@ -205,6 +214,8 @@ private:
     int16_t queryAnswer_ = 0;
     float extensionVersionNumber_ = 0.0f;
     const KClock* stroberAnswerClock_ = &KClock::System();
+    const KClock* answerClock_ = &KClock::System();
+    const KClock* daemonClock_ = &KClock::System();
 };
 
 #endif

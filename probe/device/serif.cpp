@@ -1,9 +1,9 @@
 #include "probe/device/serif.h"
 
 #include "probe/device/serif_log.h"
+#include "util/KClock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -15,44 +15,45 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const uint32_t kAcceptReplyLength = 8;
 const mode_t kPrivateSocketMode = 0700;
 const std::size_t kDumpBytesPerLine = 16;
 
-Clock::time_point Deadline(int milliseconds)
-{
-    return Clock::now() + std::chrono::milliseconds(milliseconds);
-}
+// A wait's limit: so many milliseconds on a clock from its reading when the wait began.
+struct Deadline {
+    explicit Deadline(int limit, const KClock& on = KClock::System()) : clock(on), start(on.Now()), milliseconds(limit) {}
 
-int RemainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+    int Left() const { return milliseconds - clock.ElapsedSince(start); }
+
+    const KClock& clock;
+    const KMillisecondStamp start;
+    const int milliseconds;
+};
 
 // 1 when the descriptor is ready (or its peer is gone), 0 when the deadline passed first
-// (errno ETIMEDOUT), -1 when waiting failed.
-int WaitFor(int descriptor, short events, Clock::time_point deadline)
+// (errno ETIMEDOUT), -1 when waiting failed. On the steady clock that is one poll of what is
+// left; another clock is read again whenever a poll ends empty, so that a clock that stands
+// still ends the wait only when the descriptor is ready.
+int WaitFor(int descriptor, short events, const Deadline& deadline)
 {
     for (;;) {
+        const int left = deadline.Left();
         pollfd entry {descriptor, events, 0};
-        const int ready = poll(&entry, 1, RemainingMs(deadline));
+        const int ready = poll(&entry, 1, left > 0 ? left : 0);
         if (ready > 0)
             return 1;
-        if (ready == 0) {
+        if (ready < 0 && errno != EINTR)
+            return -1;
+        if (ready == 0 && left <= 0) {
             errno = ETIMEDOUT;
             return 0;
         }
-        if (errno != EINTR)
-            return -1;
     }
 }
 
 // Reads until count bytes came, the peer closed (closed set, errno ECONNRESET), an error or
 // the deadline; the bytes read.
-std::size_t ReadFully(int descriptor, uint8_t* buffer, std::size_t count, Clock::time_point deadline, bool& closed)
+std::size_t ReadFully(int descriptor, uint8_t* buffer, std::size_t count, const Deadline& deadline, bool& closed)
 {
     closed = false;
     std::size_t done = 0;
@@ -77,7 +78,7 @@ std::size_t ReadFully(int descriptor, uint8_t* buffer, std::size_t count, Clock:
 
 // Writes until all count bytes are gone, an error or the deadline; the bytes written. A peer
 // that is gone is an error (EPIPE), never a signal.
-std::size_t WriteFully(int descriptor, const uint8_t* bytes, std::size_t count, Clock::time_point deadline)
+std::size_t WriteFully(int descriptor, const uint8_t* bytes, std::size_t count, const Deadline& deadline)
 {
     std::size_t done = 0;
     while (done < count) {
@@ -141,7 +142,8 @@ int SendAndAwaitAnswer(int descriptor, const serif_msg* message, serif_stream* s
     const int sent = serif_msg_send(descriptor, message);
     if (sent < 0)
         return sent;
-    const Clock::time_point deadline = Deadline(SERIF_ANSWER_WAIT_MS);
+    const KClock& clock = stream != nullptr && stream->clock != nullptr ? *stream->clock : KClock::System();
+    const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
     for (;;) {
         const int ready = WaitFor(descriptor, POLLIN, deadline);
         if (ready <= 0) {
@@ -273,7 +275,7 @@ int serif_msg_send(int descriptor, const serif_msg* message)
 
 int serif_msg_receive(int descriptor, serif_msg* message)
 {
-    const Clock::time_point deadline = Deadline(SERIF_ANSWER_WAIT_MS);
+    const Deadline deadline(SERIF_ANSWER_WAIT_MS);
     bool closed = false;
     std::size_t got = ReadFully(descriptor, reinterpret_cast<uint8_t*>(message), SERIFMSG_HEADERLEN, deadline, closed);
     if (got < static_cast<std::size_t>(SERIFMSG_HEADERLEN)) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class KClock;
+
 // The client side of the serial-interface daemon, which owns the serial line to the timing
 // board. The probe process talks to it over a unix stream socket in small messages:
 //
@@ -50,10 +52,12 @@ struct serif_msg {
 
 static_assert(sizeof(serif_msg) == SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN, "the record is the header and the largest body");
 
-// What a caller keeps beside its descriptor from call to call: the number of answers whose wait
-// ran out and that the daemon still owes. They belong to calls that have given up, so they are
-// read and dropped before the answer of the next call is read.
+// What a caller keeps beside its descriptor from call to call: the clock that the wait for an
+// answer is measured on (the steady clock when null; not owned), and the number of answers
+// whose wait ran out and that the daemon still owes. Those belong to calls that have given up,
+// so they are read and dropped before the answer of the next call is read.
 struct serif_stream {
+    const KClock* clock = nullptr;
     unsigned late_answers = 0;
 };
 
@@ -77,8 +81,9 @@ int serif_unix_connect(const char* daemonPath);
 
 // Sends the message and takes the daemon's return message. 0, -1/-2/-3 from serif_msg_send or
 // from reading the return message, -8 no return message within the wait, -9 the wait failed.
-// With a stream, the answers it counts as late are dropped first, within the same wait, and a
-// return message that does not come within the wait is counted as late.
+// With a stream, the wait is measured on its clock, the answers it counts as late are dropped
+// first, within the same wait, and a return message that does not come within the wait is
+// counted as late.
 int serif_send(int descriptor, const serif_msg* message, serif_stream* stream = nullptr);
 
 // Polls the daemon: sends the record's header with length 0 (the caller has set msg_id,

@@ -8,15 +8,72 @@
 #include "peers/serif_daemon_process.h"
 #include "peers/serif_peer.h"
 #include "probe/device/serif.h"
+#include "util/KClock.h"
+#include "util/KTime.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// The clock of the waits for the daemon's answers, read from what the daemon shows: it stands
+// still, so that every wait ends with the answer however late a loaded machine makes it, until
+// the daemon writes the line that shows it left an answer out; from then on it passes 10 s at
+// every reading, and the wait for that answer ends at once. Standing still lasts 60 s of real
+// time at most, so that a test gone wrong fails instead of hanging.
+class DaemonSilenceClock : public KClock {
+public:
+    explicit DaemonSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : daemon_(daemon) {}
+
+    // Passes once the daemon writes one more line that starts with the prefix than it has so far.
+    void PassOnceShown(const std::string& prefix)
+    {
+        prefix_ = prefix;
+        shown_ = daemon_->LinesStartingWith(prefix).size();
+        Restart();
+    }
+
+    // Stands still from now on.
+    void Hold()
+    {
+        prefix_.clear();
+        Restart();
+    }
+
+    KMillisecondStamp Now() const override
+    {
+        if (!passing_)
+            passing_ = (!prefix_.empty() && daemon_->LinesStartingWith(prefix_).size() > shown_)
+                       || std::chrono::steady_clock::now() - held_ > std::chrono::seconds(60);
+        if (passing_)
+            seconds_ += 10;
+        KMillisecondStamp stamp;
+        stamp.seconds = seconds_;
+        stamp.milliseconds = 0;
+        return stamp;
+    }
+
+    void Sleep(int milliseconds) const override { KSleep(milliseconds); }
+
+private:
+    void Restart()
+    {
+        passing_ = false;
+        held_ = std::chrono::steady_clock::now();
+    }
+
+    const std::unique_ptr<serifpeer::DaemonProcess>& daemon_;
+    std::string prefix_;
+    std::size_t shown_ = 0;
+    mutable bool passing_ = false;
+    std::chrono::steady_clock::time_point held_ = std::chrono::steady_clock::now();
+    mutable int32_t seconds_ = 1000;
+};
 
 class SerifDaemonTest : public ::testing::Test {
 protected:
@@ -72,6 +129,7 @@ protected:
 
     serifpeer::SocketDirectory directory_;
     std::unique_ptr<serifpeer::DaemonProcess> daemon_;
+    DaemonSilenceClock daemonClock_ {daemon_};
 };
 
 #endif

@@ -174,20 +174,25 @@ TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
 {
     StartDaemon({"return late 259", "poll late"});
     auto net = Open();
+    net->SetClock(daemonClock_);
     ResetErrors();
 
+    daemonClock_.PassOnceShown("return held");
     Command identity(259, 0, nullptr, 0);
     EXPECT_EQ(Net::kErrorSendNoAnswer, net->Send(&identity));
     EXPECT_EQ(std::vector<int>({2613}), ErrorCodes());
     ResetErrors();
+    daemonClock_.Hold();
     Command serial(261, 0, nullptr, 0);
     ASSERT_EQ(0, net->Send(&serial));
 
     // The first poll's answer, the board's answer to 259, is held until the next poll.
+    daemonClock_.PassOnceShown("poll answer held");
     KMessage* received = nullptr;
     EXPECT_EQ(Net::kErrorReceiveNoAnswer, net->Receive(received));
     EXPECT_EQ(std::vector<int>({2617}), ErrorCodes());
     ResetErrors();
+    daemonClock_.Hold();
 
     ASSERT_EQ(0, net->Receive(received));
     std::unique_ptr<KMessage> owned(received);

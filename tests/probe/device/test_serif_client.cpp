@@ -2,6 +2,7 @@
 #include "peers/serif_peer.h"
 #include "probe/device/serif.h"
 #include "probe/device/serif_log.h"
+#include "serif_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -246,15 +247,20 @@ TEST_F(SerifClient, AnswersThatMissedTheirWaitAreDroppedWhenTheyCome)
 {
     Start({"return late 259", "return late 261"});
     ASSERT_GE(Connect(), 0);
+    DaemonSilenceClock clock(daemon_);
     serif_stream stream;
+    stream.clock = &clock;
 
+    clock.PassOnceShown("return held");
     const serif_msg first = Command(2, serifpeer::U16(259));
     EXPECT_EQ(-8, serif_send(descriptor_, &first, &stream));
     EXPECT_EQ(1u, stream.late_answers);
     // The first return comes now, then this one's is held in its turn.
+    clock.PassOnceShown("return held");
     const serif_msg second = Command(3, serifpeer::U16(261));
     EXPECT_EQ(-8, serif_send(descriptor_, &second, &stream));
     EXPECT_EQ(1u, stream.late_answers);
+    clock.Hold();
     const serif_msg third = Command(4, serifpeer::U16(264));
     EXPECT_EQ(0, serif_send(descriptor_, &third, &stream));
     EXPECT_EQ(0u, stream.late_answers);

@@ -17,20 +17,35 @@ using Board = KTimingBoard;
 
 class TimingBoard : public SerifDaemonTest {
 protected:
-    // Starts the daemon and connects a board to it.
-    std::unique_ptr<Board> Connected(const std::vector<std::string>& script = {})
+    // Starts the daemon and connects a board to it whose waits for the daemon's and the board's
+    // answers end only with the answer, or at once when the daemon has written a line that
+    // starts with the silence ("board mute" for the board's answers, any other for its own).
+    std::unique_ptr<Board> Connected(const std::vector<std::string>& script = {}, const std::string& silence = "")
     {
         StartDaemon(script);
         auto board = std::make_unique<Board>(SocketPath());
+        SetClocks(*board, silence);
         EXPECT_EQ(0, board->ConnectToPeer());
         ResetErrors();
         return board;
+    }
+
+    void SetClocks(Board& board, const std::string& silence)
+    {
+        daemonClock_.Hold();
+        answerClock_.Hold();
+        if (!silence.empty())
+            (silence.rfind("board mute", 0) == 0 ? answerClock_ : daemonClock_).PassOnceShown(silence);
+        board.SetDaemonClock(daemonClock_);
+        board.SetAnswerClock(answerClock_);
     }
 
     static double Seconds(std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+
+    DaemonSilenceClock answerClock_ {daemon_};
 };
 
 TEST_F(TimingBoard, ANewBoardKnowsNothingAndHasNoConnection)
@@ -177,10 +192,8 @@ TEST_F(TimingBoard, ARefusedCommandLeavesTheWholeChain)
 
 TEST_F(TimingBoard, AnUnansweredCommandFailsWithinItsWait)
 {
-    auto board = Connected({"board mute 537"});
-    const auto start = std::chrono::steady_clock::now();
+    auto board = Connected({"board mute 537"}, "board mute opcode=537");
     EXPECT_EQ(12334, board->Buzzer(1));
-    EXPECT_LT(Seconds(start), 10.0);
     EXPECT_EQ(std::vector<int>({17003, 12303, 32100, 12302, 12334}), ErrorCodes());
 }
 
@@ -294,25 +307,25 @@ TEST_F(TimingBoard, AStroberSendSkipsAnswersToOtherMessages)
 
 TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
 {
+    // The silence: the daemon's line after which the wait it leaves unanswered ends.
     struct Case {
         std::vector<std::string> script;
+        std::string silence;
         bool config;
         int result;
         std::vector<int> tree;
     };
     const std::vector<Case> cases = {
-        {{"board refuse 1033 3"}, false, 12342, {32608, 12343, 12342}},
-        {{"board refuse 1024 3"}, true, 12341, {32608, 12344, 12341}},
-        {{"board mute 1033"}, false, 12342, {12347, 12342}},
-        {{"return silent 1033"}, false, 12342, {2613, 12342}},
+        {{"board refuse 1033 3"}, "", false, 12342, {32608, 12343, 12342}},
+        {{"board refuse 1024 3"}, "", true, 12341, {32608, 12344, 12341}},
+        {{"board mute 1033"}, "board mute opcode=1033", false, 12342, {12347, 12342}},
+        {{"return silent 1033"}, "return withheld", false, 12342, {2613, 12342}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.front());
-        auto board = Connected(c.script);
+        auto board = Connected(c.script, c.silence);
         const uint8_t byte = 0x20;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(c.result, c.config ? board->ConfigStroberPort(1024, 10, 0, 0, 0) : board->SendToStroberPort(1033, 1, &byte));
-        EXPECT_LT(Seconds(start), 10.0);
         EXPECT_EQ(c.tree, ErrorCodes());
     }
 
@@ -327,11 +340,12 @@ TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
 // the send fails, and the next exchange gets its own answer and the probe's bytes for it.
 TEST_F(TimingBoard, AReturnThatMissedItsWaitIsNotTakenForTheNextAnswer)
 {
-    auto board = Connected({"return late 1033", "strober echo"});
+    auto board = Connected({"return late 1033", "strober echo"}, "return held");
     const uint8_t first = 0x20;
     EXPECT_EQ(12342, board->SendToStroberPort(1033, 1, &first));
     EXPECT_EQ(std::vector<int>({2613, 12342}), ErrorCodes());
     ResetErrors();
+    daemonClock_.Hold();
 
     const uint8_t second = 0x30;
     ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &second));
@@ -357,6 +371,7 @@ TEST_F(TimingBoard, NothingFromTheStroberPortEndsInTime)
     // fails the same way, but the connection stays.)
     StartDaemon({"poll silent"});
     board = std::make_unique<Board>(SocketPath());
+    SetClocks(*board, "poll unanswered");
     EXPECT_EQ(12300, board->ConnectToPeer());
     ResetErrors();
     start = std::chrono::steady_clock::now();
