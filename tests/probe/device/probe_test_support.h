@@ -21,28 +21,18 @@
 // once, and an answer a loaded machine makes late still comes within it. (The daemon writes the
 // probe's line before it acknowledges the send, so the line of the command waited for is there
 // when the wait begins.)
-class ProbeSilenceClock : public KClock {
+class ProbeSilenceClock : public DaemonLineClock {
 public:
-    explicit ProbeSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : daemon_(daemon) {}
+    using DaemonLineClock::DaemonLineClock;
 
-    KMillisecondStamp Now() const override
+protected:
+    bool Passing() const override
     {
-        const std::vector<std::string> lines = daemon_->LinesStartingWith("probe command=");
+        const std::vector<std::string> lines = Daemon().LinesStartingWith("probe command=");
         const std::string silent = " silent";
-        if (!lines.empty() && lines.back().size() >= silent.size()
-            && lines.back().compare(lines.back().size() - silent.size(), silent.size(), silent) == 0)
-            seconds_ += 10;
-        KMillisecondStamp stamp;
-        stamp.seconds = seconds_;
-        stamp.milliseconds = 0;
-        return stamp;
+        return !lines.empty() && lines.back().size() >= silent.size()
+               && lines.back().compare(lines.back().size() - silent.size(), silent.size(), silent) == 0;
     }
-
-    void Sleep(int milliseconds) const override { KSleep(milliseconds); }
-
-private:
-    const std::unique_ptr<serifpeer::DaemonProcess>& daemon_;
-    mutable int32_t seconds_ = 1000;
 };
 
 class ProbeTest : public SerifDaemonTest {

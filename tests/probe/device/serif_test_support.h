@@ -21,20 +21,49 @@
 #include <unistd.h>
 #include <vector>
 
-// The clock of the waits for the daemon's answers, read from what the daemon shows: it stands
-// still, so that every wait ends with the answer however late a loaded machine makes it, until
-// the daemon writes the line that shows it left an answer out; from then on it passes 10 s at
-// every reading, and the wait for that answer ends at once. Standing still lasts 60 s of real
-// time at most, so that a test gone wrong fails instead of hanging.
-class DaemonSilenceClock : public KClock {
+// A clock read from what the daemon shows: it stands still until the daemon has shown the
+// silence a test waits out (Passing), and passes 10 s at every reading from then on. Sleeping
+// on it sleeps for real.
+class DaemonLineClock : public KClock {
 public:
-    explicit DaemonSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : daemon_(daemon) {}
+    explicit DaemonLineClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : daemon_(daemon) {}
+
+    KMillisecondStamp Now() const override
+    {
+        if (Passing())
+            seconds_ += 10;
+        KMillisecondStamp stamp;
+        stamp.seconds = seconds_;
+        stamp.milliseconds = 0;
+        return stamp;
+    }
+
+    void Sleep(int milliseconds) const override { KSleep(milliseconds); }
+
+protected:
+    virtual bool Passing() const = 0;
+
+    serifpeer::DaemonProcess& Daemon() const { return *daemon_; }
+
+private:
+    const std::unique_ptr<serifpeer::DaemonProcess>& daemon_;
+    mutable int32_t seconds_ = 1000;
+};
+
+// The clock of the waits for the daemon's or the board's answers: it stands still, so that
+// every wait ends with the answer however late a loaded machine makes it, until the daemon
+// writes the line that shows it left an answer out; from then on the wait for that answer ends
+// at once. Standing still lasts 60 s of real time at most, so that a test gone wrong fails
+// instead of hanging.
+class DaemonSilenceClock : public DaemonLineClock {
+public:
+    using DaemonLineClock::DaemonLineClock;
 
     // Passes once the daemon writes one more line that starts with the prefix than it has so far.
     void PassOnceShown(const std::string& prefix)
     {
         prefix_ = prefix;
-        shown_ = daemon_->LinesStartingWith(prefix).size();
+        shown_ = Daemon().LinesStartingWith(prefix).size();
         Restart();
     }
 
@@ -45,20 +74,14 @@ public:
         Restart();
     }
 
-    KMillisecondStamp Now() const override
+protected:
+    bool Passing() const override
     {
         if (!passing_)
-            passing_ = (!prefix_.empty() && daemon_->LinesStartingWith(prefix_).size() > shown_)
+            passing_ = (!prefix_.empty() && Daemon().LinesStartingWith(prefix_).size() > shown_)
                        || std::chrono::steady_clock::now() - held_ > std::chrono::seconds(60);
-        if (passing_)
-            seconds_ += 10;
-        KMillisecondStamp stamp;
-        stamp.seconds = seconds_;
-        stamp.milliseconds = 0;
-        return stamp;
+        return passing_;
     }
-
-    void Sleep(int milliseconds) const override { KSleep(milliseconds); }
 
 private:
     void Restart()
@@ -67,12 +90,10 @@ private:
         held_ = std::chrono::steady_clock::now();
     }
 
-    const std::unique_ptr<serifpeer::DaemonProcess>& daemon_;
     std::string prefix_;
     std::size_t shown_ = 0;
     mutable bool passing_ = false;
     std::chrono::steady_clock::time_point held_ = std::chrono::steady_clock::now();
-    mutable int32_t seconds_ = 1000;
 };
 
 class SerifDaemonTest : public ::testing::Test {
