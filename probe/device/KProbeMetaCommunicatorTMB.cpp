@@ -191,6 +191,12 @@ void KProbeMetaCommunicatorTMB::SetProbeAnswerClock(const KClock& clock)
     timingBoard_->SetStroberAnswerClock(clock);
 }
 
+void KProbeMetaCommunicatorTMB::SetTimingBoardClocks(const KClock& daemon, const KClock& answers)
+{
+    timingBoard_->SetDaemonClock(daemon);
+    timingBoard_->SetAnswerClock(answers);
+}
+
 int KProbeMetaCommunicatorTMB::ReceiveMessageFromProbe(uint16_t count, uint8_t* answer, uint8_t& status)
 {
     status = 0;

@@ -63,6 +63,9 @@ public:
     void SetProbeAnswerMilliseconds(int milliseconds) { probeAnswerMilliseconds_ = milliseconds; }
     // The clock that time is measured on (the steady clock unless set); not owned.
     void SetProbeAnswerClock(const KClock& clock);
+    // The clocks of the timing board's waits for the daemon's answers and for the board's
+    // answers to its commands (the steady clock unless set); not owned.
+    void SetTimingBoardClocks(const KClock& daemon, const KClock& answers);
 
     // Whether a firmware version text is older than the minimum, compared number by number
     // ("1.10" is newer than "1.4", "1.4.0" is "1.4"). A text that is not numbers separated by

@@ -27,6 +27,8 @@ protected:
         StartDaemon(script);
         meta_ = std::make_unique<Meta>(KDiagnosticModeFlag(), SocketPath());
         meta_->SetPortCode(portCode);
+        daemonClock_.Hold();
+        meta_->SetTimingBoardClocks(daemonClock_, daemonClock_);
         connection_ = std::make_unique<KConnectionToProbe>(meta_.get(), clock_);
         connection_->SetConnectionToCorvel(&link_);
         ResetErrors();

@@ -40,7 +40,8 @@ protected:
     using Meta = KProbeMetaCommunicatorTMB;
 
     // Starts the daemon with the fake probe (as the lines make it) and a meta communicator on
-    // it for the port code, connected to the timing board.
+    // it for the port code, connected to the timing board. The board's waits for the daemon's
+    // and its own answers end only with the answer, however late a loaded machine makes it.
     Meta& Connect(const std::vector<std::string>& lines = {}, int portCode = Meta::kPortNmb, bool trace = false)
     {
         std::vector<std::string> script = {"probe plug"};
@@ -52,6 +53,8 @@ protected:
         flag.Set(trace);
         meta_ = std::make_unique<Meta>(flag, SocketPath());
         meta_->SetPortCode(portCode);
+        daemonClock_.Hold();
+        meta_->SetTimingBoardClocks(daemonClock_, daemonClock_);
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, meta_->ConnectToProbe());
         testing::internal::GetCapturedStdout();

@@ -352,6 +352,8 @@ TEST_F(ProbeMetaCommunicator, ConnectingReportsOnStandardOutput)
 
     // Firmware versions are numbers: 1.10 is newer than 1.4.
     StartDaemon({"board core-version 1.10", "board extension-version 1.8"});
+    daemonClock_.Hold();
+    meta.SetTimingBoardClocks(daemonClock_, daemonClock_);
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, meta.ConnectToProbe());
     EXPECT_EQ("T850Probe - connecting to timingboard... OK\n", testing::internal::GetCapturedStdout());
@@ -374,6 +376,8 @@ TEST_F(ProbeMetaCommunicator, OldTimingBoardFirmwareEndsTheProcess)
         StartDaemon(script);
         KDiagnosticModeFlag flag;
         Meta meta(flag, SocketPath());
+        daemonClock_.Hold();
+        meta.SetTimingBoardClocks(daemonClock_, daemonClock_);
         EXPECT_EXIT(
             {
                 std::atexit(RemoveOwnSocket);
