@@ -20,6 +20,11 @@ std::vector<std::string> Arguments(const std::string& socketPath, const std::vec
     return arguments;
 }
 
+// The wait for the program to listen ends as soon as it says so or ends; the bound only keeps
+// a program that hangs from holding the test, and is far beyond a start on a loaded machine
+// with sanitizers.
+const int kStartBoundMs = 60000;
+
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return remove(path);
@@ -48,7 +53,7 @@ SocketDirectory::~SocketDirectory()
 DaemonProcess::DaemonProcess(const std::string& socketPath, const std::vector<std::string>& scriptLines)
     : program_(FakeDaemonProgram(), Arguments(socketPath, scriptLines))
 {
-    listening_ = program_.WaitForLine("listening ", 5000);
+    listening_ = program_.WaitForLine("listening ", kStartBoundMs);
 }
 
 DaemonProcess::~DaemonProcess() = default;
