@@ -37,7 +37,7 @@ int KCycleDataBuffer::Initialise()
     Release();
     if (proxy_)
         element_ = std::make_unique<KCycleDataBufferElement>(*proxy_, controller_);
-    const uint16_t size = GetEncodedCycleSize();
+    const uint16_t size = element_ ? element_->GetEncodedSize() : 0;
     // A size of 0 has no capacity, one above the batch none that fits.
     if (size == 0 || size > kBatchBytes) {
         Release();
@@ -62,11 +62,6 @@ void KCycleDataBuffer::Release()
     held_ = 0;
     position_ = -1;
     last_ = false;
-}
-
-uint16_t KCycleDataBuffer::GetEncodedCycleSize() const
-{
-    return element_ ? element_->GetEncodedSize() : 0;
 }
 
 void KCycleDataBuffer::Fill(const uint8_t* batch, uint32_t count, uint32_t size, bool last)

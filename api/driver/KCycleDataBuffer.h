@@ -39,8 +39,10 @@ public:
     // Forgets the layout and every cycle, so that nothing refers to the proxy's objects.
     void Release();
 
-    // The element's size of one cycle; 0 without a layout.
-    uint16_t GetEncodedCycleSize() const;
+    // The size of one cycle as the slots were laid out for it; 0 without a layout. A decoded
+    // cycle with another marker count changes what the element would answer now, but not the
+    // slots, nor the batches the downloader must size to match them.
+    uint16_t GetEncodedCycleSize() const { return encodedSize_; }
     uint32_t GetCapacity() const { return capacity_; }
     int32_t GetPosition() const { return position_; }
 

@@ -748,7 +748,10 @@ private:
         }
         const uint16_t n = ++cycleNumber_;
         const bool invalid = script_.invalidCycle != 0 && n == script_.invalidCycle;
-        const std::string body = CycleDataBody(layout_, n, invalid);
+        CycleLayout layout = layout_;
+        if (script_.cycleMarkers >= 0)
+            layout.markers = static_cast<uint32_t>(script_.cycleMarkers);
+        const std::string body = CycleDataBody(layout, n, invalid);
         if (!WriteAll(data_, Frame(kCycleData, NextNumber(dataNumber_), 0, body))) {
             Say("data could not send cycle " + std::to_string(n));
             return false;
@@ -1079,7 +1082,7 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             script.batchFault = value;
         } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
                    || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
-                   || option == "--invalid-cycle" || option == "--stream-burst") {
+                   || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers") {
             if (!ParseNumber(value, number)) {
                 error = option + " " + value + ": not a number";
                 return false;
@@ -1098,6 +1101,8 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.invalidCycle = number;
             else if (option == "--stream-burst")
                 script.streamBurst = number;
+            else if (option == "--cycle-markers")
+                script.cycleMarkers = static_cast<int32_t>(std::min<uint32_t>(number, 0xFFFF));
             else
                 script.runForMs = static_cast<int>(number);
         } else if (option == "--controller") {

@@ -113,6 +113,9 @@ struct DriverScript {
     uint32_t invalidCycle = 0;
     uint32_t streamBurst = 0;
     std::string batchFault;
+    // The markers (and exposures) that polled and streamed cycles carry, whatever
+    // InitialiseDriver asked for; -1: as it asked. Batches keep the layout it asked for.
+    int32_t cycleMarkers = -1;
     // Steps per command class number, in place of the defaults; steps after the server ID.
     std::map<uint16_t, std::vector<DriverStep>> onCommand;
     std::vector<DriverStep> onConnect;

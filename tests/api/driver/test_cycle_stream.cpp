@@ -435,6 +435,37 @@ TEST(BufferedCycles, AFullFinalBatchEndsWithAllCyclesReceived)
     EXPECT_EQ(Reported(registered, "command received 287"), 1u);
 }
 
+TEST(BufferedCycles, AnInitialiseAfterACycleOfAnotherMarkerCountKeepsTheBatchesOfTheSlots)
+{
+    // Resume brings one cycle, before its answer, with the driver's own count of markers:
+    // fewer or more than the 4 asked for.
+    for (const char* markers : {"1", "5"}) {
+        SCOPED_TRACE(markers);
+        Registered registered({"--buffered-cycles", "700", "--cycle-markers", markers, "--on", "278=clear:1,ack"});
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10, 66666, kBufferedLinear, 4));
+        ASSERT_EQ(proxy.GetMinimumEncodedCycleSize(), 4 + 24 * 4);
+        KMessageDriverProxy2Driver_resume resume(proxy.GetServerID());
+        ClearErrors();
+        ASSERT_EQ(resume.GenerateEvent(&proxy), 0) << testing::PrintToString(ErrorCodes());
+        const auto* cycle = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
+        ASSERT_NE(cycle, nullptr);
+        ASSERT_EQ(cycle->GetNumberOfMarkers(), std::atoi(markers));
+
+        ASSERT_EQ(proxy.Initialise(), 0) << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(proxy.GetMinimumEncodedCycleSize(), 100);
+        EXPECT_EQ(proxy.GetBufferedCycleObserver()->GetCapacity(), proxy.GetCycleDataBuffer(0)->GetCapacity());
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+        for (int n = 1; n <= 700; ++n) {
+            ClearErrors();
+            ASSERT_EQ(proxy.NextCycle(), 0) << n << testing::PrintToString(ErrorCodes());
+            ASSERT_EQ(CycleNumber(proxy), n);
+        }
+        EXPECT_EQ(cycle->GetNumberOfMarkers(), 4);
+        EXPECT_EQ(Reported(registered, "command received 287"), 2u);
+    }
+}
+
 TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
 {
     struct Row {
