@@ -1,9 +1,12 @@
 #include "api/driver/KControllerCycleParts.h"
 
+#include "api/data/KCycle6D.h"
 #include "api/data/KCycleData.h"
 #include "api/data/KT850CameraTemperature.h"
 #include "api/data/KT850CycleCentroid.h"
 #include "api/data/KT850CyclePixel.h"
+#include "api/data/KT850ExposureCentroid.h"
+#include "api/settings/KMarker.h"
 
 namespace {
 
@@ -40,6 +43,26 @@ std::size_t KControllerCycleParts::BodyLength(uint16_t cameraMask, uint16_t flag
         length += part.BodyLength();
         return 0;
     });
+    return length;
+}
+
+uint64_t KControllerCycleParts::LayoutLength(uint16_t cameraMask, uint16_t flags, uint32_t markers,
+                                             const uint16_t (&windowPixels)[3])
+{
+    // The marker, centroid and pixel cycles begin with their count and the cycle number.
+    constexpr uint64_t kCycleHead = 4;
+    uint64_t length = (flags & kPose) ? KCycle6D::kBodyLength : kCycleHead + uint64_t {KMarker::kBodyLength} * markers;
+    if ((cameraMask & 1) == 0)
+        return length;
+    if (flags & kCentroids)
+        length += kCycleHead + uint64_t {KT850ExposureCentroid::kBodyLength} * markers;
+    if (flags & kPixels) {
+        const uint64_t exposure = KT850ExposurePixel::kMinBodyLength
+                                  + 2 * (uint64_t {windowPixels[0]} + windowPixels[1] + windowPixels[2]);
+        length += kCycleHead + exposure * markers;
+    }
+    if (flags & kTemperatures)
+        length += KT850CameraTemperature::kBodyLength;
     return length;
 }
 

@@ -23,6 +23,7 @@ struct KControllerCycleParts {
     static constexpr uint16_t kPixels = 0x01;
     static constexpr uint16_t kCentroids = 0x04;
     static constexpr uint16_t kTemperatures = 0x08;
+    static constexpr uint16_t kPose = 0x20;
 
     KCycleData* cycle = nullptr;
     KT850CycleCentroid* centroid = nullptr;
@@ -31,6 +32,13 @@ struct KControllerCycleParts {
 
     // The bytes the parts take for this mask and these requested-data flags.
     std::size_t BodyLength(uint16_t cameraMask, uint16_t flags) const;
+
+    // The bytes the parts that the flags ask for take when they are laid out for this many
+    // markers, without making them: a 6D cycle when the flags hold kPose, else one of the
+    // markers; one exposure per marker in the camera parts, and in each pixel exposure lens
+    // windows of the given pixels.
+    static uint64_t LayoutLength(uint16_t cameraMask, uint16_t flags, uint32_t markers,
+                                 const uint16_t (&windowPixels)[3]);
 
     // 0, or the code of the first part that failed; the parts before it keep what they took.
     int Decode(KMessageReader& reader, uint16_t cameraMask, uint16_t flags) const;

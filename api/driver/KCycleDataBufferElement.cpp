@@ -10,13 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A lens that selects its window itself sends this many pixels.
-constexpr uint16_t kAutoWindowPixels = 40;
-
-}
-
 KCycleDataBufferElement::KCycleDataBufferElement(const KT850DriverProxy& proxy, int controller)
 {
     const KSystemInfoController* record = proxy.GetSystemInfoDriver().GetController(controller);
@@ -34,12 +27,19 @@ KCycleDataBufferElement::KCycleDataBufferElement(const KT850DriverProxy& proxy, 
     const KT850CameraSettings* cameraSettings = proxy.GetCameraSettings();
     for (int e = 0; e < sizingPixel_->GetNumberOfExposures(); ++e) {
         KT850ExposurePixel::PixelBuffer* buffer = sizingPixel_->GetExposure(e)->GetPixelBuffer();
-        for (int lens = 0; lens < KT850ExposurePixel::kLenses; ++lens) {
-            const KT850SensorSettings* sensor = cameraSettings ? cameraSettings->GetSensorSettings(lens) : nullptr;
-            buffer->windows[lens].header.windowSize
-                = !sensor || sensor->GetAutoWindowSelection() ? kAutoWindowPixels : sensor->GetWindowSize();
-        }
+        for (int lens = 0; lens < KT850ExposurePixel::kLenses; ++lens)
+            buffer->windows[lens].header.windowSize = WindowPixels(cameraSettings, lens);
     }
+}
+
+uint16_t KCycleDataBufferElement::WindowPixels(const KT850CameraSettings* cameraSettings, int lens)
+{
+    constexpr uint16_t kDefault = KT850ExposurePixel::kDefaultWindowSize;
+    const KT850SensorSettings* sensor = cameraSettings ? cameraSettings->GetSensorSettings(lens) : nullptr;
+    if (!sensor || sensor->GetAutoWindowSelection())
+        return kDefault;
+    const uint16_t size = sensor->GetWindowSize();
+    return size == 0 || size > KT850ExposurePixel::kMaxWindowPixels ? kDefault : size;
 }
 
 KCycleDataBufferElement::~KCycleDataBufferElement() = default;

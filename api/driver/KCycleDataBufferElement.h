@@ -8,6 +8,7 @@
 
 class KMessageReader;
 class KMessageWriter;
+class KT850CameraSettings;
 class KT850DriverProxy;
 
 // How one buffered cycle of one controller is laid out: as the controller's share of a
@@ -33,6 +34,11 @@ public:
 
     // The bytes of one buffered cycle; 65535 for every size beyond 16 bits.
     virtual uint16_t GetEncodedSize() const;
+
+    // The pixels a window of the lens carries under the camera settings (null: none): 40 for
+    // a lens that selects its window itself, else its window size, sent as 40 when that is
+    // 0 or above 2048.
+    static uint16_t WindowPixels(const KT850CameraSettings* cameraSettings, int lens);
 
 private:
     KControllerCycleParts parts_;

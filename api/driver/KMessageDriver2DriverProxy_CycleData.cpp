@@ -58,6 +58,18 @@ uint16_t KMessageDriver2DriverProxy_CycleData::BodyLength() const
     return ClampBodyLength(length);
 }
 
+uint64_t KMessageDriver2DriverProxy_CycleData::LayoutLength(uint16_t numberOfControllers, const uint16_t* cameraMasks,
+                                                           uint16_t requestedData, uint32_t markers,
+                                                           const uint16_t (&windowPixels)[3])
+{
+    const uint16_t controllers = std::min<uint16_t>(numberOfControllers, kMaximumControllers);
+    uint64_t length = kHeadLength + 2u * controllers;
+    for (int i = 0; i < controllers; ++i)
+        length += KControllerCycleParts::LayoutLength(cameraMasks ? cameraMasks[i] : 0, requestedData, markers,
+                                                      windowPixels);
+    return length;
+}
+
 int KMessageDriver2DriverProxy_CycleData::Encode(KMessageWriter& writer) const
 {
     writer.WriteU8(invalid_);

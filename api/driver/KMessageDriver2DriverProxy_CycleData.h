@@ -42,6 +42,10 @@ public:
     const KControllerCycleParts& GetParts(int controller) const { return parts_[controller]; }
 
     uint16_t BodyLength() const override;
+    // The body length of a cycle laid out for this many markers (KControllerCycleParts::
+    // LayoutLength per controller below N), without making its objects; not bounded to 16 bits.
+    static uint64_t LayoutLength(uint16_t numberOfControllers, const uint16_t* cameraMasks, uint16_t requestedData,
+                                 uint32_t markers, const uint16_t (&windowPixels)[3]);
     // 0 or 29502.
     int Encode(KMessageWriter& writer) const override;
     // 0, or 29503 above the failing part's entries, or above 15066 for a body cut short or

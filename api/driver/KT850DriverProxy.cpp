@@ -6,6 +6,7 @@
 #include "api/data/KT850CycleCentroid.h"
 #include "api/data/KT850CyclePixel.h"
 #include "api/driver/KCycleDataBuffer.h"
+#include "api/driver/KCycleDataBufferElement.h"
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriver2DriverProxy_CycleData.h"
 #include "api/driver/KMessageDriver2DriverProxy_deviceSettings.h"
@@ -70,6 +71,7 @@ const KErrorRegistrar kErrors[] = {
     {35345, "KT850DriverProxy::GetNumberOfBufferedCycles(): Error \n \t The system is not measuring in buffered mode. \n \t (KT850DRIVERPROXY_GETNUMBEROFBUFFEREDCYCLES_STREAMMODE)", 1},
     {35347, "KT850DriverProxy::NextCycleAll(): Error \n \t No cycleData allocated. Initialise system first\n \t (KT850DRIVERPROXY_NEXTCYCLEALL_NOCYCLEDATA)", 1},
     {35348, "KT850DriverProxy::Initialise(): Error \n \t No cameras present in the system. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NO_CAMERA)", 1},
+    {35349, "KT850DriverProxy::InitialiseDriver(): Error \n \t Too many markers: one cycle is larger than a message can carry. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_CYCLETOOLARGE)", 1},
     {35351, "KT850DriverProxy::NextCycleOne(): Error \n \t Failed to download buffered cycles. \n \t EnableBufferedCyclesDownload() not called or failed.\n \t (KT850DRIVERPROXY_NEXTCYCLEONE_DOWNLOADINGBUFFERS_NOTALLOWED)", 1},
     {35304, "KT850DriverProxy::Initialise(): Error \n \t(KT850DRIVERPROXY_INITIALISE)", 0},
     {35306, "KT850DriverProxy::StartMeasuring(): Error \n \t(KT850DRIVERPROXY_STARTMEASURING)", 0},
@@ -108,6 +110,8 @@ constexpr int kConnectionReset = 4024;
 // per receive and sends at once.
 constexpr int32_t kBufferSize = 40000;
 constexpr int32_t kDataMessageLength = 65535;
+// The largest body a message of the data connection can have.
+constexpr uint64_t kLargestCycleData = kDataMessageLength - KNetObject::kHeaderLength;
 constexpr int32_t kConnectSeconds = 5;
 constexpr uint32_t kReceiveTimeout = 2000;
 constexpr uint32_t kSendTimeout = 1000;
@@ -389,25 +393,41 @@ int KT850DriverProxy::InitialiseDriver(const KT850CycleSettings* cycleSettings,
         else
             userCameraSettings_ = std::make_unique<KT850CameraSettings>(*cameraSettings);
     }
-    if (userCycleSettings_->GetNumberOfMarkers() == 0)
+    const uint32_t markers = userCycleSettings_->GetNumberOfMarkers();
+    if (markers == 0)
         return K_ROOT_ERROR(kErrorNoMarkers);
 
-    ReleaseCycleObjects();
     const int controllers = std::min(GetNumberOfControllers(), kMaximumControllers);
+    uint16_t masks[kMaximumControllers] = {};
+    for (int i = 0; i < controllers; ++i) {
+        const KSystemInfoController* record = systemInfo_.GetController(i);
+        masks[i] = record ? record->GetConnectedCameras() : 0;
+    }
+    // The cycle of every controller comes in one message, whose body no frame carries beyond
+    // 65527 bytes: settings whose cycle could never come are refused before objects are made
+    // for it (pixels of tens of thousands of markers take a gigabyte a controller).
+    uint16_t windowPixels[KT850ExposurePixel::kLenses] = {};
+    for (int lens = 0; lens < KT850ExposurePixel::kLenses; ++lens)
+        windowPixels[lens] = KCycleDataBufferElement::WindowPixels(userCameraSettings_.get(), lens);
+    const uint64_t cycleLength = KMessageDriver2DriverProxy_CycleData::LayoutLength(
+        static_cast<uint16_t>(controllers), masks, userCycleSettings_->GetRequestedData(), markers, windowPixels);
+    if (cycleLength > kLargestCycleData)
+        return K_ROOT_ERROR_DETAILS(kErrorCycleTooLarge, std::to_string(markers) + " markers make a cycle of "
+                                                             + std::to_string(cycleLength) + " bytes, a message carries "
+                                                             + std::to_string(kLargestCycleData));
+
+    ReleaseCycleObjects();
     bool camera = false;
     for (int i = 0; i < controllers; ++i)
         camera = MakeCycleObjects(i) || camera;
     if (!camera)
         return K_ROOT_ERROR(kErrorNoCamera);
 
-    uint16_t masks[kMaximumControllers] = {};
     KCycleData* cycles[kMaximumControllers] = {};
     KT850CycleCentroid* centroids[kMaximumControllers] = {};
     KT850CyclePixel* pixels[kMaximumControllers] = {};
     KT850CameraTemperature* temperatures[kMaximumControllers] = {};
     for (int i = 0; i < controllers; ++i) {
-        const KSystemInfoController* record = systemInfo_.GetController(i);
-        masks[i] = record ? record->GetConnectedCameras() : 0;
         cycles[i] = cycleObjects_[i].get();
         centroids[i] = centroids_[i].get();
         pixels[i] = pixels_[i].get();

@@ -60,6 +60,7 @@ public:
     static constexpr int kErrorNotBuffered = 35345;
     static constexpr int kErrorNoCycleData = 35347;
     static constexpr int kErrorNoCamera = 35348;
+    static constexpr int kErrorCycleTooLarge = 35349;
     static constexpr int kErrorDownloadNotAllowed = 35351;
     static constexpr int kErrorSetConnectedDevices = 35324;
     static constexpr int kErrorInitialise = 35304;
@@ -258,7 +259,9 @@ public:
     // controller a 6D or XYZ cycle and, for its camera 0, the centroid, pixel and temperature
     // records the requested data ask for; in a buffered exchange mode also the buffers and
     // the downloader. 0, 35305 above the failed step, or 35340, 35341, 35348 as root (after
-    // 35348 the objects of the earlier settings are gone, and nothing refers to them).
+    // 35348 the objects of the earlier settings are gone, and nothing refers to them), or
+    // 35349 as root for settings whose cycle of every controller is more than one message
+    // carries (refused, like 35340, before anything is replaced or sent).
     int InitialiseDriver(const KT850CycleSettings* cycleSettings, const KT850CameraSettings* cameraSettings);
 
     // Makes the next cycle available in the cycle objects, by the exchange mode and the

@@ -879,10 +879,16 @@ private:
             case DriverStep::ErrorText:
                 SendOnCommand(kError, replyTo, WireText(step.text), "Error text " + step.text);
                 break;
-            case DriverStep::Devices:
-                devicesNumber_
-                    = SendOnCommand(kConnectedDevices, replyTo, DriverRecordBody(script_), "ConnectedDevices");
+            case DriverStep::Devices: {
+                // "devices:no-camera": the controllers as they are, but every camera gone.
+                DriverScript reported = script_;
+                if (step.text == "no-camera")
+                    for (DriverController& controller : reported.controllers)
+                        controller.cameraMask = 0;
+                devicesNumber_ = SendOnCommand(kConnectedDevices, replyTo, DriverRecordBody(reported),
+                                               step.text.empty() ? "ConnectedDevices" : "ConnectedDevices " + step.text);
                 break;
+            }
             case DriverStep::CutDevices: {
                 const std::string record = DriverRecordBody(script_);
                 SendOnCommand(kConnectedDevices, replyTo, record.substr(0, record.size() / 2),
@@ -1018,6 +1024,9 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
             }
         } else if (step.kind == DriverStep::Devices && argument == "cut") {
             step.kind = DriverStep::CutDevices;
+        } else if (step.kind == DriverStep::Devices && !argument.empty() && argument != "no-camera") {
+            error = "step \"" + item + "\": devices, devices:cut or devices:no-camera";
+            return false;
         } else {
             step.text = argument;
         }

@@ -65,7 +65,7 @@ struct DriverStep {
         Silent,           // "silent": nothing
         Error,            // "error:CODE=TEXT;CODE=TEXT": Error (291), entries joined by 0xA7
         ErrorText,        // "errortext:TEXT": Error with a text that holds no entry
-        Devices,          // "devices": ConnectedDevices (292)
+        Devices,          // "devices": ConnectedDevices (292); "devices:no-camera": without cameras
         CutDevices,       // "devices:cut": ConnectedDevices whose record is cut short
         Status,           // "status" (the controllers' states) or "status:C/K;C/K" (pairs given)
         Settings,         // "settings": deviceSettings (290)

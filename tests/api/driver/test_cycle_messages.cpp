@@ -1,6 +1,7 @@
 // The cycle-data message and the buffered-cycle batch without a network: bodies written out
-// by hand decoded in place into the objects a template refers to, cut short and forged; the
-// batch's limits, the downloader's self-test, and the acknowledge window.
+// by hand decoded in place into the objects a template refers to, cut short and forged, and
+// the length of a layout; the batch's limits, the downloader's self-test, and the acknowledge
+// window.
 
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
@@ -152,6 +153,51 @@ TEST(CycleDataMessage, ACycleWithEveryRecord)
     EXPECT_EQ(EncodeBody(*message), body);
 }
 
+TEST(CycleDataMessage, ALayoutWithoutObjectsIsAsLongAsTheBodyOfTheObjects)
+{
+    const struct {
+        uint16_t flags;
+        uint16_t masks[2];
+        uint16_t markers;
+        uint16_t windows[3];
+    } rows[] = {
+        {0x10, {1, 1}, 3, {40, 40, 40}},
+        {0x3D, {1, 1}, 2, {10, 20, 30}},
+        {0x1D, {1, 0}, 4, {2048, 1, 40}},
+        {0x0D, {0, 1}, 5, {1, 2, 3}},
+        {0x21, {1, 1}, 1, {2048, 2048, 2048}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "flags " << row.flags << " masks " << row.masks[0] << row.masks[1]);
+        std::unique_ptr<KCycleData> cycles[2];
+        std::unique_ptr<KT850CycleCentroid> centroids[2];
+        std::unique_ptr<KT850CyclePixel> pixels[2];
+        KT850CameraTemperature temperatures[2];
+        for (int c = 0; c < 2; ++c) {
+            if (row.flags & 0x20)
+                cycles[c] = std::make_unique<KCycle6D>();
+            else
+                cycles[c] = std::make_unique<KCycleXYZ>(row.markers);
+            centroids[c] = std::make_unique<KT850CycleCentroid>(row.markers);
+            pixels[c] = std::make_unique<KT850CyclePixel>(row.markers);
+            for (int e = 0; e < row.markers; ++e)
+                for (int lens = 0; lens < 3; ++lens)
+                    pixels[c]->GetExposure(e)->GetPixelBuffer()->windows[lens].header.windowSize = row.windows[lens];
+        }
+        KCycleData* c[] = {cycles[0].get(), cycles[1].get()};
+        KT850CycleCentroid* k[] = {centroids[0].get(), centroids[1].get()};
+        KT850CyclePixel* p[] = {pixels[0].get(), pixels[1].get()};
+        KT850CameraTemperature* t[] = {&temperatures[0], &temperatures[1]};
+        const CycleData message(2, row.masks, row.flags, c, k, p, t);
+        const uint16_t windows[3] = {row.windows[0], row.windows[1], row.windows[2]};
+        EXPECT_EQ(CycleData::LayoutLength(2, row.masks, row.flags, row.markers, windows), message.BodyLength());
+    }
+    // Beyond what 16 bits hold: counted on, not cut to 65535.
+    const uint16_t masks[] = {1, 1};
+    const uint16_t windows[3] = {40, 40, 40};
+    EXPECT_EQ(CycleData::LayoutLength(2, masks, 0x10, 327675, windows), 5 + 4 + 2 * (4 + 24 * 327675ull));
+}
+
 TEST(CycleDataMessage, BodiesWithoutControllersOrWithTooManyChangeNoObject)
 {
     Objects objects;
@@ -267,8 +313,8 @@ TEST(CycleDataBatch, TextsAreRegisteredInTheirForms)
                      35334, 35339, 35801, 35804})
         EXPECT_EQ(map->HasText(code), 1) << code;
     const std::set<int> roots = RegisteredRootCodes();
-    for (int code : {12805, 12806, 12807, 35315, 35323, 35340, 35341, 35344, 35345, 35347, 35348, 35351, 35802,
-                     35805, 35806})
+    for (int code : {12805, 12806, 12807, 35315, 35323, 35340, 35341, 35344, 35345, 35347, 35348, 35349, 35351,
+                     35802, 35805, 35806})
         EXPECT_EQ(roots.count(code), 1u) << code;
     for (int code : {12804, 29500, 29503, 35313, 35314, 35321, 35803, 35804})
         EXPECT_EQ(roots.count(code), 0u) << code;

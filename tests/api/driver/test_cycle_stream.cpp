@@ -1,7 +1,7 @@
 // Cycles from the fake measuring driver, in the test network: InitialiseDriver and the
-// objects it makes, polled and streamed cycles decoded into them, the acknowledge window, an
-// invalid cycle, clearReceiveBuffer, a message of another class where a cycle is due, and the
-// download of buffered cycles in batches.
+// objects it makes, settings whose cycle no message carries, polled and streamed cycles
+// decoded into them, the acknowledge window, an invalid cycle, clearReceiveBuffer, a message
+// of another class where a cycle is due, and the download of buffered cycles in batches.
 
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
@@ -20,7 +20,9 @@
 #include "api/record_test_support.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
+#include "archive/KArchiveXML.h"
 #include "framework/archive/error_codes.h"
+#include "framework/util/temp_dir.h"
 #include "util/KTime.h"
 
 #include <gtest/gtest.h>
@@ -50,17 +52,22 @@ KT850CycleSettings Settings(uint16_t flags, uint32_t cyclePeriod = 66666, int mo
     return settings;
 }
 
-// Camera settings whose three sensors read windows of the given size themselves
+// Camera settings whose three sensors read windows of the given sizes themselves
 // (automatic window selection off).
-KT850CameraSettings FixedWindows(uint16_t size)
+KT850CameraSettings FixedWindows(uint16_t size, uint16_t thirdSize)
 {
     Body body;
     body.U8(0).U8(0);
-    for (int sensor = 0; sensor < 3; ++sensor)
-        body.U8(0).U16(0).U16(size).U32(100).U16(10).U16(4086).U16(3000).U16(500).F32(0.5f);
+    for (uint16_t sensorSize : {size, size, thirdSize})
+        body.U8(0).U16(0).U16(sensorSize).U32(100).U16(10).U16(4086).U16(3000).U16(500).F32(0.5f);
     KT850CameraSettings settings;
     EXPECT_EQ(DecodeBody(settings, body), 0);
     return settings;
+}
+
+KT850CameraSettings FixedWindows(uint16_t size)
+{
+    return FixedWindows(size, size);
 }
 
 uint16_t CycleNumber(const KT850DriverProxy& proxy, int controller = 0)
@@ -343,6 +350,75 @@ TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
     EXPECT_EQ(ErrorCodes(), std::vector<int> {35341});
 }
 
+TEST(CycleStream, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMade)
+{
+    Registered registered({});
+    KT850DriverProxy& proxy = *registered.proxy;
+
+    // One controller's cycle: 7 bytes of head, then its share.
+    const struct {
+        const char* name;
+        uint16_t flags;
+        uint16_t markers;
+        uint16_t windowSize;
+        bool carried;
+    } rows[] = {
+        {"markers, the most a message carries: 7 + 4 + 24 x 2729 = 65507", 0x10, 2729, 40, true},
+        {"one more marker", 0x10, 2730, 40, false},
+        {"pixels of 2048 per window, 5 markers: 7 + 124 + 4 + 5 x 12374", 0x11, 5, 2048, true},
+        {"6 markers", 0x11, 6, 2048, false},
+        {"the pose and pixels of 40 per window, 200 markers", 0x21, 200, 40, true},
+        {"201 markers", 0x21, 201, 40, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const KT850CycleSettings settings = Settings(row.flags, 66666, kStreamAll, row.markers);
+        const KT850CameraSettings windows = FixedWindows(row.windowSize);
+        const KCycleData* const before = proxy.GetCycleObject(0);
+        const std::size_t sent = Reported(registered, "command received 271");
+        ClearErrors();
+        if (row.carried) {
+            ASSERT_EQ(proxy.InitialiseDriver(&settings, &windows), 0) << testing::PrintToString(ErrorCodes());
+            ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+            const auto* markers = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
+            if (markers)
+                EXPECT_EQ(markers->GetNumberOfMarkers(), row.markers);
+            continue;
+        }
+        EXPECT_EQ(proxy.InitialiseDriver(&settings, &windows), 35349);
+        EXPECT_EQ(ErrorCodes(), std::vector<int> {35349});
+        EXPECT_EQ(proxy.GetCycleObject(0), before) << "nothing is replaced";
+        EXPECT_EQ(Reported(registered, "command received 271"), sent) << "nor sent";
+    }
+
+    // A settings file asks for pixels of 5 x 65535 markers: refused without making them.
+    TempDir dir;
+    const std::string file = dir / "settings.lmx";
+    {
+        KT850CycleSettings huge = Settings(0x11);
+        for (unsigned int port = 0; port < KT850CycleSettings::kPorts; ++port)
+            huge.SetPulsesToSendToStroberPort(port, 0xFFFF);
+        KT850CameraSettings camera;
+        KArchiveXML archive(file, 0, true, "");
+        ASSERT_EQ(archive.OpenNew(), 0);
+        ASSERT_EQ(archive.WriteObject("CycleSettings", huge), 0);
+        ASSERT_EQ(archive.WriteObject("CameraSettings", camera), 0);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    const KCycleData* const cycle = proxy.GetCycleObject(0);
+    const KT850CyclePixel* const pixels = proxy.GetCyclePixel(0, 0);
+    ASSERT_EQ(proxy.LoadSettings(file), 0);
+    ClearErrors();
+    EXPECT_EQ(proxy.InitialiseDriver(nullptr, nullptr), 35349);
+    EXPECT_EQ(ErrorCodes(), std::vector<int> {35349});
+    EXPECT_EQ(proxy.GetCycleObject(0), cycle);
+    EXPECT_EQ(proxy.GetCyclePixel(0, 0), pixels);
+    EXPECT_EQ(pixels->GetNumberOfExposures(), 200);
+    // The driver keeps the layout it was given last, in which the objects still take cycles.
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+}
+
 TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
 {
     Registered registered({"--on", "285=clear:3,ack"});
@@ -523,8 +599,9 @@ TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)
     EXPECT_EQ(CycleNumber(proxy), 21);
     EXPECT_EQ(buffer.NextBufferedCycle(), 12805);
 
-    // A cycle too large for a batch refuses the buffered initialisation.
-    const KT850CameraSettings wide = FixedWindows(2048);
+    // A cycle too large for a batch refuses the buffered initialisation, though a message
+    // would carry it: 100 + 4 + 6 x (86 + 2 x (2048 + 2048 + 1312)) = 65516 bytes.
+    const KT850CameraSettings wide = FixedWindows(2048, 1312);
     const KT850CycleSettings pixels = Settings(0x21, 66666, kBufferedLinear, 6);
     ClearErrors();
     EXPECT_EQ(proxy.InitialiseDriver(&pixels, &wide), 35305);

@@ -415,7 +415,10 @@ TEST(OrvaneAPI, BufferedCyclesDownloadedWhenAllowed)
 
 TEST(OrvaneAPI, AFailedInitialisationLeavesTheViewsOnTheObjectsThatAreLeft)
 {
-    Measuring measuring;
+    // RunUnitTests has the driver report its controllers without cameras, Resume with them.
+    Measuring measuring({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21", "--controller",
+                         "C1002,192.0.2.12,K2002,192.0.2.22", "--on", "285=devices:no-camera,ack", "--on",
+                         "278=devices,ack"});
     KOrvaneAPI& api = measuring.api;
     ASSERT_EQ(measuring.Initialise(0x2D, StreamAll), 0) << LastError(api);
     ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
@@ -425,10 +428,18 @@ TEST(OrvaneAPI, AFailedInitialisationLeavesTheViewsOnTheObjectsThatAreLeft)
     KDataTemperatures* temperatures = api.GetCameraTemperatures(0, 0);
     ASSERT_EQ(centroids->GetCycleNumber(), 1);
 
-    // So many markers that a cycle does not fit a batch: the driver's objects were replaced
-    // before the buffers refused them.
-    EXPECT_EQ(measuring.Initialise(0x10, BufferedLinear, 2730), 1);
-    EXPECT_TRUE(api.HasError(12808)) << LastError(api);
+    // So many markers that no message carries a cycle of both controllers: refused before
+    // anything was replaced, the views show the last cycle still.
+    EXPECT_EQ(measuring.Initialise(0x10, StreamAll, 2730), 1);
+    EXPECT_TRUE(api.HasError(35349)) << LastError(api);
+    EXPECT_EQ(api.GetCycleData(0), cycle);
+    EXPECT_EQ(cycle->GetCycleNumber(), 1);
+    EXPECT_EQ(centroids->GetCycleNumber(), 1);
+
+    // No camera left: the driver's objects were replaced before the proxy refused them.
+    ASSERT_EQ(api.RunUnitTests(), 0) << LastError(api);
+    EXPECT_EQ(measuring.Initialise(0x10, StreamAll), 1);
+    EXPECT_TRUE(api.HasError(35348)) << LastError(api);
     EXPECT_EQ(api.GetCycleData(0), cycle) << "the views stay";
     EXPECT_EQ(api.GetCycleCentroids(0, 0), centroids);
     EXPECT_EQ(cycle->GetCycleNumber(), 0) << "a new marker cycle";
@@ -440,6 +451,7 @@ TEST(OrvaneAPI, AFailedInitialisationLeavesTheViewsOnTheObjectsThatAreLeft)
     float t = 0;
     EXPECT_EQ(temperatures->GetSensorTemperature(&t, 0), 1);
 
+    ASSERT_EQ(api.Resume(), 0) << LastError(api);
     ASSERT_EQ(measuring.Initialise(0x2D, StreamAll), 0) << LastError(api);
     ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
     EXPECT_EQ(api.GetCycleCentroids(0, 0)->GetCycleNumber(), CycleNumber(api));
