@@ -42,6 +42,41 @@ struct CorvelDescriptionData {
     CorvelDeviceData cameras[2] = {{"K4711", "192.0.2.51"}, {"K4712", "192.0.2.53"}};
 };
 
+// The pieces the documents are made of, for tests that compose documents of their own.
+inline std::string CorvelElement(const std::string& tag, const std::string& content)
+{
+    return "<" + tag + ">" + content + "</" + tag + ">";
+}
+
+// What a controller's element holds besides its identity.
+struct CorvelControllerShape {
+    bool ipAddress = true;
+    bool camera = true;
+    // A Name element after the identity, when not empty.
+    std::string name;
+};
+
+inline std::string CorvelController(const CorvelDeviceData& controller, const CorvelDeviceData& camera,
+                                    const CorvelControllerShape& shape = CorvelControllerShape())
+{
+    std::string content = CorvelElement("Identity", controller.serial);
+    if (!shape.name.empty())
+        content += CorvelElement("Name", shape.name);
+    if (shape.ipAddress)
+        content += CorvelElement("IpAddress", controller.ipAddress);
+    if (shape.camera)
+        content += CorvelElement("Camera", CorvelElement("Identity", camera.serial)
+                                               + CorvelElement("IpAddress", camera.ipAddress));
+    return CorvelElement("Controller", content);
+}
+
+// An input device of the identity around its controllers' elements.
+inline std::string CorvelInputDevice(const std::string& identity, const std::string& controllers)
+{
+    return CorvelElement("InputDevice",
+                         CorvelElement("Identity", identity) + CorvelElement("Configuration", controllers));
+}
+
 // The names of the variants above, in that order.
 const std::vector<std::string>& CorvelDescriptionVariants();
 

@@ -2,54 +2,41 @@
 #define DESCRIPTION_DOCUMENTS_H
 
 // Description documents of the Corvel server as the launcher's tests build them: input devices
-// with their controllers and cameras, written in the element order the server uses.
+// with their controllers and cameras, written in the element order the server uses, from the
+// fake server's pieces (peers/corvel_description.h).
+
+#include "peers/corvel_description.h"
 
 #include <string>
 #include <vector>
 
 namespace fernlifttest {
 
-struct Camera {
-    std::string serial = "K2001";
-    std::string ipAddress = "192.0.2.21";
-};
-
 struct Controller {
     std::string serial = "C1001";
     std::string ipAddress = "192.0.2.11";
     bool hasCamera = true;
-    Camera camera;
+    framepeer::CorvelDeviceData camera {"K2001", "192.0.2.21"};
 };
 
-inline std::string Element(const std::string& tag, const std::string& content)
-{
-    return "<" + tag + ">" + content + "</" + tag + ">";
-}
-
-inline std::string ControllerElement(const Controller& controller)
-{
-    std::string content = Element("Identity", controller.serial) + Element("Name", "Controller") +
-                          Element("IpAddress", controller.ipAddress);
-    if (controller.hasCamera)
-        content += Element("Camera", Element("Identity", controller.camera.serial) +
-                                         Element("IpAddress", controller.camera.ipAddress));
-    return Element("Controller", content);
-}
-
-// One input device of the identity with its controllers.
+// One input device of the identity with its controllers, each named "Controller".
 inline std::string InputDevice(const std::string& identity, const std::vector<Controller>& controllers)
 {
     std::string configuration;
-    for (const Controller& controller : controllers)
-        configuration += ControllerElement(controller);
-    return Element("InputDevice", Element("Identity", identity) + Element("Configuration", configuration));
+    for (const Controller& controller : controllers) {
+        framepeer::CorvelControllerShape shape;
+        shape.camera = controller.hasCamera;
+        shape.name = "Controller";
+        configuration += framepeer::CorvelController({controller.serial, controller.ipAddress}, controller.camera, shape);
+    }
+    return framepeer::CorvelInputDevice(identity, configuration);
 }
 
 // The whole document around the input devices.
 inline std::string Description(const std::string& inputDevices)
 {
     return "<?xml version=\"1.0\"?>\n<Description version=\"2\"><Server>local</Server>" +
-           Element("Input", inputDevices) + Element("Output", "") + "</Description>";
+           framepeer::CorvelElement("Input", inputDevices) + framepeer::CorvelElement("Output", "") + "</Description>";
 }
 
 // The installation of one controller and its camera in a "Dravnet driver" device, beside a
