@@ -117,6 +117,45 @@ void HandleUntil(KCorvelConnection& connection, const Results& results, std::siz
     }
 }
 
+// The fake server of the script and a connection to it on a paced clock, with the handler of
+// the requests' results.
+struct Session {
+    explicit Session(const CorvelServerScript& script, uint32_t timeBudget = 0)
+        : server(script), connection(MakeConnection(clock, timeBudget))
+    {
+    }
+
+    // Connects while the clock stands still after the first echo request, then registers the
+    // handler of state changes when there is one.
+    testing::AssertionResult Connect(States* states = nullptr)
+    {
+        const int connected = ConnectPaced(clock, *connection);
+        if (connected != 0)
+            return testing::AssertionFailure() << "connecting: " << connected;
+        const int registered = states ? connection->RegisterStateChangeHandler(states) : 0;
+        if (registered != 0)
+            return testing::AssertionFailure() << "registering the state handler: " << registered;
+        return testing::AssertionSuccess();
+    }
+
+    // Connects, then queues a disable whose result the session's handler takes.
+    testing::AssertionResult ConnectAndQueueDisable(States* states = nullptr)
+    {
+        testing::AssertionResult connected = Connect(states);
+        if (!connected)
+            return connected;
+        const int queued = connection->QueueDisable(&results);
+        if (queued != 0)
+            return testing::AssertionFailure() << "queueing the disable: " << queued;
+        return testing::AssertionSuccess();
+    }
+
+    CorvelServer server;
+    PacedClock clock;
+    std::unique_ptr<KCorvelConnection> connection;
+    Results results;
+};
+
 TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
 {
     CorvelServerScript script;
@@ -195,35 +234,29 @@ TEST(CorvelConnection, AResultForAnotherRequestIsDropped)
     CorvelResult wrong;
     wrong.idOffset = 1;
     script.results = {wrong};
-    CorvelServer server(script);
-    PacedClock clock;
-    auto connection = MakeConnection(clock);
-    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
-    Results results;
-    ASSERT_EQ(connection->QueueDisable(&results), 0);
+    Session session(script);
+    ASSERT_TRUE(session.ConnectAndQueueDisable());
 
     // The result names request 1 while request 0 waits: reported, dropped, and not an error of
     // the pass.
     const Clock::time_point start = Clock::now();
     while (KErrorHandler::GetInstance()->GetRootErrorCode() != KCorvelConnection::kErrorResultUnexpected
            && MillisecondsSince(start) < 5000) {
-        ASSERT_EQ(connection->HandleEvents(), 0);
+        ASSERT_EQ(session.connection->HandleEvents(), 0);
         KSleep(5);
     }
     EXPECT_EQ(ErrorCodes(), std::vector<int>{134928});
-    EXPECT_TRUE(results.calls.empty());
-    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
+    EXPECT_TRUE(session.results.calls.empty());
+    EXPECT_EQ(session.connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
 }
 
 TEST(CorvelConnection, ConnectsAfterARefusalOnTheRepeatedEchoReply)
 {
     CorvelServerScript script;
     script.accept = CorvelServerScript::RefuseOnce;
-    CorvelServer server(script);
-    PacedClock clock;
-    auto connection = MakeConnection(clock);
-    ASSERT_EQ(ConnectPaced(clock, *connection), 0) << KErrorHandler::GetInstance()->GetErrorString();
-    EXPECT_EQ(server.Frames('M').size(), 2u);
+    Session session(script);
+    ASSERT_TRUE(session.Connect()) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(session.server.Frames('M').size(), 2u);
 }
 
 TEST(CorvelConnection, ServersItMustNotUseLeaveItIdleAfterFiveSeconds)
@@ -304,20 +337,18 @@ TEST(CorvelConnection, ConnectingWhileConnectingOrConnectedChangesNothing)
     // comes next.
     CorvelServerScript script;
     script.results = {CorvelResult()};
-    CorvelServer server(script);
-    PacedClock clock;
-    auto connection = MakeConnection(clock);
-    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
-    KNetObjectEthernetTCP* const primary = connection->GetClient().GetClientServerConnection();
-    EXPECT_EQ(Connect(*connection), KCorvelConnection::kErrorConnect);
+    Session session(script);
+    KCorvelConnection& connection = *session.connection;
+    ASSERT_TRUE(session.Connect());
+    KNetObjectEthernetTCP* const primary = connection.GetClient().GetClientServerConnection();
+    EXPECT_EQ(Connect(connection), KCorvelConnection::kErrorConnect);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{134405, 134902}));
-    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
-    EXPECT_EQ(connection->GetClient().GetClientServerConnection(), primary);
-    Results results;
-    EXPECT_EQ(connection->QueueDisable(&results), 0);
-    HandleWhile(*connection, [&] { return results.calls.empty(); });
-    EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
-    EXPECT_EQ(server.Frames('M').size(), 1u);
+    EXPECT_EQ(connection.GetClient().GetState(), KCorvelConnectionClient::kConnected);
+    EXPECT_EQ(connection.GetClient().GetClientServerConnection(), primary);
+    EXPECT_EQ(connection.QueueDisable(&session.results), 0);
+    HandleWhile(connection, [&] { return session.results.calls.empty(); });
+    EXPECT_EQ(session.results.calls, std::vector<std::string>{"result 0"});
+    EXPECT_EQ(session.server.Frames('M').size(), 1u);
 }
 
 TEST(CorvelConnection, TheTimeBudgetBoundsThePassOnThePrimaryConnection)
@@ -335,25 +366,21 @@ TEST(CorvelConnection, TheTimeBudgetBoundsThePassOnThePrimaryConnection)
         script.results = {CorvelResult()};
         script.stateBurst = 5;
         script.end = CorvelServerScript::Disconnect;
-        CorvelServer server(script);
-        PacedClock clock;
-        auto connection = MakeConnection(clock, c.budget);
-        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+        Session session(script, c.budget);
+        KCorvelConnection& connection = *session.connection;
         States states;
-        states.then = [&clock] { clock.Advance(30); };
-        ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
-        Results results;
-        ASSERT_EQ(connection->QueueDisable(&results), 0);
-        HandleWhile(*connection, [&] { return states.seen.empty(); });
+        states.then = [&session] { session.clock.Advance(30); };
+        ASSERT_TRUE(session.ConnectAndQueueDisable(&states));
+        HandleWhile(connection, [&] { return states.seen.empty(); });
 
         std::vector<std::size_t> seen = {states.seen.size()};
-        while (connection->GetClient().GetState() == KCorvelConnectionClient::kConnected && seen.size() < 10) {
-            ASSERT_EQ(connection->HandleEvents(), 0);
+        while (connection.GetClient().GetState() == KCorvelConnectionClient::kConnected && seen.size() < 10) {
+            ASSERT_EQ(connection.HandleEvents(), 0);
             seen.push_back(states.seen.size());
         }
         EXPECT_EQ(seen, c.seenAfterEachPass);
         EXPECT_EQ(states.seen, (std::vector<int>{1, 2, 3, 4, 5}));
-        EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+        EXPECT_EQ(session.results.calls, std::vector<std::string>{"result 0"});
     }
 }
 
@@ -400,25 +427,21 @@ TEST(CorvelConnection, OnlyTheOutermostPassClosesAfterADisconnectOrALoss)
         script.stateBurst = 1;
         script.burstOnSecondary = c.onSecondary;
         script.end = c.end;
-        CorvelServer server(script);
-        PacedClock clock;
-        auto connection = MakeConnection(clock);
-        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+        Session session(script);
+        KCorvelConnection& connection = *session.connection;
         NestedPass inner;
         States states;
-        states.then = [&] { inner.Run(*connection, [&c](int result) { return c.untilFailure && result == 0; }); };
-        ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
-        Results results;
-        ASSERT_EQ(connection->QueueDisable(&results), 0);
+        states.then = [&] { inner.Run(connection, [&c](int result) { return c.untilFailure && result == 0; }); };
+        ASSERT_TRUE(session.ConnectAndQueueDisable(&states));
         const Clock::time_point start = Clock::now();
         int outer = 0;
-        while (states.seen.empty() && MillisecondsSince(start) < 5000 && (outer = connection->HandleEvents()) == 0)
+        while (states.seen.empty() && MillisecondsSince(start) < 5000 && (outer = connection.HandleEvents()) == 0)
             KSleep(1);
         EXPECT_EQ(inner.result, c.innerResult);
         EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
         EXPECT_TRUE(inner.connected);
         EXPECT_EQ(outer, c.outerResult);
-        EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+        EXPECT_EQ(connection.GetClient().GetState(), KCorvelConnectionClient::kIdle);
     }
 }
 
@@ -430,29 +453,26 @@ TEST(CorvelConnection, APassInsideARequestsWaitLeavesTheConnectionsToTheNextPass
     script.results = {CorvelResult()};
     script.stateBurst = 1;
     script.end = CorvelServerScript::Disconnect;
-    CorvelServer server(script);
-    PacedClock clock;
-    auto connection = MakeConnection(clock);
-    ASSERT_EQ(ConnectPaced(clock, *connection), 0);
+    Session session(script);
+    KCorvelConnection& connection = *session.connection;
     NestedPass inner;
     States states;
     states.then = [&] {
-        inner.Run(*connection, [](int) { return false; });
-        clock.Release();   // the wait may now run out
+        inner.Run(connection, [](int) { return false; });
+        session.clock.Release();   // the wait may now run out
     };
-    ASSERT_EQ(connection->RegisterStateChangeHandler(&states), 0);
-    connection->HandleEvents();
-    Results results;
-    ASSERT_EQ(connection->QueueDisable(&results), 0);
-    EXPECT_EQ(connection->QueueDisable(&results), KCorvelConnection::kErrorQueueDisable);
+    ASSERT_TRUE(session.Connect(&states));
+    connection.HandleEvents();
+    ASSERT_EQ(connection.QueueDisable(&session.results), 0);
+    EXPECT_EQ(connection.QueueDisable(&session.results), KCorvelConnection::kErrorQueueDisable);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{17003, 134415, 134917}));
     EXPECT_EQ(states.seen, std::vector<int>{1});
     EXPECT_EQ(inner.result, 0);
     EXPECT_EQ(inner.state, KCorvelConnectionClient::kConnected);
     EXPECT_TRUE(inner.connected);
 
-    EXPECT_EQ(connection->HandleEvents(), 0);
-    EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+    EXPECT_EQ(connection.HandleEvents(), 0);
+    EXPECT_EQ(connection.GetClient().GetState(), KCorvelConnectionClient::kIdle);
 }
 
 TEST(CorvelConnection, ALostConnectionBringsIdle)
@@ -473,23 +493,19 @@ TEST(CorvelConnection, ALostConnectionBringsIdle)
         CorvelServerScript script;
         script.results = {CorvelResult()};
         script.end = c.end;
-        CorvelServer server(script);
-        PacedClock clock;
-        auto connection = MakeConnection(clock);
-        ASSERT_EQ(ConnectPaced(clock, *connection), 0);
-        Results results;
-        ASSERT_EQ(connection->QueueDisable(&results), 0);
+        Session session(script);
+        ASSERT_TRUE(session.ConnectAndQueueDisable());
 
         const Clock::time_point start = Clock::now();
         int handled = 0;
-        while ((handled = connection->HandleEvents()) == 0 && MillisecondsSince(start) < 10000)
+        while ((handled = session.connection->HandleEvents()) == 0 && MillisecondsSince(start) < 10000)
             KSleep(5);
         EXPECT_EQ(handled, KCorvelConnection::kErrorHandleEvents);
         const std::vector<int> tree = ErrorCodes();
         ASSERT_GE(tree.size(), c.treeEnd.size());
         EXPECT_EQ(std::vector<int>(tree.end() - c.treeEnd.size(), tree.end()), c.treeEnd);
-        EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
-        EXPECT_EQ(results.calls, std::vector<std::string>{"result 0"});
+        EXPECT_EQ(session.connection->GetClient().GetState(), KCorvelConnectionClient::kIdle);
+        EXPECT_EQ(session.results.calls, std::vector<std::string>{"result 0"});
     }
 }
 
