@@ -5,7 +5,7 @@
 // failure prints the client API's error message and ends the program with 1.
 //
 //   orvane_cycles [--settings FILE] [--driver ADDRESS] [--cycles N] [--markers N] [--pose]
-//                 [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT]
+//                 [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT] [--settings-only]
 //
 //   --settings FILE      the settings file (default settings.lmx); read when it exists, else
 //                        default settings are written to it
@@ -16,6 +16,8 @@
 //   --mode MODE          every cycle streamed (StreamAll) or only the latest one (StreamLatest,
 //                        the default settings' mode); saved too
 //   --shutdown ARGUMENT  the argument the driver's shut-down command carries (default 0)
+//   --settings-only      prepares the settings file alone (read or written, the options'
+//                        changes saved) and ends; no driver is looked for
 
 #include <KData6D.h>
 #include <KDataXYZ.h>
@@ -42,6 +44,7 @@ struct Options {
     bool setMode = false;
     e_measureMode mode = StreamAll;
     int shutdownArgument = 0;
+    bool settingsOnly = false;
 };
 
 bool Number(const char* text, long low, long high, long& value)
@@ -62,6 +65,8 @@ bool Parse(int argc, char** argv, Options& options)
         long value = 0;
         if (option == "--pose") {
             options.pose = true;
+        } else if (option == "--settings-only") {
+            options.settingsOnly = true;
         } else if (option == "--settings" && hasValue && argv[i + 1][0] != '\0') {
             options.settings = argv[++i];
         } else if (option == "--driver" && hasValue) {
@@ -182,39 +187,23 @@ void PrintCycle(KOrvaneAPI& api, int controller, bool pose)
     }
 }
 
-}
-
-int main(int argc, char** argv)
+// Reads the settings file, or writes default settings to it when there is none, and saves
+// what the options change. Prints what it did; false after a failure, which it printed.
+bool PrepareSettings(KOrvaneAPI& api, const Options& options, bool& pose)
 {
-    Options options;
-    if (!Parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: orvane_cycles [--settings FILE] [--driver ADDRESS] [--cycles N] [--markers N] [--pose]\n"
-                     "                     [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT]\n");
-        return 2;
-    }
-
-    KOrvaneAPI api;
-    if (api.RegisterWithDriver(options.driver) != 0)
-        return Fail(api, "RegisterWithDriver");
-    KSystemInformation* system = api.GetSystemInformation();
-    int controllers = 0;
-    if (api.GetNumberOfControllers(&controllers) != 0)
-        return Fail(api, "GetNumberOfControllers");
-    std::printf("registered: driver software %s, %d controllers\n", system->GetDriverSoftwareVersion().c_str(),
-                controllers);
-    for (int c = 0; c < controllers; ++c)
-        PrintDevice(api, c, "");
-
     // The file names are the client API's to read, not to keep: each call gets its own copy.
     std::string file = options.settings;
     if (std::ifstream(options.settings).good()) {
-        if (api.LoadSettings(&file[0]) != 0)
-            return Fail(api, "LoadSettings");
+        if (api.LoadSettings(&file[0]) != 0) {
+            Fail(api, "LoadSettings");
+            return false;
+        }
         std::printf("settings loaded from %s\n", options.settings.c_str());
     } else {
-        if (api.SetDefaultSettings(&file[0]) != 0)
-            return Fail(api, "SetDefaultSettings");
+        if (api.SetDefaultSettings(&file[0]) != 0) {
+            Fail(api, "SetDefaultSettings");
+            return false;
+        }
         std::printf("default settings written to %s\n", options.settings.c_str());
     }
 
@@ -230,14 +219,49 @@ int main(int argc, char** argv)
             settings.SetRequestedData(static_cast<uint16_t>((settings.GetRequestedData() & ~kPositions) | kPose));
         api.SetSettings(&settings);
         file = options.settings;
-        if (api.SaveSettings(&file[0]) != 0)
-            return Fail(api, "SaveSettings");
+        if (api.SaveSettings(&file[0]) != 0) {
+            Fail(api, "SaveSettings");
+            return false;
+        }
         std::printf("settings saved to %s\n", options.settings.c_str());
     }
-    const bool pose = (settings.GetRequestedData() & kPose) != 0;
+    pose = (settings.GetRequestedData() & kPose) != 0;
     std::printf("settings: %s, %d markers, cycle period %lu us, %s\n", pose ? "pose" : "marker positions",
                 Markers(settings), static_cast<unsigned long>(settings.GetCyclePeriod()),
                 ModeName(settings.GetDataExchangeMode()));
+    return true;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: orvane_cycles [--settings FILE] [--driver ADDRESS] [--cycles N] [--markers N] [--pose]\n"
+                     "                     [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT] [--settings-only]\n");
+        return 2;
+    }
+
+    KOrvaneAPI api;
+    bool pose = false;
+    if (options.settingsOnly)
+        return PrepareSettings(api, options, pose) ? 0 : 1;
+
+    if (api.RegisterWithDriver(options.driver) != 0)
+        return Fail(api, "RegisterWithDriver");
+    KSystemInformation* system = api.GetSystemInformation();
+    int controllers = 0;
+    if (api.GetNumberOfControllers(&controllers) != 0)
+        return Fail(api, "GetNumberOfControllers");
+    std::printf("registered: driver software %s, %d controllers\n", system->GetDriverSoftwareVersion().c_str(),
+                controllers);
+    for (int c = 0; c < controllers; ++c)
+        PrintDevice(api, c, "");
+
+    if (!PrepareSettings(api, options, pose))
+        return 1;
 
     if (api.Initialise() != 0)
         return Fail(api, "Initialise");

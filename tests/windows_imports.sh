@@ -4,13 +4,14 @@
 # compiler's runtime (libstdc++, libgcc, winpthread) and zlib are linked in, so a folder holding
 # only our files runs. A program may import one of our own DLLs only where it is named here.
 # OrvaneAPI.dll exports its exported classes and the launcher's creation function, nothing else;
-# Fernlift.exe, which loads it at run time, does not import it.
+# Fernlift.exe, which loads it at run time, does not import it; the example program
+# orvane_cycles.exe, built as the library's users build it, does.
 set -eu
 folder=$1
 # Windows' own DLLs that the build may use.
 system='^(kernel32|kernelbase|msvcrt|ucrtbase|ws2_32|iphlpapi|advapi32|user32|shell32|ole32|oleaut32|bcrypt|ntdll|api-ms-win-.*)\.dll$'
 # Programs that use the client API's library, as its users do.
-ours='^(test_orvane_api_library\.exe) orvaneapi\.dll$'
+ours='^(test_orvane_api_library\.exe|orvane_cycles\.exe) orvaneapi\.dll$'
 classes="KOrvaneAPI KData KData6D KDataXYZ KDataCentroids KDataPixels KDataTemperatures KSettings KSystemInformation"
 # The one function the launcher looks up when it loads the library at run time.
 function=KOrvaneAPICreateLaunchClient
@@ -34,6 +35,15 @@ done <"$work/imports"
 # The launcher binds the client API at run time only: it is checked above like every program.
 if [ ! -f "$folder/Fernlift.exe" ]; then
   echo "no Fernlift.exe"
+  status=1
+fi
+
+# The example program binds the client API through its import library.
+if [ ! -f "$folder/orvane_cycles.exe" ]; then
+  echo "no orvane_cycles.exe"
+  status=1
+elif ! grep -q -x "orvane_cycles.exe orvaneapi.dll" "$work/imports"; then
+  echo "orvane_cycles.exe does not import OrvaneAPI.dll"
   status=1
 fi
 

@@ -5,7 +5,9 @@
 #   1. without a settings file: default settings written, 3 markers and StreamAll saved, 3 cycles of marker
 #      positions with the devices' states and serial numbers, stop and shut-down;
 #   2. with --pose: the saved settings loaded (still 3 markers), 2 cycles of poses;
-#   3. without a driver: the client API's error message and exit status 1.
+#   3. without a driver: the client API's error message and exit status 1;
+#   4. the runs that look for no driver (orvane_cycles_alone.sh, which the Windows build runs
+#      under wine).
 # The positions and poses are the fake driver's: marker m of controller c in cycle n at
 # (n, m, c), the pose's translation (n + 3.5, n + 13.5, n + 23.5).
 #   orvaneapi_example.sh BUILD_DIR EXAMPLES_DIR CXX_COMPILER DRIVER [LINKER_FLAGS]   (in the test network)
@@ -76,4 +78,5 @@ status=0
 [ "$status" -eq 1 ] || { cat "$work/alone.out"; fail "alone: status $status, not 1"; }
 grep -q "^RegisterWithDriver failed (error [0-9]*):" "$work/alone.out" || { cat "$work/alone.out"; fail "alone: no failure"; }
 grep -q "Error Codes: 35300:" "$work/alone.out" || { cat "$work/alone.out"; fail "alone: no error message"; }
+sh "$here/orvane_cycles_alone.sh" "$program" >"$work/alone-runs.out" 2>&1 || { cat "$work/alone-runs.out"; fail "the runs without a driver"; }
 echo "built from the install tree and ran beside the fake driver"
