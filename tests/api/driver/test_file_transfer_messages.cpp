@@ -5,7 +5,7 @@
 #include "framework/socket/socket_test_support.h"
 #include "message/KMessageReader.h"
 #include "message/KMessageWriter.h"
-#include "peers/frame_peer.h"
+#include "peers/frame_wire.h"
 
 #include <gtest/gtest.h>
 

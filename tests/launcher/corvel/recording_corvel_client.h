@@ -15,6 +15,7 @@
 #include "net/KMessageEventHandler.h"
 #include "net/KNetObjectEthernetTCP.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -83,14 +84,21 @@ public:
         return Record("OnRevokeMeasurementHandle(" + std::to_string(handle) + ")");
     }
 
-    // A cell as "type:value/status/timestamp", or "-" for an empty one.
+    // A cell as "type:value/status/timestamp", or "-" for an empty one. A NaN is written with
+    // its sign ("-nan" or "nan") on every platform: C libraries differ in whether they show it.
     static std::string Cell(const KValue* value)
     {
         if (!value)
             return "-";
+        char number[32];
+        const double v = value->GetValue();
+        if (std::isnan(v))
+            std::snprintf(number, sizeof number, "%s", std::signbit(v) ? "-nan" : "nan");
+        else
+            std::snprintf(number, sizeof number, "%g", v);
         char text[96];
-        std::snprintf(text, sizeof text, "%d:%g/%d/%d", value->GetType(), value->GetValue(),
-                      static_cast<int>(value->GetStatus()), static_cast<int>(value->GetTimestamp()));
+        std::snprintf(text, sizeof text, "%d:%s/%d/%d", value->GetType(), number, static_cast<int>(value->GetStatus()),
+                      static_cast<int>(value->GetTimestamp()));
         return text;
     }
 

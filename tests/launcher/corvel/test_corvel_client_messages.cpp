@@ -1,36 +1,11 @@
 // The client's messages to the Corvel server: registration and defaults of all 25 classes,
 // their bodies byte for byte, the remote-update document, the error table, and what a send
-// leaves without a connection or when the transport fails.
+// leaves without a connection (a transport failure: test_corvel_send_failure).
 
+#include "corvel_client_defaults.h"
 #include "corvel_message_support.h"
 #include "framework/archive/error_codes.h"
 #include "framework/message/message_body_support.h"
-#include "framework/net/net_peer_support.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_acknowledgment.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_controlMessage.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_disconnect.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_dumpLog.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_joinMeasurementRun.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_ping.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionDescribe.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionDisable.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionEnumerate.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionInitialise.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionKill.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionRemoteUpdate.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionResume.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueGlobalActionShutdown.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueInputActionArm.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueInputActionDisarm.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueInputActionSample.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueInputActionStart.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueInputActionStop.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueOutputActionSample.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueOutputActionStart.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_queueOutputActionStop.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_subscribeToFeedbackChannel.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_subscribeToNotifications.h"
-#include "launcher/corvel/KMessageCorvelClient2CorvelServer_subscribeToOutputChannelGroup.h"
 #include "recording_corvel_client.h"
 
 #include <gtest/gtest.h>
@@ -42,62 +17,8 @@
 
 namespace {
 
+using namespace corvelclient;
 using namespace corvelpiece;
-
-const uint8_t kZero = 0;
-
-template <class T>
-std::function<MessagePtr()> Make()
-{
-    return [] { return MessagePtr(new T); };
-}
-
-// A class of the family: how its default object is made, its registered base and the bytes
-// of its default body.
-struct Default {
-    const char* name;
-    int classNumber;
-    int base;
-    std::function<MessagePtr()> make;
-    Bytes body;
-};
-
-const std::vector<Default>& Defaults()
-{
-    const Bytes z2(2, kZero);
-    const Bytes z4(4, kZero);
-    const Bytes z6(6, kZero);
-    const Bytes z8(8, kZero);
-    static const std::vector<Default> defaults = {
-        {"ping", 1380, 151, Make<KMessageCorvelClient2CorvelServer_ping>(), {}},
-        {"disconnect", 1381, 151, Make<KMessageCorvelClient2CorvelServer_disconnect>(), {}},
-        {"acknowledgment", 1382, 152, Make<KMessageCorvelClient2CorvelServer_acknowledgment>(), {}},
-        {"subscribeToNotifications", 1383, 155, Make<KMessageCorvelClient2CorvelServer_subscribeToNotifications>(), z6},
-        {"joinMeasurementRun", 1384, 155, Make<KMessageCorvelClient2CorvelServer_joinMeasurementRun>(), z2},
-        {"controlMessage", 1385, 155, Make<KMessageCorvelClient2CorvelServer_controlMessage>(), {0xFF, 0xFF, 0x00, 0x00}},
-        {"queueGlobalActionEnumerate", 1386, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionEnumerate>(), z2},
-        {"queueGlobalActionDescribe", 1387, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionDescribe>(), z2},
-        {"queueGlobalActionInitialise", 1388, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionInitialise>(), z4},
-        {"queueGlobalActionResume", 1389, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionResume>(), z2},
-        {"queueGlobalActionDisable", 1390, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionDisable>(), z2},
-        {"queueGlobalActionShutdown", 1391, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionShutdown>(), z2},
-        {"queueInputActionArm", 1392, 155, Make<KMessageCorvelClient2CorvelServer_queueInputActionArm>(), z4},
-        {"queueInputActionStart", 1393, 155, Make<KMessageCorvelClient2CorvelServer_queueInputActionStart>(), z4},
-        {"queueInputActionSample", 1394, 155, Make<KMessageCorvelClient2CorvelServer_queueInputActionSample>(), z4},
-        {"queueInputActionStop", 1395, 155, Make<KMessageCorvelClient2CorvelServer_queueInputActionStop>(), z4},
-        {"queueInputActionDisarm", 1396, 155, Make<KMessageCorvelClient2CorvelServer_queueInputActionDisarm>(), z4},
-        {"queueOutputActionStart", 1397, 155, Make<KMessageCorvelClient2CorvelServer_queueOutputActionStart>(), z8},
-        {"queueOutputActionSample", 1398, 155, Make<KMessageCorvelClient2CorvelServer_queueOutputActionSample>(), z8},
-        {"queueOutputActionStop", 1399, 155, Make<KMessageCorvelClient2CorvelServer_queueOutputActionStop>(), z8},
-        {"subscribeToOutputChannelGroup", 1400, 155, Make<KMessageCorvelClient2CorvelServer_subscribeToOutputChannelGroup>(), z8},
-        {"subscribeToFeedbackChannel", 1401, 155, Make<KMessageCorvelClient2CorvelServer_subscribeToFeedbackChannel>(), z8},
-        {"dumpLog", 1402, 153, Make<KMessageCorvelClient2CorvelServer_dumpLog>(), {0x00, 0x00}},
-        {"queueGlobalActionKill", 1403, 155, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionKill>(), z2},
-        {"queueGlobalActionRemoteUpdate", 1404, 153, Make<KMessageCorvelClient2CorvelServer_queueGlobalActionRemoteUpdate>(),
-         {0x01, 0x00, 0x20, 0x00, 0x00}},
-    };
-    return defaults;
-}
 
 // The document the launcher's remote update carries, as the archive's XML writer lays it out.
 const std::string kLauncherDocument =
@@ -393,26 +314,4 @@ TEST(CorvelClientMessages, OtherPeersAreRefused)
         EXPECT_EQ(message->ReactToEvent(static_cast<KCorvelConnectionClient*>(nullptr)), 15033);
         EXPECT_EQ(ErrorCodes(), std::vector<int> {15033});
     }
-}
-
-// A connection whose socket the client has closed: every send fails in the transport.
-class CorvelSendFailureTest : public NetPeerTest {};
-
-TEST_F(CorvelSendFailureTest, ATransportFailureIsToppedWithTheClassCode)
-{
-    Start([](framepeer::PeerContext& context) { return framepeer::WaitForClose(context.descriptor, 10000) ? 0 : 1; });
-    RecordingCorvelClient client;
-    client.SetConnection(std::move(net));
-    client.connection->Close();
-    for (const Default& d : Defaults()) {
-        SCOPED_TRACE(d.name);
-        ClearErrors();
-        const MessagePtr message = d.make();
-        EXPECT_EQ(message->GenerateEvent(static_cast<KCorvelConnectionClient*>(&client)), d.classNumber * 100);
-        const std::vector<int> codes = ErrorCodes();
-        ASSERT_GE(codes.size(), 2u);
-        EXPECT_EQ(codes.back(), d.classNumber * 100);
-        EXPECT_EQ(codes[codes.size() - 2], KNetObjectEthernet::kErrorSend);
-    }
-    client.SetConnection(nullptr);
 }
