@@ -1,7 +1,7 @@
 #!/bin/sh
 # The example program without a measuring driver, on every platform (the Windows build runs
-# orvane_cycles.exe under wine, beside OrvaneAPI.dll). Every run works in a new folder and
-# looks for no driver:
+# orvane_cycles.exe under wine, from a folder holding it and OrvaneAPI.dll alone). Every run
+# works in a new folder and looks for no driver:
 #   1. a wrong argument: the usage on standard error, nothing on standard output, status 2;
 #   2. --settings-only without a file: default settings written, 3 markers and StreamAll saved
 #      into an enciphered settings archive;
@@ -18,6 +18,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
 . "$(cd "$(dirname "$0")" && pwd)/package_support.sh"
+
+# A Windows program runs from a folder holding only our files: the program and the DLL.
+if [ -f "$(dirname "$program")/OrvaneAPI.dll" ]; then
+  mkdir "$work/folder"
+  cp "$program" "$(dirname "$program")/OrvaneAPI.dll" "$work/folder/"
+  program=$work/folder/$(basename "$program")
+fi
 
 # run NAME STATUS [ARGUMENT...]: the program in $work/run; its lines in NAME.out and NAME.err.
 run() {
