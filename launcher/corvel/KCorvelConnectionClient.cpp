@@ -93,6 +93,7 @@ void KCorvelConnectionClient::Close()
     serverState_ = kUnknownServerState;
     serverDisconnected_ = false;
     connectionLost_ = false;
+    disconnectRequested_ = false;
 }
 
 int KCorvelConnectionClient::HandleEvents()
@@ -105,10 +106,11 @@ int KCorvelConnectionClient::HandleEvents()
     // request's wait, that still uses the connections and their event handler.
     int closed = 0;
     if (depth_ == 1) {
-        if (connectionLost_) {
+        if (connectionLost_ || disconnectRequested_) {
             ChangeState(kIdle);
             connectionLost_ = false;
             serverDisconnected_ = false;
+            disconnectRequested_ = false;
         } else if (result == 0 && serverDisconnected_) {
             closed = ChangeState(kIdle);
             if (closed == 0)
@@ -156,11 +158,17 @@ int KCorvelConnectionClient::ConnectToServer(const std::string& acceptedAddress,
 
 int KCorvelConnectionClient::DisconnectFromServer()
 {
-    if (state_ == kIdle)
+    if (state_ == kIdle || disconnectRequested_)
         return 0;
     // While connecting there is nothing to send it on; the send then fails, which changes nothing.
     KMessageCorvelClient2CorvelServer_disconnect message;
     message.GenerateEvent(this);
+    // From a callback inside a pass or a request's wait, the connections and their event
+    // handler are still in use: the outermost pass, or the wait, closes them when it ends.
+    if (depth_ > 0) {
+        disconnectRequested_ = true;
+        return 0;
+    }
     if (ChangeState(kIdle) != 0)
         return K_CASCADE_ERROR(kErrorDisconnect);
     return 0;
@@ -168,7 +176,7 @@ int KCorvelConnectionClient::DisconnectFromServer()
 
 int KCorvelConnectionClient::Request(KMessage& request, int code)
 {
-    if (state_ != kConnected)
+    if (state_ != kConnected || disconnectRequested_)
         return K_ROOT_ERROR(kErrorNotConnected);
     if (request.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(code);
@@ -177,6 +185,9 @@ int KCorvelConnectionClient::Request(KMessage& request, int code)
     ++depth_;
     const int waited = eventHandler_->WaitForReply(request.GetMessageNumber(), kReplyTimeoutMs);
     --depth_;
+    // A disconnect asked for inside a wait that no pass encloses is carried out here.
+    if (depth_ == 0 && disconnectRequested_)
+        ChangeState(kIdle);
     if (waited != 0)
         return K_CASCADE_ERROR(code);
     return 0;

@@ -27,8 +27,9 @@ class KValue;
 // between the new state and the one being left, which does its exit work (stopping the
 // connector, closing both connections). Callbacks of the owner run inside HandleEvents, inside
 // the waits of the requests and inside ConnectToServer; a nesting count (a request's wait counts
-// as a pass) lets only the outermost event-handling pass act on the server's disconnect or on a
-// lost connection, so no connection is deleted while an outer pass or a wait still uses it.
+// as a pass) lets only the outermost event-handling pass act on the server's disconnect, on a
+// lost connection or on a disconnect asked for from a callback, so no connection is deleted
+// while an outer pass or a wait still uses it.
 //
 // Connecting steps the connector every 100 ms and gives up after 5000 ms; each request waits at
 // most 5000 ms for its acknowledgement. A time budget bounds how long one event-handling pass
@@ -76,7 +77,9 @@ public:
     int ConnectToServer(const std::string& acceptedAddress, const std::string& acceptedMask, std::string* serverAddress,
                         const std::string& rejectedAddress, const std::string& rejectedMask);
 
-    // Sends the disconnect (when there is a connection to send it on) and returns to Idle.
+    // Sends the disconnect (when there is a connection to send it on) and returns to Idle; from
+    // a callback inside a pass or a request's wait, Idle comes when that ends, and no request
+    // is sent meanwhile.
     int DisconnectFromServer();
 
     int GetServerState() const { return serverState_; }
@@ -136,6 +139,7 @@ private:
     KCorvelConnection* owner_;
     bool serverDisconnected_ = false;
     bool connectionLost_ = false;  // by a nested pass, for the outermost one to close
+    bool disconnectRequested_ = false;  // inside a pass or a wait, for its end to close
     int depth_ = 0;
     std::unique_ptr<KNetObjectEthernetTCP> primary_;
     std::unique_ptr<KMessageEventHandler<KCorvelConnectionClient>> eventHandler_;

@@ -475,6 +475,57 @@ TEST(CorvelConnection, APassInsideARequestsWaitLeavesTheConnectionsToTheNextPass
     EXPECT_EQ(connection.GetClient().GetState(), KCorvelConnectionClient::kIdle);
 }
 
+TEST(CorvelConnection, AHandlerThatDisconnectsLeavesTheClosingToTheOutermostPass)
+{
+    // A state-change handler disconnects while the connections are in use: inside an
+    // event-handling pass (the state change the server sends after its result, together with
+    // its own disconnect), or inside a request's wait (the chatty server's state change before
+    // the acknowledgement; no result follows, so that the server reads the disconnect next).
+    // The disconnect goes out at once; the pass or the wait carries on on the connections, and
+    // they are closed when it ends.
+    struct Case {
+        const char* name;
+        bool inWait;
+    };
+    for (const Case& c : {Case{"pass", false}, Case{"wait", true}}) {
+        SCOPED_TRACE(c.name);
+        CorvelServerScript script;
+        CorvelResult result;
+        if (c.inWait)
+            result.kind = CorvelResult::Silence;
+        script.results = {result};
+        script.chatty = c.inWait;
+        script.stateBurst = c.inWait ? 0 : 1;
+        script.end = c.inWait ? CorvelServerScript::Wait : CorvelServerScript::Disconnect;
+        Session session(script);
+        KCorvelConnection& connection = *session.connection;
+        States states;
+        int disconnected = -1;
+        int stateInside = -1;
+        states.then = [&] {
+            if (disconnected != -1)
+                return;
+            disconnected = connection.DisconnectFromCorvel();
+            stateInside = connection.GetClient().GetState();
+        };
+        ASSERT_TRUE(session.Connect(&states));
+        // The registration is taken in by a pass, before the request's wait.
+        ASSERT_EQ(connection.HandleEvents(), 0);
+
+        EXPECT_EQ(connection.QueueDisable(&session.results), 0);
+        HandleWhile(connection, [&] { return states.seen.empty(); });
+        EXPECT_EQ(disconnected, 0);
+        EXPECT_EQ(stateInside, KCorvelConnectionClient::kConnected);
+        EXPECT_EQ(connection.GetClient().GetState(), KCorvelConnectionClient::kIdle);
+        EXPECT_EQ(connection.GetClient().GetClientServerConnection(), nullptr);
+        if (c.inWait) {
+            const std::vector<std::string> primary = session.server.Frames('P');
+            ASSERT_FALSE(primary.empty());
+            EXPECT_EQ(primary.back().substr(2, 2), U16(1381));
+        }
+    }
+}
+
 TEST(CorvelConnection, ALostConnectionBringsIdle)
 {
     // The server closes both connections, or sends half a message whose rest never comes: the
