@@ -53,6 +53,8 @@ cmake_args=(
 # A compiler cache, where one is installed, shares objects between checkouts of the tree.
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$PWD"
+  # The tests' precompiled header: without these ccache caches none of the sources that use it.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
