@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config mold
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpugixml-dev
   libeigen3-dev libssl-dev
