@@ -12,7 +12,10 @@ variant=release
 cmake_args=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = "--sanitize" ]; then
   variant=asan
-  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DK_SANITIZE=ON -DK_BUILD_BENCH=OFF)
+  # Line tables only: the sanitizers' stack traces read no more, and full debug information
+  # costs the build much time in the compiler and the linker.
+  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DK_SANITIZE=ON -DK_BUILD_BENCH=OFF
+              -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
   shift
 fi
 
