@@ -62,10 +62,11 @@ if [ "$count" -eq 0 ]; then
   exit 1
 fi
 
-# In CI every target gets up to 20 s, less when there are many: the runs share a budget of
-# about 8 minutes of wall time, with FUZZ_JOBS at once, and never drop below 5 s.
+# In CI every target runs its whole seed corpus first (libFuzzer's time limit never cuts it
+# short) and then fuzzes briefly: up to 20 s, less when there are many, since the runs share
+# a budget of about 2 minutes of wall time with FUZZ_JOBS at once; never below 5 s.
 if [ $ci = 1 ]; then
-  budget=480
+  budget=120
   seconds=$(( budget * jobs / count ))
   [ "$seconds" -gt 20 ] && seconds=20
   [ "$seconds" -lt 5 ] && seconds=5
