@@ -27,6 +27,7 @@ public:
     KSettings();
     // Copies every member of the other record.
     explicit KSettings(const KSettings* other);
+    KSettings(const KSettings& other) = default;
     ~KSettings();
     KSettings& operator=(const KSettings& other);
 

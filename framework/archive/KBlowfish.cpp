@@ -189,8 +189,8 @@ bool KBlowfish::EncryptHexString(std::string& text, int mode) const
     if (text.empty())
         return false;
     const std::size_t padded = (text.size() / kBlockBytes) * kBlockBytes + kBlockBytes;
-    std::vector<unsigned char> bytes(padded, 0);
-    std::memcpy(bytes.data(), text.data(), text.size());
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    bytes.resize(padded, 0);
     Run(bytes.data(), bytes.data(), padded, mode, true);
 
     std::string hex(2 * padded + 1, '\0');

@@ -271,7 +271,7 @@ int KArchiveM::ReadScalar(const std::string& name, T* value)
     std::string text;
     if (const int result = FindValueOfKind(name, text, kPlain, kReadObject, kReadObjectTypeMismatch))
         return result;
-    T converted;
+    T converted{};
     if (GetValue(text, converted) != 0)
         return K_CASCADE_ERROR(kReadObjectSyntaxError);
     *value = converted;

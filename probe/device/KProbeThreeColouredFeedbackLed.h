@@ -63,7 +63,7 @@ public:
     void RaiseOrangeMark(uint32_t mark);
 
 private:
-    KConnectionToProbe* connection_;
+    [[maybe_unused]] KConnectionToProbe* connection_;
     uint32_t redMark_ = 0;
     uint32_t orangeMark_ = 0;
     int holdTime_ = kDefaultHoldTime;

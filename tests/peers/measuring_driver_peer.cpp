@@ -380,7 +380,7 @@ std::string DescribeCommand(uint16_t number, const std::string& body, uint16_t d
             out << " camera " << camera;
         return out.str() + transfer;
     }
-    case 284:
+    case kClientAcknowledgement:
         if (!body.empty())
             return "malformed";
         if (devicesNumber != 0 && replyTo == devicesNumber)

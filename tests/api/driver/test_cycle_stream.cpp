@@ -261,8 +261,9 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
     for (int i = 0; i < 3; ++i) {
         ClearErrors();
         ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
-        if (previous != 0)
+        if (previous != 0) {
             EXPECT_EQ(CycleNumber(proxy), previous + 1) << "every streamed cycle in turn";
+        }
         previous = CycleNumber(proxy);
     }
     // Cycles pile up unread before the stream stops.
@@ -381,8 +382,9 @@ TEST(CycleStream, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMa
             ASSERT_EQ(proxy.InitialiseDriver(&settings, &windows), 0) << testing::PrintToString(ErrorCodes());
             ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
             const auto* markers = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
-            if (markers)
+            if (markers) {
                 EXPECT_EQ(markers->GetNumberOfMarkers(), row.markers);
+            }
             continue;
         }
         EXPECT_EQ(proxy.InitialiseDriver(&settings, &windows), 35349);
@@ -485,8 +487,9 @@ TEST(BufferedCycles, ADownloadInBatchesPerController)
         ClearErrors();
         ASSERT_EQ(proxy.NextCycle(), 0) << cycle << testing::PrintToString(ErrorCodes());
         ASSERT_EQ(CycleNumber(proxy), cycle);
-        if (cycle == 1 || cycle == 655 || cycle == 656)
+        if (cycle == 1 || cycle == 655 || cycle == 656) {
             EXPECT_EQ(Reported(registered, "command received 287"), cycle == 656 ? 2u : 1u) << cycle;
+        }
     }
     // The end mark of the final batch.
     ClearErrors();

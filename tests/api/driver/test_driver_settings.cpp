@@ -25,12 +25,15 @@ void WriteSettingsFile(const std::string& file, KAnyObject* cycle, const int* on
 {
     KArchiveXML archive(file, 0, true, "");
     ASSERT_EQ(archive.OpenNew(), 0);
-    if (cycle)
+    if (cycle) {
         ASSERT_EQ(archive.WriteObject("CycleSettings", *cycle), 0);
-    if (onlyLocal)
+    }
+    if (onlyLocal) {
         ASSERT_EQ(archive.WriteObject("OnlyConnectToLocalDrivers", static_cast<unsigned short>(*onlyLocal)), 0);
-    if (camera)
+    }
+    if (camera) {
         ASSERT_EQ(archive.WriteObject("CameraSettings", *camera), 0);
+    }
     ASSERT_EQ(archive.Close(), 0);
 }
 

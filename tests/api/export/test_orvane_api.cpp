@@ -350,8 +350,9 @@ TEST(OrvaneAPI, AStreamThisApplicationStartsAndStops)
     uint16_t previous = 0;
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
-        if (previous != 0)
+        if (previous != 0) {
             EXPECT_EQ(CycleNumber(api), previous + 1) << "every streamed cycle in turn";
+        }
         previous = CycleNumber(api);
     }
     ASSERT_EQ(api.StopMeasurements(false), 0) << LastError(api);

@@ -22,7 +22,8 @@ TEST(RegistrationLink, ErrorCodesOfUnreferencedUnitsAreRegistered)
     EXPECT_EQ(map->HasText(999001), 1);
     // The event log's unit is a framework unit this program never calls (the launcher's build
     // registers none of its texts); so is the UDP socket's, in every build.
-    if (kRegistersLoggerTexts)
+    if (kRegistersLoggerTexts) {
         EXPECT_EQ(map->GetText(120008), "KLogger::WriteBinary() Error  \n\t (KLOGGER_WRITEBINARY)");
+    }
     EXPECT_EQ(map->GetText(4300), "KSocketUDP::Open() Error  \n\t (KSOCKETUDP_OPEN)");
 }

@@ -31,8 +31,9 @@ TEST(LocalAddresses, AsTheBuildCountsThem)
 TEST(LocalAddresses, EventHandlerCodesHaveTextsOutsideTheLauncher)
 {
     for (int code = 17000; code <= 17005; ++code) {
-        if (kSocketLocalAddressesFromHostName)
+        if (kSocketLocalAddressesFromHostName) {
             EXPECT_FALSE(KErrorMap::GetInstance()->HasText(code)) << code;
+        }
     }
     EXPECT_EQ(KErrorMap::GetInstance()->HasText(17003) != 0, !kSocketLocalAddressesFromHostName);
 }

@@ -81,8 +81,9 @@ protected:
     void TearDown() override
     {
         proxy.reset();
-        if (service)
+        if (service) {
             EXPECT_EQ(service->Finish(), 0);
+        }
     }
 
     std::unique_ptr<KRouterHelperProxy> proxy = std::make_unique<KRouterHelperProxy>();
