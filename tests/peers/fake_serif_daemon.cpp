@@ -31,6 +31,8 @@
 //   board mute OPCODE                       never answer this opcode
 //   board stray OPCODE                      first send an error answer (3) to another message
 //                                           number
+//   board slow OPCODE POLLS                 answer the next POLLS polls after this opcode
+//                                           with nothing, then deliver its answers
 //   strober echo                            the probe echoes what it is sent
 //   strober chunk N                         the probe's answers go out N bytes per message
 //   strober reply STATUS [HEX]              the probe's answer to the next strober send
@@ -74,7 +76,7 @@
 //   command id=N reply=N opcode=N data=HEX          a message from the client
 //   return withheld id=N | return oversize id=N
 //   answer reply=N word=N data=HEX                  the board queues an answer
-//   board mute opcode=N
+//   board mute opcode=N | board slow opcode=N polls=N
 //   strober-config port=P byte=N
 //   strober-send port=P bytes=HEX
 //   strober-data port=P status=N bytes=HEX          the probe answers
@@ -83,6 +85,7 @@
 //   applied LINE | refused LINE: REASON             a line given while running
 //   delivered id=N reply=N data=HEX                 a poll takes a queued message
 //   poll unanswered | poll answered oversize id=N
+//   poll answered empty, answer due in N polls      a slow answer is held back
 //   malformed length=N                              the client's message was too long
 //   died on opcode=N
 //   exit                                            after SIGTERM or SIGINT

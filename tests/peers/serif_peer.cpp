@@ -250,6 +250,8 @@ bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStro
             board.muted.insert(static_cast<uint16_t>(number(1)));
         else if (what == "stray" && args.size() == 2)
             board.strays.insert(static_cast<uint16_t>(number(1)));
+        else if (what == "slow" && args.size() == 3)
+            board.slow[static_cast<uint16_t>(number(1))] = static_cast<int>(number(2));
         else
             return false;
         return ok;
@@ -436,6 +438,11 @@ bool FakeSerifDaemon::Serve(int client)
             log_ << "poll unanswered" << std::endl;
             return true;
         }
+        if (emptyPolls_ > 0) {
+            --emptyPolls_;
+            log_ << "poll answered empty, answer due in " << emptyPolls_ << " polls" << std::endl;
+            return WriteMessage(client, Message {});
+        }
         Message next;
         const bool nothing = outbox_.empty();
         if (!nothing) {
@@ -488,6 +495,11 @@ bool FakeSerifDaemon::Serve(int client)
     }
     for (const Message& message : board_.Command(msgId, body))
         outbox_.push_back(message);
+    const auto slow = script_.board.slow.find(opcode);
+    if (slow != script_.board.slow.end()) {
+        emptyPolls_ = slow->second;
+        log_ << "board slow opcode=" << opcode << " polls=" << emptyPolls_ << std::endl;
+    }
     return true;
 }
 

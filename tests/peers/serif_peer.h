@@ -119,6 +119,8 @@ struct BoardScript {
     uint8_t queryByte = 0;
     std::map<uint16_t, uint16_t> refusals;   // opcode -> error number answered instead
     std::set<uint16_t> muted;                // opcodes never answered
+    std::map<uint16_t, int> slow;            // opcode -> polls answered with nothing before
+                                             // its answer is delivered
     std::set<uint16_t> strays;               // opcodes whose answer an error answer to another
                                              // message number precedes
 };
@@ -148,7 +150,7 @@ struct DaemonScript {
 //   trickle
 //   deliver MSG_ID REPLY_ID HEXBODY
 //   board device-id N | serial N | core-version A.B | extension-version A.B | query-byte N
-//   board refuse OPCODE WORD | mute OPCODE | stray OPCODE
+//   board refuse OPCODE WORD | mute OPCODE | stray OPCODE | slow OPCODE POLLS
 //   strober echo | strober chunk N | strober reply STATUS [HEXBYTES]
 // Empty lines and lines starting with # are ignored.
 bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStroberDevice& device,
@@ -209,6 +211,8 @@ private:
     // An answer held back until the client's next message: by then the client has given up
     // waiting for it, however slowly it runs.
     std::string held_;
+    // Polls still to be answered with nothing before the board's answers go out.
+    int emptyPolls_ = 0;
     int listener_ = -1;
     LineHandler lineHandler_;
     std::multimap<int, std::string> timedLines_;

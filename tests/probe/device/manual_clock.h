@@ -2,7 +2,7 @@
 #define MANUAL_CLOCK_H
 
 // A clock that stands still until a test moves it: long delays pass at once. A sleep on it
-// moves it by the time slept.
+// moves it by the time slept, and a reading by the step a test sets (none at first).
 
 #include "util/KClock.h"
 
@@ -12,6 +12,7 @@ class ManualClock : public KClock {
 public:
     KMillisecondStamp Now() const override
     {
+        milliseconds_ += step_;
         KMillisecondStamp stamp;
         stamp.seconds = static_cast<int32_t>(milliseconds_ / 1000);
         stamp.milliseconds = static_cast<uint16_t>(milliseconds_ % 1000);
@@ -22,8 +23,13 @@ public:
 
     void Advance(int milliseconds) { milliseconds_ += milliseconds; }
 
+    // From now on every reading moves the clock by the milliseconds before it is read: a wait
+    // that reads it once a round passes that much time a round.
+    void AdvanceEachReading(int milliseconds) { step_ = milliseconds; }
+
 private:
     mutable int64_t milliseconds_ = 1000000;
+    int step_ = 0;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The timing board against the fake serial-interface daemon and its board, in their own
 // process.
 
+#include "manual_clock.h"
 #include "probe/device/KTimingBoard.h"
 #include "serif_test_support.h"
 
@@ -334,6 +335,38 @@ TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
     const std::vector<uint8_t> tooMany(SERIFMSG_MAXLEN - 1, 0x20);
     EXPECT_EQ(12342, board->SendToStroberPort(1033, static_cast<uint16_t>(tooMany.size()), tooMany.data()));
     EXPECT_EQ(std::vector<int>({2610, 12342}), ErrorCodes());
+}
+
+// The board's answer to a strober-port command is waited for 1000 ms and no longer. The
+// board holds its answer back for a number of polls, and the answer clock passes 100 ms at
+// each reading, one before every poll: the answer comes at (polls + 1) x 100 ms.
+TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
+{
+    struct Case {
+        uint16_t opcode;
+        int emptyPolls;
+        int result;
+        std::vector<int> tree;
+    };
+    const Case cases[] = {
+        {1033, 9, 0, {}},                       // at 1000 ms
+        {1033, 10, 12342, {12347, 12342}},      // at 1100 ms
+        {1024, 9, 0, {}},
+        {1024, 10, 12341, {12347, 12341}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.opcode) + " after " + std::to_string(c.emptyPolls) + " empty polls");
+        ManualClock clock;
+        auto board = Connected({"board slow " + std::to_string(c.opcode) + " " + std::to_string(c.emptyPolls)});
+        clock.AdvanceEachReading(100);
+        board->SetAnswerClock(clock);
+        const uint8_t byte = 0x20;
+        EXPECT_EQ(c.result, c.opcode == 1024 ? board->ConfigStroberPort(c.opcode, 10, 0, 0, 0)
+                                             : board->SendToStroberPort(c.opcode, 1, &byte));
+        EXPECT_EQ(c.tree, ErrorCodes());
+        // The wait polled on every round, and gave up only with the answer still held back.
+        EXPECT_EQ(static_cast<std::size_t>(c.emptyPolls), daemon_->LinesStartingWith("poll answered empty").size());
+    }
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:
