@@ -107,12 +107,18 @@ TEST_F(SerifClient, ConnectResultFollowsTheAcceptReply)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Start({c.script});
+        const int before = OpenDescriptorCount();
         const int result = Connect();
         if (c.expected == 0) {
             EXPECT_GE(result, 0);
             EXPECT_TRUE(daemon_->WaitForLine("client connected"));
         } else {
             EXPECT_EQ(c.expected, result);
+            // A failed connect closes its socket: attempts repeated as the probe process
+            // repeats them use up no descriptors.
+            for (int attempt = 0; attempt < 20; ++attempt)
+                ASSERT_EQ(c.expected, Connect());
+            EXPECT_EQ(before, OpenDescriptorCount());
         }
         if (descriptor_ >= 0)
             serif_close(descriptor_);
