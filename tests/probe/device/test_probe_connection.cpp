@@ -36,7 +36,7 @@ TEST_F(ProbeConnection, ConnectingReportsTheProbeAndBlinksTheExteriorLed)
     EXPECT_EQ(std::vector<std::string>(), link_.New());
     EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
     EXPECT_EQ(0, Tick(100));
-    EXPECT_EQ(Connection::kConnected, connection.GetState());
+    ASSERT_EQ(Connection::kConnected, connection.GetState());
     EXPECT_EQ(std::vector<std::string>({"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"}), link_.New());
     EXPECT_EQ(std::vector<std::string>({"1", "2", "17", "16", "34"}), NewProbeCommands());
     EXPECT_NE(nullptr, connection.GetProbeCommunicator());
@@ -61,6 +61,39 @@ TEST_F(ProbeConnection, ConnectingReportsTheProbeAndBlinksTheExteriorLed)
     EXPECT_NEAR(800, at[4], 20);
     EXPECT_NEAR(950, at[5], 20);
     EXPECT_EQ(KProbeFeedbackLed::kNotActive, connection.GetFeedbackLed(1)->GetState());
+}
+
+// Without a daemon there is no timing board: each failed attempt starts the wait for the next
+// one anew, so that over three seconds of ticks the board is tried once a second.
+TEST_F(ProbeConnection, WithoutATimingBoardItIsTriedOnceASecond)
+{
+    Connection& connection = Start();
+    daemon_.reset();
+    std::vector<int64_t> attempts;
+    int failed = 0;
+    testing::internal::CaptureStdout();
+    for (int tick = 0; tick < 300 && failed == 0; ++tick) {
+        ResetErrors();
+        failed = Tick(10);
+        // An attempt leaves its failure in the tree, dismissed; a tick that waits leaves none.
+        if (!ErrorCodes().empty()) {
+            const KMillisecondStamp now = clock_.Now();
+            attempts.push_back(now.seconds * int64_t {1000} + now.milliseconds);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, failed);
+    EXPECT_FALSE(meta_->IsConnected());
+    EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    // Three, and one more when this is the process's first attempt, which comes at once.
+    ASSERT_GE(attempts.size(), 3u);
+    ASSERT_LE(attempts.size(), 4u);
+    // A tick that waits moves the clock by 11 ms (its own 10 and the 1 ms it sleeps), so the
+    // first tick that finds more than 999 ms passed comes exactly 1000 ms after the attempt.
+    std::vector<int64_t> gaps;
+    for (std::size_t i = 1; i < attempts.size(); ++i)
+        gaps.push_back(attempts[i] - attempts[i - 1]);
+    EXPECT_EQ(std::vector<int64_t>(gaps.size(), 1000), gaps);
 }
 
 TEST_F(ProbeConnection, EachProbeKindConnectsOnItsPortAndAWrongOneIsSoughtAgain)
@@ -152,7 +185,7 @@ TEST_F(ProbeConnection, CommandsAreDroppedWhileTheWirelessLinkIsDown)
     Change("probe wireless down");
     EXPECT_EQ(0, Tick());
     EXPECT_TRUE(connection.IsWirelessNotResponding());
-    EXPECT_EQ(Connection::kConnected, connection.GetState());
+    ASSERT_EQ(Connection::kConnected, connection.GetState());
     EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(Wireless not responding)"}), link_.New());
     NewProbeCommands();
 
@@ -229,7 +262,7 @@ TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
     Connected();
     EXPECT_EQ(40009, connection_->SetSettings(3, 100, 200, 9, 3));
     EXPECT_EQ(std::vector<int>({45110, 41900, 40307, 40009}), ErrorCodes());
-    EXPECT_EQ(Connection::kConnected, connection_->GetState());
+    ASSERT_EQ(Connection::kConnected, connection_->GetState());
     EXPECT_EQ(1500, connection_->GetButtons()->GetButtonPressDelay());
     EXPECT_EQ(40006, connection_->SetFeedbackLed(2, 1000, 400, 100));
 }

@@ -183,6 +183,7 @@ TEST_F(ProbeDeviceModels, TheSingleColourLedsAreSwitchedOnlyWhenTheyEnterOrLeave
     EXPECT_EQ(0, connection.SetFeedbackLed(0, -1, 500, 0));
     EXPECT_EQ(0, TicksFor(2000));
     EXPECT_EQ(Strings(), NewCommandsAmong(acquisition));
+    ASSERT_NE(nullptr, connection.GetFeedbackLed(0));
     EXPECT_EQ(KProbeFeedbackLed::kActiveOff, connection.GetFeedbackLed(0)->GetState());
 }
 
