@@ -7,6 +7,7 @@
 //                    [--controller SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]]...
 //                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
 //                    [--stream-burst N] [--batch-fault foreign|index|oversize] [--cycle-markers N]
+//                    [--zero-buffered-cycle N]
 //                    [--on CLASS=STEPS]... [--on-connect STEPS] [--run-for MS]
 //
 // It uses the system's group and ports (225.0.0.37:10000, 50010, 50011): run it in the test

@@ -45,8 +45,10 @@ constexpr uint16_t kClientAcknowledgement = 284;
 constexpr uint16_t kCycleData = 295;
 constexpr uint16_t kClearReceiveBuffer = 296;
 constexpr uint16_t kCycleDataBuffer = 300;
-// The cycles of one batch take at most this many bytes.
+// The cycles of one batch take at most this many bytes, after a header of its count, cycle
+// size, controller index and last flag.
 constexpr std::size_t kBatchBytes = 65513;
+constexpr std::size_t kBatchHeaderBytes = 10;
 
 struct CommandKind {
     uint16_t number;
@@ -820,8 +822,14 @@ private:
         const bool last = count == remaining;
         const bool endMark = last && count < capacity;
         const uint16_t first = static_cast<uint16_t>(bufferedSent_ + 1);
+        const uint32_t zero = script_.zeroBufferedCycle;
+        const bool zeroInBatch = zero >= first && zero < first + count;
         for (int c = 0; c < controllers; ++c) {
             std::string body = CycleBatchBody(layout_, c, first, count, last, endMark);
+            if (zeroInBatch) {
+                const std::size_t size = ControllerShareSize(layout_, c);
+                body.replace(kBatchHeaderBytes + (zero - first) * size, size, std::string(size, '\0'));
+            }
             uint16_t classNumber = kCycleDataBuffer;
             if (c == 0 && script_.batchFault == "foreign") {
                 classNumber = kAcknowledgement;
@@ -839,6 +847,7 @@ private:
             Say("data sent batch controller " + std::to_string(c) + " cycles " + std::to_string(count) + " from "
                 + std::to_string(first) + " size " + std::to_string(ControllerShareSize(layout_, c))
                 + (last ? " last" : "") + (endMark ? " end-mark" : "")
+                + (zeroInBatch ? " zero " + std::to_string(zero) : "")
                 + (script_.batchFault.empty() || c != 0 ? "" : " fault " + script_.batchFault));
         }
         bufferedSent_ += count;
@@ -1091,7 +1100,8 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             script.batchFault = value;
         } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
                    || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
-                   || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers") {
+                   || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers"
+                   || option == "--zero-buffered-cycle") {
             if (!ParseNumber(value, number)) {
                 error = option + " " + value + ": not a number";
                 return false;
@@ -1112,6 +1122,8 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.streamBurst = number;
             else if (option == "--cycle-markers")
                 script.cycleMarkers = static_cast<int32_t>(std::min<uint32_t>(number, 0xFFFF));
+            else if (option == "--zero-buffered-cycle")
+                script.zeroBufferedCycle = number;
             else
                 script.runForMs = static_cast<int>(number);
         } else if (option == "--controller") {

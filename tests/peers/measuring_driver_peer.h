@@ -113,6 +113,9 @@ struct DriverScript {
     uint32_t invalidCycle = 0;
     uint32_t streamBurst = 0;
     std::string batchFault;
+    // The number of the buffered cycle sent as an all-zero share of every controller, wherever
+    // its batch puts it (0: none).
+    uint32_t zeroBufferedCycle = 0;
     // The markers (and exposures) that polled and streamed cycles carry, whatever
     // InitialiseDriver asked for; -1: as it asked. Batches keep the layout it asked for.
     int32_t cycleMarkers = -1;

@@ -458,7 +458,8 @@ TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays
 
 TEST(BufferedCycles, ADownloadInBatchesPerController)
 {
-    Registered registered({"--buffered-cycles", "700"});
+    // Cycle 300 of the first batch is all zeros: only in the final batch does that end the data.
+    Registered registered({"--buffered-cycles", "700", "--zero-buffered-cycle", "300"});
     KT850DriverProxy& proxy = *registered.proxy;
 
     // A stream mode has no buffered cycles.
@@ -486,7 +487,7 @@ TEST(BufferedCycles, ADownloadInBatchesPerController)
     for (int cycle = 1; cycle <= 700; ++cycle) {
         ClearErrors();
         ASSERT_EQ(proxy.NextCycle(), 0) << cycle << testing::PrintToString(ErrorCodes());
-        ASSERT_EQ(CycleNumber(proxy), cycle);
+        ASSERT_EQ(CycleNumber(proxy), cycle == 300 ? 0 : cycle);
         if (cycle == 1 || cycle == 655 || cycle == 656) {
             EXPECT_EQ(Reported(registered, "command received 287"), cycle == 656 ? 2u : 1u) << cycle;
         }
