@@ -13,8 +13,6 @@
 #include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
 #include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_resume.h"
-#include "api/driver/KMessageDriverProxy2Driver_startStream.h"
-#include "api/driver/KMessageDriverProxy2Driver_stopStream.h"
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
 #include "api/record_test_support.h"
@@ -103,22 +101,6 @@ void Initialise(Registered& registered, const KT850CycleSettings& cycle,
     ClearErrors();
     ASSERT_EQ(registered.proxy->InitialiseDriver(&cycle, &camera), 0) << testing::PrintToString(ErrorCodes());
     ASSERT_NE(registered.driver.WaitForLine("command received 271"), "");
-}
-
-// What StartStream and StopStream do to the driver and the proxy's stream state.
-void StartStream(Registered& registered)
-{
-    KMessageDriverProxy2Driver_startStream start(registered.proxy->GetServerID());
-    ASSERT_EQ(start.GenerateEvent(registered.proxy.get()), 0);
-    registered.proxy->SetStreamState(true);
-}
-
-void StopStream(Registered& registered)
-{
-    KMessageDriverProxy2Driver_stopStream stop(registered.proxy->GetServerID());
-    ASSERT_EQ(stop.GenerateEvent(registered.proxy.get()), 0);
-    registered.proxy->SetStreamState(false);
-    registered.proxy->DiscardWaitingCycles();
 }
 
 // The codes the tree ends with, from the top down.
@@ -230,7 +212,7 @@ TEST(CycleStream, StreamLatestKeepsTheNewestAndWaitsATenthOfAPeriodWhenNothingCa
     Registered registered({"--stream-burst", "3"}, &clock);
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10, 66666, kStreamLatest));
-    StartStream(registered);
+    ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
     ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
 
     ClearErrors();
@@ -256,7 +238,7 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
     Registered registered({});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x20, 20000, kStreamAll));
-    StartStream(registered);
+    ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
     uint16_t previous = 0;
     for (int i = 0; i < 3; ++i) {
         ClearErrors();
@@ -266,20 +248,21 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
         }
         previous = CycleNumber(proxy);
     }
-    // Cycles pile up unread before the stream stops.
-    KSleep(200);
-    StopStream(registered);
+    // Cycles pile up unread before the stream stops; stopping it drops them.
+    ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + std::to_string(previous + 3) + " "), "");
+    ASSERT_EQ(proxy.StopStream(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_FALSE(proxy.IsInStreamState());
     ASSERT_NE(registered.driver.WaitForLine("stream stopped"), "");
     int lastOfTheOldStream = 0;
     for (const std::string& line : registered.driver.LinesWith("data sent CycleData"))
         lastOfTheOldStream = std::max(lastOfTheOldStream, SentCycle(line));
     ASSERT_GT(lastOfTheOldStream, previous + 1);
 
-    StartStream(registered);
+    ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
     EXPECT_GT(CycleNumber(proxy), lastOfTheOldStream);
-    StopStream(registered);
+    ASSERT_EQ(proxy.StopStream(), 0) << testing::PrintToString(ErrorCodes());
 }
 
 TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
