@@ -95,6 +95,16 @@ TEST_F(CorvelConnectionHandlers, HandlersAreCalledInAddressOrderAndRegistrations
     connection.OnStateChange(4);
     EXPECT_EQ(calls, (std::vector<std::string>{"a:4", "b:4"}));
     EXPECT_EQ(connection.UnregisterStateChangeHandler(&handlers[2]), KCorvelConnection::kErrorStateChangeNotRegistered);
+
+    // A handler that removes itself: the one after it is still called in the same dispatch.
+    calls.clear();
+    handlers[0].during = [&]() { EXPECT_EQ(connection.UnregisterStateChangeHandler(&handlers[0]), 0); };
+    connection.OnStateChange(5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:5", "b:5"}));
+    ASSERT_EQ(connection.HandleEvents(), 0);
+    calls.clear();
+    connection.OnStateChange(6);
+    EXPECT_EQ(calls, std::vector<std::string>{"b:6"});
 }
 
 TEST_F(CorvelConnectionHandlers, CyclesGoToTheHandlersOfTheirKey)
