@@ -132,16 +132,23 @@ TEST(CodecZLib, WrongPrefix)
     KCodecZLib codec(-1);
     std::string out;
 
+    // A prefix smaller than what the stream holds, down to the shortest stream of all: one byte
+    // announced as none.
+    const struct {
+        std::string plain;
+        uint32_t prefix;
+    } smaller[] = {{plain, 4999}, {plain, 1}, {plain, 0}, {"ab", 1}, {"a", 0}};
+    for (const auto& c : smaller) {
+        SCOPED_TRACE(std::to_string(c.plain.size()) + " bytes announced as " + std::to_string(c.prefix));
+        std::string coded = Encoded(c.plain);
+        SetPrefix(coded, c.prefix);
+        ClearErrors();
+        EXPECT_EQ(codec.Decode(out, coded), 1100205);
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{1100205});
+        EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorText(), KErrorMap::GetInstance()->GetText(1100205));
+    }
+
     std::string coded = Encoded(plain);
-    SetPrefix(coded, 4999);
-    ClearErrors();
-    EXPECT_EQ(codec.Decode(out, coded), 1100205);
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1100205});
-    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorText(), KErrorMap::GetInstance()->GetText(1100205));
-
-    SetPrefix(coded, 0);
-    EXPECT_EQ(codec.Decode(out, coded), 1100205);
-
     SetPrefix(coded, 5001);
     EXPECT_EQ(codec.Decode(out, coded), 0);
     EXPECT_EQ(out, plain);
