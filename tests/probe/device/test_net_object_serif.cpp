@@ -7,6 +7,9 @@
 #include "serif_test_support.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,11 +129,21 @@ TEST_F(NetObjectSerif, TheLargestBodyGoesAndALargerOneIsRefusedBeforeItTakesANum
     StartDaemon({"strober echo"});
     auto net = Open();
 
+    // A body of 241 bytes. A send that took it would write it past the daemon's record, so it
+    // is tried in a child process: what that damages ends the child, and this test reports it.
     std::vector<uint8_t> data(SERIFMSG_MAXLEN - 1, 0x5A);
-    Command tooLong(1033, static_cast<uint16_t>(data.size()), data.data(), 0);
-    EXPECT_EQ(Net::kErrorBodyTooLong, net->Send(&tooLong));
-    EXPECT_EQ(std::vector<int>({2610}), ErrorCodes());
-    EXPECT_EQ(0, tooLong.GetMessageNumber());
+    EXPECT_EXIT(
+        {
+            Command tooLong(1033, static_cast<uint16_t>(data.size()), data.data(), 0);
+            const int result = net->Send(&tooLong);
+            std::string tree;
+            for (int code : ErrorCodes())
+                tree += " " + std::to_string(code);
+            std::fprintf(stderr, "result %d, tree%s, message number %u, next number %u\n", result, tree.c_str(),
+                         tooLong.GetMessageNumber(), net->GetNextMessageNumber());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "result 2610, tree 2610, message number 0, next number 2\n");
 
     Command largest(1033, static_cast<uint16_t>(data.size() - 1), data.data(), 0);
     ASSERT_EQ(0, net->Send(&largest));
