@@ -145,6 +145,9 @@ public:
     int references = 1;
     KT850DriverProxy proxy;
     KSettings userSettings;
+    // The application gave the record, and neither Initialise nor SaveSettings has used it
+    // yet: nothing may overwrite it before then.
+    bool settingsGiven = false;
     KSettings driverSettings;
     KSystemInformation systemInformation;
     // Per controller its cycle view, of poses or of markers, and camera 0's views; made after
@@ -262,15 +265,17 @@ int KOrvaneAPI::GetDetectedDriverList(char** list)
 KSettings* KOrvaneAPI::GetSettings()
 {
     const KT850CycleSettings* cycleSettings = client_->proxy.GetCycleSettings();
-    if (cycleSettings != nullptr)
+    if (cycleSettings != nullptr && !client_->settingsGiven)
         client_->userSettings.CopyFrom(cycleSettings);
     return &client_->userSettings;
 }
 
 void KOrvaneAPI::SetSettings(KSettings* settings)
 {
-    if (settings != nullptr)
-        client_->userSettings = *settings;
+    if (settings == nullptr)
+        return;
+    client_->userSettings = *settings;
+    client_->settingsGiven = true;
 }
 
 KSettings* KOrvaneAPI::GetDriverSettings()
@@ -299,7 +304,10 @@ int KOrvaneAPI::SaveSettings(char* fileName)
             return 1;
         }
         client_->userSettings.CopyTo(cycleSettings);
-        return ZeroOrOne(client_->proxy.SaveSettings(fileName));
+        if (client_->proxy.SaveSettings(fileName) != 0)
+            return 1;
+        client_->settingsGiven = false;
+        return 0;
     });
 }
 
@@ -310,7 +318,9 @@ int KOrvaneAPI::LoadSettings(char* fileName)
             return InvalidArgument(this);
         if (client_->proxy.LoadSettings(fileName) != 0)
             return 1;
+        // Loading asks for the file's settings, in place of a record given before.
         client_->userSettings.CopyFrom(client_->proxy.GetCycleSettings());
+        client_->settingsGiven = false;
         return 0;
     });
 }
@@ -380,14 +390,16 @@ int KOrvaneAPI::Initialise()
         Client& client = *client_;
         KT850DriverProxy& proxy = client.proxy;
         // Without settings of its own the application continues with those another application
-        // left in the driver; the proxy's reported settings are never changed here.
+        // left in the driver; a record it gave is sent over them, which then give only what
+        // the record does not hold. The proxy's reported settings are never changed here.
         std::unique_ptr<KT850CycleSettings> reported;
         KT850CycleSettings* cycleSettings = proxy.GetCycleSettings();
         if (cycleSettings == nullptr) {
             if (proxy.ReactToAllPendingEvents() != 0)
                 return 1;
             reported = std::make_unique<KT850CycleSettings>(proxy.GetDriverCycleSettings());
-            client.userSettings.CopyFrom(reported.get());
+            if (!client.settingsGiven)
+                client.userSettings.CopyFrom(reported.get());
             cycleSettings = reported.get();
         }
         client.userSettings.CopyTo(cycleSettings);
@@ -402,6 +414,7 @@ int KOrvaneAPI::Initialise()
             client.FollowProxyObjects();
             return 1;
         }
+        client.settingsGiven = false;
         client.MakeViews();
         if (Resume() != 0 || proxy.ReactToAllPendingEvents() != 0)
             return 1;

@@ -49,10 +49,13 @@ public:
     int SaveSettings(char* fileName);
     int LoadSettings(char* fileName);
 
-    // The application's settings record, filled from the loaded or default settings when there
-    // are such.
+    // The application's settings record. A record given with SetSettings is returned as it was
+    // given until Initialise or SaveSettings has used it (or LoadSettings has replaced it);
+    // otherwise the record is filled from the loaded, default or sent settings when there are
+    // such.
     KSettings* GetSettings();
-    // Copies the record into the application's settings; a null record is ignored.
+    // Copies the record into the application's settings, which Initialise sends and
+    // SaveSettings saves; a null record is ignored.
     void SetSettings(KSettings* settings);
     // The settings the driver last reported.
     KSettings* GetDriverSettings();

@@ -292,6 +292,7 @@ struct InitialiseSettings {
     uint16_t serverID = 0;
     uint16_t requestedData = 0;
     uint32_t cyclePeriod = 0;
+    uint16_t targetPeakIntensity = 0;
     uint32_t markers = 0;           // one exposure per pulse of the five strober ports
     std::string exchangeMode;       // the four flags, "StreamAll,StreamLatest,BufferedLinear,BufferedRing"
     uint16_t boardClass = 0;
@@ -301,7 +302,8 @@ struct InitialiseSettings {
 };
 
 // The server ID; the cycle settings: the requested data, 14 bytes of fields, the cycle
-// period, 10 bytes of fields, the pulses of the five strober ports, 2 bytes, the exchange
+// period, the measure mode (1 byte), the target peak intensity (u16), 7 bytes of fields, the
+// pulses of the five strober ports, 2 bytes, the exchange
 // mode's four flags, the board settings' class number and their body (24 bytes of
 // timing-board settings, 38 of controller-interface board settings); then the 65 bytes of
 // camera settings: digital I/O, temperature compensation, and per sensor the automatic window
@@ -310,7 +312,8 @@ bool ReadInitialiseDriver(const std::string& body, InitialiseSettings& settings)
 {
     BodyReader reader(body);
     if (!reader.U16(settings.serverID) || !reader.U16(settings.requestedData) || !reader.Skip(14)
-        || !reader.U32(settings.cyclePeriod) || !reader.Skip(10))
+        || !reader.U32(settings.cyclePeriod) || !reader.Skip(1) || !reader.U16(settings.targetPeakIntensity)
+        || !reader.Skip(7))
         return false;
     for (int port = 0; port < 5; ++port) {
         uint16_t pulses = 0;
@@ -355,7 +358,8 @@ std::string DescribeCommand(uint16_t number, const std::string& body, uint16_t d
         char flags[8];
         std::snprintf(flags, sizeof flags, "0x%04x", settings.requestedData);
         out << "server " << settings.serverID << " requested " << flags << " cycle-period " << settings.cyclePeriod
-            << " markers " << settings.markers << " exchange " << settings.exchangeMode << " board "
+            << " intensity " << settings.targetPeakIntensity << " markers " << settings.markers << " exchange "
+            << settings.exchangeMode << " board "
             << settings.boardClass << " camera-bytes 65";
         return out.str();
     }

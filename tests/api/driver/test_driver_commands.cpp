@@ -109,7 +109,7 @@ TEST(DriverCommands, EachCommandArrivesWithTheServerID)
         // The settings as the driver reads them from their layout.
         {"271 InitialiseDriver",
          [id, &cycle] { return std::make_unique<KMessageDriverProxy2Driver_InitialiseDriver>(id, &cycle); }, nullptr,
-         "server 7 requested 0x0024 cycle-period 66666 markers 5 exchange 0,1,0,0 board 0 camera-bytes 65"},
+         "server 7 requested 0x0024 cycle-period 66666 intensity 2000 markers 5 exchange 0,1,0,0 board 0 camera-bytes 65"},
     };
     Registered registered({"--buffered-cycles", "42"});
     for (const Row& row : rows) {

@@ -1,9 +1,9 @@
 // The facade through the shared library against the fake measuring driver, in the test
 // network: registration, the detected drivers, the devices' states, names and identities, a
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
-// file-transfer start by serial number, and measurements: polled and streamed cycles in the
-// data views, an invalid cycle, the buffered download and the cases of another application
-// measuring on the same driver.
+// file-transfer start by serial number, the settings given by the application as the settings
+// sent, and measurements: polled and streamed cycles in the data views, an invalid cycle, the
+// buffered download and the cases of another application measuring on the same driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
@@ -85,6 +85,21 @@ struct Measuring {
     DriverPeer driver;
     KOrvaneAPI api;
 };
+
+// Every member of a settings record, to compare two records as a whole.
+std::string Described(const KSettings& settings)
+{
+    std::string text = "requested " + std::to_string(settings.GetRequestedData()) + " exposure "
+                       + std::to_string(settings.GetExposurePeriod()) + "/"
+                       + std::to_string(settings.GetExposureActiveInterval()) + " cycle "
+                       + std::to_string(settings.GetCyclePeriod()) + " offset "
+                       + std::to_string(settings.GetTimeInterpolationOffset()) + " exchange "
+                       + std::to_string(settings.GetDataExchangeMode()) + " mode "
+                       + std::to_string(settings.GetMeasureModeParameters()) + " markers";
+    for (int port = 0; port < 5; ++port)
+        text += " " + std::to_string(settings.GetMarkersOnPort(port));
+    return text;
+}
 
 uint16_t CycleNumber(KOrvaneAPI& api, uint16_t controller = 0)
 {
@@ -412,6 +427,66 @@ TEST(OrvaneAPI, BufferedCyclesDownloadedWhenAllowed)
     EXPECT_FALSE(api.IsInBufferedMeasureMode());
     EXPECT_EQ(api.GetNumberOfBufferedCycles(&count), 1);
     EXPECT_EQ(api.GetLastErrorCode(), 35345);
+}
+
+TEST(OrvaneAPI, SettingsGivenAreTheSettingsSent)
+{
+    // What the application gives: each member apart from the record's defaults.
+    KSettings given;
+    given.SetRequestedData(0x14);
+    given.SetExposurePeriod(2500);
+    given.SetExposureActiveInterval(1200);
+    given.SetCyclePeriod(25000);
+    given.SetTimeInterpolationOffset(-7);
+    given.SetDataExchangeMode(StreamAll);
+    given.SetMeasureModeParameters(3);
+    given.SetMarkersOnPort(1, 3);
+    const std::string sent = "requested 0x0014 cycle-period 25000 intensity ";
+    const std::string markers = " markers 3 exchange 1,0,0,0 ";
+
+    // Where the application was when it gave them, and what the settings sent hold beyond the
+    // record: the driver's own settings, or those the proxy defaulted or loaded.
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::function<void(Measuring&)> before;
+        std::function<void(Measuring&)> after;
+        int intensity;
+    } rows[] = {
+        {"given right after registration, over the settings the driver reports",
+         {"--on", "281=devices,status,settings"}, [](Measuring&) {}, [](Measuring&) {}, 900},
+        {"given after defaults were written", {},
+         [](Measuring& m) {
+             std::string file = m.dir / "defaults.lmx";
+             ASSERT_EQ(m.api.SetDefaultSettings(&file[0]), 0) << LastError(m.api);
+         },
+         [](Measuring&) {}, 2000},
+        {"given before defaults were written", {}, [](Measuring&) {},
+         [](Measuring& m) {
+             std::string file = m.dir / "defaults.lmx";
+             ASSERT_EQ(m.api.SetDefaultSettings(&file[0]), 0) << LastError(m.api);
+         },
+         2000},
+        {"given after a file was loaded", {},
+         [](Measuring& m) {
+             std::string file = m.dir / "loaded.lmx";
+             ASSERT_EQ(m.api.SetDefaultSettings(&file[0]), 0) << LastError(m.api);
+             ASSERT_EQ(m.api.LoadSettings(&file[0]), 0) << LastError(m.api);
+         },
+         [](Measuring&) {}, 2000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Measuring m(row.options);
+        row.before(m);
+        m.api.SetSettings(&given);
+        row.after(m);
+        EXPECT_EQ(Described(*m.api.GetSettings()), Described(given)) << "GetSettings shows the record given";
+        ASSERT_EQ(m.api.Initialise(), 0) << LastError(m.api);
+        const std::string line = m.driver.WaitForLine("command received 271 ");
+        EXPECT_NE(line.find(sent + std::to_string(row.intensity) + markers), std::string::npos) << line;
+        EXPECT_EQ(Described(*m.api.GetSettings()), Described(given)) << "and the settings sent after Initialise";
+    }
 }
 
 TEST(OrvaneAPI, AFailedInitialisationLeavesTheViewsOnTheObjectsThatAreLeft)

@@ -137,6 +137,58 @@ TEST(OrvaneAPILibrary, SettingsRecords)
     EXPECT_NE(driver, settings);
 }
 
+TEST(OrvaneAPILibrary, ARecordGivenStaysWhatWasGivenUntilItIsUsed)
+{
+    TempDir dir;
+    std::string file = dir / "settings.lmx";
+    KSettings mine;
+    mine.SetRequestedData(0x24);
+    mine.SetCyclePeriod(30000);
+    mine.SetMarkersOnPort(4, 6);
+    mine.SetDataExchangeMode(StreamAll);
+    const auto isMine = [](const KSettings* settings) {
+        return settings->GetRequestedData() == 0x24 && settings->GetCyclePeriod() == 30000u
+               && settings->GetMarkersOnPort(4) == 6 && settings->GetDataExchangeMode() == StreamAll;
+    };
+
+    // However the proxy's settings came about, before or after the record was given.
+    const struct {
+        const char* what;
+        std::function<void(KOrvaneAPI&)> before;
+        std::function<void(KOrvaneAPI&)> after;
+    } rows[] = {
+        {"no settings at all", [](KOrvaneAPI&) {}, [](KOrvaneAPI&) {}},
+        {"defaults written before", [&](KOrvaneAPI& api) { ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0); },
+         [](KOrvaneAPI&) {}},
+        {"defaults written after", [](KOrvaneAPI&) {},
+         [&](KOrvaneAPI& api) { ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0); }},
+        {"a file loaded before",
+         [&](KOrvaneAPI& api) {
+             ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0);
+             ASSERT_EQ(api.LoadSettings(&file[0]), 0);
+         },
+         [](KOrvaneAPI&) {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        KOrvaneAPI api;
+        row.before(api);
+        api.SetSettings(&mine);
+        row.after(api);
+        EXPECT_TRUE(isMine(api.GetSettings()));
+        EXPECT_TRUE(isMine(api.GetSettings())) << "asked again";
+        KOrvaneAPI copy(api);
+        EXPECT_TRUE(isMine(copy.GetSettings())) << "in a copy, which shares the record";
+    }
+
+    // Loading a file is asking for its settings: they replace a record that waits.
+    KOrvaneAPI api;
+    ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0);
+    api.SetSettings(&mine);
+    ASSERT_EQ(api.LoadSettings(&file[0]), 0);
+    EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 66666u);
+}
+
 TEST(OrvaneAPILibrary, SettingsFile)
 {
     TempDir dir;
@@ -155,12 +207,15 @@ TEST(OrvaneAPILibrary, SettingsFile)
     EXPECT_EQ(api.GetLastErrorCode(), 92102);
     EXPECT_FALSE(PathExists(file));
 
-    // Defaults into the file, the record as it was; then the record saved over them.
+    // Defaults into the file, the record given still waiting; then the record saved over them.
     ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0);
     EXPECT_TRUE(PathExists(file));
-    EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 66666u) << "GetSettings shows the defaults now";
-    api.SetSettings(&mine);
+    EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 50000u) << "the record given, not yet saved";
     ASSERT_EQ(api.SaveSettings(&file[0]), 0);
+    // Saved, the record waits no more: defaults written now show in it.
+    std::string defaults = dir / "defaults.lmx";
+    ASSERT_EQ(api.SetDefaultSettings(&defaults[0]), 0);
+    EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 66666u) << "GetSettings shows the defaults now";
 
     KOrvaneAPI other;
     ASSERT_EQ(other.LoadSettings(&file[0]), 0);
