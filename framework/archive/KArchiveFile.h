@@ -1,6 +1,8 @@
 #ifndef KARCHIVEFILE_H
 #define KARCHIVEFILE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The archive's own file access: reading a file whole, and replacing it so that a failed or
@@ -15,20 +17,28 @@ public:
     // is CloseFailed, whatever reading it gave.
     struct Contents {
         Access access = Access::Missing;
-        // True when text holds the whole file: it is a regular file and reading it succeeded.
+        // True when text holds the whole file: it is a regular file of at most the largest
+        // size asked for, and reading it succeeded.
         bool read = false;
         std::string text;
         // Why the file could not be opened, read or closed.
         std::string reason;
     };
 
-    // Opens the file once, reads it whole when it is a regular file and closes it again.
-    static Contents Load(const std::string& path);
+    // Opens the file once, reads it whole when it is a regular file of at most largest bytes
+    // (a larger one is never read, nor a file that grows beyond it while it is read) and
+    // closes it again.
+    static Contents Load(const std::string& path, std::size_t largest);
 
     // Writes a new file beside the old one and renames it into place. An existing file keeps
     // its permissions; one that may not be written is left alone. A symbolic link is followed,
     // so the file it names is replaced.
     static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
+
+private:
+    // Whether a file of that size may be read; false with the reason when it is larger than
+    // largest bytes.
+    static bool IsWithin(uintmax_t size, std::size_t largest, std::string& reason);
 };
 
 #endif

@@ -3,8 +3,10 @@
 #include "util/KFileDescriptor.h"
 #include "util/KFileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,16 +25,20 @@ std::string TemporaryName(const std::string& target)
     return target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence++);
 }
 
-// The whole content of an open regular file of the given size. The buffer holds a byte more
-// than the size, so that a file read whole ends with a short read instead of one more call
-// that reads nothing; a file that grew meanwhile is read on to its end.
-bool ReadWhole(int fd, std::size_t size, std::string& contents, std::string& reason)
+// The content of an open regular file of the given size, up to largest bytes and one more,
+// which tells a file that holds more. The buffer holds a byte more than the size, so that a
+// file read whole ends with a short read instead of one more call that reads nothing; a file
+// that grew meanwhile is read on to its end or that limit.
+bool ReadWhole(int fd, std::size_t size, std::size_t largest, std::string& contents, std::string& reason)
 {
-    std::string data(size + 1, '\0');
+    std::string data(std::min(size, largest) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
-        if (used == data.size())
-            data.resize(data.size() * 2);
+        if (used == data.size()) {
+            if (used > largest)
+                break;
+            data.resize(std::min(data.size() * 2, largest + 1));
+        }
         const ssize_t n = ::read(fd, &data[used], data.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
@@ -51,7 +57,7 @@ bool ReadWhole(int fd, std::size_t size, std::string& contents, std::string& rea
 
 }
 
-KArchiveFile::Contents KArchiveFile::Load(const std::string& path)
+KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t largest)
 {
     Contents contents;
     // Non-blocking, so that a FIFO does not hang the opener; it is refused as no regular file.
@@ -68,8 +74,9 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path)
         contents.reason = SystemReason(errno);
     else if (!S_ISREG(status.st_mode))
         contents.reason = "not a regular file";
-    else
-        contents.read = ReadWhole(fd, static_cast<std::size_t>(status.st_size), contents.text, contents.reason);
+    else if (IsWithin(static_cast<uintmax_t>(status.st_size), largest, contents.reason)
+             && ReadWhole(fd, static_cast<std::size_t>(status.st_size), largest, contents.text, contents.reason))
+        contents.read = IsWithin(contents.text.size(), largest, contents.reason);
     if (!file.Close()) {
         contents.reason = SystemReason(errno);
         contents.access = Access::CloseFailed;

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace {
 
@@ -35,16 +37,20 @@ HANDLE OpenForReading(const std::string& path)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The whole content of an open file of the given size. The buffer holds a byte more than the
-// size, so that a file read whole ends with a short read instead of one more call that reads
-// nothing; a file that grew meanwhile is read on to its end.
-bool ReadWhole(HANDLE file, std::size_t size, std::string& contents, std::string& reason)
+// The content of an open file of the given size, up to largest bytes and one more, which
+// tells a file that holds more. The buffer holds a byte more than the size, so that a file
+// read whole ends with a short read instead of one more call that reads nothing; a file that
+// grew meanwhile is read on to its end or that limit.
+bool ReadWhole(HANDLE file, std::size_t size, std::size_t largest, std::string& contents, std::string& reason)
 {
-    std::string data(size + 1, '\0');
+    std::string data(std::min(size, largest) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
-        if (used == data.size())
-            data.resize(data.size() * 2);
+        if (used == data.size()) {
+            if (used > largest)
+                break;
+            data.resize(std::min(data.size() * 2, largest + 1));
+        }
         const std::size_t left = data.size() - used;
         const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
         DWORD got = 0;
@@ -83,7 +89,7 @@ bool WriteAll(HANDLE file, const std::string& contents)
 
 }
 
-KArchiveFile::Contents KArchiveFile::Load(const std::string& path)
+KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t largest)
 {
     Contents contents;
     KWindowsHandle file(OpenForReading(path));
@@ -99,10 +105,12 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path)
         contents.reason = LastReason();
     else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(file.Get()) != FILE_TYPE_DISK)
         contents.reason = "not a regular file";
-    else
-        contents.read = ReadWhole(file.Get(),
-                                  (static_cast<std::size_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow,
-                                  contents.text, contents.reason);
+    else {
+        const uint64_t size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        if (IsWithin(size, largest, contents.reason)
+            && ReadWhole(file.Get(), static_cast<std::size_t>(size), largest, contents.text, contents.reason))
+            contents.read = IsWithin(contents.text.size(), largest, contents.reason);
+    }
     if (!file.Close()) {
         contents.reason = LastReason();
         contents.access = Access::CloseFailed;

@@ -5,6 +5,7 @@
 #include "archive/KArchiveFile.h"
 #include "archive/KXmlDocument.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,11 +35,17 @@ public:
 
     const std::string& GetArchiveType() override;
 
+    // The largest file Open reads. The largest file the system writes through an archive is
+    // the event-log dump, about 6.5 MB (its ring of 131072 records in Base64 and the name
+    // tables); settings files hold a few kilobytes. A larger file is no archive of the system,
+    // and reading and parsing it would only cost time and memory.
+    static constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
+
     // Checks the file and loads it. Read-only: a missing file is 1125. For writing: a missing
     // file is created at once with an empty document; the file must be writable (1148). A file
-    // that exists but cannot be read is an error, and one that is not a well-formed document
-    // gives 1126 under 1121. After any failure the archive is read-only, so a later Close
-    // cannot overwrite the file.
+    // that exists but cannot be read is an error, and one that is not a well-formed document,
+    // or is larger than kLargestFile and so never read, gives 1126 under 1121. After any
+    // failure the archive is read-only, so a later Close cannot overwrite the file.
     int Open(bool readOnly);
 
     // Opens for writing with a new document, without reading the file: Close then replaces

@@ -39,7 +39,7 @@ int KArchiveXML::Open(bool readOnly)
         return K_ROOT_ERROR(kNoFileName);
 
     // One opening of the file tells whether it is there and reads it.
-    KArchiveFile::Contents file = KArchiveFile::Load(fileName_);
+    KArchiveFile::Contents file = KArchiveFile::Load(fileName_, kLargestFile);
     switch (file.access) {
     case KArchiveFile::Access::Missing:
         if (readOnly)
@@ -52,7 +52,7 @@ int KArchiveXML::Open(bool readOnly)
         }
         readOnly_ = true;
         // What was saved is what is loaded.
-        file = KArchiveFile::Load(fileName_);
+        file = KArchiveFile::Load(fileName_, kLargestFile);
         break;
     case KArchiveFile::Access::Unreadable: {
         // A file that is there but cannot be read is never taken for a missing one.

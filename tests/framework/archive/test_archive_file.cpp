@@ -1,6 +1,6 @@
 // Archives tied to files: opening, creating, saving, plain and encrypted layouts, and every
-// way a file can be missing, unreadable, unwritable or damaged. Built for the probe process
-// and for the client API, whose root element, texts and permission check differ.
+// way a file can be missing, unreadable, unwritable, damaged or too large. Built for the probe
+// process and for the client API, whose root element, texts and permission check differ.
 #include "archive/KArchiveFile.h"
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -353,19 +356,31 @@ TEST_F(ArchiveFile, AFileIsReadWholeWhateverTheSystemSaysOfItsSize)
         for (std::size_t i = 0; i < size; i += 7)
             contents[i] = static_cast<char>('a' + i % 26);
         WriteFile(path, contents);
-        const KArchiveFile::Contents file = KArchiveFile::Load(path);
+        const KArchiveFile::Contents file = KArchiveFile::Load(path, KArchiveXML::kLargestFile);
         EXPECT_EQ(file.access, KArchiveFile::Access::Readable) << size;
         EXPECT_TRUE(file.read) << size;
         EXPECT_EQ(file.text, contents) << size;
+        // The largest size taken is a limit that the file's own size may reach, not pass.
+        EXPECT_TRUE(KArchiveFile::Load(path, size).read) << size;
+        if (size > 0) {
+            const KArchiveFile::Contents larger = KArchiveFile::Load(path, size - 1);
+            EXPECT_EQ(larger.access, KArchiveFile::Access::Readable) << size;
+            EXPECT_FALSE(larger.read) << size;
+            EXPECT_EQ(larger.reason, "the file is larger than " + std::to_string(size - 1) + " bytes");
+        }
     }
-    const KArchiveFile::Contents status = KArchiveFile::Load("/proc/self/status");
+    const KArchiveFile::Contents status = KArchiveFile::Load("/proc/self/status", KArchiveXML::kLargestFile);
     ASSERT_TRUE(status.read) << status.reason;
     EXPECT_EQ(status.text.rfind("Name:", 0), 0u);
     EXPECT_EQ(status.text.back(), '\n');
+    // A file whose size the system gives as 0 is read no further than the limit either.
+    const KArchiveFile::Contents cut = KArchiveFile::Load("/proc/self/status", 10);
+    EXPECT_FALSE(cut.read);
+    EXPECT_EQ(cut.reason, "the file is larger than 10 bytes");
 
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const KArchiveFile::Contents pipe = KArchiveFile::Load(fifo);
+    const KArchiveFile::Contents pipe = KArchiveFile::Load(fifo, KArchiveXML::kLargestFile);
     EXPECT_EQ(pipe.access, KArchiveFile::Access::Readable);
     EXPECT_FALSE(pipe.read) << "a FIFO is no regular file, and is never waited on";
 }
@@ -487,4 +502,50 @@ TEST_F(ArchiveFile, SavingKeepsPermissionsAndFollowsLinks)
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(Entries().size(), 2u);
+}
+
+TEST_F(ArchiveFile, AFileLargerThanAnyArchiveOfTheSystemIsRefusedUnread)
+{
+    // A well-formed document of exactly the largest size opens; one byte more and it is
+    // refused as a malformed file, without being parsed.
+    const std::string head = kRoot + ">\r\n<v>1</v>\r\n<pad>";
+    const std::string tail = "</pad>\r\n</KArchiveXML>\r\n";
+    const std::size_t padding = KArchiveXML::kLargestFile - head.size() - tail.size();
+    const std::string largest = head + std::string(padding, 'x') + tail;
+    ASSERT_EQ(largest.size(), KArchiveXML::kLargestFile);
+    WriteFile(path, largest);
+    {
+        KArchiveXML archive(path, 0, false, "");
+        ASSERT_EQ(archive.Open(true), 0) << KErrorHandler::GetInstance()->GetRootErrorText();
+        int v = 0;
+        EXPECT_EQ(archive.ReadObject("v", &v), 0);
+        EXPECT_EQ(v, 1);
+    }
+    const std::string refusal = "$xmlError=\"the file is larger than " + std::to_string(KArchiveXML::kLargestFile)
+                                + " bytes\"";
+    WriteFile(path, head + std::string(padding + 1, 'x') + tail);
+    for (bool readOnly : {true, false}) {
+        ClearErrors();
+        KArchiveXML archive(path, 0, false, "");
+        EXPECT_EQ(archive.Open(readOnly), 1121) << readOnly;
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1126, 1121}));
+        EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find(refusal), std::string::npos);
+    }
+
+    // A sparse file costs nothing to make, and would cost as much as a full one to read; the
+    // larger one is of the size that once held a program's start for seconds.
+    for (const std::size_t size : {KArchiveXML::kLargestFile + 1, std::size_t {100} << 20}) {
+        for (bool encrypted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (encrypted ? " encrypted" : " plain"));
+            WriteFile(path, "");
+            ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+            ClearErrors();
+            KArchiveXML archive(path, 0, encrypted, "");
+            EXPECT_EQ(archive.Open(false), 1121);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int>{1126, 1121}));
+            EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find(refusal), std::string::npos);
+            EXPECT_EQ(archive.Close(), 0);
+            EXPECT_EQ(fs::file_size(path), size) << "never replaced";
+        }
+    }
 }
