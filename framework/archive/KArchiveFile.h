@@ -32,10 +32,20 @@ public:
 
     // Writes a new file beside the old one and renames it into place. An existing file keeps
     // its permissions; one that may not be written is left alone. A symbolic link is followed,
-    // so the file it names is replaced.
+    // so the file it names is replaced. New files that earlier saves of the same file left
+    // behind, because their process ended before it renamed them, are removed first.
     static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
 
 private:
+    // The name a save writes the new file under: the file's name, ".tmp.", the process's
+    // identifier, "." and the number of the save within the process.
+    static std::string TemporaryName(const std::string& target);
+
+    // Removes the files beside the target whose names are of TemporaryName's form and whose
+    // process no longer runs. The files of processes that run, this one among them, may be
+    // saves under way and stay.
+    static void RemoveLeftovers(const std::string& target);
+
     // Whether a file of that size may be read; false with the reason when it is larger than
     // largest bytes.
     static bool IsWithin(uintmax_t size, std::size_t largest, std::string& reason);

@@ -4,7 +4,6 @@
 #include "util/KFileSystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,12 +16,6 @@ namespace {
 std::string SystemReason(int error)
 {
     return std::strerror(error);
-}
-
-std::string TemporaryName(const std::string& target)
-{
-    static std::atomic<unsigned> sequence{0};
-    return target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence++);
 }
 
 // The content of an open regular file of the given size, up to largest bytes and one more,
@@ -99,6 +92,7 @@ bool KArchiveFile::Replace(const std::string& path, const std::string& contents,
         return false;
     }
 
+    RemoveLeftovers(target);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {

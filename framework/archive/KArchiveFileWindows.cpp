@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -65,12 +64,6 @@ bool ReadWhole(HANDLE file, std::size_t size, std::size_t largest, std::string& 
     data.resize(used);
     contents.swap(data);
     return true;
-}
-
-std::string TemporaryName(const std::string& target)
-{
-    static std::atomic<unsigned> sequence{0};
-    return target + ".tmp." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(sequence++);
 }
 
 bool WriteAll(HANDLE file, const std::string& contents)
@@ -137,6 +130,7 @@ bool KArchiveFile::Replace(const std::string& path, const std::string& contents,
         return false;
     }
 
+    RemoveLeftovers(target);
     std::string temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; handle == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {

@@ -1,6 +1,7 @@
-// Archives tied to files: opening, creating, saving, plain and encrypted layouts, and every
-// way a file can be missing, unreadable, unwritable, damaged or too large. Built for the probe
-// process and for the client API, whose root element, texts and permission check differ.
+// Archives tied to files: opening, creating, saving, plain and encrypted layouts, every way a
+// file can be missing, unreadable, unwritable, damaged or too large, and what killed saves
+// leave behind. Built for the probe process and for the client API, whose root element, texts
+// and permission check differ.
 #include "archive/KArchiveFile.h"
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
@@ -548,4 +549,96 @@ TEST_F(ArchiveFile, AFileLargerThanAnyArchiveOfTheSystemIsRefusedUnread)
             EXPECT_EQ(fs::file_size(path), size) << "never replaced";
         }
     }
+}
+
+TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnded)
+{
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    const std::string name = "settings.xml";
+    const auto save = [this](int value) {
+        ClearErrors();
+        KArchiveXML archive(path, 0, false, "");
+        EXPECT_EQ(archive.Open(false), 0);
+        EXPECT_EQ(archive.WriteObject("v", value), 0);
+        EXPECT_EQ(archive.Close(), 0);
+    };
+
+    // A save killed while it writes: the child may write no more than 4096 bytes into a file,
+    // and the signal that a larger write raises ends it (without a core file).
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        const rlimit noCore {0, 0};
+        const rlimit small {4096, RLIM_INFINITY};
+        signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0)
+            _exit(2);
+        KArchiveXML archive(path, 0, false, "");
+        archive.Open(false);
+        archive.WriteObject("big", std::string(100000, 'x'));
+        archive.Close();
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::string dead = std::to_string(killed);
+    std::vector<std::string> leftovers;
+    for (const std::string& entry : Entries())
+        if (entry.rfind(name + ".tmp." + dead + ".", 0) == 0)
+            leftovers.push_back(entry);
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_EQ(fs::file_size(dir + "/" + leftovers[0]), 4096u) << "cut off mid-write";
+
+    // A process that runs while the files are looked at, blocked until its pipe closes.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        close(channel[1]);
+        char c;
+        _exit(read(channel[0], &c, 1) == 0 ? 0 : 1);
+    }
+    close(channel[0]);
+    const std::string runs = std::to_string(running);
+
+    // Files of that form and of processes that run stay, and so does everything of another form.
+    const std::string ofRunning = name + ".tmp." + runs + ".3";
+    const std::vector<std::string> kept = {
+        ofRunning,
+        name + ".tmp." + std::to_string(getpid()) + ".7",
+        name + ".tmp." + dead,
+        name + ".tmp." + dead + ".",
+        name + ".tmp." + dead + ".1.old",
+        name + ".tmp.0" + dead + ".1",
+        name + ".tmp." + dead + ".01",
+        name + ".tmp." + dead + ".x",
+        name + ".tmp.99999999999.1",
+        name + ".tmp..1",
+        name + ".bak." + dead + ".1",
+        "other.xml.tmp." + dead + ".1",
+        "a" + name + ".tmp." + dead + ".1",
+    };
+    for (const std::string& entry : kept)
+        WriteFile(dir + "/" + entry, "partial");
+    ASSERT_TRUE(fs::create_directory(dir + "/" + name + ".tmp." + dead + ".2"));
+    WriteFile(dir + "/" + name + ".tmp." + dead + ".5", "partial");
+
+    save(2);
+    std::vector<std::string> expected = kept;
+    expected.push_back(name);
+    expected.push_back(name + ".tmp." + dead + ".2");
+    std::vector<std::string> entries = Entries();
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(ReadFile(path), Document("<v>2</v>\r\n"));
+
+    // Once that process has ended, the next save removes its file too.
+    close(channel[1]);
+    ASSERT_EQ(waitpid(running, &status, 0), running);
+    save(3);
+    EXPECT_FALSE(fs::exists(dir + "/" + ofRunning));
+    EXPECT_EQ(Entries().size(), expected.size() - 1);
 }

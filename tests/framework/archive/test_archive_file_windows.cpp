@@ -1,5 +1,6 @@
 // The archive's own file access on Windows: a save writes a new file beside the old one and
-// moves it into place with MoveFileEx, so that a failed save leaves the old file whole.
+// moves it into place with MoveFileEx, so that a failed save leaves the old file whole, and
+// removes what saves of processes that ended left beside it.
 
 #include "archive_fixture.h"
 #include "framework/util/temp_dir.h"
@@ -8,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,4 +102,46 @@ TEST_F(ArchiveFileWindows, MissingFilesAndDirectories)
     KArchiveXML directory(dir_.Path(), 0, false, "");
     EXPECT_EQ(directory.Open(false), 1121);
     EXPECT_TRUE(std::filesystem::is_directory(dir_.Path()));
+}
+
+TEST_F(ArchiveFileWindows, ASaveRemovesWhatSavesLeftBehindWhenTheirProcessEnded)
+{
+    // A process that exists while the files are looked at: this program, started suspended.
+    char program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child {};
+    ASSERT_TRUE(CreateProcessA(program, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &startup, &child));
+    CloseHandle(child.hThread);
+    const std::string name = "settings.xml";
+    const std::string ofChild = name + ".tmp." + std::to_string(child.dwProcessId) + ".3";
+    const std::string ofThis = name + ".tmp." + std::to_string(GetCurrentProcessId()) + ".4";
+    // Identifiers are multiples of 4: an odd one belongs to no process.
+    const std::string ofNone = name + ".tmp.4294967293.5";
+    const std::string otherForm = name + ".tmp.4294967293.5.old";
+    for (const std::string& entry : {ofChild, ofThis, ofNone, otherForm})
+        dir_.Write(entry, "partial");
+
+    const auto save = [this](int value) {
+        KArchiveXML archive(path_, 0, false, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("BaudRate", value);
+        ASSERT_EQ(archive.Close(), 0);
+    };
+    save(9600);
+    std::vector<std::string> entries = Entries(dir_.Path());
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> expected = {name, ofChild, ofThis, otherForm};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+
+    // Ended, though its handle is still held: the next save removes its file.
+    ASSERT_TRUE(TerminateProcess(child.hProcess, 1));
+    ASSERT_EQ(WaitForSingleObject(child.hProcess, 10000), WAIT_OBJECT_0);
+    save(19200);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(Entries(dir_.Path()).size(), expected.size() - 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "\\" + ofChild));
 }
