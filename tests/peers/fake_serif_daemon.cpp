@@ -18,6 +18,14 @@
 //   poll normal|silent|oversize             the answer to every poll, the same way
 //   poll late                               the answer to the next poll is held back the same
 //                                           way (once per line)
+//   once return lost|oversize               the next return message is never sent, or
+//                                           carries a body of 241 bytes (once per line; the
+//                                           lines take their turns)
+//   once poll oversize|cut|short            the next answer to a poll carries a body of 241
+//                                           bytes, or stops after 10 bytes of its header (the
+//                                           rest never comes), or, the next that delivers a
+//                                           message, says its body is one byte shorter than
+//                                           it is
 //   die-on OPCODE                           exit with code 3 when this command arrives,
 //                                           before its return message (a daemon that dies
 //                                           mid-exchange)
@@ -64,8 +72,9 @@
 //   at MS LINE                              apply the probe line MS ms after the daemon starts
 //                                           listening
 //
-// With --stdin, probe lines read from standard input while the daemon runs are applied as they
-// come (a test presses a button or unplugs the probe mid-run).
+// With --stdin, probe lines and "once" lines read from standard input while the daemon runs
+// are applied as they come (a test presses a button, unplugs the probe or spoils an answer
+// mid-run).
 //
 // Output, one line per event, flushed at once:
 //
@@ -74,7 +83,7 @@
 //     client refused: another client is connected | client given a short accept reply |
 //     client closed at once | client closed
 //   command id=N reply=N opcode=N data=HEX          a message from the client
-//   return withheld id=N | return oversize id=N
+//   return withheld id=N | return lost id=N | return oversize id=N
 //   answer reply=N word=N data=HEX                  the board queues an answer
 //   board mute opcode=N | board slow opcode=N polls=N
 //   strober-config port=P byte=N
@@ -84,7 +93,8 @@
 //                                                   the fake probe receives a command
 //   applied LINE | refused LINE: REASON             a line given while running
 //   delivered id=N reply=N data=HEX                 a poll takes a queued message
-//   poll unanswered | poll answered oversize id=N
+//   poll unanswered | poll answered oversize id=N | poll answer cut id=N after 10 bytes |
+//     poll answer short id=N length=N data=HEX
 //   poll answered empty, answer due in N polls      a slow answer is held back
 //   malformed length=N                              the client's message was too long
 //   died on opcode=N
@@ -216,7 +226,7 @@ int main(int argc, char** argv)
     serifpeer::FakeSerifDaemon daemon(socketPath, setup.script, device, std::cout);
     daemon.SetLineHandler([&](const std::string& line, std::string& why) {
         if (!setup.withProbe || FirstWord(line) != "probe") {
-            why = "only probe lines change while running, and only with a probe";
+            why = "only probe lines and once lines change while running, and probe lines only with a probe";
             return false;
         }
         return setup.probe.Apply(line, why);

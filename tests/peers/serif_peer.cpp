@@ -27,6 +27,8 @@ const std::size_t kTricklePieces = 7;
 const uint32_t kStrayOffset = 1000;
 const int kDiedExitCode = 3;
 const int kPollMs = 100;
+// A cut answer stops within its header.
+const std::size_t kCutHeaderLength = 10;
 
 // The data bytes each known command carries; -1: any count from 1 on; -3: 1 or 4 (the
 // exposure sequence's opening byte or one entry); -2: not a known command.
@@ -168,6 +170,28 @@ std::vector<StroberAnswer> ScriptedStroberDevice::Receive(int, const std::string
     return pieces;
 }
 
+bool ApplyOnceLine(const std::string& line, DaemonScript& script)
+{
+    std::istringstream words(line);
+    std::string once;
+    std::string what;
+    std::string fault;
+    std::string more;
+    if (!(words >> once >> what >> fault) || once != "once" || (words >> more))
+        return false;
+    if (what == "return" && (fault == "lost" || fault == "oversize")) {
+        script.nextReturns.push_back(fault == "lost" ? OnceFault::Lost : OnceFault::Oversize);
+        return true;
+    }
+    if (what == "poll" && (fault == "oversize" || fault == "cut" || fault == "short")) {
+        script.nextPolls.push_back(fault == "oversize" ? OnceFault::Oversize
+                                   : fault == "cut"    ? OnceFault::Cut
+                                                       : OnceFault::Short);
+        return true;
+    }
+    return false;
+}
+
 bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStroberDevice& device,
                      std::string& reason)
 {
@@ -214,6 +238,8 @@ bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStro
         return ParseAnswerMode(args[0], script.returns);
     if (verb == "poll" && args.size() == 1)
         return ParseAnswerMode(args[0], script.polls);
+    if (verb == "once")
+        return ApplyOnceLine(line, script);
     if (verb == "die-on" && args.size() == 1) {
         script.dieOn.insert(static_cast<uint16_t>(number(0)));
         return ok;
@@ -455,6 +481,25 @@ bool FakeSerifDaemon::Serve(int client)
             log_ << "poll answer held id=" << next.msgId << " reply=" << next.replyId << std::endl;
             return true;
         }
+        // A length one short needs a body to be short of: it waits for an answer that has one.
+        const bool faulty = !script_.nextPolls.empty() && (script_.nextPolls.front() != OnceFault::Short || !nothing);
+        if (faulty) {
+            const OnceFault fault = script_.nextPolls.front();
+            script_.nextPolls.pop_front();
+            if (fault == OnceFault::Cut) {
+                log_ << "poll answer cut id=" << next.msgId << " after " << kCutHeaderLength << " bytes" << std::endl;
+                return WriteBytes(client, EncodeMessage(next).substr(0, kCutHeaderLength));
+            }
+            if (fault == OnceFault::Short) {
+                next.lengthOnWire = static_cast<int64_t>(next.body.size()) - 1;
+                log_ << "poll answer short id=" << next.msgId << " length=" << next.lengthOnWire
+                     << " data=" << Hex(next.body) << std::endl;
+                return WriteMessage(client, next);
+            }
+            next.body.resize(kMaximumBody + 1, '\0');
+            log_ << "poll answered oversize id=" << next.msgId << std::endl;
+            return WriteMessage(client, next);
+        }
         if (nothing)
             return WriteMessage(client, next);
         if (script_.polls == AnswerMode::Oversize) {
@@ -474,13 +519,20 @@ bool FakeSerifDaemon::Serve(int client)
         log_ << "died on opcode=" << opcode << std::endl;
         _exit(kDiedExitCode);
     }
-    if (script_.returns == AnswerMode::Silent || script_.silentReturns.count(opcode)) {
+    const bool withheld = script_.returns == AnswerMode::Silent || script_.silentReturns.count(opcode) > 0;
+    const bool faulty = !withheld && !script_.nextReturns.empty();
+    const OnceFault returnFault = faulty ? script_.nextReturns.front() : OnceFault::Lost;
+    if (faulty)
+        script_.nextReturns.pop_front();
+    if (withheld) {
         log_ << "return withheld id=" << msgId << std::endl;
+    } else if (faulty && returnFault == OnceFault::Lost) {
+        log_ << "return lost id=" << msgId << std::endl;
     } else {
         Message returned;
         returned.msgId = msgId;
         returned.replyId = msgId;
-        if (script_.returns == AnswerMode::Oversize) {
+        if (script_.returns == AnswerMode::Oversize || (faulty && returnFault == OnceFault::Oversize)) {
             returned.body.assign(kMaximumBody + 1, '\0');
             log_ << "return oversize id=" << msgId << std::endl;
         }
@@ -511,7 +563,7 @@ void FakeSerifDaemon::AddTimedLine(int milliseconds, const std::string& line)
 void FakeSerifDaemon::ApplyLine(const std::string& line)
 {
     std::string reason = "nothing takes lines while running";
-    if (lineHandler_ && lineHandler_(line, reason))
+    if (ApplyOnceLine(line, script_) || (lineHandler_ && lineHandler_(line, reason)))
         log_ << "applied " << line << std::endl;
     else
         log_ << "refused " << line << ": " << reason << std::endl;

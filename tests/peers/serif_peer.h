@@ -128,6 +128,9 @@ struct BoardScript {
 // The daemon's own faults.
 enum class AcceptMode { Normal, Refuse, Short, None, Close };
 enum class AnswerMode { Normal, Silent, Oversize };
+// A fault of one answer: never sent (Lost), a body of 241 bytes (Oversize), only the first 10
+// bytes of the header (Cut), a length field one short of the body (Short).
+enum class OnceFault { Lost, Oversize, Cut, Short };
 
 struct DaemonScript {
     AcceptMode accept = AcceptMode::Normal;
@@ -136,6 +139,8 @@ struct DaemonScript {
     std::multiset<uint16_t> lateReturns;         // opcodes whose next return message is held
     AnswerMode polls = AnswerMode::Normal;       // the answer to every poll
     int latePolls = 0;                           // the next polls whose answer is held
+    std::deque<OnceFault> nextReturns;           // faults of the next return messages, in turn
+    std::deque<OnceFault> nextPolls;             // faults of the next answers to polls, in turn
     std::set<uint16_t> dieOn;                    // opcodes on whose arrival the daemon exits
     bool trickle = false;                        // write every message in pieces
     std::vector<Message> deliveries;             // raw messages for the first polls
@@ -146,6 +151,7 @@ struct DaemonScript {
 //   accept normal|refuse|short|none|close
 //   return normal|silent|oversize          return silent OPCODE      return late OPCODE
 //   poll normal|silent|oversize|late
+//   once return lost|oversize              once poll oversize|cut|short
 //   die-on OPCODE
 //   trickle
 //   deliver MSG_ID REPLY_ID HEXBODY
@@ -155,6 +161,9 @@ struct DaemonScript {
 // Empty lines and lines starting with # are ignored.
 bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStroberDevice& device,
                      std::string& reason);
+
+// Applies a "once" line alone; false for any other line.
+bool ApplyOnceLine(const std::string& line, DaemonScript& script);
 
 // The timing board: turns one command into the messages it sends back, in order.
 class FakeTimingBoard {
@@ -185,9 +194,10 @@ public:
 
     static void Stop();
 
-    // Lines that change the daemon's device while it runs: each goes to the handler when it is
-    // due (milliseconds after the daemon starts listening) or as it arrives on the input
-    // descriptor, and the log says "applied LINE" or "refused LINE: REASON".
+    // Lines that change the daemon while it runs: each is due milliseconds after the daemon
+    // starts listening, or comes on the input descriptor. The daemon applies its own "once"
+    // lines and gives every other one to the handler (the device's); the log says "applied
+    // LINE" or "refused LINE: REASON".
     using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
     void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
     void AddTimedLine(int milliseconds, const std::string& line);
