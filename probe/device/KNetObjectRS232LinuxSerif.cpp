@@ -16,8 +16,9 @@
 
 namespace {
 
-// 2606 has no text (the registry's default text stands for it); 2609 and 2618 are raised by
-// nothing that this object is given.
+// 2606 has no text (the registry's default text stands for it); 2609 is raised by nothing
+// that this object is given. 2618 is the connection's end: the daemon closed it, or its stream
+// fell out of step and was given up.
 const KErrorRegistrar kErrors[] = {
     {2600, "KNetObjectRS232LinuxSerif::Constructor: error \n\t (KNETOBJECTRS232LINUXSERIF_CONSTRUCTOR)", 0},
     {2601, "KNetObjectRS232LinuxSerif::KNetObjectRS232LinuxSerif(): error \n\t serif_connect failed [%s]\n\t (KNETOBJECTRS232LINUXSERIF_SOCKET)", 1},
@@ -141,6 +142,10 @@ int KNetObjectRS232LinuxSerif::Send(KMessage* message)
     const uint16_t length = message->BodyLength();
     if (length > SERIFMSG_MAXLEN)
         return K_ROOT_ERROR(kErrorBodyTooLong);
+    if (stream_.closed) {
+        K_ROOT_ERROR(kErrorClosed);
+        return K_CASCADE_ERROR(kErrorSend);
+    }
 
     const uint16_t number = GetNextMessageNumber();
     message->SetMessageNumber(number);
@@ -179,13 +184,18 @@ int KNetObjectRS232LinuxSerif::Send(KMessage* message)
 int KNetObjectRS232LinuxSerif::Receive(KMessage*& message)
 {
     KLogTimingPoint(kClassNumber, kReceivePoint, 0, this);
+    if (stream_.closed)
+        return K_ROOT_ERROR(kErrorClosed);
     serif_msg record {};
     const int result = serif_receive(daemonSocket_, &record, &stream_);
     if (result == -8)
         return K_ROOT_ERROR(kErrorReceiveNoAnswer);
     if (result == -9)
         return K_ROOT_ERROR(kErrorReceiveWait);
-    if (result < 0 || record.msg_id == 0)
+    // Any other failure closed the stream: nothing more can come on it.
+    if (result < 0)
+        return K_ROOT_ERROR(kErrorClosed);
+    if (record.msg_id == 0)
         return 0;
 
     KLogTimingPoint(kClassNumber, kReceivePoint, 1, this);

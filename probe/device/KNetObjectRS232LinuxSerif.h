@@ -19,7 +19,13 @@
 //
 // Every call waits at most the serif client's limits for the daemon: sending takes the
 // daemon's return message, receiving is one poll of the daemon. An answer that missed its wait
-// is dropped when it comes, so that no later call takes it for its own.
+// is dropped when it comes, so that no later call takes it for its own, and one that never
+// comes leaves the stream in step as well.
+//
+// A daemon that closed the connection, or a stream that fell out of step (a message cut short,
+// one announcing more than the daemon may send, one longer than it announced), loses the
+// connection for good: IsConnectionLost is true from then on, that call and every later one
+// fail with 2618, and only a new object connects again.
 //
 // Not in the class registry: class number 26 keys the event log and forms the error codes.
 class KNetObjectRS232LinuxSerif : public KNetObject {
@@ -44,6 +50,7 @@ public:
     static constexpr int kErrorReceiveWrongClass = 2615;
     static constexpr int kErrorReceiveWait = 2616;
     static constexpr int kErrorReceiveNoAnswer = 2617;
+    static constexpr int kErrorClosed = 2618;
 
     // Connects to the daemon of serial port 1.
     KNetObjectRS232LinuxSerif(int32_t sendBufferSize, int32_t maximumMessageLength);
@@ -59,16 +66,16 @@ public:
     // 0 or an error code. A body above the daemon's limit is refused before anything happens.
     int Send(KMessage* message) override;
 
-    // Polls the daemon once. 0 with message unchanged when the daemon has nothing (or the poll
-    // brought nothing usable); 0 with the answer decoded into message, which is made when null
-    // and must otherwise be a timing-board answer; or an error code.
+    // Polls the daemon once. 0 with message unchanged when the daemon has nothing; 0 with the
+    // answer decoded into message, which is made when null and must otherwise be a
+    // timing-board answer; or an error code.
     int Receive(KMessage*& message) override;
 
     // There is nothing to wait on between polls: returns 1 with ready false and no error entry.
     int WaitForIncomingData(bool& ready) override;
 
-    // The daemon's connection is never reported lost: failures come from Send and Receive.
-    bool IsConnectionLost() const override { return false; }
+    // Whether the connection is lost for good (see above).
+    bool IsConnectionLost() const override { return stream_.closed; }
 
     // The clock that the wait for the daemon's answers is measured on from now on, instead of
     // the steady clock. Not owned: it must outlive the object.

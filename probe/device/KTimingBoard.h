@@ -20,7 +20,8 @@ class KMessageController2TimingBoard_CommandWithData;
 //
 // Disconnected (no connection, no pump) after construction, after DisconnectFromPeer and after
 // a connection that could not be opened; connected otherwise, even when identifying the board
-// failed. The board never notices a lost daemon by itself: its callers see the failures.
+// failed. The board never reconnects by itself: its callers see the failures, and whether the
+// connection is lost for good (IsConnectionLost).
 //
 // Not in the class registry: class number 123 keys the event log and forms the error codes.
 class KTimingBoard : public KControllerInterfaceBase {
@@ -100,6 +101,10 @@ public:
     int DisconnectFromPeer() override;
 
     KNetObject* GetConnectionToControllerInterface() override;
+
+    // Whether the connection to the daemon is lost for good: the daemon closed it, or its stream
+    // fell out of step. Only ConnectToPeer, with a new connection, goes on from there.
+    bool IsConnectionLost() const { return connection_ && connection_->IsConnectionLost(); }
 
     // The message's reaction on the board (12301) and its sending by the board (12302).
     int ReactToEvent(KMessage* message) override;

@@ -133,32 +133,94 @@ bool SocketAddress(const char* path, sockaddr_un& address, socklen_t& length)
     return true;
 }
 
-// Sends the message and waits for the daemon's answer to it: 0 when the answer is there to
-// read, the negative result of serif_msg_send, of reading a late answer, -8 time-out, -9
-// waiting failed. The late answers of the stream come first and are dropped; an answer that
-// does not come in time is late from then on.
-int SendAndAwaitAnswer(int descriptor, const serif_msg* message, serif_stream* stream)
+const int kTimedOut = -8;
+const int kWaitFailed = -9;
+
+// Reads and drops the messages that are already there before a call sends anything: the daemon
+// sends only in answer, so each answers an earlier call that gave up waiting for it. 0, or the
+// negative result of reading one (a daemon that closed its end, or a message out of step).
+int DropWaitingAnswers(int descriptor, serif_stream& stream)
 {
-    const int sent = serif_msg_send(descriptor, message);
-    if (sent < 0)
+    pollfd entry {descriptor, POLLIN, 0};
+    while (poll(&entry, 1, 0) > 0) {
+        serif_msg late {};
+        if (const int result = serif_msg_receive(descriptor, &late))
+            return result;
+        if (stream.late_answers > 0)
+            --stream.late_answers;
+    }
+    return 0;
+}
+
+// Sends the message and reads the daemon's answer to it into answer: 0, the negative result of
+// serif_msg_send (sending set) or of reading, -8 time-out, -9 waiting failed. With a stream,
+// what is there before the message goes is dropped first, and an answer that does not come in
+// time is late from then on. While late answers are owed, an answer that another follows within
+// the same wait is a late one. One that comes alone may be a late one (and this call's answer
+// late as well) or this call's own (and the owed ones never sent): the first time it is taken
+// for late, but when the next call's answer comes alone too, that one is its own and nothing is
+// owed any more.
+int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_stream* stream, bool& sending)
+{
+    sending = false;
+    if (stream != nullptr) {
+        if (const int result = DropWaitingAnswers(descriptor, *stream))
+            return result;
+    }
+    sending = true;
+    if (const int sent = serif_msg_send(descriptor, message))
         return sent;
+    sending = false;
     const KClock& clock = stream != nullptr && stream->clock != nullptr ? *stream->clock : KClock::System();
     const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
-    for (;;) {
-        const int ready = WaitFor(descriptor, POLLIN, deadline);
-        if (ready <= 0) {
-            if (stream != nullptr)
-                ++stream->late_answers;
-            return ready < 0 ? -9 : -8;
-        }
-        if (stream == nullptr || stream->late_answers == 0)
-            return 0;
-        serif_msg late {};
-        const int result = serif_msg_receive(descriptor, &late);
-        if (result < 0)
-            return result;
-        --stream->late_answers;
+    const int ready = WaitFor(descriptor, POLLIN, deadline);
+    if (ready <= 0) {
+        if (stream != nullptr)
+            ++stream->late_answers;
+        return ready < 0 ? kWaitFailed : kTimedOut;
     }
+    for (;;) {
+        const int result = serif_msg_receive(descriptor, answer);
+        if (result < 0 || stream == nullptr || stream->late_answers == 0) {
+            if (stream != nullptr)
+                stream->lone_answer_dropped = false;
+            return result;
+        }
+        if (WaitFor(descriptor, POLLIN, deadline) > 0) {
+            --stream->late_answers;
+            continue;
+        }
+        if (stream->lone_answer_dropped) {
+            stream->late_answers = 0;
+            stream->lone_answer_dropped = false;
+            return 0;
+        }
+        // One late answer dropped, this call's owed instead: the count stays.
+        stream->lone_answer_dropped = true;
+        return kTimedOut;
+    }
+}
+
+// A call's result, after which a stream that cannot go on is closed: a wait that ran out or
+// failed leaves it in step, and so does a message refused before any of it went out; any other
+// failure leaves nothing to go on with.
+int Settle(int descriptor, int result, bool sending, const serif_msg* message, serif_stream* stream)
+{
+    const bool refusedUnsent = sending && result == -3 && message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN);
+    if (stream != nullptr && result < 0 && result != kTimedOut && result != kWaitFailed && !refusedUnsent) {
+        GiveUpStream(descriptor);
+        stream->closed = true;
+    }
+    return result;
+}
+
+// Whether the call is on a stream that is closed; errno then says so.
+bool IsClosed(const serif_stream* stream)
+{
+    if (stream == nullptr || !stream->closed)
+        return false;
+    errno = ENOTCONN;
+    return true;
 }
 
 }
@@ -233,21 +295,24 @@ int serif_unix_connect(const char* daemonPath)
 
 int serif_send(int descriptor, const serif_msg* message, serif_stream* stream)
 {
-    int result = SendAndAwaitAnswer(descriptor, message, stream);
-    if (result < 0)
-        return result;
+    if (IsClosed(stream))
+        return -1;
     serif_msg returned {};
-    result = serif_msg_receive(descriptor, &returned);
-    if (result < 0)
+    bool sending = false;
+    const int result = Exchange(descriptor, message, &returned, stream, sending);
+    if (result < 0 && !sending && result != kTimedOut && result != kWaitFailed)
         serif_log_msg("serif_send(): Error receiving return message\n");
-    return result;
+    return Settle(descriptor, result, sending, message, stream);
 }
 
 int serif_receive(int descriptor, serif_msg* message, serif_stream* stream)
 {
+    if (IsClosed(stream))
+        return -1;
     message->length = 0;
-    const int result = SendAndAwaitAnswer(descriptor, message, stream);
-    return result < 0 ? result : serif_msg_receive(descriptor, message);
+    bool sending = false;
+    const int result = Exchange(descriptor, message, message, stream, sending);
+    return Settle(descriptor, result, sending, message, stream);
 }
 
 int serif_close(int descriptor)

@@ -22,10 +22,15 @@ class KClock;
 // answers each message once and in order, so an answer that missed its wait still comes, ahead
 // of the answers to every later message: a caller that keeps a serif_stream beside its
 // descriptor has such answers dropped as they come, and each later call gets its own answer.
+// An answer that never comes at all leaves the stream in step just as well: when two calls in
+// turn get a single answer each while late ones are owed, the second takes its answer as its
+// own and nothing is owed any more.
 //
 // Every wait has a limit and a peer that is gone is an error, never a signal. A message that
-// stopped halfway leaves the stream out of step, so the connection is then shut down and every
-// later call on it fails instead of reading a body as a header.
+// stopped halfway, announced more than the largest body or was longer than it announced leaves
+// the stream out of step, so the connection is then shut down and every later call on it fails
+// instead of reading a body as a header. With a serif_stream the stream is then closed for
+// good, as it is when the daemon has gone: only a new connection goes on.
 //
 // Plain functions without state beyond the descriptor that the caller holds.
 
@@ -53,12 +58,18 @@ struct serif_msg {
 static_assert(sizeof(serif_msg) == SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN, "the record is the header and the largest body");
 
 // What a caller keeps beside its descriptor from call to call: the clock that the wait for an
-// answer is measured on (the steady clock when null; not owned), and the number of answers
-// whose wait ran out and that the daemon still owes. Those belong to calls that have given up,
-// so they are read and dropped before the answer of the next call is read.
+// answer is measured on (the steady clock when null; not owned), the number of answers whose
+// wait ran out and that the daemon may still send, whether the last call took a single answer
+// for a late one, and whether the stream is closed. Late answers belong to calls that have
+// given up, so they are read and dropped before the answer of the next call is read. The
+// stream is closed by the first failure that is not a wait running out: the daemon closed its
+// end, a message came or went only partly, announced more than the largest body, or was longer
+// than announced. Every later call fails at once with -1.
 struct serif_stream {
     const KClock* clock = nullptr;
     unsigned late_answers = 0;
+    bool lone_answer_dropped = false;
+    bool closed = false;
 };
 
 // The daemon's socket for a serial port: "/tmp/serif2" for port 2, "/tmp/serif" for any other.
@@ -81,9 +92,10 @@ int serif_unix_connect(const char* daemonPath);
 
 // Sends the message and takes the daemon's return message. 0, -1/-2/-3 from serif_msg_send or
 // from reading the return message, -8 no return message within the wait, -9 the wait failed.
-// With a stream, the wait is measured on its clock, the answers it counts as late are dropped
-// first, within the same wait, and a return message that does not come within the wait is
-// counted as late.
+// With a stream: the answers already there when the call begins are dropped, the wait is
+// measured on its clock, answers that come while late ones are counted are dropped as those
+// (see serif_stream), a return message that does not come within the wait is counted as late,
+// and any other failure closes the stream.
 int serif_send(int descriptor, const serif_msg* message, serif_stream* stream = nullptr);
 
 // Polls the daemon: sends the record's header with length 0 (the caller has set msg_id,

@@ -160,11 +160,13 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
         int result;
         std::vector<int> tree;
     };
+    // A silent daemon leaves the connection as it was; a stream out of step loses it for good.
     const Case cases[] = {
         {"return silent", false, 2613, {2613}},
         {"return oversize", false, 2608, {2608}},
         {"poll silent", true, 2617, {2617}},
-        {"poll oversize", true, 0, {}},   // refused as nothing received
+        {"poll oversize", true, 2618, {2618}},
+        {"once poll cut", true, 2618, {2618}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -178,6 +180,7 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(nullptr, received);
         EXPECT_EQ(c.tree, ErrorCodes());
+        EXPECT_EQ(c.tree.front() != 2613 && c.tree.front() != 2617, net->IsConnectionLost());
     }
 }
 
@@ -239,13 +242,16 @@ TEST_F(NetObjectSerif, ADaemonKilledMidExchangeIsAnError)
     EXPECT_NE(0, net->Send(&fatal));
     EXPECT_EQ(3, daemon_->WaitForExit());
 
-    // The next send meets a closed peer: an error, never a signal.
+    // The connection is lost: every later call fails at once, and never with a signal.
+    EXPECT_TRUE(net->IsConnectionLost());
     Command next(259, 0, nullptr, 0);
     ResetErrors();
     EXPECT_EQ(Net::kErrorSend, net->Send(&next));
-    EXPECT_EQ(std::vector<int>({2611, 2608}), ErrorCodes());
+    EXPECT_EQ(std::vector<int>({2618, 2608}), ErrorCodes());
+    ResetErrors();
     KMessage* received = nullptr;
-    EXPECT_EQ(0, net->Receive(received));
+    EXPECT_EQ(Net::kErrorClosed, net->Receive(received));
+    EXPECT_EQ(std::vector<int>({2618}), ErrorCodes());
     EXPECT_EQ(nullptr, received);
 }
 

@@ -284,6 +284,86 @@ TEST_F(SerifClient, AnswersThatMissedTheirWaitAreDroppedWhenTheyCome)
     EXPECT_EQ(0u, stream.late_answers);
 }
 
+// A return message the daemon never sends is taken for late only once: the next call's answer
+// that comes alone is dropped as the late one, but the call after that takes its lone answer
+// for its own, and the stream is in step again.
+TEST_F(SerifClient, AnAnswerThatNeverComesLeavesTheStreamInStep)
+{
+    Start({"once return lost"});
+    ASSERT_GE(Connect(), 0);
+    DaemonSilenceClock clock(daemon_);
+    serif_stream stream;
+    stream.clock = &clock;
+
+    clock.PassOnceShown("return lost");
+    const serif_msg first = Command(2, serifpeer::U16(259));
+    EXPECT_EQ(-8, serif_send(descriptor_, &first, &stream));
+    EXPECT_EQ(1u, stream.late_answers);
+    // The board's answer is logged after the return message went: from then on the wait for
+    // a second message ends at once.
+    clock.PassOnceShown("answer reply=3");
+    const serif_msg second = Command(3, serifpeer::U16(261));
+    EXPECT_EQ(-8, serif_send(descriptor_, &second, &stream));
+    EXPECT_EQ(1u, stream.late_answers);
+    clock.PassOnceShown("answer reply=4");
+    const serif_msg third = Command(4, serifpeer::U16(264));
+    EXPECT_EQ(0, serif_send(descriptor_, &third, &stream));
+    EXPECT_EQ(0u, stream.late_answers);
+    clock.Hold();
+    const serif_msg fourth = Command(5, serifpeer::U16(512));
+    EXPECT_EQ(0, serif_send(descriptor_, &fourth, &stream));
+
+    for (const uint32_t command : {2u, 3u, 4u, 5u}) {
+        serif_msg answer {};
+        ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
+        EXPECT_EQ(command, answer.reply_id);
+    }
+    EXPECT_FALSE(stream.closed);
+}
+
+// A daemon that went, or a stream out of step, closes the stream: the call that meets it fails,
+// and every later one fails at once without a byte to the daemon.
+TEST_F(SerifClient, AnEndedOrOutOfStepStreamIsClosedForGood)
+{
+    struct Case {
+        std::vector<std::string> script;
+        bool poll;
+        int result;
+    };
+    const Case cases[] = {
+        {{"once poll oversize"}, true, -3},
+        {{"once poll cut"}, true, -1},
+        {{"once return oversize"}, false, -3},
+        {{"die-on 259"}, false, -1},
+        // The call reads the message one byte short; the next finds the byte left over.
+        {{"once poll short", "deliver 7 5 010203"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.front());
+        Start(c.script);
+        ASSERT_GE(Connect(), 0);
+        serif_stream stream;
+        serif_msg message = c.poll ? serif_msg {} : Command(2, serifpeer::U16(259));
+        EXPECT_EQ(c.result, c.poll ? serif_receive(descriptor_, &message, &stream)
+                                   : serif_send(descriptor_, &message, &stream));
+        if (c.result == 0) {
+            EXPECT_EQ(std::string("\x01\x02", 2), Body(message));
+            serif_msg next {};
+            EXPECT_EQ(-1, serif_receive(descriptor_, &next, &stream));
+        }
+        EXPECT_TRUE(stream.closed);
+        const std::size_t seen = daemon_->LinesStartingWith("command", 200).size();
+        const serif_msg command = Command(3, serifpeer::U16(261));
+        EXPECT_EQ(-1, serif_send(descriptor_, &command, &stream));
+        serif_msg poll {};
+        EXPECT_EQ(-1, serif_receive(descriptor_, &poll, &stream));
+        EXPECT_EQ(seen, daemon_->LinesStartingWith("command", 200).size());
+        serif_close(descriptor_);
+        descriptor_ = -1;
+        daemon_.reset();
+    }
+}
+
 TEST_F(SerifClient, ASilentDaemonEndsEveryWaitWithinItsLimit)
 {
     struct Case {

@@ -432,13 +432,20 @@ TEST_F(TimingBoard, ADaemonKilledMidExchangeGivesErrorsNotAHang)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(12342, board->SendToStroberPort(1033, 1, &byte));
     EXPECT_EQ(3, daemon_->WaitForExit());
+    // The connection is lost for good: every later exchange fails at once.
+    EXPECT_TRUE(board->IsConnectionLost());
     uint8_t answer = 0;
     uint8_t status = 0;
-    EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 500, status));
+    EXPECT_EQ(12345, board->ReceiveFromStroberPort(1, &answer, 500, status));
+    EXPECT_EQ(std::vector<int>({2618, 12345}), ErrorCodes());
     std::string serial;
     EXPECT_EQ(12317, board->GetSerialNr(serial));
-    EXPECT_EQ(std::vector<int>({2611, 2608, 32100, 12302, 12317}), ErrorCodes());
+    EXPECT_EQ(std::vector<int>({2618, 2608, 32100, 12302, 12317}), ErrorCodes());
     EXPECT_LT(Seconds(start), 20.0);
+    // A new connection goes on.
+    StartDaemon();
+    EXPECT_EQ(0, board->ConnectToPeer());
+    EXPECT_FALSE(board->IsConnectionLost());
 }
 
 }
