@@ -70,7 +70,7 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
     const Setup setup {portCode, settings, diagnosticMode};
     const GraphBuilder build = options.build ? options.build : GraphBuilder(&KSondrixProcess::BuildGraph);
     KSondrixMainLoop loop([&build, &setup]() { return build(setup); }, &KSondrixSignals::InterruptRequested,
-                          options.rebuildAgeMs);
+                          options.rebuildAgeMs, options.clock != nullptr ? *options.clock : KClock::System());
     KSondrixMainLoop::End end;
     try {
         end = loop.Run();

@@ -29,11 +29,12 @@ public:
     };
     using GraphBuilder = std::function<std::unique_ptr<KSondrixGraph>(const Setup&)>;
 
-    // The program runs with the defaults; a test program shortens the rebuild age or builds
-    // its own graphs around the real ones.
+    // The program runs with the defaults; a test program shortens the rebuild age, moves the
+    // main loop's clock or builds its own graphs around the real ones.
     struct Options {
         int rebuildAgeMs = KSondrixMainLoop::kRebuildAgeMs;
-        GraphBuilder build;  // empty: the real graph
+        GraphBuilder build;              // empty: the real graph
+        const KClock* clock = nullptr;   // the main loop's; null: the system's (not owned)
     };
 
     static int Main(int argc, const char* const* argv);

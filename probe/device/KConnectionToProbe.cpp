@@ -13,6 +13,7 @@
 #include "probe/device/KProbeButtons.h"
 #include "probe/device/KProbeCommunicator.h"
 #include "probe/device/KProbeFeedbackLed.h"
+#include "probe/device/KProbeMetaCommunicatorTMB.h"
 #include "probe/device/KProbeTemperatures.h"
 #include "probe/device/KProbeThreeColouredFeedbackLed.h"
 #include "probe/device/KProbeTip.h"
@@ -83,7 +84,7 @@ KConnectionToProbe::KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicat
 }
 
 KConnectionToProbe::KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicator, const KClock& clock)
-    : clock_(clock)
+    : metaCommunicator_(metaCommunicator), clock_(clock), lastErrorReport_(clock)
 {
     Register();
     states_[kConnecting] = std::make_unique<KConnectionToProbeStateConnecting>(this, metaCommunicator, clock);
@@ -293,13 +294,26 @@ void KConnectionToProbe::ClearStateMachines()
     storedSetting_ = kDefaultStoredSetting;
 }
 
+bool KConnectionToProbe::IsErrorReportDue()
+{
+    if (errorReported_ && !lastErrorReport_.IsPast(kErrorReportIntervalMs))
+        return false;
+    errorReported_ = true;
+    lastErrorReport_.Start();
+    return true;
+}
+
 int KConnectionToProbe::Go()
 {
     if (Current().Go() == 0)
         return 0;
     if (ChangeState(kConnecting) != 0)
         return K_CASCADE_ERROR(kErrorGo);
-    if (link_ && link_->OnError() != 0)
+    if (link_ && IsErrorReportDue() && link_->OnError() != 0)
+        return K_CASCADE_ERROR(kErrorGo);
+    // Seeking the probe again cannot help when the daemon's connection is gone: nothing in
+    // these objects connects it anew.
+    if (metaCommunicator_->IsConnectionLost())
         return K_CASCADE_ERROR(kErrorGo);
     return 0;
 }

@@ -2,6 +2,7 @@
 #define KCONNECTIONTOPROBE_H
 
 #include "probe/core/KConnectionToProbeLink.h"
+#include "util/KTimeStamp.h"
 
 #include <array>
 #include <memory>
@@ -53,6 +54,10 @@ public:
 
     // The stored setting while none was given.
     static constexpr int kDefaultStoredSetting = 1000;
+
+    // A failure that persists fails tick after tick: the link is told of failed ticks at most
+    // once in this many milliseconds.
+    static constexpr int kErrorReportIntervalMs = 1000;
 
     // Connecting, with no link and no device models. The models and the waits read the clock
     // (not owned).
@@ -109,8 +114,10 @@ public:
     void ClearStateMachines();
 
     // One tick of the current state. A failed tick ends in Connecting with the error reported
-    // to the link; 0, or 40022 when that recovery failed. BreakPointException when an
-    // identification left no command set.
+    // to the link (unless it was told of a failed tick less than kErrorReportIntervalMs ago);
+    // 0, or 40022 when that recovery failed or cannot help: the timing board's connection to
+    // the daemon is lost for good, and only objects built anew connect again.
+    // BreakPointException when an identification left no command set.
     int Go();
 
     void SetProbeCommunicator(KProbeCommunicator* communicator) { probeCommunicator_ = communicator; }
@@ -134,9 +141,14 @@ private:
 
     KConnectionToProbeState& Current() { return *states_[current_]; }
     void Register();
+    // Whether a failed tick is to be told to the link now; if so, from now on it was told.
+    bool IsErrorReportDue();
 
     KConnectionToCorvelLink* link_ = nullptr;
+    KProbeMetaCommunicatorTMB* metaCommunicator_;
     const KClock& clock_;
+    KTimeStamp lastErrorReport_;
+    bool errorReported_ = false;
     std::array<std::unique_ptr<KConnectionToProbeState>, 2> states_;
     int current_ = kConnecting;
     int storedSetting_ = kDefaultStoredSetting;

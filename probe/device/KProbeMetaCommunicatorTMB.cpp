@@ -166,6 +166,11 @@ int KProbeMetaCommunicatorTMB::DisconnectFromProbe()
     return 0;
 }
 
+bool KProbeMetaCommunicatorTMB::IsConnectionLost() const
+{
+    return connected_ && timingBoard_->IsConnectionLost();
+}
+
 int KProbeMetaCommunicatorTMB::SetSystemInfoProbe()
 {
     if (KProbeMetaCommunicator::SetSystemInfoProbe() != 0)

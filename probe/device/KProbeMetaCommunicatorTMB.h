@@ -50,6 +50,10 @@ public:
     int ConnectToProbe() override;
     int DisconnectFromProbe() override;
 
+    // Whether the timing board is connected and its connection to the daemon is lost for good.
+    // Nothing here connects it again: the probe process builds its objects anew for that.
+    bool IsConnectionLost() const;
+
     // The base's identification; then the timing board's record goes into the probe's. 0 or
     // 45602.
     int SetSystemInfoProbe() override;

@@ -1,12 +1,18 @@
-// Sondrix with short waits, whose steps fail on request, for tests across processes: a rebuild
-// age of 4000 ms, and 300 ms for each probe answer (so that an unplugged probe is given up
-// within seconds). "fail" on standard input makes the next probe-side step fail, "throw" makes
-// it throw. Every graph it builds is announced with the line "graph built".
+// Sondrix with short waits, whose steps fail on request, for tests across processes: 300 ms
+// for each probe answer (so that an unplugged probe is given up within seconds), and a main
+// loop whose clock a test moves on. Requests on standard input, each taken at the start of the
+// next probe-side step: "fail" makes that step fail, "throw" makes it throw, "age MS" moves the
+// main loop's clock MS milliseconds on (the last build is that much older: "age 600001" lets
+// the next failure rebuild the graph at once) and answers "aged MS". Every graph it builds is
+// announced with the line "graph built".
 
 #include "probe/core/KSondrixObjectGraph.h"
 #include "probe/core/KSondrixProcess.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
+#include "util/KClock.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
@@ -17,8 +23,30 @@
 
 namespace {
 
-const int kRebuildAgeMs = 4000;
 const int kProbeAnswerMs = 300;
+
+// The steady clock, moved on by the milliseconds the requests ask for.
+class MovableClock : public KClock {
+public:
+    KMillisecondStamp Now() const override
+    {
+        const KMillisecondStamp now = System().Now();
+        const int64_t milliseconds = int64_t {now.seconds} * 1000 + now.milliseconds + offset_;
+        KMillisecondStamp moved;
+        moved.seconds = static_cast<int32_t>(milliseconds / 1000);
+        moved.milliseconds = static_cast<uint16_t>(milliseconds % 1000);
+        return moved;
+    }
+
+    void Sleep(int milliseconds) const override { System().Sleep(milliseconds); }
+
+    void Advance(int milliseconds) { offset_ += milliseconds; }
+
+private:
+    int64_t offset_ = 0;
+};
+
+MovableClock loopClock;
 
 // The next request from standard input, read without waiting; empty when none has come.
 std::string NextRequest()
@@ -46,6 +74,11 @@ public:
     int GoProbeSide() override
     {
         const std::string request = NextRequest();
+        if (request.compare(0, 4, "age ") == 0) {
+            const int milliseconds = std::atoi(request.c_str() + 4);
+            loopClock.Advance(milliseconds);
+            std::cout << "aged " << milliseconds << std::endl;
+        }
         if (request == "fail") {
             std::cout << "step failed" << std::endl;
             return 1;
@@ -67,7 +100,7 @@ private:
 int main(int argc, char** argv)
 {
     KSondrixProcess::Options options;
-    options.rebuildAgeMs = kRebuildAgeMs;
+    options.clock = &loopClock;
     options.build = [](const KSondrixProcess::Setup& setup) -> std::unique_ptr<KSondrixGraph> {
         auto real = std::make_unique<KSondrixObjectGraph>(setup.portCode, setup.settings, setup.diagnosticMode);
         real->GetMetaCommunicator()->SetProbeAnswerMilliseconds(kProbeAnswerMs);

@@ -70,14 +70,26 @@ class SondrixProcess : public ::testing::Test {
 protected:
     void StartPeers(const std::vector<std::string>& daemonLines = {}, const std::vector<std::string>& pcLines = {})
     {
+        StartDaemon(daemonLines);
+        StartConfigAndPc(pcLines);
+    }
+
+    // The daemon, in place of the one there may be (which is stopped first).
+    void StartDaemon(const std::vector<std::string>& lines = {})
+    {
+        daemon_.reset();
         // A Nimbar probe (serial number 2345) on the board's strober ports.
-        std::vector<std::string> daemonArguments {"--socket", "/tmp/serif", "--stdin", "-e", "probe serial 2345"};
-        for (const std::string& line : daemonLines) {
-            daemonArguments.push_back("-e");
-            daemonArguments.push_back(line);
+        std::vector<std::string> arguments {"--socket", "/tmp/serif", "--stdin", "-e", "probe serial 2345"};
+        for (const std::string& line : lines) {
+            arguments.push_back("-e");
+            arguments.push_back(line);
         }
-        daemon_ = std::make_unique<PeerProgram>(serifpeer::FakeDaemonProgram(), daemonArguments);
+        daemon_ = std::make_unique<PeerProgram>(serifpeer::FakeDaemonProgram(), arguments);
         ASSERT_TRUE(Await(*daemon_, "listening"));
+    }
+
+    void StartConfigAndPc(const std::vector<std::string>& pcLines = {})
+    {
         config_ = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), std::vector<std::string>());
         ASSERT_TRUE(Await(*config_, "listening"));
         std::vector<std::string> pcArguments;
@@ -360,7 +372,7 @@ TEST_F(SondrixProcess, ATimingBoardWithTooOldSoftwareExitsOne)
 
 TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
 {
-    // The program's rebuild age is 4000 ms.
+    // The rebuild age is the real one: the test program's main loop is moved past it.
     StartPeers();
     StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
     ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
@@ -373,7 +385,8 @@ TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
         StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
         ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
         ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
-        Pause(6000);
+        sondrix_->Send("age 600001");
+        ASSERT_TRUE(Await(*sondrix_, "aged", kWaitMs));
         sondrix_->Send(fault);
         ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
         // The new graph connects anew.
@@ -382,4 +395,122 @@ TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
     }
+}
+
+namespace {
+
+// Faults that end the daemon's connection for good: a daemon that went, and answers after
+// which the stream is out of step. A null line kills the daemon and starts another; any other
+// is given to the running daemon.
+struct StreamFault {
+    const char* name;
+    const char* line;
+};
+
+const StreamFault kStreamFaults[] = {
+    {"the daemon killed and started again", nullptr},
+    {"a poll answered with a header announcing 241 bytes", "once poll oversize"},
+    {"a poll answered with a header cut after 10 bytes", "once poll cut"},
+    {"a poll answered with a length field one short of the body", "once poll short"},
+    {"a return message longer than allowed", "once return oversize"},
+};
+
+// The PC hears of the failure with the pass of the probe side that meets it.
+const std::size_t kMostErrorsPerFault = 2;
+
+}
+
+class SondrixDaemonFaults : public SondrixProcess {
+protected:
+    void Inject(const StreamFault& fault)
+    {
+        if (fault.line == nullptr) {
+            daemon_->Kill();
+            StartDaemon();
+            return;
+        }
+        ASSERT_TRUE(daemon_->Send(fault.line));
+        ASSERT_TRUE(Await(*daemon_, std::string("applied ") + fault.line));
+    }
+
+    std::size_t Errors() { return pc_->LinesStartingWith("error id=", 200).size(); }
+};
+
+// A build older than the rebuild age (the test program's main loop is moved past it) is
+// rebuilt: the new objects connect to the daemon again, and the PC hears of the probe anew.
+TEST_F(SondrixDaemonFaults, AnOldBuildIsRebuiltAndConnectsAgain)
+{
+    StartConfigAndPc();
+    for (const StreamFault& fault : kStreamFaults) {
+        SCOPED_TRACE(fault.name);
+        StartDaemon();
+        StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+        ASSERT_TRUE(Await(*pc_, "probeConnected"));
+        sondrix_->Send("age 600001");
+        ASSERT_TRUE(Await(*sondrix_, "aged"));
+        const std::size_t errors = Errors();
+
+        Inject(fault);
+        ASSERT_TRUE(Await(*sondrix_, "graph built"));
+        EXPECT_TRUE(Await(*daemon_, "client connected"));
+        EXPECT_TRUE(Await(*pc_, "probeConnected"));
+        EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+        EXPECT_EQ(2u, sondrix_->LinesStartingWith("graph built").size());
+        EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
+    }
+}
+
+// A build younger than the rebuild age ends the process with 1, for its supervisor to start
+// it again.
+TEST_F(SondrixDaemonFaults, AYoungBuildEndsTheProcessWithOne)
+{
+    StartConfigAndPc();
+    for (const StreamFault& fault : kStreamFaults) {
+        SCOPED_TRACE(fault.name);
+        StartDaemon();
+        StartSondrix();
+        ASSERT_TRUE(Await(*pc_, "probeConnected"));
+        const std::size_t errors = Errors();
+
+        Inject(fault);
+        EXPECT_EQ(1, AwaitExit(*sondrix_));
+        EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
+    }
+}
+
+// A return message that never comes is a command that timed out: the stream stays in step, so
+// the probe keeps answering through it and nothing is rebuilt.
+TEST_F(SondrixDaemonFaults, AReturnMessageNeverSentLeavesTheStreamInStep)
+{
+    StartConnected();
+    const std::size_t errors = Errors();
+    ASSERT_TRUE(daemon_->Send("once return lost"));
+    ASSERT_TRUE(Await(*daemon_, "return lost"));
+    daemon_->Send("probe press 1");
+    PeerProgram::Line line;
+    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", line));
+    EXPECT_NE(line.text.find("button=1 event=0"), std::string::npos) << line.text;
+    EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+    EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
+}
+
+// A Brevis plugged into the NMB port: every attempt to take the probe fails its pass of the
+// probe side, and the PC hears of it once a second at most. (The test program gives up the
+// unplugged probe within seconds.)
+TEST_F(SondrixDaemonFaults, APersistingFailureReachesThePcAtMostOnceASecond)
+{
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*pc_, "probeConnected"));
+    daemon_->Send("probe unplug");
+    ASSERT_TRUE(Await(*pc_, "probeDisconnected"));
+    daemon_->Send("probe serial 1234");
+    daemon_->Send("probe plug");
+    ASSERT_TRUE(Await(*pc_, "error id="));
+    const auto start = std::chrono::steady_clock::now();
+    Pause(3000);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(Errors(), static_cast<std::size_t>(seconds.count()) + 2);
+    EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+    EXPECT_EQ(1u, sondrix_->LinesStartingWith("graph built").size());
 }

@@ -110,11 +110,30 @@ TEST_F(ProbeConnection, EachProbeKindConnectsOnItsPortAndAWrongOneIsSoughtAgain)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
     EXPECT_EQ(std::vector<int>({45211, 45602, 40401, 40014, 40400}), ErrorCodes());
-    // Each attempt fails the tick, and the link reports it.
+    // Each attempt fails the tick; the link is told of it once a second at most (the 60 ticks
+    // take 3 s).
     const std::vector<std::string> reports = link_.New();
     EXPECT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), 4u);
     for (const std::string& report : reports)
         EXPECT_EQ("OnError()", report);
+}
+
+// Nothing in these objects connects the daemon again once its connection is lost: the tick
+// fails, after the link was told, for the process to build its objects anew.
+TEST_F(ProbeConnection, ALostDaemonConnectionFailsTheTick)
+{
+    for (const char* fault : {"once poll cut", "once return oversize"}) {
+        SCOPED_TRACE(fault);
+        Connection& connection = Connected();
+        Change(fault);
+        EXPECT_EQ(Connection::kErrorGo, Tick());
+        EXPECT_EQ(Connection::kConnecting, connection.GetState());
+        EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()", "OnError()"}), link_.New());
+        // So does every later tick; the link was told within the second.
+        EXPECT_EQ(Connection::kErrorGo, Tick());
+        EXPECT_EQ(std::vector<std::string>(), link_.New());
+    }
 }
 
 TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
