@@ -14,18 +14,62 @@
 
 #include <exception>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
 const int kFailure = 1;
 
+// A cause of the error tree as one line: its text with the ${name} placeholders filled from the
+// values its entry carries ($name="value" in parentheses at its end), each value that no
+// placeholder takes shown behind it, and every run of line breaks, tabs and spaces made one
+// space.
+std::string ReadableCause(const std::string& entry)
+{
+    std::string text = entry;
+    std::string values;
+    const std::size_t open = entry.rfind("($");
+    if (open != std::string::npos && entry.back() == ')') {
+        text = entry.substr(0, open);
+        values = entry.substr(open + 1, entry.size() - open - 2);
+    }
+    std::string line = KErrorHandler::ReplaceVariables(text, values);
+    for (std::size_t at = values.find('$'); at != std::string::npos;) {
+        const std::size_t equals = values.find("=\"", at);
+        const std::size_t close = equals == std::string::npos ? equals : values.find('"', equals + 2);
+        if (close == std::string::npos)
+            break;
+        const std::string name = values.substr(at + 1, equals - at - 1);
+        if (text.find("${" + name + "}") == std::string::npos)
+            line += " (" + name + ": " + values.substr(equals + 2, close - equals - 2) + ")";
+        at = values.find('$', close + 1);
+    }
+    std::string readable;
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+        readable += (readable.empty() ? "" : " ") + word;
+    return readable;
+}
+
+// The calling thread's error tree under a heading: one line per cause, root first, then the
+// user message with its codes.
+void WriteErrors(const std::string& heading)
+{
+    KErrorHandler* errors = KErrorHandler::GetInstance();
+    std::cerr << "Sondrix: " << heading << ":\n";
+    for (int i = 0; i <= errors->GetLastIndex(); ++i)
+        std::cerr << "  " << ReadableCause(errors->GetErrorTextAt(i)) << "\n";
+    std::istringstream message(errors->GetErrorMessage(-1));
+    for (std::string line; std::getline(message, line);)
+        std::cerr << "  " << line << "\n";
+    std::cerr << std::flush;
+}
+
 int ExportErrorCodes()
 {
     if (KErrorMap::GetInstance()->ExportErrorCodes(KSondrixCommandLine::kErrorCodesFile) == 0)
         return 0;
-    std::cerr << "Sondrix: the error codes could not be written to " << KSondrixCommandLine::kErrorCodesFile
-              << ":\n"
-              << KErrorHandler::GetInstance()->GetErrorString() << std::endl;
+    WriteErrors(std::string("the error codes could not be written to ") + KSondrixCommandLine::kErrorCodesFile);
     return kFailure;
 }
 
@@ -56,8 +100,7 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
     const std::string settingsFile = KSondrixCommandLine::SettingsFileName(portCode);
     KArchiveXML archive(settingsFile, 0, false, "");
     if (archive.Open(true) != 0) {
-        std::cerr << "Sondrix: the settings file " << settingsFile << " cannot be read:\n"
-                  << KErrorHandler::GetInstance()->GetErrorString() << std::endl;
+        WriteErrors("the settings file " + settingsFile + " cannot be read");
         return kFailure;
     }
     // Keys that are missing or unreadable keep their defaults.

@@ -328,26 +328,45 @@ TEST_F(SondrixProcess, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 }
 
+// The message names each cause on a line of its own, with the file it is about.
 TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
 {
     StartPeers();
     struct Case {
         const char* name;
         std::function<void(const TempDir&)> prepare;
+        const char* cause;
     };
     const Case cases[] = {
-        {"no file", [](const TempDir& dir) { std::remove((dir / kSettingsNmb).c_str()); }},
-        {"no document", [](const TempDir& dir) { dir.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>"); }},
-        {"a directory", [](const TempDir& dir) {
+        {"no file", [](const TempDir& dir) { std::remove((dir / kSettingsNmb).c_str()); },
+         "The file T850ProbeConfigNMB.xml does not exist (KARCHIVEXML_OPEN_NOFILEFORREADING)"},
+        {"no document", [](const TempDir& dir) { dir.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>"); },
+         "The XML document in the file T850ProbeConfigNMB.xml is not well-formed. Offending text: "},
+        {"a directory",
+         [](const TempDir& dir) {
              std::remove((dir / kSettingsNmb).c_str());
              dir.MakeDir(kSettingsNmb);
-         }},
+         },
+         "KArchiveXML::Open() Error (KARCHIVEXML_OPEN)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare(work_);
-        StartSondrix();
+        // Its standard error read as its output.
+        sondrix_ = std::make_unique<PeerProgram>("/bin/sh", std::vector<std::string> {"-c", "exec \"$0\" 0 2>&1", K_SONDRIX},
+                                                 work_.Path());
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+        const std::vector<PeerProgram::Line>& lines = sondrix_->Lines(100);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ("Sondrix: the settings file T850ProbeConfigNMB.xml cannot be read:", lines.front().text);
+        EXPECT_EQ(0u, lines.back().text.find("  Error Codes: 11"));
+        bool named = false;
+        for (const PeerProgram::Line& line : lines) {
+            EXPECT_EQ(std::string::npos, line.text.find_first_of("\xA7\t")) << line.text;
+            EXPECT_EQ(std::string::npos, line.text.find("${")) << line.text;
+            named = named || line.text.find(c.cause) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << c.cause;
         rmdir((work_ / kSettingsNmb).c_str());
     }
     EXPECT_TRUE(daemon_->LinesStartingWith("client connected", 200).empty());
