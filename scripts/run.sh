@@ -5,9 +5,10 @@
 #   the measuring driver's configuration service (225.0.0.37:10000),
 #   the application PC (TCP 50012),
 #   and "Sondrix 0" with a settings file in a working directory of its own.
-# Then it presses a probe button, sends a beeper command from the PC and ends Sondrix with
-# SIGINT, printing what each program sees as readable lines.
-#   scripts/run.sh            the whole run (about 10 s after the build)
+# Then it presses a probe button, sends a beeper command from the PC, kills the daemon and
+# starts it again (Sondrix ends with 1, and the script, as its supervisor, starts it again) and
+# ends Sondrix with SIGINT, printing what each program sees as readable lines.
+#   scripts/run.sh            the whole run (about 15 s after the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,11 +41,12 @@ say() {
 
 # start NAME SHOWN-LINES PROGRAM ARGUMENT...: runs the program with its standard input on a
 # fifo (written through "to NAME"), every line kept in $logs/NAME and those matching the
-# pattern SHOWN-LINES printed with the program's name in front.
+# pattern SHOWN-LINES printed with the program's name in front; its process id in pid_NAME.
+# A program started again under the same name reads the same fifo and adds to the same lines.
 start() {
   local name=$1 shown=$2
   shift 2
-  mkfifo "$work/$name.in"
+  [ -p "$work/$name.in" ] || mkfifo "$work/$name.in"
   # Shown before it is kept, so that a wait on the kept lines never overtakes what is shown.
   "$@" <"$work/$name.in" > >(while IFS= read -r line; do
     if [[ $line =~ $shown ]]; then
@@ -53,9 +55,13 @@ start() {
     printf '%s\n' "$line" >>"$logs/$name"
   done) 2>&1 &
   pids+=($!)
+  eval "pid_$name=$!"
   # Held open for writing, so that the program's input never ends before the run does.
-  eval "exec {fd}<>\"$work/$name.in\""
-  eval "input_$name=$fd"
+  local fd_name="input_$name"
+  if [ -z "${!fd_name:-}" ]; then
+    eval "exec {fd}<>\"$work/$name.in\""
+    eval "input_$name=$fd"
+  fi
   touch "$logs/$name"
 }
 
@@ -66,11 +72,16 @@ to() {
   printf '%s\n' "$*" >&"${!fd_name}"
 }
 
-# wait_for NAME PATTERN [SECONDS]: until a line of the program matches.
+# count NAME PATTERN: the lines of the program so far that match.
+count() {
+  grep -Ec -- "$2" "$logs/$1" || true
+}
+
+# wait_for NAME PATTERN [SECONDS] [COUNT]: until COUNT (1) lines of the program match.
 wait_for() {
-  local name=$1 pattern=$2 seconds=${3:-20}
+  local name=$1 pattern=$2 seconds=${3:-20} wanted=${4:-1}
   local end=$((SECONDS + seconds))
-  until grep -Eq -- "$pattern" "$logs/$name"; do
+  until [ "$(count "$name" "$pattern")" -ge "$wanted" ]; do
     if [ $SECONDS -ge $end ]; then
       echo "!! no line matching '$pattern' from $name within $seconds s" >&2
       exit 1
@@ -79,11 +90,36 @@ wait_for() {
   done
 }
 
+# end_of PID [SECONDS]: waits until the process has ended by itself; its status in status.
+end_of() {
+  local pid=$1 seconds=${2:-20}
+  local end=$((SECONDS + seconds))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $SECONDS -ge $end ]; then
+      echo "!! process $pid did not end within $seconds s" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
+  status=0
+  wait "$pid" || status=$?
+}
+
+# Sondrix in its working directory, its output added to its lines.
+start_sondrix() {
+  (cd "$work/sondrix" && exec "$sondrix" 0) >>"$logs/sondrix" 2>&1 &
+  sondrix_pid=$!
+  pids+=("$sondrix_pid")
+}
+
 say "Starting the fake peers in the private test network (eth0 192.0.2.1/24)"
 # The probe's beeper (40 on, 41 off, 42 frequency, 46 beeps) and its exterior-button LED (50 on,
 # 51 off) are shown; the polls of buttons, tip and temperatures every 51 ms are not.
-start daemon '^(listening|client|applied)|^probe command=(40|41|42|46|50|51) ' \
-  "$peers/fake_serif_daemon" --socket /tmp/serif --stdin -e "probe serial 2345" -e "probe tip 3"
+start_daemon() {
+  start daemon '^(listening|client|applied)|^probe command=(40|41|42|46|50|51) ' \
+    "$peers/fake_serif_daemon" --socket /tmp/serif --stdin -e "probe serial 2345" -e "probe tip 3"
+}
+start_daemon
 start config '^(listening|driverAlive|acknowledgement|registerWithDriver)' "$peers/fake_config_service"
 start pc '^(listening|connected|closed|requestConnection|probeConnected|probeDisconnected|buttonEvent|sent|error)' \
   "$peers/fake_application_pc"
@@ -102,9 +138,7 @@ cat >"$work/sondrix/T850ProbeConfigNMB.xml" <<'XML'
   <DiagnosticMode></DiagnosticMode>
 </KArchiveXML>
 XML
-(cd "$work/sondrix" && exec "$sondrix" 0) >"$logs/sondrix" 2>&1 &
-sondrix_pid=$!
-pids+=("$sondrix_pid")
+start_sondrix
 
 say "Waiting for the probe to connect and the PC to hear of it"
 wait_for pc '^probeConnected'
@@ -123,6 +157,22 @@ to pc "send setBeeper 600 200 100 150 100"
 wait_for daemon '^probe command=40 '
 wait_for daemon '^probe command=41 '
 echo "   The beeper commands reached the probe through the timing board's strober port."
+
+say "Killing the serial-interface daemon and starting it again"
+connected=$(count pc '^probeConnected')
+kill -KILL "$pid_daemon"
+wait "$pid_daemon" 2>/dev/null || true
+start_daemon
+wait_for daemon '^listening' 20 2
+end_of "$sondrix_pid"
+echo "   Sondrix lost its connection to the daemon for good: it told the PC (probeDisconnected and"
+echo "   an error) and ended with status $status, its objects being less than 10 minutes old (older"
+echo "   ones it would have built anew, connecting again by itself)."
+
+say "Starting Sondrix 0 again, as its supervisor would"
+start_sondrix
+wait_for pc '^probeConnected' 30 $((connected + 1))
+echo "   Sondrix connected to the new daemon, found the probe again and reported it to the PC."
 
 say "Ending Sondrix with SIGINT"
 kill -INT "$sondrix_pid"
