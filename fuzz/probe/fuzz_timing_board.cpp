@@ -4,10 +4,12 @@
 //      fields cut short) leaves the board's record and versions as they were;
 //   1: the daemon's bytes to a board that a stand-in daemon (a thread of this process, with
 //      the fake timing board of the tests behind it) has let identify itself; then the bytes
-//      of the input, after which the daemon's stream ends, through the board's message pump;
+//      of the input, cut into messages by their length fields, each the answer to the board's
+//      next message, after which the daemon's stream ends, through the board's message pump;
 //   2: the same bytes through the strober data path: ReceiveFromStroberPort collects a count
 //      of bytes into a buffer of exactly that size, and when it reports them all, they are the
-//      probe's bytes of the data messages in order, with the last status other than 0.
+//      probe's bytes of the data messages in order, with the last status other than 0; else
+//      it fails by its time-out or because the daemon's stream ended or fell out of step.
 //
 // Input: a byte choosing the path, then for 0 the body, for 1 the bytes, for 2 a 16-bit count
 // and the bytes.
@@ -62,8 +64,8 @@ void ReactToAnswer(const uint8_t* data, std::size_t size)
 }
 
 // The serial-interface daemon for one client at a time: it accepts, lets the board identify
-// itself against the fake timing board, and once told to, sends the given bytes instead of
-// answers and ends its stream.
+// itself against the fake timing board, and once told to, answers each message with the next
+// message of the given bytes instead, and ends its stream after the last.
 class StandInDaemon {
 public:
     StandInDaemon() : path_(fuzz::ScratchPath("serif"))
@@ -89,13 +91,11 @@ public:
         identified_ = false;
     }
 
-    // The board is identified: from now on the daemon sends the bytes alone.
+    // The board is identified: from now on the daemon answers with the bytes alone.
     void Identified()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         identified_ = true;
-        WriteAll(client_, pending_);
-        shutdown(client_, SHUT_WR);
     }
 
     // Waits until the client has gone.
@@ -149,8 +149,21 @@ private:
         }
     }
 
-    // Answers like the daemon until the board is identified; afterwards only reads what the
-    // client sends, until it goes.
+    // The next message of the bytes: a header and as much of the body as its length says, or
+    // what is left of the bytes.
+    std::string NextOfPending()
+    {
+        std::size_t size = pending_.size();
+        if (size > serifpeer::kHeaderLength)
+            size = static_cast<std::size_t>(
+                std::min<uint64_t>(size, uint64_t {serifpeer::kHeaderLength} + serifpeer::ReadLe32(pending_, 12)));
+        const std::string next = pending_.substr(0, size);
+        pending_.erase(0, size);
+        return next;
+    }
+
+    // Answers like the daemon until the board is identified; afterwards answers with the
+    // bytes, ends its stream after them, and reads what the client sends until it goes.
     void Serve(int client)
     {
         serifpeer::ScriptedStroberDevice device;
@@ -169,8 +182,13 @@ private:
             lock.lock();
             if (!read)
                 return;
-            if (identified_)
+            if (identified_) {
+                if (!pending_.empty() && !WriteAll(client, NextOfPending()))
+                    return;
+                if (pending_.empty())
+                    shutdown(client, SHUT_WR);
                 continue;
+            }
             const uint32_t msgId = serifpeer::ReadLe32(header, 0);
             std::string answer;
             if (msgId == 0) {
@@ -275,9 +293,14 @@ void ThroughTheDaemon(bool strober, const uint8_t* data, std::size_t size)
             std::vector<uint8_t> buffer(count);
             uint8_t status = 0xEE;
             fuzz::ClearErrors();
-            const int result = board.ReceiveFromStroberPort(count, buffer.data(), 2, status);
-            fuzz::Check(result == 0 || result == KTimingBoard::kErrorStroberNothingReceived,
-                        "the strober data path fails otherwise than by its time-out");
+            // The bytes end before the time-out, however slowly the machine runs.
+            const int result = board.ReceiveFromStroberPort(count, buffer.data(), 1000, status);
+            const bool streamLost = result == KTimingBoard::kErrorReceiveFromStroberPort
+                                    && KErrorHandler::GetInstance()->GetRootErrorCode()
+                                           == KNetObjectRS232LinuxSerif::kErrorClosed;
+            fuzz::Check(result == 0 || result == KTimingBoard::kErrorStroberNothingReceived || streamLost,
+                        "the strober data path fails otherwise than by its time-out or a lost stream");
+            fuzz::Check(streamLost == board.IsConnectionLost(), "a lost stream is not told as one");
             if (result == 0) {
                 std::string collected;
                 uint8_t expectedStatus = 0;
