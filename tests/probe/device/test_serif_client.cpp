@@ -247,78 +247,72 @@ TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
     EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Body(answer));
 }
 
-// The daemon holds a return message back until the next message comes, when the client has
-// long stopped waiting for it: it is dropped then, and every later call reads its own answer.
-TEST_F(SerifClient, AnswersThatMissedTheirWaitAreDroppedWhenTheyCome)
+// A return message that misses its wait is late: the daemon holds it back until the next
+// message comes, when the client has long stopped waiting for it, and it is dropped then. One
+// that never comes is taken for late only once: the next call's answer that comes alone is
+// dropped as the late one, but the call after that takes its lone answer for its own. Either
+// way every later call reads its own answer.
+TEST_F(SerifClient, LateAndLostReturnMessagesLeaveTheStreamInStep)
 {
-    Start({"return late 259", "return late 261"});
-    ASSERT_GE(Connect(), 0);
-    DaemonSilenceClock clock(daemon_);
-    serif_stream stream;
-    stream.clock = &clock;
+    // A call: the line from which on the clock passes (none: it stands still), the command's
+    // opcode, and the result and late answers after it. The command ids are 2, 3, ...
+    struct Call {
+        const char* passOnceShown;
+        uint16_t opcode;
+        int result;
+        unsigned late;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        std::vector<Call> calls;
+        std::size_t heldAnswersSent;
+    };
+    const Case cases[] = {
+        // The first return comes with the second message, whose own is held in its turn.
+        {"late", {"return late 259", "return late 261"},
+         {{"return held", 259, -8, 1}, {"return held", 261, -8, 1}, {nullptr, 264, 0, 0}}, 2},
+        // The board's answer is logged after the return message went: from then on the wait
+        // for a second message ends at once.
+        {"lost", {"once return lost"},
+         {{"return lost", 259, -8, 1}, {"answer reply=3", 261, -8, 1}, {"answer reply=4", 264, 0, 0},
+          {nullptr, 512, 0, 0}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.script);
+        ASSERT_GE(Connect(), 0);
+        DaemonSilenceClock clock(daemon_);
+        serif_stream stream;
+        stream.clock = &clock;
+        uint32_t id = 2;
+        for (const Call& call : c.calls) {
+            if (call.passOnceShown != nullptr)
+                clock.PassOnceShown(call.passOnceShown);
+            else
+                clock.Hold();
+            const serif_msg command = Command(id++, serifpeer::U16(call.opcode));
+            EXPECT_EQ(call.result, serif_send(descriptor_, &command, &stream));
+            EXPECT_EQ(call.late, stream.late_answers);
+        }
+        EXPECT_EQ(c.heldAnswersSent, daemon_->LinesStartingWith("held answer sent", 200).size());
 
-    clock.PassOnceShown("return held");
-    const serif_msg first = Command(2, serifpeer::U16(259));
-    EXPECT_EQ(-8, serif_send(descriptor_, &first, &stream));
-    EXPECT_EQ(1u, stream.late_answers);
-    // The first return comes now, then this one's is held in its turn.
-    clock.PassOnceShown("return held");
-    const serif_msg second = Command(3, serifpeer::U16(261));
-    EXPECT_EQ(-8, serif_send(descriptor_, &second, &stream));
-    EXPECT_EQ(1u, stream.late_answers);
-    clock.Hold();
-    const serif_msg third = Command(4, serifpeer::U16(264));
-    EXPECT_EQ(0, serif_send(descriptor_, &third, &stream));
-    EXPECT_EQ(0u, stream.late_answers);
-    EXPECT_EQ(2u, daemon_->LinesStartingWith("held answer sent", 200).size());
-
-    // The board's answers, each to its own command, and then nothing.
-    for (const uint32_t command : {2u, 3u, 4u}) {
-        serif_msg answer {};
-        ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
-        EXPECT_EQ(command, answer.reply_id);
+        // The board's answers, each to its own command, and then nothing.
+        for (uint32_t command = 2; command < id; ++command) {
+            serif_msg answer {};
+            ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
+            EXPECT_EQ(command, answer.reply_id);
+        }
+        serif_msg nothing {};
+        ASSERT_EQ(0, serif_receive(descriptor_, &nothing, &stream));
+        EXPECT_EQ(0u, nothing.msg_id);
+        EXPECT_EQ(0u, stream.late_answers);
+        EXPECT_FALSE(stream.closed);
+        serif_close(descriptor_);
+        descriptor_ = -1;
+        daemon_.reset();
     }
-    serif_msg nothing {};
-    ASSERT_EQ(0, serif_receive(descriptor_, &nothing, &stream));
-    EXPECT_EQ(0u, nothing.msg_id);
-    EXPECT_EQ(0u, stream.late_answers);
-}
-
-// A return message the daemon never sends is taken for late only once: the next call's answer
-// that comes alone is dropped as the late one, but the call after that takes its lone answer
-// for its own, and the stream is in step again.
-TEST_F(SerifClient, AnAnswerThatNeverComesLeavesTheStreamInStep)
-{
-    Start({"once return lost"});
-    ASSERT_GE(Connect(), 0);
-    DaemonSilenceClock clock(daemon_);
-    serif_stream stream;
-    stream.clock = &clock;
-
-    clock.PassOnceShown("return lost");
-    const serif_msg first = Command(2, serifpeer::U16(259));
-    EXPECT_EQ(-8, serif_send(descriptor_, &first, &stream));
-    EXPECT_EQ(1u, stream.late_answers);
-    // The board's answer is logged after the return message went: from then on the wait for
-    // a second message ends at once.
-    clock.PassOnceShown("answer reply=3");
-    const serif_msg second = Command(3, serifpeer::U16(261));
-    EXPECT_EQ(-8, serif_send(descriptor_, &second, &stream));
-    EXPECT_EQ(1u, stream.late_answers);
-    clock.PassOnceShown("answer reply=4");
-    const serif_msg third = Command(4, serifpeer::U16(264));
-    EXPECT_EQ(0, serif_send(descriptor_, &third, &stream));
-    EXPECT_EQ(0u, stream.late_answers);
-    clock.Hold();
-    const serif_msg fourth = Command(5, serifpeer::U16(512));
-    EXPECT_EQ(0, serif_send(descriptor_, &fourth, &stream));
-
-    for (const uint32_t command : {2u, 3u, 4u, 5u}) {
-        serif_msg answer {};
-        ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
-        EXPECT_EQ(command, answer.reply_id);
-    }
-    EXPECT_FALSE(stream.closed);
 }
 
 // A daemon that went, or a stream out of step, closes the stream: the call that meets it fails,
