@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
 
 constexpr double kRelativeTolerance = 1e-10;
 constexpr int kMaxSweeps = 30;
+// Below this, the reciprocal of a Householder part's scale, which the accumulations divide by,
+// comes near overflow.
+constexpr double kSafeMinimum = std::numeric_limits<double>::min() / std::numeric_limits<double>::epsilon();
 
 // A work array on the stack for the small matrices that geometry works with all the time.
 class WorkArray {
@@ -121,6 +125,16 @@ int FltMatrix::SvdCore(FltMatrix& w, FltMatrix& V)
     // digits.
     double anorm = 0.0;
     const auto negligible = [&anorm](double x) { return IsRelativelyEqual(anorm + std::fabs(x), anorm); };
+    // A part of a column or row is taken as zero when its scale is so small that dividing by
+    // it would overflow, and it is negligible against the matrix: such residues (a rotation
+    // written with elements near 1e-304 leaves subnormal ones) otherwise fill V and U with
+    // infinities while the decomposition reports success.
+    double largest = 0.0;
+    for (int i = 0; i < m * n; ++i)
+        largest = std::max(largest, std::fabs(elements_[i]));
+    const auto vanishing = [largest](double scale) {
+        return scale < kSafeMinimum && scale <= largest * std::numeric_limits<double>::epsilon();
+    };
 
     // 1. Householder reduction to bidiagonal form.
     double g = 0.0;
@@ -135,6 +149,11 @@ int FltMatrix::SvdCore(FltMatrix& w, FltMatrix& V)
             double* const ui = &U(0, i);
             for (int k = i; k < m; ++k)
                 scale += std::fabs(ui[k]);
+            if (vanishing(scale)) {
+                for (int k = i; k < m; ++k)
+                    ui[k] = 0.0;
+                scale = 0.0;
+            }
             if (scale != 0.0) {
                 double s = 0.0;
                 for (int k = i; k < m; ++k) {
@@ -164,6 +183,11 @@ int FltMatrix::SvdCore(FltMatrix& w, FltMatrix& V)
         if (i < m && i != n - 1) {
             for (int k = l; k < n; ++k)
                 scale += std::fabs(U(i, k));
+            if (vanishing(scale)) {
+                for (int k = l; k < n; ++k)
+                    U(i, k) = 0.0;
+                scale = 0.0;
+            }
             if (scale != 0.0) {
                 double s = 0.0;
                 for (int k = l; k < n; ++k) {

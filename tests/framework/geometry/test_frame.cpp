@@ -187,6 +187,10 @@ TEST(Frame, ReadTextChecksAndRepairsTheFrame)
         {"empty", "[]", false},
         // Determinant 1, but no rotation can be made of it: refused, never filled with NaN.
         {"huge element", "[1, 0, 1, 1; 0, 1, 1e308, 2; 0, 0, 1, 3; 0, 0, 0, 1]", false},
+        // A rotation as written with elements near 1e-304, which the reduction turns into
+        // subnormal residues.
+        {"tiny elements", "[1, 3.51001e-304, 8.24499e-305, 1; 3e-304, -0.683157, -0.730271, 2; "
+                          "-2e-304, 0.730271, -0.683157, 3; 0, 0, 0, 1]", true},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -213,6 +217,19 @@ TEST(Frame, ReadTextChecksAndRepairsTheFrame)
     in >> b;
     EXPECT_FALSE(in.fail());
     EXPECT_TRUE(Near(ToEigen(b), ToEigen(a), 1e-14));
+
+    // A frame repaired from a huge element writes a rotation with elements near 1e-304: each
+    // written form reads back, at the precision a stream writes by default.
+    std::string text = "[01e+304, 0.1, 0.1, 0.1; 3, 0.1, 0, 1; -2, 3, 0, 0.1; 0, 0, 0, 1]";
+    for (int round = 0; round < 3; ++round) {
+        std::istringstream again(text);
+        Frame c;
+        ASSERT_TRUE(c.ReadText(again)) << "round " << round << ": " << text;
+        EXPECT_TRUE(Near(Block3(c).transpose() * Block3(c), Eigen::Matrix3d::Identity(), 1e-12)) << text;
+        std::ostringstream written;
+        c.WriteText(written);
+        text = written.str();
+    }
 }
 
 TEST(Frame, OperationsOnTheAxesOfSeveralFrames)

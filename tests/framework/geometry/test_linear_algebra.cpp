@@ -167,6 +167,28 @@ TEST(SingularValueDecomposition, AgainstEigenOnRandomAndRankDeficientMatrices)
     }
 }
 
+TEST(SingularValueDecomposition, ResiduesTooSmallToDivideByStayFinite)
+{
+    // Rotations whose elements near 1e-304 leave subnormal residues in the reduction: dividing
+    // by them filled V with infinities while the decomposition reported success.
+    const FltMatrix cases[] = {
+        M({{1, 3.51001e-304, 8.24499e-305}, {3e-304, -0.683157, -0.730271}, {-2e-304, 0.730271, -0.683157}}),
+        M({{-1, -1.41421e-304, 1.41421e-304}, {0, -0.707107, -0.707107}, {2e-304, -0.707107, 0.707107}}),
+        M({{1, -1.0001e-308, 1e-304}, {1e-304, 0.00010001, -1}, {0, 1, 0.00010001}}),
+    };
+    for (const FltMatrix& A : cases) {
+        const Eigen::MatrixXd a = ToEigen(A);
+        const Eigen::VectorXd sigma = Eigen::JacobiSVD<Eigen::MatrixXd>(a).singularValues();
+        FltMatrix U, S, V;
+        ASSERT_EQ(FltMatrix::SingularValueDecomposition(A, U, S, V, true), 1) << a;
+        EXPECT_TRUE(ToEigen(U).allFinite() && ToEigen(V).allFinite()) << a;
+        EXPECT_TRUE(Near(Product(U, S, V), a, kConverged * sigma(0))) << a;
+        const std::vector<double> values = Diagonal(S);
+        for (int i = 0; i < sigma.size(); ++i)
+            EXPECT_NEAR(values[i], sigma(i), kConverged * sigma(0)) << a;
+    }
+}
+
 TEST(SingularValueDecomposition, NonConvergenceIsReportedByEveryCaller)
 {
     const FltMatrix A = Failing();
