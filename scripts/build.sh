@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Builds every deliverable, the tests and the benchmarks, or only the targets named.
 #   scripts/build.sh              optimised build in build/release
-#   scripts/build.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build/asan
-#   scripts/build.sh TARGET ...   only these targets of the optimised build
+#   scripts/build.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build/asan,
+#                                 with clang: the same build has the fuzz targets (fuzz/), every
+#                                 source instrumented for them, so that one build serves both
+#   scripts/build.sh [--sanitize] TARGET ...   only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-"$PWD/scripts/deps.sh"
-
 variant=release
 cmake_args=(-DCMAKE_BUILD_TYPE=Release)
+deps=()
 if [ "${1:-}" = "--sanitize" ]; then
   variant=asan
-  # Line tables only: the sanitizers' stack traces read no more, and full debug information
-  # costs the build much time in the compiler and the linker.
-  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DK_SANITIZE=ON -DK_BUILD_BENCH=OFF
-              -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+  # Optimised a little: the tests and the fuzz targets run several times faster than without,
+  # for little more compile time. Line tables only: the sanitizers' stack traces read no more,
+  # and full debug information costs the build much time in the compiler and the linker.
+  cmake_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+              -DK_SANITIZE=ON -DK_FUZZ=ON -DK_BUILD_BENCH=OFF
+              "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
+  # clang and its runtime (libFuzzer and the sanitizers).
+  deps=(clang libclang-rt-dev)
   shift
 fi
+
+"$PWD/scripts/deps.sh" "${deps[@]}"
 
 # A compiler cache, where one is installed, shares objects between checkouts of the tree.
 if command -v ccache >/dev/null 2>&1; then

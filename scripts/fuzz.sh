@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/) with clang into build/fuzz and runs each over its seed
-# corpus and then for the given time, printing execs, coverage and findings per target.
-#   scripts/fuzz.sh [seconds] [target ...]   seconds per target (default 60); all targets when none named
-#   scripts/fuzz.sh --ci                     what CI runs: a short run per target within a fixed budget
+# Builds the libFuzzer targets (fuzz/) in the sanitizer build (scripts/build.sh --sanitize,
+# build/asan, clang) and runs each, printing execs, coverage and findings per target.
+#   scripts/fuzz.sh [seconds] [target ...]   random search: each target from its seeds and the
+#                                            inputs earlier runs found, for the given time
+#                                            (default 60); all targets when none named
+#   scripts/fuzz.sh --ci [target ...]        what CI runs: each target over its checked-in seeds,
+#                                            then a fixed count of inputs from a fixed seed
+# The CI run depends on nothing but the tree: it starts from the checked-in seeds alone (the
+# inputs it finds are dropped), its random generator has a fixed seed and its length is a count
+# of inputs, not a time, so the same tree always runs the same inputs and gets the same verdict.
+# Random searches for new findings are for people: scripts/fuzz.sh SECONDS.
 # Environment: FUZZ_JOBS targets at once (default: the processor count); FUZZ_TIMEOUT seconds
-# one input may take before it counts as a hang (default 10; more on a heavily loaded machine).
-# Inputs a run finds go to build/fuzz/corpus/<target>; findings (crash-*, leak-*, timeout-*,
-# oom-*) of the last run to build/fuzz/findings/<target>. Exits 1 when any target found something.
+# one input may take before it counts as a hang (default 10, in CI 120: only a real hang, never
+# a loaded machine, may fail the gate); FUZZ_RUNS inputs per target in CI beyond the seeds
+# (default: the target's own count, 2000 unless its CMakeLists says otherwise).
+# Inputs a random search finds go to build/asan/fuzz/corpus/<target>; findings (crash-*,
+# leak-*, timeout-*, oom-*) of the last run to build/asan/fuzz/findings/<target>. A finding,
+# once mended, is checked in beside the target's seeds. Exits 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
-timeout=${FUZZ_TIMEOUT:-10}
 seconds=60
 ci=0
 if [ "${1:-}" = "--ci" ]; then
@@ -21,32 +30,17 @@ elif [ -n "${1:-}" ] && [ "$1" -eq "$1" ] 2>/dev/null; then
   seconds=$1
   shift
 fi
-
-# clang and its runtime (libFuzzer and the sanitizers), besides what the build needs.
-"$PWD/scripts/deps.sh"
-fuzz_packages=(clang libclang-rt-dev)
-missing=()
-for p in "${fuzz_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  if ! { apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"; }; then
-    if [ $ci = 1 ]; then
-      echo "fuzz: clang could not be installed; the fuzz targets are skipped"
-      exit 0
-    fi
-    exit 1
-  fi
+if [ $ci = 1 ]; then
+  timeout=${FUZZ_TIMEOUT:-120}
+else
+  timeout=${FUZZ_TIMEOUT:-10}
 fi
 
-dir=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK_FUZZ=ON \
-  -DK_BUILD_TESTS=OFF -DK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" --target fuzzers
+build=build/asan
+scripts/build.sh --sanitize fuzzers
+dir=$build/fuzz
 
-mapfile -t targets < <(grep -v '^$' "$dir/fuzz-targets.txt")
+mapfile -t targets < <(grep -v '^$' "$build/fuzz-targets.txt")
 if [ $# -gt 0 ]; then
   wanted=" $* "
   selected=()
@@ -62,24 +56,29 @@ if [ "$count" -eq 0 ]; then
   exit 1
 fi
 
-# In CI every target runs its whole seed corpus first (libFuzzer's time limit never cuts it
-# short) and then fuzzes briefly: up to 20 s, less when there are many, since the runs share
-# a budget of about 2 minutes of wall time with FUZZ_JOBS at once; never below 5 s.
 if [ $ci = 1 ]; then
-  budget=120
-  seconds=$(( budget * jobs / count ))
-  [ "$seconds" -gt 20 ] && seconds=20
-  [ "$seconds" -lt 5 ] && seconds=5
+  echo "fuzz: $count targets over their seeds and a fixed exploration, $jobs at once"
+else
+  echo "fuzz: $count targets, $seconds s each, $jobs at once"
 fi
-echo "fuzz: $count targets, $seconds s each, $jobs at once"
 
 run_target() {
-  local name=$1 program=$2 seeds=$3 network=$4 dict=$5
+  local name=$1 program=$2 seeds=$3 network=$4 runs=$5 dict=$6
   local corpus=$dir/corpus/$name findings=$dir/findings/$name log=$dir/logs/$name.log
   rm -rf "$findings"
+  local args=(-timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/")
+  if [ $ci = 1 ]; then
+    # A working corpus of its own, empty: what earlier runs found never changes the inputs.
+    corpus=$dir/ci-corpus/$name
+    rm -rf "$corpus"
+    local seedCount
+    seedCount=$(find "$seeds" -type f | wc -l)
+    # The count includes the seeds' own runs.
+    args+=(-seed=1 -runs=$((seedCount + ${FUZZ_RUNS:-$runs})))
+  else
+    args+=(-max_total_time="$seconds")
+  fi
   mkdir -p "$corpus" "$findings" "$dir/logs"
-  local args=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
-              -artifact_prefix="$findings/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   # The working corpus comes first, so that new inputs go there and the seeds stay as checked in.
   local rc=0
@@ -109,8 +108,8 @@ mkdir -p "$dir/logs"
 : >"$results"
 running=0
 for line in "${targets[@]}"; do
-  IFS=$'\t' read -r name program seeds network dict <<<"$line"
-  ( if run_target "$name" "$program" "$seeds" "$network" "${dict:-}"; then echo pass >>"$results"; else echo fail >>"$results"; fi ) &
+  IFS=$'\t' read -r name program seeds network runs dict <<<"$line"
+  ( if run_target "$name" "$program" "$seeds" "$network" "$runs" "${dict:-}"; then echo pass >>"$results"; else echo fail >>"$results"; fi ) &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
     wait -n || true
