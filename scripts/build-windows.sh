@@ -46,6 +46,7 @@ cmake_args=(
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw-w64.cmake"
   -DCMAKE_BUILD_TYPE=Release
   -DK_BUILD_BENCH=OFF
+  -DCMAKE_UNITY_BUILD=ON
   -DK_PUGIXML_SOURCE_DIR="$PWD/$pugixml"
   # The Linux build, whose programs some Windows tests exchange files with.
   -DK_LINUX_BUILD_DIR="$PWD/build/release"

@@ -5,6 +5,7 @@
 #                                 with clang: the same build has the fuzz targets (fuzz/), every
 #                                 source instrumented for them, so that one build serves both
 #   scripts/build.sh [--sanitize] TARGET ...   only these targets
+# Sources are compiled in batches (a unity build, cmake/Unity.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   deps=(clang libclang-rt-dev)
   shift
 fi
+cmake_args+=(-DCMAKE_UNITY_BUILD=ON)
 
 "$PWD/scripts/deps.sh" "${deps[@]}"
 

@@ -24,11 +24,13 @@ fi
 wineserver --persistent 2>/dev/null || true
 trap 'wineserver --kill 2>/dev/null || true' EXIT
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# Two tests per processor: much of a test's time under wine is starting and ending programs.
+jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))
 status=0
 # Now and then wine leaves a starting or ending program hanging: a test that runs out of time
-# is run again (at most twice); a test that fails is not.
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:3 || status=$?
+# is run again (at most twice); a test that fails is not. The longest test takes about 10 s,
+# so a minute and a half is a hang even on a loaded machine.
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 90 --repeat after-timeout:3 || status=$?
 
 ran=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
 echo "Windows tests: $ran ran under wine."
