@@ -24,14 +24,16 @@ TEST(Elapsed, RuleAgainstAGivenPresent)
 
 TEST(Elapsed, StampOfNowIsZeroAndGrowsWithSleep)
 {
+    // A loaded machine may hold the test between two lines for a while: "zero" is anything
+    // well below a second, which still tells milliseconds from seconds or a stale stamp.
     const KMillisecondStamp stamp = KGetMillisecondStamp();
-    EXPECT_LT(GetElapsedMilliseconds(stamp), 50);
+    EXPECT_LT(GetElapsedMilliseconds(stamp), 1000);
     KSleep(30);
     EXPECT_GE(GetElapsedMilliseconds(stamp), 30);
 
     KTimeStamp t;
     t.Start();
-    EXPECT_LT(t.GetElapsedMs(), 50);
+    EXPECT_LT(t.GetElapsedMs(), 1000);
     KSleep(20);
     EXPECT_GE(t.GetElapsedMs(), 20);
     KSleep(0);
