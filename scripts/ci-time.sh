@@ -34,11 +34,15 @@ echo "ci-time: in $clone${pin:+, on processors ${pin[2]}}, compiler cache off"
 # The stages are the lines of .ci/run that run a script.
 mapfile -t stages < <(grep -E '^[[:space:]]*scripts/' .ci/run | sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//')
 
-# CPU seconds of the waited-for children so far (user, system), from the shell's own count.
-child_cpu() {
-  times | tail -n 1 | awk '{
+# CPU seconds (user, system) of the processes waited for so far, from the shell's own count:
+# into cpu_user and cpu_sys. The count is this shell's own, so it is read here, never in a
+# subshell.
+times_file=ci-time/times
+cpu_now() {
+  times >"$times_file"
+  read -r cpu_user cpu_sys < <(tail -n 1 "$times_file" | awk '{
     for (i = 1; i <= 2; ++i) { split($i, p, "m"); sub("s", "", p[2]); t[i] = p[1] * 60 + p[2] }
-    printf "%.2f %.2f\n", t[1], t[2] }'
+    printf "%.2f %.2f\n", t[1], t[2] }')
 }
 
 # Arithmetic on seconds with fractions.
@@ -52,13 +56,15 @@ total_sys=0
 status=0
 printf '%-32s %9s %9s %9s %9s %4s\n' stage wall user system cpu rc
 for stage in "${stages[@]}"; do
-  read -r user0 sys0 < <(child_cpu)
+  cpu_now
+  user0=$cpu_user sys0=$cpu_sys
   start=$(date +%s.%N)
   rc=0
   # shellcheck disable=SC2086
   "${pin[@]}" $stage >"ci-time/$(echo "$stage" | tr ' /-' '___').log" 2>&1 </dev/null || rc=$?
   end=$(date +%s.%N)
-  read -r user1 sys1 < <(child_cpu)
+  cpu_now
+  user1=$cpu_user sys1=$cpu_sys
   wall=$(calc "$end - $start")
   user=$(calc "$user1 - $user0")
   sys=$(calc "$sys1 - $sys0")
