@@ -7,8 +7,10 @@
 #   scripts/fuzz.sh --ci [target ...]        what CI runs: each target over its checked-in seeds,
 #                                            then a fixed count of inputs from a fixed seed
 # The CI run depends on nothing but the tree: it starts from the checked-in seeds alone (the
-# inputs it finds are dropped), its random generator has a fixed seed and its length is a count
-# of inputs, not a time, so the same tree always runs the same inputs and gets the same verdict.
+# inputs it finds are dropped), its random generator has a fixed seed, its length is a count of
+# inputs, not a time, and its mutations never take values the target compared (addresses and
+# clock readings among them). So the same tree always runs the same inputs, but for the few
+# targets whose own paths follow the clock or a peer's timing, and gets the same verdict.
 # Random searches for new findings are for people: scripts/fuzz.sh SECONDS.
 # Environment: FUZZ_JOBS targets at once (default: the processor count); FUZZ_TIMEOUT seconds
 # one input may take before it counts as a hang (default 10, in CI 120: only a real hang, never
@@ -74,7 +76,8 @@ run_target() {
     local seedCount
     seedCount=$(find "$seeds" -type f | wc -l)
     # The count includes the seeds' own runs.
-    args+=(-seed=1 -runs=$((seedCount + ${FUZZ_RUNS:-$runs})))
+    # Inputs made from compared values would change with the addresses and times compared.
+    args+=(-seed=1 -runs=$((seedCount + ${FUZZ_RUNS:-$runs})) -use_cmp=0 -use_memmem=0)
   else
     args+=(-max_total_time="$seconds")
   fi
@@ -84,6 +87,9 @@ run_target() {
   local rc=0
   local run=("$program")
   [ "$network" = netns ] && run=(sh tests/netns/run-in-netns.sh "$program")
+  # In CI without address randomisation, so that what an input covers never depends on where
+  # the program's memory lies.
+  [ $ci = 1 ] && run=(setarch "$(uname -m)" -R "${run[@]}")
   "${run[@]}" "${args[@]}" "$corpus" "$seeds" >"$log" 2>&1 || rc=$?
   local execs cov ft found
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
