@@ -6,7 +6,7 @@
 //                    [--server-id N | --no-server-id]
 //                    [--controller SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]]...
 //                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
-//                    [--stream-burst N] [--batch-fault foreign|index|oversize] [--cycle-markers N]
+//                    [--short-frame-cycle N] [--stream-burst N] [--batch-fault foreign|index|oversize] [--cycle-markers N]
 //                    [--zero-buffered-cycle N]
 //                    [--on CLASS=STEPS]... [--on-connect STEPS] [--run-for MS]
 //

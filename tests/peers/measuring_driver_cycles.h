@@ -20,6 +20,7 @@
 // (n, m, c); the pose's element (r, k) is n + 10 r + k + 0.5 and its zone c; centroid lens j
 // of exposure e reads n + j / 10; temperature s reads 20 + s + n / 1000.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ std::string ControllerCycleShare(const CycleLayout& layout, int controller, uint
 
 // The body of CycleData for cycle n.
 std::string CycleDataBody(const CycleLayout& layout, uint16_t n, bool invalid);
+
+// Appends CycleData for cycle n as a whole frame to out (the header with the message number
+// and reply-to 0, then the body), composed in place: a stream that clears and reuses one buffer
+// makes no allocation per cycle. Returns the body's size.
+std::size_t AppendCycleDataFrame(std::string& out, const CycleLayout& layout, uint16_t n, bool invalid,
+                                 uint16_t messageNumber);
+
+// A burst of cycles is written in pieces of at least this many bytes (whole frames): one write
+// per cycle would cost a sender on loopback more than the cycles cost their receiver.
+constexpr std::size_t kCycleBurstWriteBytes = 65536;
 
 // The body of one batch: count shares of the controller starting at cycle first, then, when
 // endMark is set, one all-zero share.

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,13 +43,15 @@ constexpr uint16_t kStatus = 297;
 constexpr uint16_t kBufferSize = 298;
 constexpr uint16_t kNumberOfBufferedCycles = 299;
 constexpr uint16_t kClientAcknowledgement = 284;
-constexpr uint16_t kCycleData = 295;
 constexpr uint16_t kClearReceiveBuffer = 296;
 constexpr uint16_t kCycleDataBuffer = 300;
 // The cycles of one batch take at most this many bytes, after a header of its count, cycle
 // size, controller index and last flag.
 constexpr std::size_t kBatchBytes = 65513;
 constexpr std::size_t kBatchHeaderBytes = 10;
+constexpr std::size_t kFrameHeader = 8;
+// What a short-frame cycle's header says of its length: less than the header itself.
+constexpr uint16_t kShortTotalLength = 5;
 
 struct CommandKind {
     uint16_t number;
@@ -745,6 +748,29 @@ private:
         }
     }
 
+    // Appends the next cycle's frame to the cycles waiting to be written; true when it is the
+    // invalid one. The script's short-frame cycle goes out with the total length 5 in its header.
+    bool ComposeCycle(uint16_t& n)
+    {
+        n = ++cycleNumber_;
+        const bool invalid = script_.invalidCycle != 0 && n == script_.invalidCycle;
+        CycleLayout& layout = streamLayout_;
+        layout = layout_;
+        if (script_.cycleMarkers >= 0)
+            layout.markers = static_cast<uint32_t>(script_.cycleMarkers);
+        const std::size_t start = frames_.size();
+        AppendCycleDataFrame(frames_, layout, n, invalid, NextNumber(dataNumber_));
+        if (script_.shortFrameCycle != 0 && n == script_.shortFrameCycle)
+            frames_.replace(start, 2, U16(kShortTotalLength));
+        return invalid;
+    }
+
+    std::string CycleNote(uint16_t n, bool invalid) const
+    {
+        return std::string(invalid ? " invalid" : "")
+               + (n == script_.shortFrameCycle ? " total length " + std::to_string(kShortTotalLength) : "");
+    }
+
     // One cycle, the next number; false when it could not be sent.
     bool SendCycle()
     {
@@ -752,22 +778,60 @@ private:
             Say("data no connection for a cycle");
             return false;
         }
-        const uint16_t n = ++cycleNumber_;
-        const bool invalid = script_.invalidCycle != 0 && n == script_.invalidCycle;
-        CycleLayout layout = layout_;
-        if (script_.cycleMarkers >= 0)
-            layout.markers = static_cast<uint32_t>(script_.cycleMarkers);
-        const std::string body = CycleDataBody(layout, n, invalid);
-        if (!WriteAll(data_, Frame(kCycleData, NextNumber(dataNumber_), 0, body))) {
+        frames_.clear();
+        uint16_t n = 0;
+        const bool invalid = ComposeCycle(n);
+        if (!WriteAll(data_, frames_)) {
             Say("data could not send cycle " + std::to_string(n));
             return false;
         }
-        Say("data sent CycleData cycle " + std::to_string(n) + (invalid ? " invalid" : "") + " bytes "
-            + std::to_string(body.size()));
+        Say("data sent CycleData cycle " + std::to_string(n) + CycleNote(n, invalid) + " bytes "
+            + std::to_string(frames_.size() - kFrameHeader));
         // A driver that found a cycle invalid streams no more until it is started again.
         if (invalid)
             StopStream("stream stopped by the invalid cycle");
         return true;
+    }
+
+    // The script's burst: the cycles follow one another as fast as the data connection takes
+    // them, written in pieces of whole frames, with one line per piece. The last line tells
+    // the processor time the burst took, so that a benchmark sees the driver's share.
+    void SendBurst()
+    {
+        const double processorBefore = ProcessorMicroseconds();
+        uint32_t sent = 0;
+        frames_.clear();
+        uint16_t first = static_cast<uint16_t>(cycleNumber_ + 1);
+        while (sent < script_.streamBurst && streaming_) {
+            if (data_ < 0) {
+                Say("data no connection for a cycle");
+                return;
+            }
+            uint16_t n = 0;
+            const bool invalid = ComposeCycle(n);
+            ++sent;
+            if (frames_.size() < kCycleBurstWriteBytes && sent < script_.streamBurst && !invalid)
+                continue;
+            if (!WriteAll(data_, frames_)) {
+                Say("data could not send cycles " + std::to_string(first) + " to " + std::to_string(n));
+                return;
+            }
+            Say("data sent CycleData cycles " + std::to_string(first) + " to " + std::to_string(n)
+                + CycleNote(n, invalid) + " bytes " + std::to_string(frames_.size()));
+            frames_.clear();
+            first = static_cast<uint16_t>(n + 1);
+            if (invalid)
+                StopStream("stream stopped by the invalid cycle");
+        }
+        StopStream("stream burst sent: " + std::to_string(sent) + " cycles, processor "
+                   + std::to_string(static_cast<long long>(ProcessorMicroseconds() - processorBefore)) + " us");
+    }
+
+    static double ProcessorMicroseconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
     }
 
     void StartStream()
@@ -776,9 +840,7 @@ private:
         const unsigned stream = ++streamGeneration_;
         Say("stream started every " + std::to_string(cyclePeriodMs_) + " ms");
         if (script_.streamBurst != 0) {
-            for (uint32_t i = 0; i < script_.streamBurst && streaming_; ++i)
-                SendCycle();
-            StopStream("stream burst sent");
+            SendBurst();
             return;
         }
         Schedule(static_cast<int>(cyclePeriodMs_), [this, stream] { StreamTick(stream); });
@@ -978,6 +1040,9 @@ private:
     uint32_t cyclePeriodMs_ = 66;
     uint16_t cycleNumber_ = 0;
     uint16_t dataNumber_ = 1;
+    // The frames of the cycles about to be written, and their layout: reused for every cycle.
+    std::string frames_;
+    CycleLayout streamLayout_;
     uint32_t bufferedSent_ = 0;
     bool streaming_ = false;
     unsigned streamGeneration_ = 0;
@@ -1105,7 +1170,7 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
                    || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
                    || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers"
-                   || option == "--zero-buffered-cycle") {
+                   || option == "--zero-buffered-cycle" || option == "--short-frame-cycle") {
             if (!ParseNumber(value, number)) {
                 error = option + " " + value + ": not a number";
                 return false;
@@ -1124,6 +1189,8 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.invalidCycle = number;
             else if (option == "--stream-burst")
                 script.streamBurst = number;
+            else if (option == "--short-frame-cycle")
+                script.shortFrameCycle = number;
             else if (option == "--cycle-markers")
                 script.cycleMarkers = static_cast<int32_t>(std::min<uint32_t>(number, 0xFFFF));
             else if (option == "--zero-buffered-cycle")

@@ -106,11 +106,13 @@ struct DriverScript {
     // The controller count that ConnectedDevices states; -1 for the number of controllers.
     int32_t reportedControllers = -1;
     uint32_t bufferedCycles = 0;
-    // Cycles: the number of the cycle sent with the invalid flag (0: none); a stream of that
+    // Cycles: the number of the cycle sent with the invalid flag (0: none); the number of the
+    // cycle whose header says total length 5, shorter than a header (0: none); a stream of that
     // many cycles sent at once instead of one per cycle period (0: a stream until stopped);
     // a fault in the first batch of every download: "foreign" (an acknowledgement in its place),
     // "index" (controller 7), "oversize" (one cycle more than a batch holds).
     uint32_t invalidCycle = 0;
+    uint32_t shortFrameCycle = 0;
     uint32_t streamBurst = 0;
     std::string batchFault;
     // The number of the buffered cycle sent as an all-zero share of every controller, wherever
