@@ -11,10 +11,13 @@ const int kReceiveBufferSize = 131070;
 const int kWouldBlock = 10035;
 const int kInvalidArgument = 10022;
 
-// Per thread, like the error trees: two application threads never share the last error.
+// Per thread, like the error trees: two application threads never share the last error. The
+// text is made when it is first asked for: a poll of a connection that has nothing records
+// would-block again and again, and nobody reads its text.
 struct LastError {
     int number = 0;
     std::string text;
+    bool textMade = true;
 };
 
 thread_local LastError tLastError;
@@ -22,7 +25,7 @@ thread_local LastError tLastError;
 void Record(int number)
 {
     tLastError.number = number;
-    tLastError.text = KSocketLayerErrorText(number);
+    tLastError.textMade = false;
 }
 
 // Closes a socket that failed half-way; the error already recorded stays the last one.
@@ -60,6 +63,21 @@ bool SetReceiveBuffer(KSocketHandle socket)
     socklen_t length = sizeof size;
     return SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, kReceiveBufferSize) == 0
            && getsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length) == 0;
+}
+
+// One send or receive call of length bytes: its count, or -1 with the error recorded. A
+// negative length is refused before the call.
+template <class Call>
+int Transfer(int length, Call call)
+{
+    if (length < 0) {
+        Record(kInvalidArgument);
+        return -1;
+    }
+    const int count = call();
+    if (count < 0)
+        GetWinsockErrorText();
+    return count;
 }
 
 // An option whose failure closes the socket: 1, or 0 with the handle set to kNoSocket.
@@ -119,26 +137,19 @@ int SetNonBlocking(KSocketHandle& socket)
 
 int Send_Orvane(KSocketHandle socket, const void* data, int length)
 {
-    if (length < 0) {
-        Record(kInvalidArgument);
-        return -1;
-    }
-    const int sent = static_cast<int>(send(socket, static_cast<const char*>(data), length, KSocketLayerSendFlags()));
-    if (sent < 0)
-        GetWinsockErrorText();
-    return sent;
+    return Transfer(length, [&] {
+        return static_cast<int>(send(socket, static_cast<const char*>(data), length, KSocketLayerSendFlags()));
+    });
 }
 
 int Recv_Orvane(KSocketHandle socket, void* buffer, int size)
 {
-    if (size < 0) {
-        Record(kInvalidArgument);
-        return -1;
-    }
-    const int received = static_cast<int>(recv(socket, static_cast<char*>(buffer), size, 0));
-    if (received < 0)
-        GetWinsockErrorText();
-    return received;
+    return Transfer(size, [&] { return static_cast<int>(recv(socket, static_cast<char*>(buffer), size, 0)); });
+}
+
+int RecvNoWait_Orvane(KSocketHandle socket, void* buffer, int size)
+{
+    return Transfer(size, [&] { return KSocketLayerRecvNoWait(socket, static_cast<char*>(buffer), size); });
 }
 
 int WaitForIncomingData_Orvane(KSocketHandle socket, int seconds, int microseconds)
@@ -167,16 +178,11 @@ KSocketHandle OpenSocketUDP_Orvane(bool nonBlocking, uint16_t port)
 
 int SendDatagram_Orvane(KSocketHandle socket, const void* data, int length, const char* address, uint16_t port)
 {
-    if (length < 0) {
-        Record(kInvalidArgument);
-        return -1;
-    }
-    const sockaddr_in peer = MakeAddress(address ? address : "", port);
-    const int sent = static_cast<int>(sendto(socket, static_cast<const char*>(data), length, KSocketLayerSendFlags(),
-                                             reinterpret_cast<const sockaddr*>(&peer), sizeof peer));
-    if (sent < 0)
-        GetWinsockErrorText();
-    return sent;
+    return Transfer(length, [&] {
+        const sockaddr_in peer = MakeAddress(address ? address : "", port);
+        return static_cast<int>(sendto(socket, static_cast<const char*>(data), length, KSocketLayerSendFlags(),
+                                       reinterpret_cast<const sockaddr*>(&peer), sizeof peer));
+    });
 }
 
 int RecvDatagram_Orvane(KSocketHandle socket, void* buffer, int size, std::string& senderAddress, uint16_t& senderPort)
@@ -222,10 +228,7 @@ bool IsWouldBlockError()
 
 void GetWinsockErrorText()
 {
-    // Building the text must not change the error that a caller may still ask about.
-    const int saved = errno;
     Record(KSocketLayerSystemError());
-    errno = saved;
 }
 
 int GetLastSocketError()
@@ -235,5 +238,12 @@ int GetLastSocketError()
 
 const char* GetLastSocketErrorText()
 {
+    if (!tLastError.textMade) {
+        // Making the text must not change the error that a caller may still ask about.
+        const int saved = errno;
+        tLastError.text = KSocketLayerErrorText(tLastError.number);
+        tLastError.textMade = true;
+        errno = saved;
+    }
     return tLastError.text.c_str();
 }

@@ -46,7 +46,12 @@ int SetNonBlocking(KSocketHandle& socket);
 int Send_Orvane(KSocketHandle socket, const void* data, int length);
 int Recv_Orvane(KSocketHandle socket, void* buffer, int size);
 
-// Waits for something to read: 1 when there is, 0 after the time-out, -1 on failure.
+// One receive call that takes what has arrived and never waits, whatever the socket's mode:
+// the count received, 0 when the peer closed, or -1 (10035 when nothing has arrived).
+int RecvNoWait_Orvane(KSocketHandle socket, void* buffer, int size);
+
+// Waits for something to read: 1 when there is, 0 after the time-out, -1 on failure (at once
+// for kNoSocket).
 int WaitForIncomingData_Orvane(KSocketHandle socket, int seconds, int microseconds);
 
 // A datagram socket bound to the port of every local address (several sockets may share it),
@@ -71,10 +76,12 @@ void AcquireWinsock();
 // Whether the calling thread's last socket error is 10035 (the call would have blocked).
 bool IsWouldBlockError();
 
-// Records the calling thread's last socket error as its last socket error number and text.
+// Records the calling thread's last socket error as its last socket error number; its text
+// is made from the number when it is asked for.
 void GetWinsockErrorText();
 
 // The calling thread's last recorded socket error number and text (0 and empty before any).
+// The text stays valid until the thread's next call of the layer.
 int GetLastSocketError();
 const char* GetLastSocketErrorText();
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -66,8 +67,19 @@ int KSocketLayerSendFlags()
     return MSG_NOSIGNAL;
 }
 
+int KSocketLayerRecvNoWait(KSocketHandle socket, char* buffer, int size)
+{
+    return static_cast<int>(::recv(socket, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT));
+}
+
 int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds)
 {
+    // poll leaves out a negative descriptor and would wait out the whole time-out on a socket
+    // that was closed: that is a failure at once, as the Windows socket library reports it.
+    if (socket < 0) {
+        errno = EBADF;
+        return -1;
+    }
     // poll rather than select: a select set holds only descriptors below 1024. The time-out is
     // rounded up to whole milliseconds, so that it never ends early.
     const long long milliseconds = static_cast<long long>(seconds) * 1000 + (static_cast<long long>(microseconds) + 999) / 1000;

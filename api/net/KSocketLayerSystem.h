@@ -30,7 +30,12 @@ int KSocketLayerSetNonBlocking(KSocketHandle socket);
 // Flags of every send: no signal when the peer has gone.
 int KSocketLayerSendFlags();
 
-// Waits for the socket to become readable: 1, 0 after the time-out, or -1.
+// One receive that never waits: the count, 0 when the peer closed, or -1 with the error left
+// for KSocketLayerSystemError (would-block when nothing has arrived).
+int KSocketLayerRecvNoWait(KSocketHandle socket, char* buffer, int size);
+
+// Waits for the socket to become readable: 1, 0 after the time-out, or -1 (at once for a
+// socket that is not one, as kNoSocket).
 int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds);
 
 #endif

@@ -35,6 +35,31 @@ int KSocketLayerSendFlags()
     return 0;
 }
 
+int KSocketLayerRecvNoWait(KSocketHandle socket, char* buffer, int size)
+{
+    // Without a flag for one call, the bytes that have arrived are asked for first; none
+    // pending on a socket that is readable means that the peer closed (or reset), and the
+    // receive then says which.
+    const SOCKET handle = static_cast<SOCKET>(socket);
+    u_long pending = 0;
+    if (ioctlsocket(handle, FIONREAD, &pending) != 0)
+        return -1;
+    if (pending == 0) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(handle, &readable);
+        timeval none {0, 0};
+        const int ready = select(0, &readable, nullptr, nullptr, &none);
+        if (ready == SOCKET_ERROR)
+            return -1;
+        if (ready == 0) {
+            WSASetLastError(WSAEWOULDBLOCK);
+            return -1;
+        }
+    }
+    return recv(handle, buffer, size, 0);
+}
+
 int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds)
 {
     fd_set readable;

@@ -18,7 +18,7 @@ int KErrorMap::AddError(int code, const std::string& text, int rootFlag)
     return 1;
 }
 
-std::string KErrorMap::GetText(int code) const
+const std::string& KErrorMap::GetText(int code) const
 {
     auto it = texts_.find(code);
     if (it == texts_.end() || it->second.empty())

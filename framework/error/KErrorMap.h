@@ -21,8 +21,9 @@ public:
     // Returns 1 when the text was entered, 0 otherwise.
     int AddError(int code, const std::string& text, int rootFlag);
 
-    // The registered text, or "Undocumented error code".
-    std::string GetText(int code) const;
+    // The registered text, or "Undocumented error code"; the registry keeps it, so that an
+    // error report copies it only where it is kept.
+    const std::string& GetText(int code) const;
 
     // The text with its "%d" filled in with the number (used for texts that carry one).
     std::string GetText(int code, int number) const;

@@ -54,6 +54,9 @@ const uint32_t kLargestTotalLength = 0xFFFF;
 const int kSendRetryMilliseconds = 10;
 const int kReceiveRetryMilliseconds = 1;
 
+// Unread bytes that are cheap to move.
+const std::size_t kShortRemainder = 4096;
+
 bool HasExceeded(const KTimeStamp& timer, uint32_t limit)
 {
     return static_cast<int64_t>(timer.GetElapsedMs()) > static_cast<int64_t>(limit);
@@ -197,9 +200,7 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
     bool waiting = false;
     for (;;) {
         const std::size_t unread = writePosition_ - readPosition_;
-        if (unread >= static_cast<std::size_t>(kHeaderLength)) {
-            KMessageReader reader(receiveBuffer_.get() + readPosition_, kHeaderLength);
-            DecodeHeader(header.totalLength, header.classNumber, header.messageNumber, header.replyTo, reader);
+        if (PeekHeader(header)) {
             if (header.totalLength < kHeaderLength)
                 return RefuseFraming(kErrorBadlyEncoded);
             if (header.totalLength > maximumMessageLength_)
@@ -217,19 +218,37 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
         if (room <= 0)
             return RefuseFraming(kErrorMessageTooLong);
 
-        if (!nonBlocking_) {
-            bool ready = false;
-            if (WaitForIncomingData(ready) != 0)
-                return K_CASCADE_ERROR(kErrorReceive);
-            if (!ready) {
-                KErrorHandler::GetInstance()->SetRootError(
-                    kErrorNoIncomingData, KErrorMap::GetInstance()->GetText(kErrorNoIncomingData));
-                return kErrorNoIncomingData;
+        // A short remainder moves to the front before the system is asked for more, so that
+        // a stream's reads land where the last ones did, in memory the cache still holds.
+        if (readPosition_ != 0 && unread <= kShortRemainder) {
+            std::memmove(receiveBuffer_.get(), receiveBuffer_.get() + readPosition_, unread);
+            readPosition_ = 0;
+            writePosition_ = unread;
+        }
+        uint8_t* const space = receiveBuffer_.get() + writePosition_;
+        int n = 0;
+        int result = 0;
+        if (nonBlocking_) {
+            result = Receive_interfaceFunction(space, static_cast<int>(room), n);
+        } else {
+            // What has arrived is read before any wait: a stream that is ahead of its reader
+            // always has bytes waiting, and asking first would cost a call every time.
+            result = readFirst_ ? ReceiveWithoutWaiting_interfaceFunction(space, static_cast<int>(room), n)
+                                : kSocketErrorWouldBlock;
+            if (result == kSocketErrorWouldBlock) {
+                // Without time to wait, the read that found nothing has said what a wait would.
+                bool ready = false;
+                const bool noTime = readFirst_ && waitSeconds_ == 0 && waitMicroseconds_ == 0;
+                if (!noTime && WaitForIncomingData(ready) != 0)
+                    return K_CASCADE_ERROR(kErrorReceive);
+                if (!ready) {
+                    KErrorHandler::GetInstance()->SetRootError(
+                        kErrorNoIncomingData, KErrorMap::GetInstance()->GetText(kErrorNoIncomingData));
+                    return kErrorNoIncomingData;
+                }
+                result = Receive_interfaceFunction(space, static_cast<int>(room), n);
             }
         }
-
-        int n = 0;
-        const int result = Receive_interfaceFunction(receiveBuffer_.get() + writePosition_, static_cast<int>(room), n);
         if (result == kSocketErrorWouldBlock && nonBlocking_) {
             if (unread == 0)
                 return 0;
@@ -254,6 +273,28 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
         }
         writePosition_ += static_cast<std::size_t>(n);
     }
+}
+
+int KNetObjectEthernet::ReceiveWithoutWaiting_interfaceFunction(uint8_t*, int, int& received)
+{
+    received = 0;
+    return kSocketErrorWouldBlock;
+}
+
+bool KNetObjectEthernet::PeekHeader(Header& header) const
+{
+    if (writePosition_ - readPosition_ < static_cast<std::size_t>(kHeaderLength))
+        return false;
+    KMessageReader reader(receiveBuffer_.get() + readPosition_, kHeaderLength);
+    DecodeHeader(header.totalLength, header.classNumber, header.messageNumber, header.replyTo, reader);
+    return true;
+}
+
+bool KNetObjectEthernet::HasWholeMessage() const
+{
+    Header header;
+    return PeekHeader(header) && header.totalLength >= kHeaderLength && header.totalLength <= maximumMessageLength_
+           && header.totalLength <= writePosition_ - readPosition_;
 }
 
 int KNetObjectEthernet::TakeMessage(Header& header, bool& whole)

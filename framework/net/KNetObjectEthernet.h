@@ -14,7 +14,8 @@ class KSocket;
 // the socket through the three byte-level operations at the end.
 //
 // A blocking object waits for incoming bytes with select, up to the wait time-out, and leaves
-// the bytes of a begun message for the next call when they stop. A non-blocking object
+// the bytes of a begun message for the next call when they stop; one that reads first
+// (SetReadFirst) takes the bytes that have arrived before it waits. A non-blocking object
 // reports nothing pending as success without a message, and once a message has begun waits
 // for its rest up to the receive time-out (then the connection is closed).
 //
@@ -67,6 +68,19 @@ public:
     // error code.
     virtual int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) = 0;
 
+    // The same, never waiting even on a blocking socket: 4051 when nothing has arrived. A kind
+    // that cannot tell without waiting answers 4051, and its reads wait first.
+    virtual int ReceiveWithoutWaiting_interfaceFunction(uint8_t* buffer, int length, int& received);
+
+    // Whether a blocking object reads the bytes that have arrived before it waits for more
+    // (false until set): worth it on a connection whose peer streams, where bytes are mostly
+    // there already; on one that answers requests the read would find nothing first.
+    void SetReadFirst(bool readFirst) { readFirst_ = readFirst; }
+
+    // Whether a whole message waits in the receive buffer, so that the next receive takes it
+    // without a system call.
+    bool HasWholeMessage() const;
+
     // Whether the object holds a socket (a closed one counts).
     bool IsOpen() const override { return GetSocket() != nullptr; }
 
@@ -96,6 +110,7 @@ protected:
     bool minimumLatency_;
     uint32_t receiveTimeout_;
     uint32_t sendTimeout_;
+    bool readFirst_ = false;
     KTimeStamp sendTimer_;
     KTimeStamp receiveTimer_;
 
@@ -106,6 +121,9 @@ private:
         uint16_t messageNumber = 0;
         uint16_t replyTo = 0;
     };
+
+    // The header at the read position, when its eight bytes have arrived.
+    bool PeekHeader(Header& header) const;
 
     // Reads until a whole message stands at the read position (whole true) or, on a
     // non-blocking object, nothing is pending (whole false); 0 or an error code.

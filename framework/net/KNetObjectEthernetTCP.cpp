@@ -150,3 +150,11 @@ int KNetObjectEthernetTCP::Receive_interfaceFunction(uint8_t* buffer, int length
         return K_ROOT_ERROR(kErrorReceiveNoSocket);
     return KNetSystem::Receive(*socket_, buffer, length, received);
 }
+
+int KNetObjectEthernetTCP::ReceiveWithoutWaiting_interfaceFunction(uint8_t* buffer, int length, int& received)
+{
+    received = 0;
+    if (!socket_)
+        return K_ROOT_ERROR(kErrorReceiveNoSocket);
+    return KNetSystem::ReceiveWithoutWaiting(*socket_, buffer, length, received);
+}

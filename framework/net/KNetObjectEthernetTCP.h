@@ -49,6 +49,7 @@ public:
     int WaitForIncomingData(bool& ready) override;
     int Send_interfaceFunction(const uint8_t* data, int length, int& sent) override;
     int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) override;
+    int ReceiveWithoutWaiting_interfaceFunction(uint8_t* buffer, int length, int& received) override;
 
     KSocket* GetSocket() const override;
 

@@ -39,6 +39,10 @@ int WaitForIncomingData(KSocketTCP& socket, bool& ready, int seconds, int micros
 int Send(KSocketTCP& socket, const uint8_t* data, int length, int& sent);
 int Receive(KSocketTCP& socket, uint8_t* buffer, int length, int& received);
 
+// A receive that takes what has arrived and never waits, also on a blocking socket: 4051 when
+// nothing has arrived.
+int ReceiveWithoutWaiting(KSocketTCP& socket, uint8_t* buffer, int length, int& received);
+
 // A datagram socket bound to the local port of every local address (0: any free port).
 int OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking);
 

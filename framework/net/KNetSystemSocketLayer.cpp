@@ -107,6 +107,11 @@ int KNetSystem::Receive(KSocketTCP& socket, uint8_t* buffer, int length, int& re
     return FinishTransfer(socket, Recv_Orvane(HandleOf(socket), buffer, length), received);
 }
 
+int KNetSystem::ReceiveWithoutWaiting(KSocketTCP& socket, uint8_t* buffer, int length, int& received)
+{
+    return FinishTransfer(socket, RecvNoWait_Orvane(HandleOf(socket), buffer, length), received);
+}
+
 int KNetSystem::OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking)
 {
     const KSocketHandle handle = OpenSocketUDP_Orvane(nonBlocking, port);

@@ -6,6 +6,7 @@
 
 #include "net/KNetSystem.h"
 
+#include "socket/KSocketError.h"
 #include "socket/KSocketTCP.h"
 #include "socket/KSocketUDP.h"
 
@@ -49,6 +50,22 @@ int KNetSystem::Send(KSocketTCP& socket, const uint8_t* data, int length, int& s
 
 int KNetSystem::Receive(KSocketTCP& socket, uint8_t* buffer, int length, int& received)
 {
+    return socket.Receive(buffer, length, &received);
+}
+
+// The socket classes receive in the socket's own mode: whether something has arrived is asked
+// first, without waiting.
+int KNetSystem::ReceiveWithoutWaiting(KSocketTCP& socket, uint8_t* buffer, int length, int& received)
+{
+    received = 0;
+    bool ready = false;
+    const int waited = socket.WaitForIncomingData(&ready, 0, 0);
+    if (waited != 0)
+        return waited;
+    if (!ready) {
+        socket.SetLastError(kSocketErrorWouldBlock);
+        return kSocketErrorWouldBlock;
+    }
     return socket.Receive(buffer, length, &received);
 }
 

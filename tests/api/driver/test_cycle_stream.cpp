@@ -21,11 +21,14 @@
 #include "archive/KArchiveXML.h"
 #include "framework/archive/error_codes.h"
 #include "framework/util/temp_dir.h"
+#include "net/KNetObjectEthernetTCP.h"
+#include "socket/KSocket.h"
 #include "util/KTime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -417,6 +420,48 @@ TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
     EXPECT_EQ(CycleNumber(proxy), 4);
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 5);
+}
+
+// A frame whose header says it is shorter than a header closes the data connection; from then
+// on every cycle fails at once with a lost connection's code, instead of waiting out the data
+// connection's wait of 30 s on a socket that is gone.
+TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        bool stream;
+    };
+    const Row rows[] = {
+        {"polled", {"--short-frame-cycle", "2"}, false},
+        {"streamed", {"--short-frame-cycle", "2", "--stream-burst", "3"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Registered registered(row.options);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        ClearErrors();
+        ASSERT_EQ(proxy.StartMeasuring(), 0) << testing::PrintToString(ErrorCodes());
+        if (row.stream)
+            ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+        ClearErrors();
+        EXPECT_EQ(proxy.NextCycle(), 35313);
+        EXPECT_EQ(ErrorCodes().front(), 2107) << "the header's total length 5";
+        ASSERT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
+
+        for (int call = 0; call < 2; ++call) {
+            ClearErrors();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(proxy.NextCycle(), 35313);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 100) << "call " << call;
+            EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()))
+                << testing::PrintToString(ErrorCodes());
+            EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+        }
+    }
 }
 
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)

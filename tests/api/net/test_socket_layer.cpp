@@ -129,6 +129,45 @@ TEST(SocketLayer, ServerAcceptsOnePeerAndClosesItsListener)
     EXPECT_EQ(server, kNoSocket);
 }
 
+// A receive that never waits takes what has arrived on a blocking socket, says would-block when
+// nothing has, and sees the peer's close.
+TEST(SocketLayer, ReceiveWithoutWaitingOnABlockingSocket)
+{
+    KSocketHandle server = kNoSocket;
+    std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
+    const int client = framepeer::ConnectLoopback(kServerPort, 10000);
+    serving.join();
+    ASSERT_GE(client, 0);
+    ASSERT_NE(server, kNoSocket);
+
+    char buffer[16] = {};
+    EXPECT_EQ(RecvNoWait_Orvane(server, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastSocketError(), 10035);
+    EXPECT_STREQ(GetLastSocketErrorText(), "Windows socket error 10035 (WSAEWOULDBLOCK)\n \t Operation would block.");
+    ASSERT_TRUE(framepeer::WriteAll(client, "ready"));
+    ASSERT_EQ(WaitForIncomingData_Orvane(server, 10, 0), 1);
+    EXPECT_EQ(RecvNoWait_Orvane(server, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "ready");
+    close(client);
+    ASSERT_EQ(WaitForIncomingData_Orvane(server, 10, 0), 1);
+    EXPECT_EQ(RecvNoWait_Orvane(server, buffer, sizeof buffer), 0);
+    CloseSocket(server);
+}
+
+// A socket that is gone fails every call at once: a wait does not sit out its time-out.
+TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
+{
+    char buffer[4];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForIncomingData_Orvane(kNoSocket, 30, 0), -1);
+    EXPECT_EQ(GetLastSocketError(), 10009);
+    EXPECT_EQ(Recv_Orvane(kNoSocket, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastSocketError(), 10009);
+    EXPECT_EQ(RecvNoWait_Orvane(kNoSocket, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastSocketError(), 10009);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 5);
+}
+
 TEST(SocketLayer, BlockingDatagramReceiveWaitsForItsDatagram)
 {
     KSocketHandle socket = OpenSocketUDP_Orvane(false, kDatagramPort);

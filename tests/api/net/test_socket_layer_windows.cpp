@@ -44,12 +44,16 @@ TEST(WindowsSocketLayer, TcpEchoWithASecondProgram)
     std::string echoed;
     char buffer[256];
     while (echoed.size() < message.size() && WaitForIncomingData_Orvane(connection.socket, 10, 0) == 1) {
-        const int got = Recv_Orvane(connection.socket, buffer, sizeof buffer);
+        const int got = RecvNoWait_Orvane(connection.socket, buffer, sizeof buffer);
         if (got <= 0)
             break;
         echoed.append(buffer, static_cast<std::size_t>(got));
     }
     EXPECT_EQ(echoed, message);
+
+    // On the blocking socket, a receive that never waits finds nothing more.
+    EXPECT_EQ(RecvNoWait_Orvane(connection.socket, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastSocketError(), 10035);
 
     // Non-blocking through FIONBIO: an empty receive would block.
     ASSERT_EQ(SetNonBlocking(connection.socket), 1);
@@ -61,6 +65,15 @@ TEST(WindowsSocketLayer, TcpEchoWithASecondProgram)
     CloseSocket(connection.socket);
     EXPECT_EQ(connection.socket, kNoSocket);
     EXPECT_EQ(peer.Finish(), 0);
+}
+
+TEST(WindowsSocketLayer, CallsOnNoSocketFailAtOnce)
+{
+    char buffer[4];
+    EXPECT_EQ(WaitForIncomingData_Orvane(kNoSocket, 30, 0), -1);
+    EXPECT_EQ(GetLastSocketError(), 10038);
+    EXPECT_EQ(RecvNoWait_Orvane(kNoSocket, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastSocketError(), 10038);
 }
 
 TEST(WindowsSocketLayer, UdpEchoWithASecondProgram)

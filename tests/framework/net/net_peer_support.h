@@ -24,6 +24,8 @@ struct NetOptions {
     // A short wait, so that a blocking receive with nothing there returns soon with 2000.
     int32_t waitMicroseconds = 20000;
     uint32_t receiveTimeout = 2000;
+    // A blocking object that reads what has arrived before it waits.
+    bool readFirst = false;
 };
 
 // Starts the body in a child process that accepts the connection of a client network object.
@@ -46,6 +48,7 @@ inline void ConnectToPeer(framepeer::PeerProcess::Body body, const NetOptions& o
                                                   options.waitMicroseconds, 5, 0, options.receiveTimeout, 1000);
     ASSERT_TRUE(net->IsOpen());
     ASSERT_FALSE(net->IsConnectionLost());
+    net->SetReadFirst(options.readFirst);
 }
 
 // Receives until something other than "nothing yet" happens (2000 on a blocking object, 0

@@ -177,6 +177,70 @@ TEST_F(NetObjectTCP, TheWaitTimeOutCanBeChanged)
     EXPECT_EQ(text->GetString(), "awaited");
 }
 
+// A blocking object that reads first takes what has arrived without asking, and waits only
+// when nothing has: up to its wait time-out, not at all with a time-out of 0.
+TEST_F(NetObjectTCP, ReadingFirstWaitsOnlyWhenNothingHasArrived)
+{
+    NetOptions options;
+    options.readFirst = true;
+    const std::string first = Frame(kString, 2, 0, WireText("there"));
+    const std::string second = Frame(kString, 3, 0, WireText("awaited"));
+    Start(
+        [first, second](PeerContext& c) {
+            if (!framepeer::WriteAll(c.descriptor, first) || c.WaitForCommand() < 0
+                || !framepeer::WriteAll(c.descriptor, second))
+                return 1;
+            return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+        },
+        options);
+    auto there = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->GetString(), "there");
+
+    KMessage* message = nullptr;
+    EXPECT_EQ(net->Receive(message), KNetObject::kErrorNoIncomingData) << "after the wait of 20 ms";
+    net->SetWaitTimeOut(0, 0);
+    EXPECT_EQ(net->Receive(message), KNetObject::kErrorNoIncomingData) << "without a wait";
+    EXPECT_EQ(message, nullptr);
+
+    net->SetWaitTimeOut(30, 0);
+    peer->Command('n');
+    auto awaited = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(awaited);
+    EXPECT_EQ(awaited->GetString(), "awaited");
+    EXPECT_FALSE(net->IsConnectionLost());
+}
+
+// Once the connection is closed, a receive fails at once with a lost connection's code,
+// whatever its wait time-out, instead of waiting on a socket that is gone.
+TEST(NetObjectTCPClosed, AReceiveOnAClosedConnectionFailsAtOnce)
+{
+    for (bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "reading first" : "waiting first");
+        NetOptions options;
+        options.readFirst = readFirst;
+        std::unique_ptr<KNetObjectEthernetTCP> net;
+        std::unique_ptr<framepeer::PeerProcess> peer;
+        ConnectToPeer([](PeerContext&) { return 0; }, options, net, peer);
+        KMessage* message = nullptr;
+        EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorClosedByPeer);
+        ASSERT_TRUE(net->IsConnectionLost());
+
+        net->SetWaitTimeOut(30, 0);
+        for (int call = 0; call < 2; ++call) {
+            PlantSentinel();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(net->Receive(message), KNetObjectEthernet::kErrorReceive);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000) << call;
+            EXPECT_TRUE(KSocket::IsConnectionLostRootError()) << testing::PrintToString(TreeCodes());
+            EXPECT_EQ(message, nullptr);
+        }
+        net.reset();
+        EXPECT_EQ(peer->Finish(), 0);
+    }
+}
+
 TEST_F(NetObjectTCP, TwoMessagesInOneWriteArriveAsTwoThenThePeerCloses)
 {
     Start([](PeerContext& c) {
