@@ -119,6 +119,9 @@ constexpr int32_t kDataWaitMicroseconds = 100000;
 constexpr int kConnectionPauseMilliseconds = 100;
 constexpr int kServerIDPollMilliseconds = 1;
 constexpr int kMaximumDiscardedCycles = 10000;
+// The longest a streamed cycle waits for a look at the command connection. No time of the
+// driver's protocol: it is read from the system clock, not the proxy's.
+constexpr int kCommandLookMilliseconds = 1;
 
 }
 
@@ -161,7 +164,11 @@ int KT850DriverProxy::GenerateEvent(KMessage* message)
 
 int KT850DriverProxy::SendCommand(KMessage& command, const KDriverCommandRule& rule)
 {
-    if (rule.reactToPendingFirst && ReactToAllPendingEvents() != 0)
+    // A notice that waits for no reply (the count of received cycles) goes out on the last
+    // look at the command connection while that is less than a millisecond old: it is sent
+    // from within the cycle that look was made for.
+    const bool lookedAt = rule.replyWaitMilliseconds == 0 && LookedAtCommandConnection();
+    if (rule.reactToPendingFirst && !lookedAt && ReactToAllPendingEvents() != 0)
         return KReportCascade(rule.failureCode, __LINE__, &command);
     if (!commandConnection_)
         return KReportRoot(rule.failureCode, __LINE__, &command);
@@ -176,6 +183,8 @@ int KT850DriverProxy::ReactToAllPendingEvents()
 {
     if (!commandHandler_)
         return K_ROOT_ERROR(kErrorNoCommandHandlerToReact);
+    lastCommandLook_ = KGetMillisecondStamp();
+    commandLooked_ = true;
     if (commandHandler_->ReactToAllPendingEvents() != 0) {
         // A driver that reset the connection streams nothing any more.
         if (KErrorHandler::GetInstance()->GetRootErrorCode() == kConnectionReset)
@@ -465,10 +474,27 @@ int KT850DriverProxy::InitialiseBuffers()
     return bufferedObserver_->Initialise();
 }
 
+int KT850DriverProxy::ReactToPendingEventsBeforeCycle()
+{
+    // A cycle that waits in the data connection's buffer was taken from the system right after
+    // the command connection was looked at: what came on that connection since then came after
+    // the cycle. It is reacted to once the cycles taken in are used up, or a millisecond after
+    // the last look, whichever comes first; a stream that runs ahead of its reader then costs
+    // no system call per cycle for the command connection.
+    if (dataConnection_ && dataConnection_->HasWholeMessage() && LookedAtCommandConnection())
+        return 0;
+    return ReactToAllPendingEvents();
+}
+
+bool KT850DriverProxy::LookedAtCommandConnection() const
+{
+    return commandLooked_ && GetElapsedMilliseconds(lastCommandLook_) < kCommandLookMilliseconds;
+}
+
 int KT850DriverProxy::NextCycle()
 {
     if (!bufferedMode_) {
-        if (ReactToAllPendingEvents() != 0)
+        if (ReactToPendingEventsBeforeCycle() != 0)
             return K_CASCADE_ERROR(kErrorNextCycle);
         const bool latest = userCycleSettings_ && userCycleSettings_->GetDataExchangeMode() == kStreamLatest;
         if (latest && streamState_) {
@@ -643,6 +669,8 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
                                                               kConnectSeconds, 0, kReceiveTimeout, kSendTimeout);
     if (!dataConnection_->IsOpen())
         return K_CASCADE_ERROR(kErrorRegisterWithT850Driver);
+    // The driver streams its cycles: most reads find the next one there already.
+    dataConnection_->SetReadFirst(true);
 
     commandHandler_ = std::make_unique<KMessageEventHandler<KT850DriverProxy>>(this, commandConnection_.get());
     commandHandler_->SetClock(GetClock());

@@ -189,7 +189,9 @@ public:
     int GenerateEvent(KMessage* message) override;
 
     // The steps every command takes (KDriverCommandRule); 0 or the rule's failure code. The
-    // command's own code is the root when there is no command connection to send it on.
+    // command's own code is the root when there is no command connection to send it on. A
+    // command that waits for no reply takes the last look at the command connection for its
+    // reaction first while that look is less than a millisecond old.
     int SendCommand(KMessage& command, const KDriverCommandRule& rule);
 
     void SetClock(const KClock& clock) override;
@@ -266,7 +268,8 @@ public:
 
     // Makes the next cycle available in the cycle objects, by the exchange mode and the
     // stream state: the next buffered cycle, the next streamed one, the newest streamed one,
-    // or one asked for with nextCycle. 0 or 35313.
+    // or one asked for with nextCycle. Outside the buffered modes it first reacts to what waits
+    // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
     int NextCycleOne();
@@ -314,6 +317,13 @@ public:
     int EnableBufferedCyclesDownload();
 
 private:
+    // ReactToAllPendingEvents before a cycle that NextCycle takes, except while the next cycle
+    // waits in the process already and the command connection was looked at within the last
+    // millisecond.
+    int ReactToPendingEventsBeforeCycle();
+    // Whether the command connection was looked at within the last millisecond.
+    bool LookedAtCommandConnection() const;
+
     // The driver's address by the only-local flag, the detected drivers and the preferred
     // name; 0, 35332 or 35333 (root).
     int ChooseDriver(const std::string& preferredDriver, std::string& address);
@@ -369,6 +379,9 @@ private:
     std::array<int32_t, kMaximumControllers> cameraStates_;
     bool streamState_ = false;
     bool dataInvalid_ = false;
+    // When the command connection was last looked at, if it was.
+    KMillisecondStamp lastCommandLook_ {};
+    bool commandLooked_ = false;
     // The message every cycle is decoded into, made by InitialiseDriver.
     std::unique_ptr<KMessageDriver2DriverProxy_CycleData> cycleReceiveTemplate_;
     std::array<std::unique_ptr<KCycleData>, kMaximumControllers> cycleObjects_;
