@@ -40,16 +40,17 @@ int KCycle6D::Encode(KMessageWriter& writer) const
 
 int KCycle6D::Decode(KMessageReader& reader)
 {
-    if (!reader.Require(kBodyLength))
+    KMessageRecord<kBodyLength> record;
+    if (!reader.TakeRecord(record))
         return reader.Result();
-    reader.ReadU16(cycleNumber_);
-    reader.ReadU16(zone_);
+    cycleNumber_ = record.U16(0);
+    zone_ = record.U16(2);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            reader.ReadDouble(pose_(r, c));
+            pose_(r, c) = record.Double(4 + 8 * static_cast<std::size_t>(4 * r + c));
     pose_(3, 0) = 0.0;
     pose_(3, 1) = 0.0;
     pose_(3, 2) = 0.0;
     pose_(3, 3) = 1.0;
-    return reader.Result();
+    return 0;
 }

@@ -49,10 +49,8 @@ int KT850CameraTemperature::Encode(KMessageWriter& writer) const
 
 int KT850CameraTemperature::Decode(KMessageReader& reader)
 {
-    if (!reader.Require(kBodyLength))
-        return reader.Result();
-    for (float& t : temperatures_)
-        reader.ReadFloat(t);
+    static_assert(kBodyLength == sizeof temperatures_, "the body is the eight temperatures");
+    reader.ReadFloatArray(temperatures_, kSensors);
     return reader.Result();
 }
 

@@ -134,19 +134,23 @@ int KT850ExposureCentroid::Encode(KMessageWriter& writer) const
 
 int KT850ExposureCentroid::Decode(KMessageReader& reader)
 {
-    if (!reader.Require(kBodyLength))
+    // The body is taken whole; a lens's 14 bytes follow the 8 of the head.
+    KMessageRecord<kBodyLength> record;
+    if (!reader.TakeRecord(record))
         return reader.Result();
-    reader.ReadU16(cycleNumber_);
-    reader.ReadU16(exposureNumber_);
-    reader.ReadU32(timeStamp_);
-    for (Lens& l : lenses_) {
-        reader.ReadU16(l.errorCode);
-        reader.ReadU16(l.maxIntensity);
-        reader.ReadU16(l.minIntensity);
-        reader.ReadFloat(l.centroid);
-        reader.ReadFloat(l.centroidStdDev);
+    cycleNumber_ = record.U16(0);
+    exposureNumber_ = record.U16(2);
+    timeStamp_ = record.U32(4);
+    for (std::size_t i = 0; i < kLenses; ++i) {
+        Lens& l = lenses_[i];
+        const std::size_t at = 8 + 14 * i;
+        l.errorCode = record.U16(at);
+        l.maxIntensity = record.U16(at + 2);
+        l.minIntensity = record.U16(at + 4);
+        l.centroid = record.Float(at + 6);
+        l.centroidStdDev = record.Float(at + 10);
     }
-    return reader.Result();
+    return 0;
 }
 
 int KT850ExposureCentroid::DoOperation()

@@ -18,7 +18,7 @@
 // A new exposure has time stamp 0xFFFFFFFF and every other field 0. A lens index outside
 // 0 to 2 starts the error tree with 7400: its getters then answer 0 and its setters change
 // nothing.
-class KT850ExposureCentroid : public KMessage {
+class KT850ExposureCentroid final : public KMessage {
     K_DECLARE_CLASS(KT850ExposureCentroid)
 
 public:

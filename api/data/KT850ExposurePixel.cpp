@@ -5,6 +5,7 @@
 #include "message/KMessageReader.h"
 #include "message/KMessageWriter.h"
 
+#include <cstddef>
 #include <string>
 
 K_IMPLEMENT_CLASS(KT850ExposurePixel, 73, KMessage)
@@ -12,6 +13,12 @@ K_IMPLEMENT_CLASS(KT850ExposurePixel, 73, KMessage)
 static_assert(sizeof(KT850ExposurePixel::WindowHeader) == 24, "a window header is 24 bytes");
 static_assert(sizeof(KT850ExposurePixel::Window) == 4120, "a window is 4120 bytes");
 static_assert(sizeof(KT850ExposurePixel::PixelBuffer) == 12368, "a pixel buffer is 12368 bytes");
+// The window header's fields stand where they stand on the wire.
+static_assert(offsetof(KT850ExposurePixel::WindowHeader, exposureInterval) == 4
+                  && offsetof(KT850ExposurePixel::WindowHeader, averageIntensity) == 12
+                  && offsetof(KT850ExposurePixel::WindowHeader, averageConvoluted) == 20
+                  && offsetof(KT850ExposurePixel::Window, pixels) == 24,
+              "a window's layout is the wire's: its header, then its pixels");
 
 namespace {
 
@@ -48,18 +55,31 @@ void WriteHeader(KMessageWriter& writer, const KT850ExposurePixel::WindowHeader&
     writer.WriteU32(h.averageConvoluted);
 }
 
-bool ReadHeader(KMessageReader& reader, KT850ExposurePixel::WindowHeader& h)
+// A lens on the wire: its error code, then its window: the window header and the pixels.
+constexpr std::size_t kLensHeadLength = 2 + sizeof(KT850ExposurePixel::WindowHeader);
+
+// A window of the given size. In memory, too, the pixels follow the header, and both stand as
+// they do on the wire: on a little-endian host the window is one copy.
+bool ReadWindow(KMessageReader& reader, KT850ExposurePixel::Window& w, uint16_t windowSize)
 {
-    reader.ReadU16(h.firstPixelIndex);
-    reader.ReadU16(h.windowSize);
-    reader.ReadU32(h.exposureInterval);
-    reader.ReadU16(h.maxIntensity);
-    reader.ReadU16(h.minIntensity);
-    reader.ReadU32(h.averageIntensity);
-    reader.ReadU16(h.maxConvoluted);
-    reader.ReadU16(h.maxOutsideConvoluted);
-    reader.ReadU32(h.averageConvoluted);
-    return !reader.Failed();
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return reader.ReadBytes(reinterpret_cast<uint8_t*>(&w), sizeof w.header + 2u * windowSize);
+#else
+    KMessageRecord<sizeof(KT850ExposurePixel::WindowHeader)> record;
+    if (!reader.TakeRecord(record))
+        return false;
+    KT850ExposurePixel::WindowHeader& h = w.header;
+    h.firstPixelIndex = record.U16(0);
+    h.windowSize = record.U16(2);
+    h.exposureInterval = record.U32(4);
+    h.maxIntensity = record.U16(8);
+    h.minIntensity = record.U16(10);
+    h.averageIntensity = record.U32(12);
+    h.maxConvoluted = record.U16(16);
+    h.maxOutsideConvoluted = record.U16(18);
+    h.averageConvoluted = record.U32(20);
+    return reader.ReadU16Array(w.pixels, windowSize);
+#endif
 }
 
 }
@@ -199,26 +219,26 @@ int KT850ExposurePixel::Decode(KMessageReader& reader)
     if (!buffer_)
         buffer_ = std::make_unique<PixelBuffer>();
 
-    reader.ReadU16(buffer_->identification1);
-    reader.ReadU16(buffer_->identification2);
-    reader.ReadU32(buffer_->timeStamp);
+    KMessageRecord<8> head;
+    reader.TakeRecord(head);
+    buffer_->identification1 = head.U16(0);
+    buffer_->identification2 = head.U16(2);
+    buffer_->timeStamp = head.U32(4);
     for (int l = 0; l < kLenses; ++l) {
-        uint16_t errorCode = 0;
-        WindowHeader header{};
-        reader.ReadU16(errorCode);
-        if (!ReadHeader(reader, header))
+        // The window's size is seen before anything of the lens is taken.
+        KMessageRecord<kLensHeadLength> lens;
+        if (!reader.PeekRecord(lens))
             return reader.Result();
-        if (header.windowSize > kMaxWindowPixels) {
-            return K_ROOT_ERROR_DETAILS(kWindowTooLarge, "window of " + std::to_string(header.windowSize) +
+        const uint16_t windowSize = lens.U16(4);
+        if (windowSize > kMaxWindowPixels) {
+            return K_ROOT_ERROR_DETAILS(kWindowTooLarge, "window of " + std::to_string(windowSize) +
                                                              " pixels, at most 2048 fit");
         }
-        if (!reader.Require(header.windowSize, 2))
+        if (!reader.Require(kLensHeadLength + 2u * windowSize))
             return reader.Result();
 
-        errorCodes_[l] = errorCode;
-        Window& w = buffer_->windows[l];
-        w.header = header;
-        reader.ReadU16Array(w.pixels, header.windowSize);
+        reader.ReadU16(errorCodes_[l]);
+        ReadWindow(reader, buffer_->windows[l], windowSize);
     }
     timeStamp_ = buffer_->timeStamp;
     return reader.Result();

@@ -20,7 +20,7 @@
 // without a buffer has body length 0 and writes nothing.
 //
 // Without a buffer, or for a lens outside 0 to 2, the window getters answer 0 or null.
-class KT850ExposurePixel : public KMessage {
+class KT850ExposurePixel final : public KMessage {
     K_DECLARE_CLASS(KT850ExposurePixel)
 
 public:

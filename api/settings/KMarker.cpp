@@ -35,15 +35,6 @@ int KMarker::Encode(KMessageWriter& writer) const
     return writer.Result();
 }
 
-int KMarker::Decode(KMessageReader& reader)
-{
-    if (!reader.Require(kBodyLength))
-        return reader.Result();
-    for (int i = 0; i < 3; ++i)
-        reader.ReadDouble((*position_)[i]);
-    (*position_)[3] = 1.0;
-    return reader.Result();
-}
 
 int KMarker::DoOperation()
 {

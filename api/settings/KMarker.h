@@ -4,6 +4,7 @@
 #include "api/data/KOperation.h"
 #include "geometry/FltMatrix.h"
 #include "message/KMessage.h"
+#include "message/KMessageReader.h"
 
 #include <iosfwd>
 #include <memory>
@@ -15,7 +16,7 @@
 //
 // The marker owns both matrices and its operation. A new marker is at (0, 0, 0, 1) with a
 // zero variance.
-class KMarker : public KMessage {
+class KMarker final : public KMessage {
     K_DECLARE_CLASS(KMarker)
 
 public:
@@ -36,8 +37,20 @@ public:
 
     uint16_t BodyLength() const override { return kBodyLength; }
     int Encode(KMessageWriter& writer) const override;
-    // Reads x, y and z and sets w to 1; a short body changes nothing.
-    int Decode(KMessageReader& reader) override;
+    // Reads x, y and z and sets w to 1; a short body changes nothing. Inline: a marker cycle
+    // decodes its markers one after another.
+    int Decode(KMessageReader& reader) override
+    {
+        KMessageRecord<kBodyLength> record;
+        if (!reader.TakeRecord(record))
+            return reader.Result();
+        double* const position = position_->GetElements();
+        position[0] = record.Double(0);
+        position[1] = record.Double(8);
+        position[2] = record.Double(16);
+        position[3] = 1.0;
+        return 0;
+    }
 
     // Runs the operation and, when it reports a change, notifies the observers; 0 or 12100,
     // also without an operation.

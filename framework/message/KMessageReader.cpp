@@ -4,6 +4,7 @@
 #include "error/KErrorReport.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -37,6 +38,38 @@ bool KMessageReader::ReadString(std::string& text)
     return true;
 }
 
+template <typename T>
+bool KMessageReader::ReadArray(T* values, std::size_t count)
+{
+    const uint8_t* b = nullptr;
+    if (!Require(count, sizeof(T)) || !Take(sizeof(T) * count, b))
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The wire's order is the host's: the values are the bytes.
+    if (count != 0)
+        std::memcpy(values, b, sizeof(T) * count);
+#else
+    using Bits = typename std::conditional<sizeof(T) == 2, uint16_t,
+                                           typename std::conditional<sizeof(T) == 4, uint32_t, uint64_t>::type>::type;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = static_cast<Bits>(LittleEndian<sizeof(T)>(b + sizeof(T) * i));
+        std::memcpy(&values[i], &bits, sizeof(T));
+    }
+#endif
+    return true;
+}
+
+bool KMessageReader::ReadU16Array(uint16_t* values, std::size_t count)
+{
+    return ReadArray(values, count);
+}
+
+bool KMessageReader::ReadFloatArray(float* values, std::size_t count)
+{
+    static_assert(sizeof(float) == 4, "a float on the wire is the 4-byte single");
+    return ReadArray(values, count);
+}
+
 bool KMessageReader::ReadBytes(uint8_t* destination, std::size_t count)
 {
     const uint8_t* b = nullptr;
@@ -44,21 +77,5 @@ bool KMessageReader::ReadBytes(uint8_t* destination, std::size_t count)
         return false;
     if (count != 0)
         std::memcpy(destination, b, count);
-    return true;
-}
-
-bool KMessageReader::ReadU16Array(uint16_t* values, std::size_t count)
-{
-    const uint8_t* b = nullptr;
-    if (!Require(count, 2) || !Take(2 * count, b))
-        return false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The wire's order is the host's: the values are the bytes.
-    if (count != 0)
-        std::memcpy(values, b, 2 * count);
-#else
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = static_cast<uint16_t>(LittleEndian<2>(b + 2 * i));
-#endif
     return true;
 }

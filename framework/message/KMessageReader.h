@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 // The cursor through which every message body is decoded. It stands on received bytes and
 // knows where they end: a read that needs more bytes than remain fails, reads nothing and
@@ -33,8 +34,19 @@
 //     if (!reader.ReadU16(n) || !reader.Require(n, 12))
 //         return reader.Result();
 //
+// A record of fixed length whose fields are many (a marker, an exposure) is taken whole, with
+// one check of what remains, and its fields are then read from the record:
+//
+//     KMessageRecord<50> record;
+//     if (!reader.TakeRecord(record))
+//         return reader.Result();
+//     timeStamp_ = record.U32(4);
+//
 // A failed read of a number stores 0; a failed read of a text or a byte run leaves the
 // destination as it was.
+template <std::size_t N>
+class KMessageRecord;
+
 class KMessageReader {
 public:
     // The bytes from data to data + size; size 0 allows a null data pointer.
@@ -68,6 +80,17 @@ public:
     // count 16-bit numbers at once (pixel values): all of them or, when fewer bytes remain,
     // none, with the destination as it was.
     bool ReadU16Array(uint16_t* values, std::size_t count);
+    // The same for floats.
+    bool ReadFloatArray(float* values, std::size_t count);
+
+    // The next N bytes as a record; fails as a read of N bytes fails, and the record then
+    // reads 0 in every field.
+    template <std::size_t N>
+    bool TakeRecord(KMessageRecord<N>& record);
+    // The same without moving the cursor, for a decoder that must see a length before it
+    // decides how to take what follows.
+    template <std::size_t N>
+    bool PeekRecord(KMessageRecord<N>& record);
 
     // True when count elements of size bytes each remain; otherwise the reader fails.
     // Reads nothing and does not move the cursor.
@@ -101,8 +124,7 @@ private:
     }
 
     // An integer of the type's width, least significant byte first; a signed type takes the
-    // two's complement of its bytes. Written as byte i shifted by 8 i, which compilers turn
-    // into one load on a little-endian host: cycles carry thousands of numbers.
+    // two's complement of its bytes.
     template <typename T>
     bool ReadInteger(T& value)
     {
@@ -115,14 +137,32 @@ private:
         return true;
     }
 
+public:
+    // N bytes, least significant first, as a number. On a little-endian host the number is
+    // the bytes: one load, which the compiler does not always find in the shifts.
     template <std::size_t N>
     static uint64_t LittleEndian(const uint8_t* b)
     {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        typename std::conditional<N == 1, uint8_t,
+                                  typename std::conditional<N == 2, uint16_t,
+                                                            typename std::conditional<N == 4, uint32_t, uint64_t>::type>::type>::type
+            value;
+        static_assert(sizeof value == N, "a number of 1, 2, 4 or 8 bytes");
+        std::memcpy(&value, b, N);
+        return value;
+#else
         uint64_t bits = 0;
         for (std::size_t i = 0; i < N; ++i)
             bits |= static_cast<uint64_t>(b[i]) << (8 * i);
         return bits;
+#endif
     }
+
+private:
+    // count values of the type's width at once, each little-endian on the wire.
+    template <typename T>
+    bool ReadArray(T* values, std::size_t count);
 
     bool Fail();
 
@@ -131,5 +171,77 @@ private:
     std::size_t position_ = 0;
     bool failed_ = false;
 };
+
+// N bytes of a body that a reader took at once (KMessageReader::TakeRecord). Its fields are
+// read at offsets within the record, each against N: where an offset would reach past the
+// record the field reads 0, so a decoder can never read past what the reader checked. With
+// constant offsets the compiler drops those checks.
+template <std::size_t N>
+class KMessageRecord {
+public:
+    static constexpr std::size_t kSize = N;
+
+    uint8_t U8(std::size_t at) const { return static_cast<uint8_t>(Bits<1>(at)); }
+    uint16_t U16(std::size_t at) const { return static_cast<uint16_t>(Bits<2>(at)); }
+    uint32_t U32(std::size_t at) const { return static_cast<uint32_t>(Bits<4>(at)); }
+    float Float(std::size_t at) const
+    {
+        const uint32_t bits = U32(at);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    double Double(std::size_t at) const
+    {
+        const uint64_t bits = Bits<8>(at);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    // count bytes from the offset as they stand on the wire, for an object whose layout is
+    // the wire's (little-endian numbers without padding, on a little-endian host); nothing
+    // where they would reach past the record.
+    void CopyBytes(std::size_t at, void* destination, std::size_t count) const
+    {
+        if (bytes_ && at <= N && count <= N - at && count != 0)
+            std::memcpy(destination, bytes_ + at, count);
+    }
+
+private:
+    friend class KMessageReader;
+
+    template <std::size_t W>
+    uint64_t Bits(std::size_t at) const
+    {
+        static_assert(W <= N, "the field is wider than the record");
+        if (!bytes_ || at > N - W)
+            return 0;
+        return KMessageReader::LittleEndian<W>(bytes_ + at);
+    }
+
+    const uint8_t* bytes_ = nullptr;
+};
+
+template <std::size_t N>
+bool KMessageReader::TakeRecord(KMessageRecord<N>& record)
+{
+    const uint8_t* bytes = nullptr;
+    if (!Take(N, bytes)) {
+        record.bytes_ = nullptr;
+        return false;
+    }
+    record.bytes_ = bytes;
+    return true;
+}
+
+template <std::size_t N>
+bool KMessageReader::PeekRecord(KMessageRecord<N>& record)
+{
+    const bool taken = TakeRecord(record);
+    if (taken)
+        position_ -= N;
+    return taken;
+}
 
 #endif
