@@ -33,7 +33,7 @@ bool KData6D::GetProbeWRTCamera(double* pose) const
     const FltMatrix& frame = cycle->GetPose();
     if (frame.GetNumberOfRows() < 4 || frame.GetNumberOfColumns() < 4)
         return false;
-    FltMatrix quaternion;
+    double quaternion[4];
     RotationMatrixToQuaternion(frame, quaternion);
     for (int i = 0; i < 3; ++i)
         pose[i] = frame(i, 3);

@@ -137,9 +137,8 @@ void WholeTurns(double ra, double rb, double rc, double* a, double* b, double* c
 
 // --- quaternions and rotation vectors ---
 
-void RotationMatrixToQuaternion(const FltMatrix& R, FltMatrix& q)
+void RotationMatrixToQuaternion(const FltMatrix& R, double (&q)[4])
 {
-    HoldElements(q, 4);
     int k = 0;
     double best = R(0, 0);
     for (int i = 1; i < 3; ++i) {
@@ -167,6 +166,15 @@ void RotationMatrixToQuaternion(const FltMatrix& R, FltMatrix& q)
         q[1] = (R(0, 2) - R(2, 0)) * 0.25 / w;
         q[2] = (R(1, 0) - R(0, 1)) * 0.25 / w;
     }
+}
+
+void RotationMatrixToQuaternion(const FltMatrix& R, FltMatrix& q)
+{
+    double values[4];
+    RotationMatrixToQuaternion(R, values);
+    HoldElements(q, 4);
+    for (int i = 0; i < 4; ++i)
+        q[i] = values[i];
 }
 
 void QuaternionToRotationMatrix(FltMatrix& R, const FltMatrix& q)

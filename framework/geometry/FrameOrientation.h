@@ -18,6 +18,8 @@
 // Unit quaternion with w >= 0 (unique except at w = 0), from the largest diagonal element or
 // the trace; the result is not normalised.
 void RotationMatrixToQuaternion(const FltMatrix& R, FltMatrix& q);
+// The same into four numbers, without a matrix to allocate.
+void RotationMatrixToQuaternion(const FltMatrix& R, double (&q)[4]);
 // Normalises q first when its squared norm is more than 1e-10 from 1; a zero q gives the
 // identity.
 void QuaternionToRotationMatrix(FltMatrix& R, const FltMatrix& q);
