@@ -1,11 +1,8 @@
 // A received cycle decoded in place into the driver proxy's objects, beside memcpy of the same
 // body bytes: the cycle message that the proxy keeps as its receive template refers to one
 // cycle object per controller and to camera 0's centroid, pixel and temperature records, and
-// each decode overwrites them. Two cycles:
-//
-//   6D          the probe's pose from each of two controllers (209 bytes);
-//   full        24 markers from each of two controllers with positions, centroids, pixel
-//               windows of 40 pixels per lens and temperatures (about 19 kB).
+// each decode overwrites them. The three cycles of cycle_kinds.h: the pose, the positions and
+// the full cycle of four controllers with 20 markers each.
 //
 // The bodies come from the fake measuring driver's encoder, which is written from the wire
 // layout alone; cycles n and n + 1 alternate, so that every decode changes what it writes.
@@ -13,7 +10,8 @@
 // are encoded again and must give the last body byte for byte. A decode that allocates fails
 // the benchmark (allocations are counted through a replaced global operator new).
 //
-// The decode should reach at least half of memcpy's bandwidth ("bytes_per_second").
+// The full cycle's decode should reach at least a quarter of memcpy's bandwidth
+// ("bytes_per_second").
 
 #include "allocation_counter.h"
 #include "api/cycle_kinds.h"
@@ -156,7 +154,7 @@ void BM_CycleDecodeInPlace(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bodies.bytes[0].size()));
     state.counters["body_bytes"] = static_cast<double>(bodies.bytes[0].size());
 }
-BENCHMARK(BM_CycleDecodeInPlace)->Arg(0)->Arg(1);
+BENCHMARK(BM_CycleDecodeInPlace)->DenseRange(0, 2);
 
 void BM_CycleMemcpy(benchmark::State& state)
 {
@@ -180,6 +178,6 @@ void BM_CycleMemcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bodies.bytes[0].size()));
     state.counters["body_bytes"] = static_cast<double>(bodies.bytes[0].size());
 }
-BENCHMARK(BM_CycleMemcpy)->Arg(0)->Arg(1);
+BENCHMARK(BM_CycleMemcpy)->DenseRange(0, 2);
 
 }

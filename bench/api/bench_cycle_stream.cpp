@@ -1,50 +1,97 @@
-// Cycles per second end to end: an application of the client API's library (KOrvaneAPI
-// through libOrvaneAPI.so) registered with the fake measuring driver (another process, over
-// the test network's sockets), initialised for the exchange mode StreamAll, measuring, and
-// taking cycle after cycle with NextCycle and reading it through the data views. The driver sends the cycles of one run as fast as the data connection takes them
-// (a burst of as many cycles as the run has iterations), so the figure is what the client
-// takes in, not the driver's cycle period. The two cycles of bench_cycle_decode
-// (cycle_kinds.h): "6D" and "full".
+// The client API's cost per streamed cycle, end to end, beside the cost of receiving the same
+// bytes with a plain socket (the limit).
 //
-// Each cycle is checked: NextCycle succeeds, controller 0's cycle number is one more than the
-// one before and its pose or first marker can be read. "items_per_second" is cycles per second of wall time; "client_us" the
-// client's processor time per cycle.
+// BM_CyclesEndToEnd: an application of the client API's library (KOrvaneAPI through
+// libOrvaneAPI.so) registered with the fake measuring driver (another process, over the test
+// network's sockets), initialised for the exchange mode StreamAll, measuring, and taking cycle
+// after cycle with NextCycle and reading it through the data views. The driver sends the cycles
+// of a run as one burst, as fast as the data connection takes them, composed into one buffer
+// and written in pieces of 64 KiB: it spends less processor time per cycle than the client
+// ("driver_us"), so the client is the one that keeps the pace. Every cycle is checked:
+// NextCycle succeeds, controller 0's cycle number is one more than the one before and its pose
+// or first marker can be read; the loop must not allocate.
 //
-// It needs root for the test network:
-//   sh tests/netns/run-in-netns.sh build/release/bench/api/bench_cycle_stream
+// BM_PlainSocketReceive: a plain socket with the data connection's options takes the same
+// cycles, composed and written by the same code, the way the client's network object takes
+// them: a read into a buffer of one maximum message length first, a wait for readability only
+// when nothing is there, whole frames taken off the buffer. Each frame is checked (class,
+// length, cycle number).
+//
+// Counters: "client_us" and "limit_us" are the processor time per cycle of the receiving thread
+// (CLOCK_THREAD_CPUTIME_ID), "driver_us" the driver's processor time per cycle of its burst;
+// "items_per_second" is cycles per second of wall time. The client should spend at most twice
+// the limit on the positions and the full cycles. The three cycles are those of cycle_kinds.h.
+//
+// It needs root for the test network; pinned to one processor for steady figures:
+//   sh tests/netns/run-in-netns.sh taskset -c 5 build/release/bench/api/bench_cycle_stream
 
+#include "allocation_counter.h"
 #include "KData6D.h"
 #include "KDataXYZ.h"
 #include "KOrvaneAPI.h"
 #include "api/cycle_kinds.h"
 #include "framework/util/temp_dir.h"
+#include "peers/measuring_driver_cycles.h"
 #include "peers/measuring_driver_peer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace benchcycles;
 
-// Cycles per run.
-constexpr int kCycles[] = {20000, 4000};
+// Cycles per run, by kind.
+constexpr int kCycles[] = {40000, 20000, 3000};
 
-// The fake driver with two controllers and their cameras, sending bursts of the given number
-// of cycles. Only the lines a run waits for come back: one per cycle would fill the channel.
+// The client API's data connection: its receive buffer, and its longest message.
+constexpr int kReceiveBufferSize = 131070;
+constexpr std::size_t kMessageLength = 65535;
+constexpr uint16_t kCycleDataClass = 295;
+
+double ThreadProcessorSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The controllers the driver reports: each with its camera.
+std::vector<std::string> ControllerOptions()
+{
+    std::vector<std::string> options;
+    for (int c = 1; c <= kControllers; ++c)
+        options.insert(options.end(), {"--controller", "C100" + std::to_string(c) + ",192.0.2.1" + std::to_string(c)
+                                                           + ",K200" + std::to_string(c) + ",192.0.2.2"
+                                                           + std::to_string(c)});
+    return options;
+}
+
+// The fake driver, sending bursts of the given number of cycles. Only the lines a run waits for
+// come back: one per piece of a burst would fill the channel.
 class Driver {
 public:
     explicit Driver(int burst)
     {
         framepeer::DriverScript script;
         std::string error;
-        framepeer::ParseMeasuringDriverOptions({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21", "--controller",
-                                                "C1002,192.0.2.12,K2002,192.0.2.22", "--stream-burst",
-                                                std::to_string(burst)},
-                                               script, error);
+        std::vector<std::string> options = ControllerOptions();
+        options.insert(options.end(), {"--stream-burst", std::to_string(burst)});
+        framepeer::ParseMeasuringDriverOptions(options, script, error);
         process_ = std::make_unique<framepeer::PeerProcess>(-1, [script](framepeer::PeerContext& context) {
             return framepeer::RunMeasuringDriver(script, context.commandIn, [&context](const std::string& line) {
                 if (line.find("listening") != std::string::npos || line.find("stream") != std::string::npos)
@@ -53,33 +100,23 @@ public:
         });
     }
 
-    // Whether a line with the text comes within the time.
-    bool WaitFor(const std::string& text, int timeoutMs = 10000)
+    // The first line with the text that comes within the time; "" when none does.
+    std::string WaitFor(const std::string& text, int timeoutMs = 10000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
             char tag = 0;
             std::string line;
-            if (left <= 0 || !process_->ReadTaggedReport(tag, line, static_cast<int>(left)))
-                return false;
+            if (!process_->ReadTaggedReport(tag, line, framepeer::RemainingMs(deadline)))
+                return "";
             if (line.find(text) != std::string::npos)
-                return true;
+                return line;
         }
     }
 
 private:
     std::unique_ptr<framepeer::PeerProcess> process_;
 };
-
-double ProcessorSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 std::string Failure(KOrvaneAPI& api, const char* step)
 {
@@ -98,70 +135,206 @@ bool Readable(KOrvaneAPI& api, bool pose)
     return static_cast<KDataXYZ*>(data)->GetPosition(0, &x, &y, &z);
 }
 
-void BM_CyclesEndToEnd(benchmark::State& state)
+// Registers, sets the kind's settings and initialises; "" or what failed.
+std::string Prepare(KOrvaneAPI& api, const Kind& kind, const std::string& file)
 {
-    const Kind& kind = kKinds[state.range(0)];
-    state.SetLabel(kind.name);
-    Driver driver(kCycles[state.range(0)]);
-    if (!driver.WaitFor("data listening")) {
-        state.SkipWithError("the driver did not start");
-        return;
-    }
-
-    KOrvaneAPI api;
-    if (api.RegisterWithDriver("") != 0) {
-        state.SkipWithError(Failure(api, "registration").c_str());
-        return;
-    }
-    // Settings of the application's own, on the default ones written to a file of the run.
-    TempDir directory;
-    std::string file = directory / "settings.lmx";
-    if (api.SetDefaultSettings(&file[0]) != 0) {
-        state.SkipWithError(Failure(api, "default settings").c_str());
-        return;
-    }
+    if (api.RegisterWithDriver("") != 0)
+        return Failure(api, "registration");
+    std::string name = file;
+    if (api.SetDefaultSettings(&name[0]) != 0)
+        return Failure(api, "default settings");
     KSettings settings(api.GetSettings());
     settings.SetRequestedData(kind.requestedData);
     settings.SetCyclePeriod(20000);
     settings.SetDataExchangeMode(StreamAll);
     settings.SetMarkersOnPort(0, kind.markers);
     api.SetSettings(&settings);
-    if (api.Initialise() != 0) {
-        state.SkipWithError(Failure(api, "initialisation").c_str());
+    if (api.Initialise() != 0)
+        return Failure(api, "initialisation");
+    return "";
+}
+
+// The number after the word in the line, -1 without one.
+long long NumberAfter(const std::string& line, const std::string& word)
+{
+    const std::size_t at = line.find(word);
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + word.size());
+}
+
+void BM_CyclesEndToEnd(benchmark::State& state)
+{
+    const Kind& kind = kKinds[state.range(0)];
+    state.SetLabel(kind.name);
+    // One cycle more than the timed ones: the first is taken before the clock starts.
+    Driver driver(static_cast<int>(state.max_iterations) + 1);
+    if (driver.WaitFor("data listening").empty()) {
+        state.SkipWithError("the driver did not start");
+        return;
+    }
+    KOrvaneAPI api;
+    TempDir directory;
+    const std::string prepared = Prepare(api, kind, directory / "settings.lmx");
+    if (!prepared.empty()) {
+        state.SkipWithError(prepared.c_str());
+        return;
+    }
+    const bool pose = (kind.requestedData & kPose) != 0;
+    if (api.StartMeasurements() != 0 || api.NextCycle() != 0 || !Readable(api, pose)) {
+        state.SkipWithError(Failure(api, "start").c_str());
         return;
     }
 
-    const bool pose = (kind.requestedData & kPose) != 0;
-    const double processorBefore = ProcessorSeconds();
-    long previous = -1;
-    bool started = false;
+    long previous = api.GetCycleData(0)->GetCycleNumber();
+    const unsigned long allocationsBefore = allocations::Count();
+    const double processorBefore = ThreadProcessorSeconds();
     for (auto _ : state) {
-        // Measuring starts inside the timed loop: the first cycles are not waiting yet.
-        if (!started) {
-            started = true;
-            if (api.StartMeasurements() != 0) {
-                state.SkipWithError(Failure(api, "start").c_str());
-                break;
-            }
-        }
         if (api.NextCycle() != 0 || !Readable(api, pose)) {
             state.SkipWithError(Failure(api, "a cycle").c_str());
             break;
         }
         const long number = api.GetCycleData(0)->GetCycleNumber();
-        if (previous >= 0 && number != ((previous + 1) & 0xFFFF)) {
+        if (number != ((previous + 1) & 0xFFFF)) {
             state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
             break;
         }
         previous = number;
     }
-    const double processor = ProcessorSeconds() - processorBefore;
+    const double processor = ThreadProcessorSeconds() - processorBefore;
+    const unsigned long made = allocations::Count() - allocationsBefore;
+    const long long driverUs = NumberAfter(driver.WaitFor("stream burst sent"), "processor ");
     if (api.StopMeasurements(false) != 0)
         state.SkipWithError(Failure(api, "stop").c_str());
+    if (made != 0)
+        state.SkipWithError(("the cycles allocated " + std::to_string(made) + " times").c_str());
+    const auto cycles = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
-    state.counters["client_us"] = benchmark::Counter(processor * 1e6 / static_cast<double>(state.iterations()));
+    state.counters["client_us"] = benchmark::Counter(processor * 1e6 / cycles);
+    state.counters["driver_us"] = benchmark::Counter(static_cast<double>(driverUs) / (cycles + 1));
 }
-BENCHMARK(BM_CyclesEndToEnd)->Arg(0)->Iterations(kCycles[0])->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CyclesEndToEnd)->Arg(1)->Iterations(kCycles[1])->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The sender of BM_PlainSocketReceive: the kind's cycles from 1 on, composed and written as
+// the fake driver writes a burst.
+int SendCycles(framepeer::PeerContext& context, const framepeer::CycleLayout& layout, int count)
+{
+    const int connection = framepeer::AcceptOne(context.descriptor, 10000);
+    if (connection < 0)
+        return 1;
+    std::string frames;
+    for (int n = 1; n <= count; ++n) {
+        framepeer::AppendCycleDataFrame(frames, layout, static_cast<uint16_t>(n), false, static_cast<uint16_t>(n));
+        if (frames.size() < framepeer::kCycleBurstWriteBytes && n < count)
+            continue;
+        if (!framepeer::WriteAll(connection, frames))
+            return 1;
+        frames.clear();
+    }
+    framepeer::WaitForClose(connection, 10000);
+    close(connection);
+    return 0;
+}
+
+// The bytes of a stream socket as whole frames, taken the way the client's network object
+// takes them: a read first, a wait only when the read finds nothing.
+class FrameReceiver {
+public:
+    explicit FrameReceiver(int descriptor) : descriptor_(descriptor), buffer_(kMessageLength) {}
+
+    // The next whole frame; null when the connection ends or fails.
+    const uint8_t* Next()
+    {
+        read_ += frameLength_;
+        frameLength_ = 0;
+        for (;;) {
+            const std::size_t unread = written_ - read_;
+            if (unread >= 2) {
+                const std::size_t total = buffer_[read_] | buffer_[read_ + 1] << 8;
+                if (total < 8)
+                    return nullptr;
+                if (unread >= total) {
+                    frameLength_ = total;
+                    return &buffer_[read_];
+                }
+            }
+            if (read_ != 0) {
+                std::memmove(buffer_.data(), buffer_.data() + read_, unread);
+                read_ = 0;
+                written_ = unread;
+            }
+            const ssize_t n = recv(descriptor_, buffer_.data() + written_, buffer_.size() - written_, MSG_DONTWAIT);
+            if (n > 0) {
+                written_ += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return nullptr;
+            pollfd readable {descriptor_, POLLIN, 0};
+            if (poll(&readable, 1, 10000) != 1)
+                return nullptr;
+        }
+    }
+
+private:
+    int descriptor_;
+    std::vector<uint8_t> buffer_;
+    std::size_t read_ = 0;
+    std::size_t written_ = 0;
+    std::size_t frameLength_ = 0;
+};
+
+void BM_PlainSocketReceive(benchmark::State& state)
+{
+    const Kind& kind = kKinds[state.range(0)];
+    state.SetLabel(kind.name);
+    framepeer::CycleLayout layout;
+    layout.requestedData = kind.requestedData;
+    layout.markers = kind.markers;
+    layout.cameraMasks.assign(kControllers, 1);
+
+    uint16_t port = 0;
+    const int listener = framepeer::ListenLoopback(0, port);
+    const int count = static_cast<int>(state.max_iterations);
+    framepeer::PeerProcess sender(
+        listener, [layout, count](framepeer::PeerContext& context) { return SendCycles(context, layout, count); });
+    const int connection = framepeer::ConnectLoopback(port, 10000);
+    const int on = 1;
+    if (connection < 0 || setsockopt(connection, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferSize, sizeof kReceiveBufferSize) != 0
+        || setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+        state.SkipWithError("no connection to the sender");
+        return;
+    }
+
+    // Where controller 0's cycle number stands in a frame: behind the header, the head and the masks.
+    const std::size_t numberAt = 8 + 5 + 2 * kControllers;
+    FrameReceiver receiver(connection);
+    uint16_t expected = 0;
+    const double processorBefore = ThreadProcessorSeconds();
+    for (auto _ : state) {
+        const uint8_t* frame = receiver.Next();
+        ++expected;
+        if (!frame || (frame[2] | frame[3] << 8) != kCycleDataClass
+            || static_cast<uint16_t>(frame[numberAt] | frame[numberAt + 1] << 8) != expected) {
+            state.SkipWithError(("cycle " + std::to_string(expected) + " did not come whole").c_str());
+            break;
+        }
+    }
+    const double processor = ThreadProcessorSeconds() - processorBefore;
+    close(connection);
+    sender.Finish();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["limit_us"] = benchmark::Counter(processor * 1e6 / static_cast<double>(state.iterations()));
+}
+
+// Wall time for the cycles per second: the processor times are counters of their own.
+void Timed(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_CyclesEndToEnd)->Arg(0)->Iterations(kCycles[0])->Apply(Timed);
+BENCHMARK(BM_CyclesEndToEnd)->Arg(1)->Iterations(kCycles[1])->Apply(Timed);
+BENCHMARK(BM_CyclesEndToEnd)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
+BENCHMARK(BM_PlainSocketReceive)->Arg(0)->Iterations(kCycles[0])->Apply(Timed);
+BENCHMARK(BM_PlainSocketReceive)->Arg(1)->Iterations(kCycles[1])->Apply(Timed);
+BENCHMARK(BM_PlainSocketReceive)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
 
 }

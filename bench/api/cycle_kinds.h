@@ -1,9 +1,11 @@
 #ifndef CYCLE_KINDS_H
 #define CYCLE_KINDS_H
 
-// The two cycles the client API's benchmarks take, each from two controllers with a camera:
-// the probe's pose alone, and 24 markers with their positions, centroids, pixel windows (of 40
-// pixels per lens, the default camera settings' windows) and the camera temperatures.
+// The cycles the client API's benchmarks take, each from four controllers with a camera and 20
+// markers: the probe's pose alone ("6D", a body of 413 bytes), the markers' positions alone
+// ("positions", 1949 bytes), and the positions with the centroids, pixel windows (of 40 pixels
+// per lens, the default camera settings' windows) and camera temperatures ("full", 32189
+// bytes).
 
 #include <cstdint>
 
@@ -15,7 +17,7 @@ constexpr uint16_t kTemperatures = 0x08;
 constexpr uint16_t kPositions = 0x10;
 constexpr uint16_t kPose = 0x20;
 
-constexpr int kControllers = 2;
+constexpr int kControllers = 4;
 
 struct Kind {
     const char* name;
@@ -24,8 +26,9 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"6D", kPose, 6},
-    {"full", kPositions | kCentroids | kPixels | kTemperatures, 24},
+    {"6D", kPose, 20},
+    {"positions", kPositions, 20},
+    {"full", kPositions | kCentroids | kPixels | kTemperatures, 20},
 };
 
 }
