@@ -36,8 +36,9 @@ int KT850DriverNetwork::GenerateEvent(KMessage*)
 
 void KT850DriverNetwork::OpenConfigConnection()
 {
-    // A connection whose socket could not be made is made again, not kept for good.
-    if (configConnection_ && configConnection_->IsOpen())
+    // A connection whose socket could not be made, or was closed by a failed receive, is made
+    // again, not kept for good.
+    if (configConnection_ && !configConnection_->IsConnectionLost())
         return;
     configConnection_.reset();
     configConnection_ = std::make_unique<KNetObjectEthernetUDP>(kConfigBufferSize, kConfigBufferSize,
@@ -64,6 +65,11 @@ int KT850DriverNetwork::WaitForReplyOnConfigConnection(uint16_t number, int32_t 
         KMessage* received = nullptr;
         const int result = configConnection_->Receive(received);
         const std::unique_ptr<KMessage> message(received);
+        // A connection that is gone answers nothing more: the wait ends now, not at its limit.
+        if (result != 0 && configConnection_->IsConnectionLost()) {
+            configPendingReplies_.EraseAt(configPendingReplies_.Find(number));
+            return K_CASCADE_ERROR(kErrorWaitForReplyOnConfigConnection);
+        }
         // A datagram that does not decode is dropped like any other that answers nothing.
         const bool taken = result == 0 && message != nullptr;
         const bool answered = taken && TakeConfigMessage(message.get(), number);

@@ -45,7 +45,8 @@ public:
 
     // Waits until an acknowledgement that answers the message number has been reacted to;
     // 0, or 35101 above 17003 when more than the limit passed first (also when the answer was
-    // taken in the pass that ran past the limit). Without a connection 35101 is the root.
+    // taken in the pass that ran past the limit), or at once above the receive's entries when
+    // the connection is closed. Without a connection 35101 is the root.
     int WaitForReplyOnConfigConnection(uint16_t number, int32_t timeoutMilliseconds);
 
     // A driverAlive went out with this message number; from now on only its answers count.
@@ -60,7 +61,7 @@ public:
 
 protected:
     // Makes the configuration connection (non-blocking datagrams to the service's group from
-    // any local port) with a new wait state, unless an open one is there.
+    // any local port) with a new wait state, unless one that is still open is there.
     void OpenConfigConnection();
 
 private:

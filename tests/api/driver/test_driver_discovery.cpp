@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,28 @@ TEST(DriverDiscovery, AnAnswerTakenInPastTheLimitIsATimeOutYetListed)
     ClearErrors();
     EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(alive.GetMessageNumber(), 2000), 35101);
     EXPECT_EQ(ErrorCodes(), (std::vector<int> {17003, 35101}));
+    EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
+}
+
+// A configuration connection that was closed fails a wait at once, and the next registration
+// makes it again.
+TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
+{
+    DriverPeer driver(DriverPeer::Script({}));
+    OpenableProxy proxy;
+    proxy.OpenConfigConnection();
+    proxy.GetConfigConnection()->Close();
+    ASSERT_TRUE(proxy.GetConfigConnection()->IsConnectionLost());
+    ClearErrors();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(2, 5000), 35101);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              2500);
+    EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
+
+    ClearErrors();
+    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_FALSE(proxy.GetConfigConnection()->IsConnectionLost());
     EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
 }
 
