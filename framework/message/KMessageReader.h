@@ -179,9 +179,6 @@ private:
 template <std::size_t N>
 class KMessageRecord {
 public:
-    static constexpr std::size_t kSize = N;
-
-    uint8_t U8(std::size_t at) const { return static_cast<uint8_t>(Bits<1>(at)); }
     uint16_t U16(std::size_t at) const { return static_cast<uint16_t>(Bits<2>(at)); }
     uint32_t U32(std::size_t at) const { return static_cast<uint32_t>(Bits<4>(at)); }
     float Float(std::size_t at) const
@@ -197,15 +194,6 @@ public:
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
-    }
-
-    // count bytes from the offset as they stand on the wire, for an object whose layout is
-    // the wire's (little-endian numbers without padding, on a little-endian host); nothing
-    // where they would reach past the record.
-    void CopyBytes(std::size_t at, void* destination, std::size_t count) const
-    {
-        if (bytes_ && at <= N && count <= N - at && count != 0)
-            std::memcpy(destination, bytes_ + at, count);
     }
 
 private:

@@ -46,6 +46,20 @@ const Field kFields[] = {
     {"u16 run", {0x34, 0x12, 0xFF, 0x00, 0x00, 0x80},
      [](KMessageWriter& w) { const uint8_t b[] = {0x34, 0x12, 0xFF, 0x00, 0x00, 0x80}; return w.WriteBytes(b, 6); },
      [](KMessageReader& r) { uint16_t v[3] = {}; return r.ReadU16Array(v, 3) && v[0] == 0x1234 && v[1] == 0xFF && v[2] == 0x8000; }},
+    {"float run", {0x00, 0x00, 0xC0, 0xBF, 0x00, 0x00, 0x80, 0x3F},
+     [](KMessageWriter& w) { const uint8_t b[] = {0x00, 0x00, 0xC0, 0xBF, 0x00, 0x00, 0x80, 0x3F}; return w.WriteBytes(b, 8); },
+     [](KMessageReader& r) { float v[2] = {}; return r.ReadFloatArray(v, 2) && v[0] == -1.5f && v[1] == 1.0f; }},
+    // A record taken whole: a u16, a u32, a float and a double at their offsets.
+    {"record", {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xC0, 0xBF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F},
+     [](KMessageWriter& w) {
+         const uint8_t b[] = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xC0, 0xBF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+         return w.WriteBytes(b, 18);
+     },
+     [](KMessageReader& r) {
+         KMessageRecord<18> v;
+         return r.TakeRecord(v) && v.U16(0) == 0x1234 && v.U32(2) == 0x12345678 && v.Float(6) == -1.5f
+                && v.Double(10) == 1.0;
+     }},
 };
 
 }
@@ -223,6 +237,28 @@ TEST(MessageCursor, FloatingImagesCarryEveryBit)
         EXPECT_EQ(back, d);
         EXPECT_TRUE(std::isnan(f));
     }
+}
+
+// A look at a record moves nothing; a field beyond the record reads 0, and a record that could
+// not be taken reads 0 everywhere.
+TEST(MessageCursor, RecordsAreReadOnlyWithinThemselves)
+{
+    const Bytes in = {0x01, 0x02, 0x03, 0x04, 0x05};
+    KMessageReader reader(in.data(), in.size());
+    KMessageRecord<4> record;
+    ASSERT_TRUE(reader.PeekRecord(record));
+    EXPECT_EQ(reader.Consumed(), 0u);
+    EXPECT_EQ(record.U32(0), 0x04030201u);
+    EXPECT_EQ(record.U16(2), 0x0403);
+    EXPECT_EQ(record.U16(3), 0) << "reaches past the record";
+    EXPECT_EQ(record.U32(1), 0u);
+
+    ASSERT_TRUE(reader.TakeRecord(record));
+    EXPECT_EQ(reader.Consumed(), 4u);
+    EXPECT_FALSE(reader.TakeRecord(record));
+    EXPECT_EQ(record.U16(0), 0);
+    EXPECT_EQ(reader.Consumed(), 4u);
+    EXPECT_EQ(reader.Result(), 15066);
 }
 
 TEST(MessageCursor, RunOfNumbersIsReadWholeOrLeftAsItWas)
