@@ -36,6 +36,16 @@ uint16_t LocalPort(KSocketHandle socket)
     return ntohs(local.sin_port);
 }
 
+// The layer's server socket on its port, once a client of the test's own has connected to it;
+// the client's descriptor.
+int ServeOnePeer(KSocketHandle& server)
+{
+    std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
+    const int client = framepeer::ConnectLoopback(kServerPort, 10000);
+    serving.join();
+    return client;
+}
+
 TEST(SocketLayer, RefusedConnectRecordsTheWindowsNumberAndText)
 {
     EXPECT_EQ(OpenClientSocketTCPStream("127.0.0.1", kClosedPort), kNoSocket);
@@ -100,9 +110,7 @@ TEST(SocketLayer, ClosingNoSocketDoesNothing)
 TEST(SocketLayer, ServerAcceptsOnePeerAndClosesItsListener)
 {
     KSocketHandle server = kNoSocket;
-    std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
-    const int client = framepeer::ConnectLoopback(kServerPort, 10000);
-    serving.join();
+    const int client = ServeOnePeer(server);
     ASSERT_GE(client, 0);
     ASSERT_NE(server, kNoSocket);
 
@@ -134,9 +142,7 @@ TEST(SocketLayer, ServerAcceptsOnePeerAndClosesItsListener)
 TEST(SocketLayer, ReceiveWithoutWaitingOnABlockingSocket)
 {
     KSocketHandle server = kNoSocket;
-    std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
-    const int client = framepeer::ConnectLoopback(kServerPort, 10000);
-    serving.join();
+    const int client = ServeOnePeer(server);
     ASSERT_GE(client, 0);
     ASSERT_NE(server, kNoSocket);
 
