@@ -88,12 +88,9 @@ int KCycleXYZ::Decode(KMessageReader& reader)
     uint16_t count = 0;
     reader.ReadU16(number);
     reader.ReadU16(count);
-    if (!reader.Require(count, KMarker::kBodyLength))
+    if (!KDecodeRecords(reader, markers_, count, [] { return std::make_unique<KMarker>(); }))
         return K_CASCADE_ERROR(kDecodeFailed);
-
     cycleNumber_ = number;
-    if (!KDecodeItems(reader, markers_, count, [] { return std::make_unique<KMarker>(); }))
-        return K_CASCADE_ERROR(kDecodeFailed);
     return 0;
 }
 

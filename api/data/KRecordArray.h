@@ -1,11 +1,12 @@
 #ifndef KRECORDARRAY_H
 #define KRECORDARRAY_H
 
+#include "message/KMessageReader.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-class KMessageReader;
 class KMessageWriter;
 
 // The sub-records a measurement record owns (markers, exposures) live as long as their count
@@ -50,6 +51,21 @@ bool KDecodeItems(KMessageReader& reader, std::vector<std::unique_ptr<T>>& items
         if (item->Decode(reader) != 0)
             return false;
     }
+    return true;
+}
+
+// Decodes count items of a fixed body length in place, rebuilt as KRebuildOnNewCount does, from
+// one run of records taken with one check: false, with nothing taken or changed, when the body
+// does not hold count of them. Each item reads its record with DecodeRecord.
+template <class T, class Make>
+bool KDecodeRecords(KMessageReader& reader, std::vector<std::unique_ptr<T>>& items, std::size_t count, Make make)
+{
+    KMessageRecords<T::kBodyLength> records;
+    if (!reader.TakeRecords(records, count))
+        return false;
+    KRebuildOnNewCount(items, count, make);
+    for (std::size_t i = 0; i < count; ++i)
+        items[i]->DecodeRecord(records[i]);
     return true;
 }
 

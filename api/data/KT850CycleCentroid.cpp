@@ -133,12 +133,9 @@ int KT850CycleCentroid::Decode(KMessageReader& reader)
     uint16_t number = 0;
     reader.ReadU16(count);
     reader.ReadU16(number);
-    if (!reader.Require(count, KT850ExposureCentroid::kBodyLength))
+    if (!KDecodeRecords(reader, exposures_, count, [] { return std::make_unique<KT850ExposureCentroid>(); }))
         return K_CASCADE_ERROR(kDecodeFailed);
-
     cycleNumber_ = number;
-    if (!KDecodeItems(reader, exposures_, count, [] { return std::make_unique<KT850ExposureCentroid>(); }))
-        return K_CASCADE_ERROR(kDecodeFailed);
     return 0;
 }
 

@@ -134,10 +134,16 @@ int KT850ExposureCentroid::Encode(KMessageWriter& writer) const
 
 int KT850ExposureCentroid::Decode(KMessageReader& reader)
 {
-    // The body is taken whole; a lens's 14 bytes follow the 8 of the head.
     KMessageRecord<kBodyLength> record;
     if (!reader.TakeRecord(record))
         return reader.Result();
+    DecodeRecord(record);
+    return 0;
+}
+
+void KT850ExposureCentroid::DecodeRecord(const KMessageRecord<kBodyLength>& record)
+{
+    // A lens's 14 bytes follow the 8 of the head.
     cycleNumber_ = record.U16(0);
     exposureNumber_ = record.U16(2);
     timeStamp_ = record.U32(4);
@@ -150,7 +156,6 @@ int KT850ExposureCentroid::Decode(KMessageReader& reader)
         l.centroid = record.Float(at + 6);
         l.centroidStdDev = record.Float(at + 10);
     }
-    return 0;
 }
 
 int KT850ExposureCentroid::DoOperation()

@@ -3,6 +3,7 @@
 
 #include "api/data/KOperation.h"
 #include "message/KMessage.h"
+#include "message/KMessageReader.h"
 
 #include <memory>
 
@@ -57,6 +58,8 @@ public:
     int Encode(KMessageWriter& writer) const override;
     // A short body changes nothing.
     int Decode(KMessageReader& reader) override;
+    // The same from the exposure's body taken already.
+    void DecodeRecord(const KMessageRecord<kBodyLength>& record);
 
     // Clears the three error codes, runs the operation and, when it reports a change,
     // notifies the observers; 0, 7415 without an operation, 7413 when the operation or the

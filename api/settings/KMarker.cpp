@@ -36,6 +36,15 @@ int KMarker::Encode(KMessageWriter& writer) const
 }
 
 
+int KMarker::Decode(KMessageReader& reader)
+{
+    KMessageRecord<kBodyLength> record;
+    if (!reader.TakeRecord(record))
+        return reader.Result();
+    DecodeRecord(record);
+    return 0;
+}
+
 int KMarker::DoOperation()
 {
     return KRunOperation(this, operation_.get(),

@@ -20,6 +20,8 @@ class KMarker final : public KMessage {
     K_DECLARE_CLASS(KMarker)
 
 public:
+    static const uint16_t kBodyLength = 24;
+
     explicit KMarker(std::unique_ptr<KOperation> operation = nullptr);
 
     FltMatrix* GetPosition() { return position_.get(); }
@@ -37,19 +39,17 @@ public:
 
     uint16_t BodyLength() const override { return kBodyLength; }
     int Encode(KMessageWriter& writer) const override;
-    // Reads x, y and z and sets w to 1; a short body changes nothing. Inline: a marker cycle
-    // decodes its markers one after another.
-    int Decode(KMessageReader& reader) override
+    // Reads x, y and z and sets w to 1; a short body changes nothing.
+    int Decode(KMessageReader& reader) override;
+    // The same from the marker's body taken already. Inline: a marker cycle decodes its
+    // markers one after another.
+    void DecodeRecord(const KMessageRecord<kBodyLength>& record)
     {
-        KMessageRecord<kBodyLength> record;
-        if (!reader.TakeRecord(record))
-            return reader.Result();
         double* const position = position_->GetElements();
         position[0] = record.Double(0);
         position[1] = record.Double(8);
         position[2] = record.Double(16);
         position[3] = 1.0;
-        return 0;
     }
 
     // Runs the operation and, when it reports a change, notifies the observers; 0 or 12100,
@@ -59,8 +59,6 @@ public:
     // "KMarker: m_position =" and the position in the matrix text notation, then
     // "KMarker: m_variance =" and the variance, each followed by a line end.
     void Print(std::ostream& out) const;
-
-    static const uint16_t kBodyLength = 24;
 
 private:
     std::unique_ptr<FltMatrix> position_;

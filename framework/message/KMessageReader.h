@@ -42,10 +42,15 @@
 //         return reader.Result();
 //     timeStamp_ = record.U32(4);
 //
+// A run of such records whose count the body gives is taken the same way, with one check for
+// the whole run (KMessageRecords).
+//
 // A failed read of a number stores 0; a failed read of a text or a byte run leaves the
 // destination as it was.
 template <std::size_t N>
 class KMessageRecord;
+template <std::size_t N>
+class KMessageRecords;
 
 class KMessageReader {
 public:
@@ -91,6 +96,10 @@ public:
     // decides how to take what follows.
     template <std::size_t N>
     bool PeekRecord(KMessageRecord<N>& record);
+    // The next count records of N bytes each, checked against what remains before anything is
+    // taken; fails as TakeRecord fails, and then holds none.
+    template <std::size_t N>
+    bool TakeRecords(KMessageRecords<N>& records, std::size_t count);
 
     // True when count elements of size bytes each remain; otherwise the reader fails.
     // Reads nothing and does not move the cursor.
@@ -198,6 +207,7 @@ public:
 
 private:
     friend class KMessageReader;
+    friend class KMessageRecords<N>;
 
     template <std::size_t W>
     uint64_t Bits(std::size_t at) const
@@ -211,6 +221,28 @@ private:
     const uint8_t* bytes_ = nullptr;
 };
 
+// count records of N bytes that a reader took at once (KMessageReader::TakeRecords).
+template <std::size_t N>
+class KMessageRecords {
+public:
+    std::size_t Count() const { return count_; }
+
+    // Record i; outside 0 to Count() - 1 a record that reads 0 in every field.
+    KMessageRecord<N> operator[](std::size_t i) const
+    {
+        KMessageRecord<N> record;
+        if (i < count_)
+            record.bytes_ = bytes_ + N * i;
+        return record;
+    }
+
+private:
+    friend class KMessageReader;
+
+    const uint8_t* bytes_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 template <std::size_t N>
 bool KMessageReader::TakeRecord(KMessageRecord<N>& record)
 {
@@ -220,6 +252,18 @@ bool KMessageReader::TakeRecord(KMessageRecord<N>& record)
         return false;
     }
     record.bytes_ = bytes;
+    return true;
+}
+
+template <std::size_t N>
+bool KMessageReader::TakeRecords(KMessageRecords<N>& records, std::size_t count)
+{
+    const uint8_t* bytes = nullptr;
+    records.count_ = 0;
+    if (!Require(count, N) || !Take(N * count, bytes))
+        return false;
+    records.bytes_ = bytes;
+    records.count_ = count;
     return true;
 }
 
