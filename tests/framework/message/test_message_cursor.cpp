@@ -261,6 +261,26 @@ TEST(MessageCursor, RecordsAreReadOnlyWithinThemselves)
     EXPECT_EQ(reader.Result(), 15066);
 }
 
+// A run of records is taken whole or not at all; a record beyond the run reads 0.
+TEST(MessageCursor, RunOfRecordsIsTakenWholeOrNotAtAll)
+{
+    const Bytes in = {0x01, 0x02, 0x03, 0x04, 0x05};
+    KMessageReader reader(in.data(), in.size());
+    KMessageRecords<2> records;
+    EXPECT_FALSE(reader.TakeRecords(records, 3));
+    EXPECT_EQ(records.Count(), 0u);
+    EXPECT_EQ(reader.Consumed(), 0u);
+    EXPECT_EQ(reader.Result(), 15066);
+
+    KMessageReader again(in.data(), in.size());
+    ASSERT_TRUE(again.TakeRecords(records, 2));
+    EXPECT_EQ(again.Consumed(), 4u);
+    EXPECT_EQ(records[1].U16(0), 0x0403);
+    EXPECT_EQ(records[2].U16(0), 0) << "beyond the run";
+    KMessageReader huge(in.data(), in.size());
+    EXPECT_FALSE(huge.TakeRecords(records, SIZE_MAX / 2 + 2)) << "a count whose bytes overflow";
+}
+
 TEST(MessageCursor, RunOfNumbersIsReadWholeOrLeftAsItWas)
 {
     const Bytes in = {1, 0, 2, 0, 3};
