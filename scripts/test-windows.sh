@@ -23,6 +23,10 @@ fi
 # running already).
 wineserver --persistent 2>/dev/null || true
 trap 'wineserver --kill 2>/dev/null || true' EXIT
+# The first program of a server starts wine's own services; when many tests start at once
+# before those run, one of them hangs until its time-out (every time in a fresh prefix). One
+# program run alone first starts them.
+wine cmd /c exit >/dev/null 2>&1 || true
 
 # Two tests per processor: much of a test's time under wine is starting and ending programs.
 jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))
