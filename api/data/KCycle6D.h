@@ -13,7 +13,7 @@
 //
 // Body (100 bytes): u16 cycle number, u16 zone, then rows 0 to 2 of the pose as 12 doubles,
 // row by row (r00 r01 r02 tx r10 ... r22 tz). Row 3 is never sent.
-class KCycle6D : public KCycleData {
+class KCycle6D final : public KCycleData {
     K_DECLARE_CLASS(KCycle6D)
 
 public:

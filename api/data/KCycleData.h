@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <type_traits>
 
 // What one controller delivered for one measurement cycle; the base of the pose cycle
 // (KCycle6D) and the marker cycle (KCycleXYZ). The driver proxy keeps one per controller and
@@ -48,5 +49,16 @@ protected:
 private:
     std::unique_ptr<KOperation> operation_;
 };
+
+// The record as a C, or null when it is none. C is a final class, so its class number alone
+// tells its records: the data views ask this for every cycle an application reads, without a
+// run-time type lookup.
+template <class C>
+const C* KCycleDataAs(const KCycleData* record)
+{
+    static_assert(std::is_final<C>::value && std::is_base_of<KCycleData, C>::value, "a final class of cycle records");
+    return record != nullptr && record->GetClassID() == C::classInfo.classNumber ? static_cast<const C*>(record)
+                                                                                   : nullptr;
+}
 
 #endif

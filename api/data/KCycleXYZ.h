@@ -18,7 +18,7 @@
 // Archive form: "cycleNumber" and "numberOfMarkers" (USHORT), then per marker i its position
 // and variance matrices under "position%02d" and "variance%02d". The two tolerances are only
 // read ("position_tolerance", "variance_tolerance"; 0.1 when missing), never written.
-class KCycleXYZ : public KCycleData {
+class KCycleXYZ final : public KCycleData {
     K_DECLARE_CLASS(KCycleXYZ)
 
 public:

@@ -22,7 +22,7 @@ KData6D& KData6D::operator=(const KData6D& other)
 // answered like no record at all.
 const KCycle6D* KData6D::Cycle() const
 {
-    return dynamic_cast<const KCycle6D*>(cycleData_);
+    return KCycleDataAs<KCycle6D>(cycleData_);
 }
 
 bool KData6D::GetProbeWRTCamera(double* pose) const

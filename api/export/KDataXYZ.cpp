@@ -21,7 +21,7 @@ KDataXYZ& KDataXYZ::operator=(const KDataXYZ& other)
 // answered like no record at all.
 const KCycleXYZ* KDataXYZ::Cycle() const
 {
-    return dynamic_cast<const KCycleXYZ*>(cycleData_);
+    return KCycleDataAs<KCycleXYZ>(cycleData_);
 }
 
 int KDataXYZ::GetNumberOfMarkers() const
