@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -65,11 +66,14 @@ void KArchiveFile::RemoveLeftovers(const std::string& target)
     if (fileName.empty() || !search.Open(directory.empty() ? "." : directory))
         return;
     const uint32_t self = KGetCurrentProcessId();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
     std::string entry;
     KFileSystem::Status status;
     while (search.Next(entry, status)) {
         uint32_t process = 0;
-        if (status.isDirectory || !IsTemporaryOf(entry, fileName, process) || process == self
+        // A file written later than now (a clock set back, another host's clock) counts as young.
+        const bool old = now - status.modificationTime >= kLeftoverAgeSeconds;
+        if (status.isDirectory || !old || !IsTemporaryOf(entry, fileName, process) || process == self
             || KProcessRuns(process))
             continue;
         // Removing is tidying up: the save goes on whatever it gives.

@@ -10,6 +10,10 @@
 // the error text.
 class KArchiveFile {
 public:
+    // How long a new file of a save must have been left unwritten before a later save may take
+    // it for the remains of one that was killed.
+    static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
+
     enum class Access { Readable, Missing, Unreadable, CloseFailed };
 
     // What Load found. Only a file that does not exist is Missing; one that exists but cannot
@@ -41,9 +45,11 @@ private:
     // identifier, "." and the number of the save within the process.
     static std::string TemporaryName(const std::string& target);
 
-    // Removes the files beside the target whose names are of TemporaryName's form and whose
-    // process no longer runs. The files of processes that run, this one among them, may be
-    // saves under way and stay.
+    // Removes the files beside the target whose names are of TemporaryName's form, whose
+    // process no longer runs and that nothing has written for kLeftoverAgeSeconds. The files of
+    // processes that run, this one among them, may be saves under way and stay; so may young
+    // files of a process that is not seen here (one in another process namespace, or on another
+    // host that shares the folder), since a save writes its file only moments before renaming it.
     static void RemoveLeftovers(const std::string& target);
 
     // Whether a file of that size may be read; false with the reason when it is larger than

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,12 @@ void WriteFile(const std::string& path, const std::string& contents)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << contents;
+}
+
+// Moves the file's last write back by that many seconds, as if it had been left that long.
+void MakeOlder(const std::string& file, int64_t seconds)
+{
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(seconds));
 }
 
 const uid_t kNobody = 65534;
@@ -555,6 +562,7 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
 {
     WriteFile(path, Document("<v>1</v>\r\n"));
     const std::string name = "settings.xml";
+    const int64_t age = KArchiveFile::kLeftoverAgeSeconds;
     const auto save = [this](int value) {
         ClearErrors();
         KArchiveXML archive(path, 0, false, "");
@@ -588,7 +596,14 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
         if (entry.rfind(name + ".tmp." + dead + ".", 0) == 0)
             leftovers.push_back(entry);
     ASSERT_EQ(leftovers.size(), 1u);
-    EXPECT_EQ(fs::file_size(dir + "/" + leftovers[0]), 4096u) << "cut off mid-write";
+    const std::string killedSave = dir + "/" + leftovers[0];
+    EXPECT_EQ(fs::file_size(killedSave), 4096u) << "cut off mid-write";
+
+    // Just left, its process may only be out of sight (another host's, another namespace's):
+    // the file stays until it is old.
+    save(2);
+    EXPECT_TRUE(fs::exists(killedSave));
+    MakeOlder(killedSave, age);
 
     // A process that runs while the files are looked at, blocked until its pipe closes.
     int channel[2];
@@ -603,7 +618,9 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     close(channel[0]);
     const std::string runs = std::to_string(running);
 
-    // Files of that form and of processes that run stay, and so does everything of another form.
+    // Files of that form stay when their process runs or when they are younger than the age
+    // (a clock that was set back makes a file from the future: young too), and so does
+    // everything of another form, however old.
     const std::string ofRunning = name + ".tmp." + runs + ".3";
     const std::vector<std::string> kept = {
         ofRunning,
@@ -620,25 +637,40 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
         "other.xml.tmp." + dead + ".1",
         "a" + name + ".tmp." + dead + ".1",
     };
-    for (const std::string& entry : kept)
+    for (const std::string& entry : kept) {
         WriteFile(dir + "/" + entry, "partial");
+        MakeOlder(dir + "/" + entry, 10 * age);
+    }
+    const std::vector<std::pair<std::string, int64_t>> young = {
+        {name + ".tmp." + dead + ".6", 0},
+        {name + ".tmp." + dead + ".7", age - 60},
+        {name + ".tmp." + dead + ".8", -age},
+    };
+    for (const auto& file : young) {
+        WriteFile(dir + "/" + file.first, "partial");
+        MakeOlder(dir + "/" + file.first, file.second);
+    }
     ASSERT_TRUE(fs::create_directory(dir + "/" + name + ".tmp." + dead + ".2"));
+    MakeOlder(dir + "/" + name + ".tmp." + dead + ".2", 10 * age);
     WriteFile(dir + "/" + name + ".tmp." + dead + ".5", "partial");
+    MakeOlder(dir + "/" + name + ".tmp." + dead + ".5", age);
 
-    save(2);
+    save(3);
     std::vector<std::string> expected = kept;
     expected.push_back(name);
     expected.push_back(name + ".tmp." + dead + ".2");
+    for (const auto& file : young)
+        expected.push_back(file.first);
     std::vector<std::string> entries = Entries();
     std::sort(entries.begin(), entries.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries, expected);
-    EXPECT_EQ(ReadFile(path), Document("<v>2</v>\r\n"));
+    EXPECT_EQ(ReadFile(path), Document("<v>3</v>\r\n"));
 
-    // Once that process has ended, the next save removes its file too.
+    // Once that process has ended, the next save removes its old file too.
     close(channel[1]);
     ASSERT_EQ(waitpid(running, &status, 0), running);
-    save(3);
+    save(4);
     EXPECT_FALSE(fs::exists(dir + "/" + ofRunning));
     EXPECT_EQ(Entries().size(), expected.size() - 1);
 }

@@ -2,6 +2,7 @@
 // moves it into place with MoveFileEx, so that a failed save leaves the old file whole, and
 // removes what saves of processes that ended left beside it.
 
+#include "archive/KArchiveFile.h"
 #include "archive_fixture.h"
 #include "framework/util/temp_dir.h"
 
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,8 +123,16 @@ TEST_F(ArchiveFileWindows, ASaveRemovesWhatSavesLeftBehindWhenTheirProcessEnded)
     // Identifiers are multiples of 4: an odd one belongs to no process.
     const std::string ofNone = name + ".tmp.4294967293.5";
     const std::string otherForm = name + ".tmp.4294967293.5.old";
-    for (const std::string& entry : {ofChild, ofThis, ofNone, otherForm})
+    // Each old enough to be a killed save's; a young one of no process may be another host's.
+    const std::string young = name + ".tmp.4294967293.6";
+    for (const std::string& entry : {ofChild, ofThis, ofNone, otherForm, young}) {
         dir_.Write(entry, "partial");
+        if (entry != young) {
+            const std::filesystem::path file = dir_.Path() + "\\" + entry;
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file)
+                                                       - std::chrono::seconds(KArchiveFile::kLeftoverAgeSeconds));
+        }
+    }
 
     const auto save = [this](int value) {
         KArchiveXML archive(path_, 0, false, "");
@@ -133,7 +143,7 @@ TEST_F(ArchiveFileWindows, ASaveRemovesWhatSavesLeftBehindWhenTheirProcessEnded)
     save(9600);
     std::vector<std::string> entries = Entries(dir_.Path());
     std::sort(entries.begin(), entries.end());
-    std::vector<std::string> expected = {name, ofChild, ofThis, otherForm};
+    std::vector<std::string> expected = {name, ofChild, ofThis, otherForm, young};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries, expected);
 
