@@ -74,7 +74,9 @@
 //
 // With --stdin, probe lines and "once" lines read from standard input while the daemon runs
 // are applied as they come (a test presses a button, unplugs the probe or spoils an answer
-// mid-run).
+// mid-run), and so is
+//
+//   count                                   write the polls and the commands taken so far
 //
 // Output, one line per event, flushed at once:
 //
@@ -96,6 +98,7 @@
 //   poll unanswered | poll answered oversize id=N | poll answer cut id=N after 10 bytes |
 //     poll answer short id=N length=N data=HEX
 //   poll answered empty, answer due in N polls      a slow answer is held back
+//   count polls=N commands=N                        the answer to count
 //   malformed length=N                              the client's message was too long
 //   died on opcode=N
 //   exit                                            after SIGTERM or SIGINT

@@ -460,6 +460,7 @@ bool FakeSerifDaemon::Serve(int client)
     }
 
     if (msgId == 0 && length == 0) {
+        ++polls_;
         if (script_.polls == AnswerMode::Silent) {
             log_ << "poll unanswered" << std::endl;
             return true;
@@ -512,6 +513,7 @@ bool FakeSerifDaemon::Serve(int client)
         return WriteMessage(client, next);
     }
 
+    ++commands_;
     const uint16_t opcode = body.size() >= 2 ? ReadLe16(body, 0) : 0;
     log_ << "command id=" << msgId << " reply=" << replyId << " opcode=" << opcode
          << " data=" << Hex(body.size() >= 2 ? body.substr(2) : std::string()) << std::endl;
@@ -563,7 +565,9 @@ void FakeSerifDaemon::AddTimedLine(int milliseconds, const std::string& line)
 void FakeSerifDaemon::ApplyLine(const std::string& line)
 {
     std::string reason = "nothing takes lines while running";
-    if (ApplyOnceLine(line, script_) || (lineHandler_ && lineHandler_(line, reason)))
+    if (line == "count")
+        log_ << "count polls=" << polls_ << " commands=" << commands_ << std::endl;
+    if (line == "count" || ApplyOnceLine(line, script_) || (lineHandler_ && lineHandler_(line, reason)))
         log_ << "applied " << line << std::endl;
     else
         log_ << "refused " << line << ": " << reason << std::endl;

@@ -196,8 +196,9 @@ public:
 
     // Lines that change the daemon while it runs: each is due milliseconds after the daemon
     // starts listening, or comes on the input descriptor. The daemon applies its own "once"
-    // lines and gives every other one to the handler (the device's); the log says "applied
-    // LINE" or "refused LINE: REASON".
+    // lines and "count" (it writes "count polls=N commands=N": the polls and the commands it
+    // has taken so far) and gives every other one to the handler (the device's); the log says
+    // "applied LINE" or "refused LINE: REASON".
     using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
     void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
     void AddTimedLine(int milliseconds, const std::string& line);
@@ -223,6 +224,8 @@ private:
     std::string held_;
     // Polls still to be answered with nothing before the board's answers go out.
     int emptyPolls_ = 0;
+    uint64_t polls_ = 0;
+    uint64_t commands_ = 0;
     int listener_ = -1;
     LineHandler lineHandler_;
     std::multimap<int, std::string> timedLines_;
