@@ -15,6 +15,9 @@
 //                             released 40 times at irregular moments, each press timed from
 //                             the moment it goes to the daemon to the PC's receipt of its
 //                             button event (median, worst and best)
+//   PauseFloor                a thread that only sleeps the pause between empty polls of a wait
+//                             for the probe, for 5 s: what waking that often costs on this
+//                             machine by itself, under SondrixNoProbe's share
 //
 // It needs root for the test network and a /tmp of its own (the daemon's /tmp/serif):
 //   sh tests/netns/run-in-netns.sh --private-tmp build/release/bench/probe/bench_sondrix
@@ -26,6 +29,8 @@
 #include "peers/serif_daemon_process.h"
 #include "probe/core/KSondrixProcess.h"
 #include "probe/core/KSondrixSignals.h"
+#include "probe/device/KTimingBoard.h"
+#include "util/KTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -364,8 +369,25 @@ void SondrixButtonLatency(benchmark::State& state)
     Run(state, scenario);
 }
 
+void PauseFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const double processorStart = ProcessorSeconds();
+        int pauses = 0;
+        while (Clock::now() - start < std::chrono::seconds(5)) {
+            KSleep(KTimingBoard::kEmptyPollPauseMilliseconds);
+            ++pauses;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["core_percent"] = 100.0 * (ProcessorSeconds() - processorStart) / seconds;
+        state.counters["pauses_per_s"] = pauses / seconds;
+    }
+}
+
 }
 
 BENCHMARK(SondrixIdle)->ArgName("connected")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(SondrixNoProbe)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(SondrixButtonLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(PauseFloor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

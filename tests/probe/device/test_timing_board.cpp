@@ -338,10 +338,11 @@ TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
 }
 
 // The board's answer to a strober-port command is waited for 1000 ms and no longer. The
-// board holds its answer back for a number of polls, and the answer clock passes 100 ms at
-// each reading, one before every poll: the answer comes at (polls + 1) x 100 ms.
+// board holds its answer back for a number of polls, and the answer clock passes only with the
+// pause after each of them: the answer comes at polls x the pause.
 TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
 {
+    const int lastInTime = Board::kStroberAnswerWaitMilliseconds / Board::kEmptyPollPauseMilliseconds;
     struct Case {
         uint16_t opcode;
         int emptyPolls;
@@ -349,16 +350,15 @@ TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
         std::vector<int> tree;
     };
     const Case cases[] = {
-        {1033, 9, 0, {}},                       // at 1000 ms
-        {1033, 10, 12342, {12347, 12342}},      // at 1100 ms
-        {1024, 9, 0, {}},
-        {1024, 10, 12341, {12347, 12341}},
+        {1033, lastInTime, 0, {}},                          // at 1000 ms
+        {1033, lastInTime + 1, 12342, {12347, 12342}},      // one pause later
+        {1024, lastInTime, 0, {}},
+        {1024, lastInTime + 1, 12341, {12347, 12341}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.opcode) + " after " + std::to_string(c.emptyPolls) + " empty polls");
         ManualClock clock;
         auto board = Connected({"board slow " + std::to_string(c.opcode) + " " + std::to_string(c.emptyPolls)});
-        clock.AdvanceEachReading(100);
         board->SetAnswerClock(clock);
         const uint8_t byte = 0x20;
         EXPECT_EQ(c.result, c.opcode == 1024 ? board->ConfigStroberPort(c.opcode, 10, 0, 0, 0)
@@ -367,6 +367,53 @@ TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
         // The wait polled on every round, and gave up only with the answer still held back.
         EXPECT_EQ(static_cast<std::size_t>(c.emptyPolls), daemon_->LinesStartingWith("poll answered empty").size());
     }
+}
+
+// A clock that passes 1 ms at every reading and the time of every pause, which it counts.
+class PauseCountingClock : public ManualClock {
+public:
+    PauseCountingClock() { AdvanceEachReading(1); }
+
+    void Sleep(int milliseconds) const override
+    {
+        ++pauses;
+        paused += milliseconds;
+        ManualClock::Sleep(milliseconds);
+    }
+
+    mutable int pauses = 0;
+    mutable int paused = 0;
+};
+
+// The wait for the probe's bytes takes what is there at once, and pauses on its clock after
+// every poll that brought nothing: a probe that never answers costs a poll per pause, not a
+// processor that polls without end.
+TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
+{
+    auto board = Connected({"strober echo"});
+    const auto polls = [this]() {
+        EXPECT_TRUE(daemon_->Apply("count"));
+        std::string line;
+        EXPECT_TRUE(daemon_->WaitForLine("count polls=", line));
+        return std::stoi(line.substr(line.find('=') + 1));
+    };
+    PauseCountingClock clock;
+    board->SetStroberAnswerClock(clock);
+    const uint8_t byte = 0x20;
+    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &byte));
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+    EXPECT_EQ(0x20, answer);
+    EXPECT_EQ(0, clock.pauses);
+
+    const int before = polls();
+    EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+    EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+    const int empty = polls() - before;
+    EXPECT_EQ(empty, clock.pauses);
+    EXPECT_EQ(empty * Board::kEmptyPollPauseMilliseconds, clock.paused);
+    EXPECT_LE(empty, 2500 / Board::kEmptyPollPauseMilliseconds + 1);
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:
