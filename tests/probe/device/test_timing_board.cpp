@@ -41,6 +41,16 @@ protected:
         board.SetAnswerClock(answerClock_);
     }
 
+    // Sends the byte out of the strober port to a probe that echoes it, and reads it back.
+    static void ExpectEcho(Board& board, uint16_t opcode, uint8_t byte)
+    {
+        ASSERT_EQ(0, board.SendToStroberPort(opcode, 1, &byte));
+        uint8_t answer = 0;
+        uint8_t status = 0;
+        ASSERT_EQ(0, board.ReceiveFromStroberPort(1, &answer, 2500, status));
+        EXPECT_EQ(byte, answer);
+    }
+
     static double Seconds(std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -298,12 +308,7 @@ TEST_F(TimingBoard, TheStroberPortNeverWritesPastTheExpectedCount)
 TEST_F(TimingBoard, AStroberSendSkipsAnswersToOtherMessages)
 {
     auto board = Connected({"board stray 1035", "strober echo"});
-    const uint8_t probeCommand[] = {0x30};
-    ASSERT_EQ(0, board->SendToStroberPort(1035, 1, probeCommand));
-    uint8_t answer = 0;
-    uint8_t status = 0;
-    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
-    EXPECT_EQ(0x30, answer);
+    ExpectEcho(*board, 1035, 0x30);
 }
 
 TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
@@ -399,15 +404,12 @@ TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
     };
     PauseCountingClock clock;
     board->SetStroberAnswerClock(clock);
-    const uint8_t byte = 0x20;
-    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &byte));
-    uint8_t answer = 0;
-    uint8_t status = 0;
-    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
-    EXPECT_EQ(0x20, answer);
+    ExpectEcho(*board, 1033, 0x20);
     EXPECT_EQ(0, clock.pauses);
 
     const int before = polls();
+    uint8_t answer = 0;
+    uint8_t status = 0;
     EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 2500, status));
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
     const int empty = polls() - before;
@@ -427,12 +429,7 @@ TEST_F(TimingBoard, AReturnThatMissedItsWaitIsNotTakenForTheNextAnswer)
     ResetErrors();
     daemonClock_.Hold();
 
-    const uint8_t second = 0x30;
-    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &second));
-    uint8_t answer = 0;
-    uint8_t status = 0;
-    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
-    EXPECT_EQ(0x30, answer);
+    ExpectEcho(*board, 1033, 0x30);
     EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
 }
 
