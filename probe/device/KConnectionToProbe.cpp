@@ -84,7 +84,7 @@ KConnectionToProbe::KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicat
 }
 
 KConnectionToProbe::KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicator, const KClock& clock)
-    : metaCommunicator_(metaCommunicator), clock_(clock), lastErrorReport_(clock)
+    : metaCommunicator_(metaCommunicator), clock_(clock)
 {
     Register();
     states_[kConnecting] = std::make_unique<KConnectionToProbeStateConnecting>(this, metaCommunicator, clock);
@@ -294,22 +294,27 @@ void KConnectionToProbe::ClearStateMachines()
     storedSetting_ = kDefaultStoredSetting;
 }
 
-bool KConnectionToProbe::IsErrorReportDue()
+bool KConnectionToProbe::IsErrorReportDue(int rootError)
 {
-    if (errorReported_ && !lastErrorReport_.IsPast(kErrorReportIntervalMs))
+    const auto last = errorReports_.find(rootError);
+    if (last != errorReports_.end() && clock_.ElapsedSince(last->second) <= kErrorReportIntervalMs)
         return false;
-    errorReported_ = true;
-    lastErrorReport_.Start();
+    errorReports_[rootError] = clock_.Now();
     return true;
 }
 
 int KConnectionToProbe::Go()
 {
-    if (Current().Go() == 0)
+    // A tick that succeeded ends every failure so far: whatever fails next is new.
+    if (Current().Go() == 0) {
+        errorReports_.clear();
         return 0;
+    }
+    // The failure's own root, before the change of state can add to the tree.
+    const int rootError = KErrorHandler::GetInstance()->GetRootErrorCode();
     if (ChangeState(kConnecting) != 0)
         return K_CASCADE_ERROR(kErrorGo);
-    if (link_ && IsErrorReportDue() && link_->OnError() != 0)
+    if (link_ && IsErrorReportDue(rootError) && link_->OnError() != 0)
         return K_CASCADE_ERROR(kErrorGo);
     // Seeking the probe again cannot help when the daemon's connection is gone: nothing in
     // these objects connects it anew.

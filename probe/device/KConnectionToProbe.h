@@ -2,9 +2,10 @@
 #define KCONNECTIONTOPROBE_H
 
 #include "probe/core/KConnectionToProbeLink.h"
-#include "util/KTimeStamp.h"
+#include "util/KTime.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,8 +56,8 @@ public:
     // The stored setting while none was given.
     static constexpr int kDefaultStoredSetting = 1000;
 
-    // A failure that persists fails tick after tick: the link is told of failed ticks at most
-    // once in this many milliseconds.
+    // A failure that persists fails tick after tick: the link is told of failed ticks with one
+    // root error at most once in this many milliseconds, unless a tick succeeded in between.
     static constexpr int kErrorReportIntervalMs = 1000;
 
     // Connecting, with no link and no device models. The models and the waits read the clock
@@ -114,7 +115,8 @@ public:
     void ClearStateMachines();
 
     // One tick of the current state. A failed tick ends in Connecting with the error reported
-    // to the link (unless it was told of a failed tick less than kErrorReportIntervalMs ago);
+    // to the link (unless it was told of a failed tick with the same root error less than
+    // kErrorReportIntervalMs ago and no tick has succeeded since);
     // 0, or 40022 when that recovery failed or cannot help: the timing board's connection to
     // the daemon is lost for good, and only objects built anew connect again.
     // BreakPointException when an identification left no command set.
@@ -141,14 +143,16 @@ private:
 
     KConnectionToProbeState& Current() { return *states_[current_]; }
     void Register();
-    // Whether a failed tick is to be told to the link now; if so, from now on it was told.
-    bool IsErrorReportDue();
+    // Whether a failed tick with the root error is to be told to the link now; if so, from now
+    // on it was told.
+    bool IsErrorReportDue(int rootError);
 
     KConnectionToCorvelLink* link_ = nullptr;
     KProbeMetaCommunicatorTMB* metaCommunicator_;
     const KClock& clock_;
-    KTimeStamp lastErrorReport_;
-    bool errorReported_ = false;
+    // The root errors of the failed ticks the link was told of since the last tick that
+    // succeeded, each with the time it was told last.
+    std::map<int, KMillisecondStamp> errorReports_;
     std::array<std::unique_ptr<KConnectionToProbeState>, 2> states_;
     int current_ = kConnecting;
     int storedSetting_ = kDefaultStoredSetting;

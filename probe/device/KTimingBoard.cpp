@@ -505,6 +505,16 @@ uint16_t KTimingBoard::QueryBoardByte()
     return static_cast<uint16_t>(queryAnswer_);
 }
 
+int KTimingBoard::Poll(std::unique_ptr<KMessage>& message, const KClock& clock)
+{
+    KMessage* received = nullptr;
+    const int result = connection_->Receive(received);
+    message.reset(received);
+    if (result == 0 && received == nullptr)
+        clock.Sleep(kEmptyPollPauseMilliseconds);
+    return result;
+}
+
 int KTimingBoard::ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWithData& command, int failedCode,
                                         int refusedCode)
 {
@@ -522,10 +532,8 @@ int KTimingBoard::ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWi
             K_ROOT_ERROR(kErrorStroberNothingReceived);
             return K_CASCADE_ERROR(failedCode);
         }
-        KMessage* received = nullptr;
-        const int result = connection_->Receive(received);
-        const std::unique_ptr<KMessage> message(received);
-        if (result != 0)
+        std::unique_ptr<KMessage> message;
+        if (Poll(message, *answerClock_) != 0)
             return K_CASCADE_ERROR(failedCode);
         if (!message || message->GetReplyToNumber() != command.GetMessageNumber())
             continue;
@@ -563,20 +571,16 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
             K_ROOT_ERROR(KMessageTimingBoard2Controller_commandWithData::kErrorNotConnected);
             return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
         }
-        KMessage* received = nullptr;
-        const int result = connection_->Receive(received);
-        const std::unique_ptr<KMessage> message(received);
-        if (result != 0) {
+        std::unique_ptr<KMessage> message;
+        if (Poll(message, *stroberAnswerClock_) != 0) {
             // A daemon that leaves a poll unanswered counts as nothing received.
             if (KErrorHandler::GetInstance()->GetRootErrorCode() == kDaemonSilent)
                 return K_ROOT_ERROR(kErrorStroberNothingReceived);
             return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
         }
         const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(message.get());
-        if (data == nullptr) {
-            KSleep(0);
+        if (data == nullptr)
             continue;
-        }
         // Bytes 0-1 are not examined; byte 2 is the probe's status, 0 for nothing to report.
         KMessageReader reader = data->GetBodyReader();
         uint8_t probeStatus = 0;

@@ -76,6 +76,12 @@ public:
     // How long a strober-port configuration or send waits for the board's answer.
     static constexpr int kStroberAnswerWaitMilliseconds = 1000;
 
+    // The pause of a wait for the board's or the probe's answer after a poll of the daemon that
+    // brought nothing: the answer is taken at most this much after it came, and a port where
+    // nothing answers costs a few hundred polls a second instead of a whole processor. A poll
+    // that brings a message is followed by the next at once.
+    static constexpr int kEmptyPollPauseMilliseconds = 5;
+
     // The exposure sequence has this many entries.
     static constexpr std::size_t kExposureSequenceEntries = 10;
 
@@ -176,6 +182,8 @@ public:
 
     // Collects count bytes from the strober port into the buffer (which holds count bytes)
     // within timeout milliseconds, and the last status byte other than 0 the probe reported.
+    // Polls the daemon, pausing after each poll that brought nothing (see
+    // kEmptyPollPauseMilliseconds).
     // 0, 12347 as the only root (time-out, or the daemon did not answer a poll) or 12345.
     // Bytes beyond count are dropped, never written.
     int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
@@ -207,6 +215,10 @@ private:
     // Sends a command through GenerateEvent and then the same message rewritten to the
     // second opcode; 0 or code.
     int SendQueryPair(uint16_t firstOpcode, uint16_t secondOpcode, int code);
+
+    // One poll of the daemon for the next message (none when nothing came); after one that
+    // brought nothing, the pause on the clock. The connection's result.
+    int Poll(std::unique_ptr<KMessage>& message, const KClock& clock);
 
     // Sends a strober-port command on the connection and reacts to its answer alone; 0,
     // or failedCode (refusedCode below it when the board refused).

@@ -158,8 +158,8 @@ int DropWaitingAnswers(int descriptor, serif_stream& stream)
 // time is late from then on. While late answers are owed, an answer that another follows within
 // the same wait is a late one. One that comes alone may be a late one (and this call's answer
 // late as well) or this call's own (and the owed ones never sent): the first time it is taken
-// for late, but when the next call's answer comes alone too, that one is its own and nothing is
-// owed any more.
+// for late, but when the very next call's answer comes alone too, that one is its own and
+// nothing is owed any more.
 int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_stream* stream, bool& sending)
 {
     sending = false;
@@ -175,8 +175,11 @@ int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_
     const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
     const int ready = WaitFor(descriptor, POLLIN, deadline);
     if (ready <= 0) {
-        if (stream != nullptr)
+        // A call without an answer ends a turn of lone answers: the next lone one may be late.
+        if (stream != nullptr) {
             ++stream->late_answers;
+            stream->lone_answer_dropped = false;
+        }
         return ready < 0 ? kWaitFailed : kTimedOut;
     }
     for (;;) {

@@ -74,7 +74,11 @@
 //
 // With --stdin, probe lines and "once" lines read from standard input while the daemon runs
 // are applied as they come (a test presses a button, unplugs the probe or spoils an answer
-// mid-run).
+// mid-run), and so are
+//
+//   count                                   write the polls and the commands taken so far
+//   release held                            send the answer held back (return late, poll
+//                                           late) now, before the client's next message
 //
 // Output, one line per event, flushed at once:
 //
@@ -96,6 +100,9 @@
 //   poll unanswered | poll answered oversize id=N | poll answer cut id=N after 10 bytes |
 //     poll answer short id=N length=N data=HEX
 //   poll answered empty, answer due in N polls      a slow answer is held back
+//   count polls=N commands=N                        the answer to count
+//   return held id=N | poll answer held id=N reply=N  an answer held back
+//   held answer sent                                it went out
 //   malformed length=N                              the client's message was too long
 //   died on opcode=N
 //   exit                                            after SIGTERM or SIGINT

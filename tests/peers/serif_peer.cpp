@@ -436,6 +436,18 @@ bool FakeSerifDaemon::WriteMessage(int client, const Message& message)
     return WriteBytes(client, EncodeMessage(message));
 }
 
+bool FakeSerifDaemon::SendHeld(int client)
+{
+    if (held_.empty())
+        return true;
+    const std::string held = held_;
+    held_.clear();
+    if (!WriteBytes(client, held))
+        return false;
+    log_ << "held answer sent" << std::endl;
+    return true;
+}
+
 bool FakeSerifDaemon::Serve(int client)
 {
     std::string header;
@@ -451,15 +463,11 @@ bool FakeSerifDaemon::Serve(int client)
     }
     if (length > 0 && !framepeer::ReadExactly(client, length, body, kReadLimitMs))
         return false;
-    if (!held_.empty()) {
-        log_ << "held answer sent" << std::endl;
-        const std::string held = held_;
-        held_.clear();
-        if (!WriteBytes(client, held))
-            return false;
-    }
+    if (!SendHeld(client))
+        return false;
 
     if (msgId == 0 && length == 0) {
+        ++polls_;
         if (script_.polls == AnswerMode::Silent) {
             log_ << "poll unanswered" << std::endl;
             return true;
@@ -505,13 +513,16 @@ bool FakeSerifDaemon::Serve(int client)
         if (script_.polls == AnswerMode::Oversize) {
             next.body.assign(kMaximumBody + 1, '\0');
             log_ << "poll answered oversize id=" << next.msgId << std::endl;
-        } else {
-            log_ << "delivered id=" << next.msgId << " reply=" << next.replyId << " data=" << Hex(next.body)
-                 << std::endl;
+            return WriteMessage(client, next);
         }
-        return WriteMessage(client, next);
+        // Written before it is logged: a reader of the line finds the message already there.
+        if (!WriteMessage(client, next))
+            return false;
+        log_ << "delivered id=" << next.msgId << " reply=" << next.replyId << " data=" << Hex(next.body) << std::endl;
+        return true;
     }
 
+    ++commands_;
     const uint16_t opcode = body.size() >= 2 ? ReadLe16(body, 0) : 0;
     log_ << "command id=" << msgId << " reply=" << replyId << " opcode=" << opcode
          << " data=" << Hex(body.size() >= 2 ? body.substr(2) : std::string()) << std::endl;
@@ -563,7 +574,11 @@ void FakeSerifDaemon::AddTimedLine(int milliseconds, const std::string& line)
 void FakeSerifDaemon::ApplyLine(const std::string& line)
 {
     std::string reason = "nothing takes lines while running";
-    if (ApplyOnceLine(line, script_) || (lineHandler_ && lineHandler_(line, reason)))
+    if (line == "count")
+        log_ << "count polls=" << polls_ << " commands=" << commands_ << std::endl;
+    releaseHeld_ = releaseHeld_ || line == "release held";
+    if (line == "count" || line == "release held" || ApplyOnceLine(line, script_)
+        || (lineHandler_ && lineHandler_(line, reason)))
         log_ << "applied " << line << std::endl;
     else
         log_ << "refused " << line << ": " << reason << std::endl;
@@ -629,6 +644,10 @@ int FakeSerifDaemon::Run()
             continue;
         if (input_ >= 0 && (entries[2].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadInput())
             input_ = -1;
+        if (releaseHeld_ && client >= 0) {
+            releaseHeld_ = false;
+            SendHeld(client);
+        }
         // The client first: one that has just closed must be gone before the next one comes in.
         if (client >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client)) {
             close(client);

@@ -196,8 +196,10 @@ public:
 
     // Lines that change the daemon while it runs: each is due milliseconds after the daemon
     // starts listening, or comes on the input descriptor. The daemon applies its own "once"
-    // lines and gives every other one to the handler (the device's); the log says "applied
-    // LINE" or "refused LINE: REASON".
+    // lines, "count" (it writes "count polls=N commands=N": the polls and the commands it has
+    // taken so far) and "release held" (the answer held back goes out at once, not with the
+    // client's next message) and gives every other one to the handler (the device's); the log
+    // says "applied LINE" or "refused LINE: REASON".
     using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
     void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
     void AddTimedLine(int milliseconds, const std::string& line);
@@ -205,6 +207,8 @@ public:
 
 private:
     bool Serve(int client);
+    // Writes the answer held back, if there is one; false when the write failed.
+    bool SendHeld(int client);
     bool WriteMessage(int client, const Message& message);
     bool WriteBytes(int client, const std::string& bytes);
     void ApplyLine(const std::string& line);
@@ -221,8 +225,11 @@ private:
     // An answer held back until the client's next message: by then the client has given up
     // waiting for it, however slowly it runs.
     std::string held_;
+    bool releaseHeld_ = false;
     // Polls still to be answered with nothing before the board's answers go out.
     int emptyPolls_ = 0;
+    uint64_t polls_ = 0;
+    uint64_t commands_ = 0;
     int listener_ = -1;
     LineHandler lineHandler_;
     std::multimap<int, std::string> timedLines_;

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <fstream>
@@ -20,8 +22,11 @@
 #include <utility>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using framepeer::PeerProgram;
@@ -62,6 +67,19 @@ std::vector<std::string> Entries(const std::string& directory)
         closedir(dir);
     }
     return names;
+}
+
+// Leaves a unix socket file at the path (its socket closed).
+void BindUnixSocket(const std::string& path)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_GE(descriptor, 0);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    EXPECT_EQ(0, bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << std::strerror(errno);
+    close(descriptor);
 }
 
 // The installation: the daemon with its probe, the configuration service and the PC, and a
@@ -193,8 +211,6 @@ protected:
         }
     }
 };
-
-}
 
 TEST_F(SondrixProcess, ConnectsToThePcAndReportsTheProbe)
 {
@@ -335,7 +351,7 @@ TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkA
     struct Case {
         const char* name;
         std::function<void(const TempDir&)> prepare;
-        const char* cause;
+        std::string cause;
     };
     const Case cases[] = {
         {"no file", [](const TempDir& dir) { std::remove((dir / kSettingsNmb).c_str()); },
@@ -348,6 +364,14 @@ TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkA
              dir.MakeDir(kSettingsNmb);
          },
          "KArchiveXML::Open() Error (KARCHIVEXML_OPEN)"},
+        // The text of this cause has no place for the file and the reason: they follow it.
+        {"a unix socket",
+         [](const TempDir& dir) {
+             std::remove((dir / kSettingsNmb).c_str());
+             BindUnixSocket(dir / kSettingsNmb);
+         },
+         std::string("KArchiveXML::Open() Error (KARCHIVEXML_OPEN) (filepath: T850ProbeConfigNMB.xml) (reason: ")
+             + std::strerror(ENXIO) + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +391,7 @@ TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkA
             named = named || line.text.find(c.cause) != std::string::npos;
         }
         EXPECT_TRUE(named) << c.cause;
-        rmdir((work_ / kSettingsNmb).c_str());
+        std::remove((work_ / kSettingsNmb).c_str());
     }
     EXPECT_TRUE(daemon_->LinesStartingWith("client connected", 200).empty());
     EXPECT_TRUE(config_->LinesStartingWith("driverAlive", 0).empty());
@@ -416,8 +440,6 @@ TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
     }
 }
 
-namespace {
-
 // Faults that end the daemon's connection for good: a daemon that went, and answers after
 // which the stream is out of step. A null line kills the daemon and starts another; any other
 // is given to the running daemon.
@@ -436,8 +458,6 @@ const StreamFault kStreamFaults[] = {
 
 // The PC hears of the failure with the pass of the probe side that meets it.
 const std::size_t kMostErrorsPerFault = 2;
-
-}
 
 class SondrixDaemonFaults : public SondrixProcess {
 protected:
@@ -532,4 +552,6 @@ TEST_F(SondrixDaemonFaults, APersistingFailureReachesThePcAtMostOnceASecond)
     EXPECT_LE(Errors(), static_cast<std::size_t>(seconds.count()) + 2);
     EXPECT_EQ(-1, sondrix_->WaitForExit(0));
     EXPECT_EQ(1u, sondrix_->LinesStartingWith("graph built").size());
+}
+
 }

@@ -8,6 +8,8 @@
 #include "probe/device/KProbeButtons.h"
 #include "probe/device/KProbeFeedbackLed.h"
 
+#include <algorithm>
+
 namespace {
 
 using Connection = KConnectionToProbe;
@@ -117,6 +119,69 @@ TEST_F(ProbeConnection, EachProbeKindConnectsOnItsPortAndAWrongOneIsSoughtAgain)
     EXPECT_LE(reports.size(), 4u);
     for (const std::string& report : reports)
         EXPECT_EQ("OnError()", report);
+}
+
+// Which failed ticks the link is told of: a failure that persists, with the same root error
+// tick after tick, once a second; a failure with another root error, or any failure after a
+// tick that succeeded, at once. Each tick at its time (from the probe's connection on) succeeds,
+// or fails with the root error of a report the link refuses: the connected probe's button event,
+// or the connection of the probe that the tick identifies.
+TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
+{
+    const int passed = 0;
+    const int first = 4711;
+    const int second = 4712;
+    struct Pass {
+        int atMs;
+        int rootError;
+        bool told;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pass> passes;
+    };
+    const Case cases[] = {
+        {"one failure persisting",
+         {{0, first, true}, {51, first, false}, {1000, first, false}, {1001, first, true}, {1052, first, false},
+          {2002, first, true}}},
+        {"a failure, the probe connected again, a failure of its own",
+         {{0, first, true}, {300, passed, false}, {600, second, true}, {651, second, false}}},
+        {"the same failure after a tick that succeeded",
+         {{0, first, true}, {51, passed, false}, {102, first, true}, {153, first, false}}},
+        {"two failures in turn, each bounded on its own",
+         {{0, first, true}, {51, second, true}, {102, first, false}, {153, second, false}, {1001, first, true},
+          {1052, second, true}, {1103, first, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_.results.clear();
+        Connection& connection = Connected();
+        int now = 0;
+        for (const Pass& pass : c.passes) {
+            SCOPED_TRACE("at " + std::to_string(pass.atMs) + " ms, root error " + std::to_string(pass.rootError));
+            link_.results.clear();
+            const bool pressed = pass.rootError != passed && connection.GetState() == Connection::kConnected;
+            if (pressed) {
+                link_.results["OnButtonEvent"] = pass.rootError;
+                Change("probe press 1");
+            } else {
+                link_.results["OnProbeConnected"] = pass.rootError;
+            }
+            EXPECT_EQ(0, Tick(pass.atMs - now));
+            now = pass.atMs;
+            if (pass.rootError == passed) {
+                EXPECT_EQ(Connection::kConnected, connection.GetState());
+            } else {
+                EXPECT_EQ(pass.rootError, KErrorHandler::GetInstance()->GetRootErrorCode());
+                EXPECT_EQ(Connection::kConnecting, connection.GetState());
+            }
+            const std::vector<std::string> reports = link_.New();
+            EXPECT_EQ(pass.told, std::count(reports.begin(), reports.end(), "OnError()") == 1)
+                << ::testing::PrintToString(reports);
+            if (pressed)
+                Change("probe release 1");
+        }
+    }
 }
 
 // Nothing in these objects connects the daemon again once its connection is lost: the tick

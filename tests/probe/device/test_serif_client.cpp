@@ -247,68 +247,112 @@ TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
     EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Body(answer));
 }
 
-// A return message that misses its wait is late: the daemon holds it back until the next
-// message comes, when the client has long stopped waiting for it, and it is dropped then. One
-// that never comes is taken for late only once: the next call's answer that comes alone is
-// dropped as the late one, but the call after that takes its lone answer for its own. Either
-// way every later call reads its own answer.
-TEST_F(SerifClient, LateAndLostReturnMessagesLeaveTheStreamInStep)
+// What the daemon does with the return message of a command: sends it at once, never, holds it
+// until the next message comes and sends it ahead of that one's answers, or holds it past the
+// wait and then sends it by itself, before the next call begins.
+enum class Return { kAnswer, kNone, kLate, kLateAlone };
+
+// The client keeps the stream in step whatever the daemon does with each return message. An
+// answer that missed its wait is dropped when it comes, before the next call sends or with its
+// answer. An answer that comes alone while late ones are owed is dropped as a late one, unless
+// the call before took its lone answer for late as well (two calls in turn): then it is the
+// call's own and nothing is owed any more; a call that got no answer breaks such a turn. Each
+// call's result and the answers owed after it (a poll is answered at once, with the board's
+// answers to the commands in turn); then the board's answers left are polled, each to its own
+// command, and nothing more comes.
+TEST_F(SerifClient, LateLostAndLoneAnswersLeaveTheStreamInStep)
 {
-    // A call: the line from which on the clock passes (none: it stands still), the command's
-    // opcode, and the result and late answers after it. The command ids are 2, 3, ...
+    using R = Return;
     struct Call {
-        const char* passOnceShown;
-        uint16_t opcode;
+        bool poll;
+        Return daemon;
         int result;
         unsigned late;
     };
+    const bool send = false;
+    const bool poll = true;
     struct Case {
         const char* name;
-        std::vector<std::string> script;
         std::vector<Call> calls;
-        std::size_t heldAnswersSent;
     };
     const Case cases[] = {
-        // The first return comes with the second message, whose own is held in its turn.
-        {"late", {"return late 259", "return late 261"},
-         {{"return held", 259, -8, 1}, {"return held", 261, -8, 1}, {nullptr, 264, 0, 0}}, 2},
-        // The board's answer is logged after the return message went: from then on the wait
-        // for a second message ends at once.
-        {"lost", {"once return lost"},
-         {{"return lost", 259, -8, 1}, {"answer reply=3", 261, -8, 1}, {"answer reply=4", 264, 0, 0},
-          {nullptr, 512, 0, 0}},
-         0},
+        // The second call's lone answer is the first one's.
+        {"late, late, answer", {{send, R::kLate, -8, 1}, {send, R::kLate, -8, 1}, {send, R::kAnswer, 0, 0}}},
+        {"lost, lone, lone",
+         {{send, R::kNone, -8, 1}, {send, R::kAnswer, -8, 1}, {send, R::kAnswer, 0, 0}, {send, R::kAnswer, 0, 0}}},
+        // The fourth call's lone answer is the third one's, and its own comes ahead of the
+        // poll's answer: the poll must not take it for the board's.
+        {"lost, lone, no answer, lone, poll",
+         {{send, R::kNone, -8, 1}, {send, R::kAnswer, -8, 1}, {send, R::kLate, -8, 2}, {send, R::kLate, -8, 2},
+          {poll, R::kAnswer, 0, 0}, {send, R::kAnswer, 0, 0}}},
+        {"lost, lone, lost, lone, lone",
+         {{send, R::kNone, -8, 1}, {send, R::kAnswer, -8, 1}, {send, R::kNone, -8, 2}, {send, R::kAnswer, -8, 2},
+          {send, R::kAnswer, 0, 0}}},
+        {"late, come before the next call",
+         {{send, R::kLateAlone, -8, 1}, {send, R::kAnswer, 0, 0}, {poll, R::kAnswer, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(c.script);
+        // Call k sends command id k + 2 with opcode k + 2000, which the board answers with
+        // error 3.
+        std::vector<std::string> script;
+        std::size_t held = 0;
+        for (std::size_t k = 0; k < c.calls.size(); ++k) {
+            const std::string opcode = std::to_string(2000 + k);
+            if (c.calls[k].daemon == R::kNone)
+                script.push_back("return silent " + opcode);
+            if (c.calls[k].daemon == R::kLate || c.calls[k].daemon == R::kLateAlone) {
+                script.push_back("return late " + opcode);
+                ++held;
+            }
+        }
+        Start(script);
         ASSERT_GE(Connect(), 0);
         DaemonSilenceClock clock(daemon_);
         serif_stream stream;
         stream.clock = &clock;
-        uint32_t id = 2;
-        for (const Call& call : c.calls) {
-            if (call.passOnceShown != nullptr)
-                clock.PassOnceShown(call.passOnceShown);
-            else
-                clock.Hold();
-            const serif_msg command = Command(id++, serifpeer::U16(call.opcode));
-            EXPECT_EQ(call.result, serif_send(descriptor_, &command, &stream));
+        std::vector<uint32_t> commands;
+        std::size_t answered = 0;
+        for (std::size_t k = 0; k < c.calls.size(); ++k) {
+            const Call& call = c.calls[k];
+            SCOPED_TRACE("call " + std::to_string(k + 1));
+            serif_msg message {};
+            // The daemon logs the board's answer to a command, and a delivery, after it has sent
+            // what it sends for the message: from then on a wait ends once nothing more is there.
+            if (call.poll) {
+                clock.PassOnceShown("delivered ");
+                EXPECT_EQ(call.result, serif_receive(descriptor_, &message, &stream));
+            } else {
+                commands.push_back(static_cast<uint32_t>(k + 2));
+                clock.PassOnceShown("answer reply=" + std::to_string(commands.back()) + " ");
+                message = Command(commands.back(), serifpeer::U16(static_cast<uint16_t>(2000 + k)));
+                EXPECT_EQ(call.result, serif_send(descriptor_, &message, &stream));
+            }
             EXPECT_EQ(call.late, stream.late_answers);
+            if (call.poll && call.result == 0) {
+                ASSERT_LT(answered, commands.size());
+                EXPECT_EQ(commands[answered++], message.reply_id);
+                EXPECT_EQ(serifpeer::U16(serifpeer::kWordUnknownOpcode), Body(message));
+            }
+            if (call.daemon == R::kLateAlone) {
+                ASSERT_TRUE(daemon_->Apply("release held"));
+                ASSERT_TRUE(daemon_->WaitForLine("held answer sent"));
+            }
         }
-        EXPECT_EQ(c.heldAnswersSent, daemon_->LinesStartingWith("held answer sent", 200).size());
 
-        // The board's answers, each to its own command, and then nothing.
-        for (uint32_t command = 2; command < id; ++command) {
+        clock.Hold();
+        for (; answered < commands.size(); ++answered) {
             serif_msg answer {};
             ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
-            EXPECT_EQ(command, answer.reply_id);
+            EXPECT_EQ(commands[answered], answer.reply_id);
+            EXPECT_EQ(serifpeer::U16(serifpeer::kWordUnknownOpcode), Body(answer));
         }
         serif_msg nothing {};
         ASSERT_EQ(0, serif_receive(descriptor_, &nothing, &stream));
         EXPECT_EQ(0u, nothing.msg_id);
         EXPECT_EQ(0u, stream.late_answers);
         EXPECT_FALSE(stream.closed);
+        EXPECT_EQ(held, daemon_->LinesStartingWith("held answer sent", 200).size());
         serif_close(descriptor_);
         descriptor_ = -1;
         daemon_.reset();

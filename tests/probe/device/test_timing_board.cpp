@@ -41,6 +41,16 @@ protected:
         board.SetAnswerClock(answerClock_);
     }
 
+    // Sends the byte out of the strober port to a probe that echoes it, and reads it back.
+    static void ExpectEcho(Board& board, uint16_t opcode, uint8_t byte)
+    {
+        ASSERT_EQ(0, board.SendToStroberPort(opcode, 1, &byte));
+        uint8_t answer = 0;
+        uint8_t status = 0;
+        ASSERT_EQ(0, board.ReceiveFromStroberPort(1, &answer, 2500, status));
+        EXPECT_EQ(byte, answer);
+    }
+
     static double Seconds(std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -298,12 +308,7 @@ TEST_F(TimingBoard, TheStroberPortNeverWritesPastTheExpectedCount)
 TEST_F(TimingBoard, AStroberSendSkipsAnswersToOtherMessages)
 {
     auto board = Connected({"board stray 1035", "strober echo"});
-    const uint8_t probeCommand[] = {0x30};
-    ASSERT_EQ(0, board->SendToStroberPort(1035, 1, probeCommand));
-    uint8_t answer = 0;
-    uint8_t status = 0;
-    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
-    EXPECT_EQ(0x30, answer);
+    ExpectEcho(*board, 1035, 0x30);
 }
 
 TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
@@ -338,10 +343,11 @@ TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
 }
 
 // The board's answer to a strober-port command is waited for 1000 ms and no longer. The
-// board holds its answer back for a number of polls, and the answer clock passes 100 ms at
-// each reading, one before every poll: the answer comes at (polls + 1) x 100 ms.
+// board holds its answer back for a number of polls, and the answer clock passes only with the
+// pause after each of them: the answer comes at polls x the pause.
 TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
 {
+    const int lastInTime = Board::kStroberAnswerWaitMilliseconds / Board::kEmptyPollPauseMilliseconds;
     struct Case {
         uint16_t opcode;
         int emptyPolls;
@@ -349,16 +355,15 @@ TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
         std::vector<int> tree;
     };
     const Case cases[] = {
-        {1033, 9, 0, {}},                       // at 1000 ms
-        {1033, 10, 12342, {12347, 12342}},      // at 1100 ms
-        {1024, 9, 0, {}},
-        {1024, 10, 12341, {12347, 12341}},
+        {1033, lastInTime, 0, {}},                          // at 1000 ms
+        {1033, lastInTime + 1, 12342, {12347, 12342}},      // one pause later
+        {1024, lastInTime, 0, {}},
+        {1024, lastInTime + 1, 12341, {12347, 12341}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.opcode) + " after " + std::to_string(c.emptyPolls) + " empty polls");
         ManualClock clock;
         auto board = Connected({"board slow " + std::to_string(c.opcode) + " " + std::to_string(c.emptyPolls)});
-        clock.AdvanceEachReading(100);
         board->SetAnswerClock(clock);
         const uint8_t byte = 0x20;
         EXPECT_EQ(c.result, c.opcode == 1024 ? board->ConfigStroberPort(c.opcode, 10, 0, 0, 0)
@@ -367,6 +372,50 @@ TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
         // The wait polled on every round, and gave up only with the answer still held back.
         EXPECT_EQ(static_cast<std::size_t>(c.emptyPolls), daemon_->LinesStartingWith("poll answered empty").size());
     }
+}
+
+// A clock that passes 1 ms at every reading and the time of every pause, which it counts.
+class PauseCountingClock : public ManualClock {
+public:
+    PauseCountingClock() { AdvanceEachReading(1); }
+
+    void Sleep(int milliseconds) const override
+    {
+        ++pauses;
+        paused += milliseconds;
+        ManualClock::Sleep(milliseconds);
+    }
+
+    mutable int pauses = 0;
+    mutable int paused = 0;
+};
+
+// The wait for the probe's bytes takes what is there at once, and pauses on its clock after
+// every poll that brought nothing: a probe that never answers costs a poll per pause, not a
+// processor that polls without end.
+TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
+{
+    auto board = Connected({"strober echo"});
+    const auto polls = [this]() {
+        EXPECT_TRUE(daemon_->Apply("count"));
+        std::string line;
+        EXPECT_TRUE(daemon_->WaitForLine("count polls=", line));
+        return std::stoi(line.substr(line.find('=') + 1));
+    };
+    PauseCountingClock clock;
+    board->SetStroberAnswerClock(clock);
+    ExpectEcho(*board, 1033, 0x20);
+    EXPECT_EQ(0, clock.pauses);
+
+    const int before = polls();
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+    EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+    const int empty = polls() - before;
+    EXPECT_EQ(empty, clock.pauses);
+    EXPECT_EQ(empty * Board::kEmptyPollPauseMilliseconds, clock.paused);
+    EXPECT_LE(empty, 2500 / Board::kEmptyPollPauseMilliseconds + 1);
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:
@@ -380,12 +429,7 @@ TEST_F(TimingBoard, AReturnThatMissedItsWaitIsNotTakenForTheNextAnswer)
     ResetErrors();
     daemonClock_.Hold();
 
-    const uint8_t second = 0x30;
-    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &second));
-    uint8_t answer = 0;
-    uint8_t status = 0;
-    ASSERT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status));
-    EXPECT_EQ(0x30, answer);
+    ExpectEcho(*board, 1033, 0x30);
     EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
 }
 
