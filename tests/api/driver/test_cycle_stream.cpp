@@ -484,6 +484,38 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
     }
 }
 
+// Streamed cycles that wait in the process already are handed out without a look at the
+// command connection for each, but not more than a millisecond after the last look: a Status
+// that the driver sends while cycles wait is applied by the next cycle taken a little later,
+// though cycles still wait and no received-cycles notice goes out in between.
+TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
+{
+    // The notice of the first window has the driver report new states.
+    Registered registered({"--stream-burst", "20", "--on", "280=status:5/6"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10, 66666, kStreamAll));
+    ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
+    ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 20 cycles"), "");
+    const int notice = KT850DriverProxy::AcknowledgeWindow(66666) / 8 + 1;
+    for (int cycle = 1; cycle <= notice; ++cycle) {
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle << testing::PrintToString(ErrorCodes());
+    }
+    ASSERT_NE(registered.driver.WaitForLine("command received 280"), "");
+    ASSERT_NE(registered.driver.WaitForLine("command sent Status"), "");
+    ASSERT_TRUE(proxy.GetDataConnection()->HasWholeMessage()) << "the next cycles wait in the process";
+    ASSERT_EQ(proxy.GetControllerState(0), 2) << "nothing was looked at since";
+
+    KSleep(5);
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), notice + 1);
+    EXPECT_EQ(proxy.GetReceivedCycleCount(), 1) << "no notice went out";
+    EXPECT_TRUE(proxy.GetDataConnection()->HasWholeMessage());
+    EXPECT_EQ(proxy.GetControllerState(0), 5) << "the Status was not reacted to";
+    EXPECT_EQ(proxy.GetCameraState(0, 0), 6) << "the Status was not reacted to";
+}
+
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
     Registered registered({"--buffered-cycles", "4"});
