@@ -538,8 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NetObjectTCP, MessageNumbersRunToTheTopThenStartAtOne)
 {
-    const int count = 65535;
-    Start([count](PeerContext& c) {
+    constexpr int count = 65535;
+    Start([](PeerContext& c) {
         std::string bytes;
         if (!framepeer::ReadExactly(c.descriptor, 8u * count, bytes, 60000))
             return 1;
@@ -634,8 +634,8 @@ TEST_F(NetObjectTCP, LargestMessageTravelsBothWays)
 
 TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
 {
-    const uint16_t port = 50110;
-    framepeer::PeerProcess client(-1, [port](PeerContext& c) {
+    constexpr uint16_t port = 50110;
+    framepeer::PeerProcess client(-1, [](PeerContext& c) {
         c.descriptor = framepeer::ConnectLoopback(port, 10000);
         if (c.descriptor < 0 || !framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("to server"))))
             return 1;
@@ -654,7 +654,7 @@ TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
 
     KSocketTCP listener;
     ASSERT_EQ(listener.OpenServerSocket(port + 1, 1), 0);
-    framepeer::PeerProcess second(-1, [port](PeerContext& c) {
+    framepeer::PeerProcess second(-1, [](PeerContext& c) {
         c.descriptor = framepeer::ConnectLoopback(port + 1, 10000);
         std::string frame;
         framepeer::Header h;
