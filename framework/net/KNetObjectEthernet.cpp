@@ -14,6 +14,7 @@
 #include "socket/KSocketError.h"
 #include "util/KTime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -57,13 +58,15 @@ const int kReceiveRetryMilliseconds = 1;
 // Unread bytes that are cheap to move.
 const std::size_t kShortRemainder = 4096;
 
+const int64_t kMicrosecondsPerSecond = 1000000;
+
 bool HasExceeded(const KTimeStamp& timer, uint32_t limit)
 {
     return static_cast<int64_t>(timer.GetElapsedMs()) > static_cast<int64_t>(limit);
 }
 
-// A time-out counts from the first time the socket keeps a call waiting: the clock is read
-// only then, not for every message that goes through without a wait.
+// A time-out counts from the first time the socket keeps a message waiting: the clock is
+// read only then, not for every message that goes through without a wait.
 void StartWaiting(KTimeStamp& timer, bool& waiting)
 {
     if (!waiting)
@@ -178,6 +181,7 @@ int KNetObjectEthernet::RefuseFraming(int code)
 {
     readPosition_ = 0;
     writePosition_ = 0;
+    partialWaiting_ = false;
     if (!KeepsDatagramBoundaries())
         Close();
     return K_ROOT_ERROR(code);
@@ -197,7 +201,6 @@ void KNetObjectEthernet::Consume(uint16_t totalLength)
 int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
 {
     whole = false;
-    bool waiting = false;
     for (;;) {
         const std::size_t unread = writePosition_ - readPosition_;
         if (PeekHeader(header)) {
@@ -206,6 +209,7 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
             if (header.totalLength > maximumMessageLength_)
                 return RefuseFraming(kErrorMessageTooLong);
             if (header.totalLength <= unread) {
+                partialWaiting_ = false;
                 whole = true;
                 return 0;
             }
@@ -236,12 +240,13 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
             result = readFirst_ ? ReceiveWithoutWaiting_interfaceFunction(space, static_cast<int>(room), n)
                                 : kSocketErrorWouldBlock;
             if (result == kSocketErrorWouldBlock) {
-                // Without time to wait, the read that found nothing has said what a wait would.
                 bool ready = false;
-                const bool noTime = readFirst_ && waitSeconds_ == 0 && waitMicroseconds_ == 0;
-                if (!noTime && WaitForIncomingData(ready) != 0)
+                if (WaitForMore(unread > 0, ready) != 0)
                     return K_CASCADE_ERROR(kErrorReceive);
                 if (!ready) {
+                    // The socket has been asked, and the rest of a begun message has not come.
+                    if (unread > 0 && PartialMessageTimedOut())
+                        return RefuseFraming(kErrorReceiveTimeout);
                     KErrorHandler::GetInstance()->SetRootError(
                         kErrorNoIncomingData, KErrorMap::GetInstance()->GetText(kErrorNoIncomingData));
                     return kErrorNoIncomingData;
@@ -252,11 +257,8 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
         if (result == kSocketErrorWouldBlock && nonBlocking_) {
             if (unread == 0)
                 return 0;
-            StartWaiting(receiveTimer_, waiting);
-            if (HasExceeded(receiveTimer_, receiveTimeout_)) {
-                Close();
-                return K_ROOT_ERROR(kErrorReceiveTimeout);
-            }
+            if (PartialMessageTimedOut())
+                return RefuseFraming(kErrorReceiveTimeout);
             KSleep(kReceiveRetryMilliseconds);
             continue;
         }
@@ -273,6 +275,36 @@ int KNetObjectEthernet::CollectMessage(Header& header, bool& whole)
         }
         writePosition_ += static_cast<std::size_t>(n);
     }
+}
+
+bool KNetObjectEthernet::PartialMessageTimedOut()
+{
+    StartWaiting(receiveTimer_, partialWaiting_);
+    return HasExceeded(receiveTimer_, receiveTimeout_);
+}
+
+int KNetObjectEthernet::WaitForMore(bool partial, bool& ready)
+{
+    ready = false;
+    int64_t microseconds =
+        std::max<int64_t>(static_cast<int64_t>(waitSeconds_) * kMicrosecondsPerSecond + waitMicroseconds_, 0);
+    if (partial) {
+        // A millisecond past the time-out, so that a wait that runs out finds it passed.
+        StartWaiting(receiveTimer_, partialWaiting_);
+        const int64_t left = static_cast<int64_t>(receiveTimeout_) + 1
+                             - static_cast<int64_t>(receiveTimer_.GetElapsedMs());
+        microseconds = std::min(microseconds, std::max<int64_t>(left, 0) * 1000);
+    }
+    // Without time to wait, the read that found nothing has said what a wait would.
+    if (readFirst_ && microseconds <= 0)
+        return 0;
+    return WaitForIncomingDataWithin(ready, static_cast<int32_t>(microseconds / kMicrosecondsPerSecond),
+                                     static_cast<int32_t>(microseconds % kMicrosecondsPerSecond));
+}
+
+int KNetObjectEthernet::WaitForIncomingDataWithin(bool& ready, int32_t, int32_t)
+{
+    return WaitForIncomingData(ready);
 }
 
 int KNetObjectEthernet::ReceiveWithoutWaiting_interfaceFunction(uint8_t*, int, int& received)

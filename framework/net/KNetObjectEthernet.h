@@ -16,8 +16,12 @@ class KSocket;
 // A blocking object waits for incoming bytes with select, up to the wait time-out, and leaves
 // the bytes of a begun message for the next call when they stop; one that reads first
 // (SetReadFirst) takes the bytes that have arrived before it waits. A non-blocking object
-// reports nothing pending as success without a message, and once a message has begun waits
-// for its rest up to the receive time-out (then the connection is closed).
+// reports nothing pending as success without a message.
+//
+// A begun message whose rest has not come within the receive time-out, counted from the
+// first time it was found waiting and across calls, leaves the stream out of step for good:
+// its bytes are dropped and the connection is closed, on a blocking object as on a
+// non-blocking one. A blocking object's wait is cut short so that it ends there.
 //
 // The receive buffer never holds more than one maximum message length of unread bytes, and a
 // header that announces a longer message, or one shorter than its own header, is a framing
@@ -46,7 +50,8 @@ public:
     // Index of the pre-allocating Receive when nothing was received.
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
-    // A null address reads "Undefined". Time-outs in milliseconds, for non-blocking objects.
+    // A null address reads "Undefined". Time-outs in milliseconds: the send time-out holds for
+    // non-blocking objects, the receive time-out for both kinds.
     KNetObjectEthernet(int32_t sendBufferSize, int32_t maximumMessageLength, const char* address,
                        int32_t port, bool nonBlocking, bool minimumLatency, int32_t waitSeconds,
                        int32_t waitMicroseconds, uint32_t receiveTimeout, uint32_t sendTimeout);
@@ -90,6 +95,10 @@ public:
     // Closes the descriptor and keeps the socket object; nothing without a socket.
     virtual void Close();
 
+    // The longest a begun message waits for its rest, in milliseconds.
+    void SetReceiveTimeout(uint32_t milliseconds) { receiveTimeout_ = milliseconds; }
+    uint32_t GetReceiveTimeout() const { return receiveTimeout_; }
+
     std::string GetAddress() const { return address_; }
 
     // The concrete kind's socket, for watching it in a socket set; null when it has none.
@@ -104,6 +113,10 @@ protected:
     // next, an incomplete remainder is dropped, and an empty datagram closes nothing.
     virtual bool KeepsDatagramBoundaries() const { return false; }
 
+    // Waits up to the time given, instead of the wait time-out, for incoming bytes. A kind
+    // that cannot bound its wait waits as WaitForIncomingData does.
+    virtual int WaitForIncomingDataWithin(bool& ready, int32_t seconds, int32_t microseconds);
+
     std::string address_;
     int32_t port_;
     bool nonBlocking_;
@@ -112,7 +125,9 @@ protected:
     uint32_t sendTimeout_;
     bool readFirst_ = false;
     KTimeStamp sendTimer_;
+    // Runs while the begun message at the read position waits for its rest (partialWaiting_).
     KTimeStamp receiveTimer_;
+    bool partialWaiting_ = false;
 
 private:
     struct Header {
@@ -128,6 +143,14 @@ private:
     // Reads until a whole message stands at the read position (whole true) or, on a
     // non-blocking object, nothing is pending (whole false); 0 or an error code.
     int CollectMessage(Header& header, bool& whole);
+
+    // The wait of a blocking object for more bytes: its wait time-out, cut to what the receive
+    // time-out leaves a begun message (partial). 0 or an error code; ready tells.
+    int WaitForMore(bool partial, bool& ready);
+
+    // Starts the receive timer when a begun message is first found waiting; true once it has
+    // waited longer than the receive time-out.
+    bool PartialMessageTimedOut();
 
     // Collects the next message; a whole one whose class is no message class is consumed and
     // refused. 0 with whole false when nothing is pending.

@@ -124,10 +124,15 @@ void KNetObjectEthernetTCP::SetWaitTimeOut(int32_t seconds, int32_t microseconds
 
 int KNetObjectEthernetTCP::WaitForIncomingData(bool& ready)
 {
+    return WaitForIncomingDataWithin(ready, waitSeconds_, waitMicroseconds_);
+}
+
+int KNetObjectEthernetTCP::WaitForIncomingDataWithin(bool& ready, int32_t seconds, int32_t microseconds)
+{
     ready = false;
     if (!socket_)
         return K_ROOT_ERROR(kErrorWaitNoSocket);
-    if (KNetSystem::WaitForIncomingData(*socket_, ready, waitSeconds_, waitMicroseconds_) != 0) {
+    if (KNetSystem::WaitForIncomingData(*socket_, ready, seconds, microseconds) != 0) {
         ready = false;
         return K_CASCADE_ERROR(kErrorWaitForIncomingData);
     }

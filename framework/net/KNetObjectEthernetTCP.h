@@ -59,6 +59,9 @@ public:
     int32_t GetWaitSeconds() const { return waitSeconds_; }
     int32_t GetWaitMicroseconds() const { return waitMicroseconds_; }
 
+protected:
+    int WaitForIncomingDataWithin(bool& ready, int32_t seconds, int32_t microseconds) override;
+
 private:
     void Register();
 

@@ -6,7 +6,8 @@
 //                    [--server-id N | --no-server-id]
 //                    [--controller SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]]...
 //                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
-//                    [--short-frame-cycle N] [--stream-burst N] [--batch-fault foreign|index|oversize] [--cycle-markers N]
+//                    [--short-frame-cycle N] [--long-frame-cycle N[:TOTAL]] [--stream-burst N]
+//                    [--batch-fault foreign|index|oversize] [--cycle-markers N]
 //                    [--zero-buffered-cycle N]
 //                    [--on CLASS=STEPS]... [--on-connect STEPS] [--run-for MS]
 //

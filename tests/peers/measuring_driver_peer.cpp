@@ -749,7 +749,8 @@ private:
     }
 
     // Appends the next cycle's frame to the cycles waiting to be written; true when it is the
-    // invalid one. The script's short-frame cycle goes out with the total length 5 in its header.
+    // invalid one. The script's short-frame cycle goes out with the total length 5 in its header,
+    // its long-frame cycle with a total length beyond its frame.
     bool ComposeCycle(uint16_t& n)
     {
         n = ++cycleNumber_;
@@ -760,15 +761,22 @@ private:
             layout.markers = static_cast<uint32_t>(script_.cycleMarkers);
         const std::size_t start = frames_.size();
         AppendCycleDataFrame(frames_, layout, n, invalid, NextNumber(dataNumber_));
+        statedLength_ = 0;
         if (script_.shortFrameCycle != 0 && n == script_.shortFrameCycle)
-            frames_.replace(start, 2, U16(kShortTotalLength));
+            statedLength_ = kShortTotalLength;
+        if (script_.longFrameCycle != 0 && n == script_.longFrameCycle)
+            statedLength_ = script_.longFrameTotal != 0 ? script_.longFrameTotal
+                                                        : static_cast<uint16_t>(frames_.size() - start + 1);
+        if (statedLength_ != 0)
+            frames_.replace(start, 2, U16(statedLength_));
         return invalid;
     }
 
-    std::string CycleNote(uint16_t n, bool invalid) const
+    // What the line of the cycle composed last tells of it.
+    std::string CycleNote(bool invalid) const
     {
         return std::string(invalid ? " invalid" : "")
-               + (n == script_.shortFrameCycle ? " total length " + std::to_string(kShortTotalLength) : "");
+               + (statedLength_ != 0 ? " total length " + std::to_string(statedLength_) : "");
     }
 
     // One cycle, the next number; false when it could not be sent.
@@ -785,7 +793,7 @@ private:
             Say("data could not send cycle " + std::to_string(n));
             return false;
         }
-        Say("data sent CycleData cycle " + std::to_string(n) + CycleNote(n, invalid) + " bytes "
+        Say("data sent CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
             + std::to_string(frames_.size() - kFrameHeader));
         // A driver that found a cycle invalid streams no more until it is started again.
         if (invalid)
@@ -817,7 +825,7 @@ private:
                 return;
             }
             Say("data sent CycleData cycles " + std::to_string(first) + " to " + std::to_string(n)
-                + CycleNote(n, invalid) + " bytes " + std::to_string(frames_.size()));
+                + CycleNote(invalid) + " bytes " + std::to_string(frames_.size()));
             frames_.clear();
             first = static_cast<uint16_t>(n + 1);
             if (invalid)
@@ -1043,6 +1051,9 @@ private:
     // The frames of the cycles about to be written, and their layout: reused for every cycle.
     std::string frames_;
     CycleLayout streamLayout_;
+    // The total length that the header of the cycle composed last states in place of its own
+    // (0: its own).
+    uint16_t statedLength_ = 0;
     uint32_t bufferedSent_ = 0;
     bool streaming_ = false;
     unsigned streamGeneration_ = 0;
@@ -1197,6 +1208,17 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.zeroBufferedCycle = number;
             else
                 script.runForMs = static_cast<int>(number);
+        } else if (option == "--long-frame-cycle") {
+            // N or N:TOTAL
+            const std::size_t colon = value.find(':');
+            uint32_t total = 0;
+            if (!ParseNumber(value.substr(0, colon), number)
+                || (colon != std::string::npos && (!ParseNumber(value.substr(colon + 1), total) || total > 0xFFFF))) {
+                error = "--long-frame-cycle " + value + ": N[:TOTAL]";
+                return false;
+            }
+            script.longFrameCycle = number;
+            script.longFrameTotal = static_cast<uint16_t>(total);
         } else if (option == "--controller") {
             // SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,CONTROLLER_STATE/CAMERA_STATE]]
             std::vector<std::string> fields;

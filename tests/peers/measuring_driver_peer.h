@@ -107,12 +107,16 @@ struct DriverScript {
     int32_t reportedControllers = -1;
     uint32_t bufferedCycles = 0;
     // Cycles: the number of the cycle sent with the invalid flag (0: none); the number of the
-    // cycle whose header says total length 5, shorter than a header (0: none); a stream of that
-    // many cycles sent at once instead of one per cycle period (0: a stream until stopped);
+    // cycle whose header says total length 5, shorter than a header (0: none); the number of
+    // the cycle whose header says more than its frame holds (0: none), and what it says (0: one
+    // byte more than the frame); a stream of that many cycles sent at once instead of one per
+    // cycle period (0: a stream until stopped);
     // a fault in the first batch of every download: "foreign" (an acknowledgement in its place),
     // "index" (controller 7), "oversize" (one cycle more than a batch holds).
     uint32_t invalidCycle = 0;
     uint32_t shortFrameCycle = 0;
+    uint32_t longFrameCycle = 0;
+    uint16_t longFrameTotal = 0;
     uint32_t streamBurst = 0;
     std::string batchFault;
     // The number of the buffered cycle sent as an all-zero share of every controller, wherever

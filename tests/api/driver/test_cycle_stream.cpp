@@ -422,33 +422,53 @@ TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
     EXPECT_EQ(CycleNumber(proxy), 5);
 }
 
-// A frame whose header says it is shorter than a header closes the data connection; from then
-// on every cycle fails at once with a lost connection's code, instead of waiting out the data
-// connection's wait of 30 s on a socket that is gone.
+// A frame whose header cannot be right leaves the data connection out of step for good: one
+// that says it is shorter than a header at once, one that says more than follows once the
+// rest has not come within the connection's receive time-out (shortened here), while the
+// driver sends good cycles after it. The connection is closed; from then on every cycle fails
+// at once with a lost connection's code, instead of waiting out the data connection's wait of
+// 30 s on a socket that is gone or, out of step, for a rest that never comes.
 TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 {
+    constexpr int kReceiveTimeout = 300;
     struct Row {
         const char* name;
         std::vector<std::string> options;
         bool stream;
+        // The root of the cycle that meets the frame: the header's total length 5, or the
+        // receive time-out.
+        int root;
     };
     const Row rows[] = {
-        {"polled", {"--short-frame-cycle", "2"}, false},
-        {"streamed", {"--short-frame-cycle", "2", "--stream-burst", "3"}, true},
+        {"shorter than a header, polled", {"--short-frame-cycle", "2"}, false, 2107},
+        {"shorter than a header, streamed", {"--short-frame-cycle", "2", "--stream-burst", "3"}, true, 2107},
+        {"one byte more than follows, polled", {"--long-frame-cycle", "2"}, false, 2115},
+        {"the largest total length there is, polled", {"--long-frame-cycle", "2:65535"}, false, 2115},
+        {"one byte more than follows, the last of a stream", {"--long-frame-cycle", "2", "--stream-burst", "2"},
+         true, 2115},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Registered registered(row.options);
         KT850DriverProxy& proxy = *registered.proxy;
         Initialise(registered, Settings(0x10));
+        proxy.GetDataConnection()->SetReceiveTimeout(kReceiveTimeout);
         ClearErrors();
         ASSERT_EQ(proxy.StartMeasuring(), 0) << testing::PrintToString(ErrorCodes());
-        if (row.stream)
+        if (row.stream) {
             ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
+        }
         ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
         ClearErrors();
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        EXPECT_EQ(ErrorCodes().front(), 2107) << "the header's total length 5";
+        const auto met = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(ErrorCodes().front(), row.root) << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+        if (row.root == 2115) {
+            EXPECT_GE(met.count(), kReceiveTimeout);
+        }
+        EXPECT_LT(met.count(), kReceiveTimeout + 2000) << "not the wait of 30 s";
         ASSERT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
 
         for (int call = 0; call < 2; ++call) {
@@ -462,6 +482,38 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
             EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
         }
     }
+}
+
+// Streamed cycles that wait in the process already are handed out without a look at the
+// command connection for each, but not more than a millisecond after the last look: a Status
+// that the driver sends while cycles wait is applied by the next cycle taken a little later,
+// though cycles still wait and no received-cycles notice goes out in between.
+TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
+{
+    // The notice of the first window has the driver report new states.
+    Registered registered({"--stream-burst", "20", "--on", "280=status:5/6"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10, 66666, kStreamAll));
+    ASSERT_EQ(proxy.StartStream(), 0) << testing::PrintToString(ErrorCodes());
+    ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 20 cycles"), "");
+    const int notice = KT850DriverProxy::AcknowledgeWindow(66666) / 8 + 1;
+    for (int cycle = 1; cycle <= notice; ++cycle) {
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle << testing::PrintToString(ErrorCodes());
+    }
+    ASSERT_NE(registered.driver.WaitForLine("command received 280"), "");
+    ASSERT_NE(registered.driver.WaitForLine("command sent Status"), "");
+    ASSERT_TRUE(proxy.GetDataConnection()->HasWholeMessage()) << "the next cycles wait in the process";
+    ASSERT_EQ(proxy.GetControllerState(0), 2) << "nothing was looked at since";
+
+    KSleep(5);
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), notice + 1);
+    EXPECT_EQ(proxy.GetReceivedCycleCount(), 1) << "no notice went out";
+    EXPECT_TRUE(proxy.GetDataConnection()->HasWholeMessage());
+    EXPECT_EQ(proxy.GetControllerState(0), 5) << "the Status was not reacted to";
+    EXPECT_EQ(proxy.GetCameraState(0, 0), 6) << "the Status was not reacted to";
 }
 
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)

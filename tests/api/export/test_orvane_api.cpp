@@ -475,6 +475,14 @@ TEST(OrvaneAPI, SettingsGivenAreTheSettingsSent)
          },
          [](Measuring&) {}, 2000},
     };
+    // The defaults, as an application that never gave a record sees them.
+    TempDir dir;
+    KOrvaneAPI fresh;
+    std::string defaultsFile = dir / "defaults.lmx";
+    ASSERT_EQ(fresh.SetDefaultSettings(&defaultsFile[0]), 0) << LastError(fresh);
+    const std::string defaults = Described(*fresh.GetSettings());
+    ASSERT_NE(defaults, Described(given));
+
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Measuring m(row.options);
@@ -486,6 +494,11 @@ TEST(OrvaneAPI, SettingsGivenAreTheSettingsSent)
         const std::string line = m.driver.WaitForLine("command received 271 ");
         EXPECT_NE(line.find(sent + std::to_string(row.intensity) + markers), std::string::npos) << line;
         EXPECT_EQ(Described(*m.api.GetSettings()), Described(given)) << "and the settings sent after Initialise";
+
+        // Initialise has used the record: it waits no more, and defaults written now show.
+        std::string later = m.dir / "later.lmx";
+        ASSERT_EQ(m.api.SetDefaultSettings(&later[0]), 0) << LastError(m.api);
+        EXPECT_EQ(Described(*m.api.GetSettings()), defaults) << "GetSettings shows the defaults written after Initialise";
     }
 }
 

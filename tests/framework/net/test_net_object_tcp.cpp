@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 using framepeer::Frame;
@@ -113,13 +117,19 @@ TEST_F(NetObjectTCP, ReceivedMessagesAreCreatedByClassNumber)
 TEST_F(NetObjectTCP, BytesSentOneAtATimeArriveAsOneMessage)
 {
     const std::string frame = Frame(kString, 9, 0, WireText("piecemeal"));
-    Start([frame](PeerContext& c) {
-        for (char byte : frame) {
-            if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, std::string(1, byte)))
-                return 1;
-        }
-        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
-    });
+    // The pieces come as slowly as the test asks for them: a receive time-out of a minute lets
+    // them, however loaded the machine.
+    NetOptions options;
+    options.receiveTimeout = 60000;
+    Start(
+        [frame](PeerContext& c) {
+            for (char byte : frame) {
+                if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, std::string(1, byte)))
+                    return 1;
+            }
+            return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+        },
+        options);
 
     for (std::size_t i = 0; i + 1 < frame.size(); ++i) {
         peer->Command('n');
@@ -398,32 +408,138 @@ TEST_F(NetObjectTCP, PreallocatedMessagesTakeTheLastOfTheirClass)
     EXPECT_EQ(wide.GetMessageNumber(), 3);
 }
 
-TEST_F(NetObjectTCP, NonBlockingHalfMessageTimesOutAndCloses)
+// A begun message whose rest does not come within the receive time-out leaves the stream out
+// of step, whichever way the object waits: it is closed once the time-out has passed since the
+// message was first found waiting, counted across the calls that report "no incoming data"
+// meanwhile and not renewed by bytes that still leave the message short. A wait longer than
+// the time-out is cut to it. No part of the message is ever handed out.
+struct Waiting {
+    const char* name;
+    bool nonBlocking;
+    bool readFirst;
+    int32_t waitSeconds;
+    int32_t waitMicroseconds;
+};
+
+// What the peer does after the first 409 bytes of a message of 410.
+enum class Then { Nothing, Trickles, SendsTheRestTooLate };
+
+using PartialCase = std::tuple<Waiting, Then>;
+
+void PrintTo(const Waiting& waiting, std::ostream* out)
 {
+    *out << waiting.name;
+}
+
+void PrintTo(Then then, std::ostream* out)
+{
+    const char* names[] = {"ThenNothing", "ThenTrickles", "ThenTheRestTooLate"};
+    *out << names[static_cast<int>(then)];
+}
+
+std::string PartialCaseName(const testing::TestParamInfo<PartialCase>& info)
+{
+    return testing::PrintToString(std::get<0>(info.param)) + testing::PrintToString(std::get<1>(info.param));
+}
+
+class NetObjectTCPPartialMessage : public NetPeerTest,
+                                   public testing::WithParamInterface<PartialCase> {
+protected:
+    static constexpr int kReceiveTimeout = 150;
+
+    static framepeer::PeerProcess::Body Peer(Then then)
+    {
+        const std::string frame = Frame(kString, 2, 0, WireText(std::string(400, 'x')));
+        return [frame, then](PeerContext& c) {
+            if (c.WaitForCommand() < 0)
+                return 1;
+            if (then == Then::Trickles) {
+                // A byte every 20 ms: the message would be whole after 8 s. Once the object has
+                // closed the connection, a write fails.
+                if (!framepeer::WriteAll(c.descriptor, frame.substr(0, 9)))
+                    return 2;
+                for (std::size_t at = 9; at + 1 < frame.size(); ++at) {
+                    usleep(20000);
+                    if (!framepeer::WriteAll(c.descriptor, frame.substr(at, 1)))
+                        return 0;
+                }
+                return 3;
+            }
+            if (!framepeer::WriteAll(c.descriptor, frame.substr(0, frame.size() - 1)))
+                return 4;
+            if (then == Then::SendsTheRestTooLate) {
+                if (c.WaitForCommand() < 0)
+                    return 5;
+                // Into a connection the object has closed: whether the write is taken does not matter.
+                framepeer::WriteAll(c.descriptor, frame.substr(frame.size() - 1) + Frame(kString, 3, 0, WireText("next")));
+            }
+            return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 6;
+        };
+    }
+};
+
+TEST_P(NetObjectTCPPartialMessage, ClosesTheConnectionAfterTheReceiveTimeOut)
+{
+    const Waiting& waiting = std::get<0>(GetParam());
+    const Then then = std::get<1>(GetParam());
     NetOptions options;
-    options.nonBlocking = true;
-    options.receiveTimeout = 100;
-    Start([](PeerContext& c) {
-        if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("half")).substr(0, 5)))
-            return 1;
-        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
-    }, options);
+    options.nonBlocking = waiting.nonBlocking;
+    options.readFirst = waiting.readFirst;
+    options.receiveTimeout = kReceiveTimeout;
+    Start(Peer(then), options);
+    net->SetWaitTimeOut(waiting.waitSeconds, waiting.waitMicroseconds);
 
     KMessage* message = nullptr;
-    EXPECT_EQ(net->Receive(message), 0);  // nothing pending
-    EXPECT_EQ(message, nullptr);
-
+    if (waiting.nonBlocking) {
+        EXPECT_EQ(net->Receive(message), 0) << "nothing pending";
+    }
     peer->Command('w');
-    EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorReceiveTimeout);
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsedMs = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    // As an application polls: "nothing yet" is asked again a little later.
+    int result = 0;
+    std::vector<int> results;
+    do {
+        result = net->Receive(message);
+        results.push_back(result);
+        ASSERT_EQ(message, nullptr) << "a part of the message was handed out";
+        usleep(1000);
+    } while ((result == 0 || result == KNetObject::kErrorNoIncomingData) && elapsedMs() < 10000);
+    const long long elapsed = elapsedMs();
+
+    EXPECT_EQ(result, KNetObjectEthernet::kErrorReceiveTimeout)
+        << "tree " << testing::PrintToString(TreeCodes()) << ", calls " << results.size();
     EXPECT_EQ(TreeCodes(), std::vector<int> {2115});
-    EXPECT_EQ(message, nullptr);
     EXPECT_TRUE(net->IsConnectionLost());
+    EXPECT_GE(elapsed, kReceiveTimeout);
+    EXPECT_LT(elapsed, kReceiveTimeout + 2000) << "the wait of " << waiting.waitSeconds << " s "
+                                               << waiting.waitMicroseconds << " us";
+
+    if (then == Then::SendsTheRestTooLate)
+        peer->Command('r');
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_NE(net->Receive(message), 0) << call;
+        EXPECT_EQ(message, nullptr) << call;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWait, NetObjectTCPPartialMessage,
+    testing::Combine(testing::Values(Waiting {"NonBlocking", true, false, 0, 0},
+                                     Waiting {"WaitingFirstShorterThanTheTimeOut", false, false, 0, 20000},
+                                     Waiting {"WaitingFirstLongerThanTheTimeOut", false, false, 30, 0},
+                                     Waiting {"ReadingFirstShorterThanTheTimeOut", false, true, 0, 20000},
+                                     Waiting {"ReadingFirstLongerThanTheTimeOut", false, true, 30, 0},
+                                     Waiting {"ReadingFirstWithoutAWait", false, true, 0, 0}),
+                     testing::Values(Then::Nothing, Then::Trickles, Then::SendsTheRestTooLate)),
+    PartialCaseName);
 
 TEST_F(NetObjectTCP, MessageNumbersRunToTheTopThenStartAtOne)
 {
-    const int count = 65535;
-    Start([count](PeerContext& c) {
+    constexpr int count = 65535;
+    Start([](PeerContext& c) {
         std::string bytes;
         if (!framepeer::ReadExactly(c.descriptor, 8u * count, bytes, 60000))
             return 1;
@@ -518,8 +634,8 @@ TEST_F(NetObjectTCP, LargestMessageTravelsBothWays)
 
 TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
 {
-    const uint16_t port = 50110;
-    framepeer::PeerProcess client(-1, [port](PeerContext& c) {
+    constexpr uint16_t port = 50110;
+    framepeer::PeerProcess client(-1, [](PeerContext& c) {
         c.descriptor = framepeer::ConnectLoopback(port, 10000);
         if (c.descriptor < 0 || !framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("to server"))))
             return 1;
@@ -538,7 +654,7 @@ TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
 
     KSocketTCP listener;
     ASSERT_EQ(listener.OpenServerSocket(port + 1, 1), 0);
-    framepeer::PeerProcess second(-1, [port](PeerContext& c) {
+    framepeer::PeerProcess second(-1, [](PeerContext& c) {
         c.descriptor = framepeer::ConnectLoopback(port + 1, 10000);
         std::string frame;
         framepeer::Header h;
