@@ -73,6 +73,21 @@ uint16_t LocalPort(int descriptor)
     return ntohs(address.sin_port);
 }
 
+bool ResetIfConnectedToItself(int descriptor)
+{
+    sockaddr_in own {};
+    sockaddr_in peer {};
+    socklen_t ownSize = sizeof own;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0
+        || getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
+        || own.sin_port != peer.sin_port || own.sin_addr.s_addr != peer.sin_addr.s_addr)
+        return false;
+    const linger reset {1, 0};
+    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    return true;
+}
+
 int AcceptOne(int listener, int timeoutMs)
 {
     if (!WaitReadable(listener, Clock::now() + std::chrono::milliseconds(timeoutMs)))
@@ -93,7 +108,8 @@ int ConnectLoopback(uint16_t port, int timeoutMs)
         if (descriptor < 0)
             return -1;
         const sockaddr_in address = Loopback(port);
-        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            && !ResetIfConnectedToItself(descriptor)) {
             const int noDelay = 1;
             setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             return descriptor;

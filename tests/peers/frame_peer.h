@@ -22,7 +22,8 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline);
 // Raw sockets on loopback. Each returns -1 or false on failure or when the deadline passes.
 int ListenLoopback(uint16_t port, uint16_t& boundPort);        // port 0: any free port
 int AcceptOne(int listener, int timeoutMs);
-int ConnectLoopback(uint16_t port, int timeoutMs);             // retries until the deadline
+// Retries until the deadline; a connection that ends connected to itself counts as failed.
+int ConnectLoopback(uint16_t port, int timeoutMs);
 int OpenUdp(uint16_t port);                                     // bound to 127.0.0.1, 0: any
 bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes);
 
@@ -38,6 +39,10 @@ bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddr
                      int timeoutMs);
 // The local port a socket is bound to, 0 when unknown.
 uint16_t LocalPort(int descriptor);
+// Whether a connected socket's own address and port are its peer's: a connect on loopback to
+// a port where nothing listens ends so when the system gives the socket that very port as its
+// own. Such a socket is then reset when closed, which frees the port at once.
+bool ResetIfConnectedToItself(int descriptor);
 // Readable (or closed) before the deadline.
 bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline);
 bool WriteAll(int descriptor, const std::string& bytes);

@@ -4,6 +4,7 @@
 #include "api/net/KSocketLayer.h"
 #include "api/net/KSocketLayerTexts.h"
 #include "peers/frame_peer.h"
+#include "peers/self_connecting_port.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ const uint16_t kClosedPort = 50200;
 const uint16_t kServerPort = 50201;
 const uint16_t kDatagramPort = 50202;
 const uint16_t kSenderPort = 50203;
+const uint16_t kSelfPort = 50210;
 
 const char kRefusedText[] = "Windows socket error 10061 (WSAECONNREFUSED)\n \t Connection refused.";
 const char kUnknownText[] = "Windows socket error \n \t Unknown error in TCP communication";
@@ -51,6 +53,27 @@ TEST(SocketLayer, RefusedConnectRecordsTheWindowsNumberAndText)
     EXPECT_EQ(OpenClientSocketTCPStream("127.0.0.1", kClosedPort), kNoSocket);
     EXPECT_EQ(GetLastSocketError(), 10061);
     EXPECT_STREQ(GetLastSocketErrorText(), kRefusedText);
+}
+
+// On loopback, a connect to a port where nothing listens ends connected to itself when the
+// socket is given that very port as its own: the test network's ephemeral ports are narrowed so
+// that it is. A plain socket shows that the case occurs; the layer refuses every such
+// connection as a refused connect, and resets it, so that the port is free at once for the
+// server that is to listen there.
+TEST(SocketLayer, ConnectionToItselfIsARefusedConnect)
+{
+    const int attempts = 20;
+    const framepeer::SelfConnectingPort self(kSelfPort, attempts);
+    ASSERT_EQ(self.Error(), "");
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        KSocketHandle socket = OpenClientSocketTCPStream("127.0.0.1", kSelfPort);
+        EXPECT_EQ(socket, kNoSocket) << "attempt " << attempt << " took a connection to itself";
+        CloseSocket(socket);
+        EXPECT_EQ(GetLastSocketError(), 10061);
+        EXPECT_STREQ(GetLastSocketErrorText(), kRefusedText);
+    }
+    EXPECT_TRUE(framepeer::ServerCouldListen(kSelfPort)) << "the refused connections still hold port " << kSelfPort;
 }
 
 // The system's error numbers become the Windows socket library's; a number that library does

@@ -1,7 +1,10 @@
 // TCP sockets against real connections on loopback and on eth0 of the test network.
 
+#include "error_tree_text.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
+#include "peers/frame_peer.h"
+#include "peers/self_connecting_port.h"
 #include "socket/KSocketTCP.h"
 #include "socket/KSocketUDP.h"
 #include "socket_test_support.h"
@@ -147,6 +150,30 @@ TEST(SocketTCP, RefusedConnectFailsWithTheRefusal)
     EXPECT_EQ(socket.GetDescriptor(), -1);
     EXPECT_FALSE(KSocket::IsConnectionLostError(4031));
     EXPECT_TRUE(socket.IsConnectionLost());  // closed
+}
+
+// On loopback, a connect to a port where nothing listens ends connected to itself when the
+// socket is given that very port as its own: the test network's ephemeral ports are narrowed so
+// that it is. A plain socket shows that the case occurs; the socket class, and the test peers'
+// connect, refuse every such connection as a refused connect, and reset it, so that the port is
+// free at once for the server that is to listen there.
+TEST(SocketTCP, ConnectionToItselfIsARefusedConnect)
+{
+    const uint16_t port = kPort + 10;
+    const int attempts = 20;
+    const framepeer::SelfConnectingPort self(port, attempts);
+    ASSERT_EQ(self.Error(), "");
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        KSocketTCP socket;
+        ASSERT_EQ(socket.OpenClientSocket("127.0.0.1", port, 5, 0), 4202) << "attempt " << attempt << ErrorTreeText();
+        EXPECT_EQ(TreeCodes(), (std::vector<int> {4031, 4202}));
+        EXPECT_EQ(socket.GetLastError(), 4031);
+        EXPECT_EQ(socket.GetDescriptor(), -1);
+    }
+    EXPECT_TRUE(framepeer::ServerCouldListen(port)) << "the refused connections still hold port " << port;
+    EXPECT_EQ(framepeer::ConnectLoopback(port, 100), -1) << "the test peers' connect took a connection to itself";
+    EXPECT_TRUE(framepeer::ServerCouldListen(port)) << "the test peers' refused connections still hold port " << port;
 }
 
 TEST(SocketTCP, ConnectWithoutAnswerTimesOutAndStaysOpen)
