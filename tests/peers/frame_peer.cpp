@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -86,6 +88,31 @@ bool ResetIfConnectedToItself(int descriptor)
     const linger reset {1, 0};
     setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     return true;
+}
+
+bool WaitForListener(uint16_t port, int timeoutMs)
+{
+    // The kernel's table of this network namespace's TCP sockets: per line the local address
+    // and port in hexadecimal (the address as the machine stores it), the remote ones, then
+    // the state, 0A for listening.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            unsigned long address = 0;
+            unsigned int localPort = 0;
+            char state[3] = {};
+            if (std::sscanf(line.c_str(), " %*d: %lx:%x %*x:%*x %2s", &address, &localPort, state) == 3
+                && localPort == port && std::string(state) == "0A"
+                && (address == INADDR_ANY || address == htonl(INADDR_LOOPBACK)))
+                return true;
+        }
+        if (RemainingMs(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int AcceptOne(int listener, int timeoutMs)

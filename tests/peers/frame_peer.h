@@ -43,6 +43,9 @@ uint16_t LocalPort(int descriptor);
 // a port where nothing listens ends so when the system gives the socket that very port as its
 // own. Such a socket is then reset when closed, which frees the port at once.
 bool ResetIfConnectedToItself(int descriptor);
+// Until something listens on the port of 127.0.0.1 or of every local address (IPv4); false
+// after the deadline. For a client whose server listens and accepts in one call.
+bool WaitForListener(uint16_t port, int timeoutMs);
 // Readable (or closed) before the deadline.
 bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline);
 bool WriteAll(int descriptor, const std::string& bytes);

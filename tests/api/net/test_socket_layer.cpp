@@ -39,11 +39,13 @@ uint16_t LocalPort(KSocketHandle socket)
 }
 
 // The layer's server socket on its port, once a client of the test's own has connected to it;
-// the client's descriptor.
+// the client's descriptor. The server listens and accepts in one call: the client connects once
+// it listens.
 int ServeOnePeer(KSocketHandle& server)
 {
     std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
-    const int client = framepeer::ConnectLoopback(kServerPort, 10000);
+    const bool listening = framepeer::WaitForListener(kServerPort, 10000);
+    const int client = listening ? framepeer::ConnectLoopback(kServerPort, 10000) : -1;
     serving.join();
     return client;
 }

@@ -519,7 +519,10 @@ TEST_F(NetObjectTCP, LargestMessageTravelsBothWays)
 TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
 {
     const uint16_t port = 50110;
-    framepeer::PeerProcess client(-1, [port](PeerContext& c) {
+    // The server object listens and accepts in one call: its client connects once it listens.
+    framepeer::PeerProcess client(-1, [](PeerContext& c) {
+        if (!framepeer::WaitForListener(port, 10000))
+            return 3;
         c.descriptor = framepeer::ConnectLoopback(port, 10000);
         if (c.descriptor < 0 || !framepeer::WriteAll(c.descriptor, Frame(kString, 2, 0, WireText("to server"))))
             return 1;

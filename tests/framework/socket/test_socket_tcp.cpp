@@ -116,7 +116,9 @@ TEST(SocketTCP, ServerForOneClientKeepsOnlyTheConnection)
     KSocketTCP server;
     std::atomic<bool> connected {false};
     std::thread client([&] {
-        // Retries until the server listens, within a generous deadline.
+        // The server listens and accepts in one call: the client connects once it listens.
+        if (!framepeer::WaitForListener(kPort + 1, 10000))
+            return;
         for (int attempt = 0; attempt < 500 && !connected; ++attempt) {
             KSocketTCP socket;
             if (socket.OpenClientSocket("192.0.2.1", kPort + 1, 1, 0) == 0) {
