@@ -43,7 +43,12 @@ uint16_t LocalPort(KSocketHandle socket)
 // it listens.
 int ServeOnePeer(KSocketHandle& server)
 {
-    std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
+    std::thread serving([&server] {
+        server = OpenServerSocketTCPStream(kServerPort);
+        // The layer's last error is the serving thread's own.
+        if (server == kNoSocket)
+            ADD_FAILURE() << "the server did not open: " << GetLastSocketErrorText();
+    });
     const bool listening = framepeer::WaitForListener(kServerPort, 10000);
     const int client = listening ? framepeer::ConnectLoopback(kServerPort, 10000) : -1;
     serving.join();
@@ -144,7 +149,7 @@ TEST(SocketLayer, ServerAcceptsOnePeerAndClosesItsListener)
     ASSERT_EQ(getsockopt(server, SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
     EXPECT_GE(size, 131070);
 
-    EXPECT_EQ(Send_Orvane(server, "hello", 5), 5);
+    EXPECT_EQ(Send_Orvane(server, "hello", 5), 5) << GetLastSocketErrorText();
     std::string bytes;
     ASSERT_TRUE(framepeer::ReadExactly(client, 5, bytes, 10000));
     EXPECT_EQ(bytes, "hello");
@@ -202,7 +207,7 @@ TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
 TEST(SocketLayer, BlockingDatagramReceiveWaitsForItsDatagram)
 {
     KSocketHandle socket = OpenSocketUDP_Orvane(false, kDatagramPort);
-    ASSERT_NE(socket, kNoSocket);
+    ASSERT_NE(socket, kNoSocket) << GetLastSocketErrorText();
     const int sender = framepeer::OpenUdp(kSenderPort);
     ASSERT_GE(sender, 0);
     std::thread sending([sender] {
@@ -229,7 +234,7 @@ TEST(SocketLayer, DatagramSocketsShareTheirPortAndMayNotBlock)
 {
     KSocketHandle first = OpenSocketUDP_Orvane(true, kDatagramPort);
     KSocketHandle second = OpenSocketUDP_Orvane(true, kDatagramPort);
-    ASSERT_NE(first, kNoSocket);
+    ASSERT_NE(first, kNoSocket) << GetLastSocketErrorText();
     ASSERT_NE(second, kNoSocket) << GetLastSocketErrorText();
 
     char buffer[8];
@@ -274,7 +279,7 @@ TEST(SocketLayer, DescriptorZeroIsASocket)
 TEST(SocketLayer, FailedOptionClosesTheSocketAndClearsTheHandle)
 {
     KSocketHandle datagrams = OpenSocketUDP_Orvane(true, 0);
-    ASSERT_NE(datagrams, kNoSocket);
+    ASSERT_NE(datagrams, kNoSocket) << GetLastSocketErrorText();
     const KSocketHandle number = datagrams;
     EXPECT_EQ(SetTcpNoDelay(datagrams), 0);
     EXPECT_EQ(datagrams, kNoSocket);

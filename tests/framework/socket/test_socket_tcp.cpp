@@ -34,10 +34,10 @@ struct Connection {
 
     void Open(uint16_t port = kPort)
     {
-        ASSERT_EQ(listener.OpenServerSocket(port, 4), 0);
-        ASSERT_EQ(client.OpenClientSocket("127.0.0.1", port, 5, 0), 0);
+        ASSERT_EQ(listener.OpenServerSocket(port, 4), 0) << ErrorTreeText();
+        ASSERT_EQ(client.OpenClientSocket("127.0.0.1", port, 5, 0), 0) << ErrorTreeText();
         KSocketTCP* accepted = nullptr;
-        ASSERT_EQ(listener.AcceptConnection(&accepted, 5, 0), 0);
+        ASSERT_EQ(listener.AcceptConnection(&accepted, 5, 0), 0) << ErrorTreeText();
         ASSERT_NE(accepted, nullptr);
         server.reset(accepted);
     }
@@ -90,9 +90,9 @@ TEST(SocketTCP, LoopbackExchangeBothWays)
 
     const std::string request = "request over loopback";
     int sent = 0;
-    ASSERT_EQ(c.client.Send(request.data(), static_cast<int>(request.size()), &sent), 0);
+    ASSERT_EQ(c.client.Send(request.data(), static_cast<int>(request.size()), &sent), 0) << ErrorTreeText();
     EXPECT_EQ(sent, static_cast<int>(request.size()));
-    EXPECT_EQ(ReceiveAll(*c.server, request.size()), request);
+    EXPECT_EQ(ReceiveAll(*c.server, request.size()), request) << ErrorTreeText();
 
     std::string reply(100000, 'r');
     for (std::size_t i = 0; i < reply.size(); ++i)
@@ -106,7 +106,7 @@ TEST(SocketTCP, LoopbackExchangeBothWays)
             done += n;
         }
     });
-    EXPECT_EQ(ReceiveAll(c.client, reply.size()), reply);
+    EXPECT_EQ(ReceiveAll(c.client, reply.size()), reply) << ErrorTreeText();
     writer.join();
     EXPECT_FALSE(c.client.IsConnectionLost());
 }
@@ -132,8 +132,8 @@ TEST(SocketTCP, ServerForOneClientKeepsOnlyTheConnection)
             usleep(10000);
         }
     });
-    ASSERT_EQ(server.OpenServerSocketAndConnect(kPort + 1, 10, 0), 0);
-    EXPECT_EQ(ReceiveAll(server, 2), "hi");
+    ASSERT_EQ(server.OpenServerSocketAndConnect(kPort + 1, 10, 0), 0) << ErrorTreeText();
+    EXPECT_EQ(ReceiveAll(server, 2), "hi") << ErrorTreeText();
     server.Close();
     client.join();
     EXPECT_TRUE(connected);
@@ -260,7 +260,7 @@ TEST(SocketTCP, OrderlyCloseAndWouldBlock)
     ASSERT_EQ(c.client.WaitForIncomingData(&ready, 5, 0), 0);
     EXPECT_TRUE(ready);
     received = -1;
-    EXPECT_EQ(c.client.Receive(buffer, sizeof buffer, &received), 0);
+    EXPECT_EQ(c.client.Receive(buffer, sizeof buffer, &received), 0) << ErrorTreeText();
     EXPECT_EQ(received, 0);
 }
 
@@ -295,7 +295,7 @@ TEST(SocketTCP, NegativeLengthsAreRefused)
 TEST(SocketTCP, PortInUse)
 {
     KSocketTCP holder;
-    ASSERT_EQ(holder.OpenServerSocket(kPort + 2, 1), 0);
+    ASSERT_EQ(holder.OpenServerSocket(kPort + 2, 1), 0) << ErrorTreeText();
 
     KSocketTCP server;
     EXPECT_EQ(server.OpenServerSocketAndConnect(kPort + 2, 0, 0), 4200);
@@ -319,17 +319,17 @@ TEST(SocketTCP, ServerWithoutClientTimesOutAndKeepsListening)
     ASSERT_NE(server.GetDescriptor(), -1);
 
     KSocketTCP* accepted = reinterpret_cast<KSocketTCP*>(&server);
-    EXPECT_EQ(server.AcceptConnection(&accepted, 0, 0), 0);
+    EXPECT_EQ(server.AcceptConnection(&accepted, 0, 0), 0) << ErrorTreeText();
     EXPECT_EQ(accepted, nullptr);
 
     KSocketTCP client;
-    ASSERT_EQ(client.OpenClientSocket("127.0.0.1", kPort + 4, 5, 0), 0);
-    ASSERT_EQ(server.AcceptConnection(&accepted, 5, 0), 0);
+    ASSERT_EQ(client.OpenClientSocket("127.0.0.1", kPort + 4, 5, 0), 0) << ErrorTreeText();
+    ASSERT_EQ(server.AcceptConnection(&accepted, 5, 0), 0) << ErrorTreeText();
     ASSERT_NE(accepted, nullptr);
     std::unique_ptr<KSocketTCP> owned(accepted);
     int sent = 0;
-    ASSERT_EQ(owned->Send("ok", 2, &sent), 0);
-    EXPECT_EQ(ReceiveAll(client, 2), "ok");
+    ASSERT_EQ(owned->Send("ok", 2, &sent), 0) << ErrorTreeText();
+    EXPECT_EQ(ReceiveAll(client, 2), "ok") << ErrorTreeText();
 }
 
 TEST(SocketTCP, AcceptOnAClosedSocketFails)
