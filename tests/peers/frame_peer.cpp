@@ -75,21 +75,6 @@ uint16_t LocalPort(int descriptor)
     return ntohs(address.sin_port);
 }
 
-bool ResetIfConnectedToItself(int descriptor)
-{
-    sockaddr_in own {};
-    sockaddr_in peer {};
-    socklen_t ownSize = sizeof own;
-    socklen_t peerSize = sizeof peer;
-    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0
-        || getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
-        || own.sin_port != peer.sin_port || own.sin_addr.s_addr != peer.sin_addr.s_addr)
-        return false;
-    const linger reset {1, 0};
-    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    return true;
-}
-
 bool WaitForListener(uint16_t port, int timeoutMs)
 {
     // The kernel's table of this network namespace's TCP sockets: per line the local address

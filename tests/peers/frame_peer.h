@@ -4,6 +4,7 @@
 // A peer process that speaks message framing (peers/frame_wire.h) with raw sockets, for tests
 // across processes. Like the framing, it uses nothing of the framework.
 
+#include "peers/connected_to_itself.h"
 #include "peers/frame_wire.h"
 
 #include <sys/types.h>
@@ -39,10 +40,6 @@ bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddr
                      int timeoutMs);
 // The local port a socket is bound to, 0 when unknown.
 uint16_t LocalPort(int descriptor);
-// Whether a connected socket's own address and port are its peer's: a connect on loopback to
-// a port where nothing listens ends so when the system gives the socket that very port as its
-// own. Such a socket is then reset when closed, which frees the port at once.
-bool ResetIfConnectedToItself(int descriptor);
 // Until something listens on the port of 127.0.0.1 or of every local address (IPv4); false
 // after the deadline. For a client whose server listens and accepts in one call.
 bool WaitForListener(uint16_t port, int timeoutMs);

@@ -9,6 +9,8 @@
 //                                 127.0.0.1:PORT, then sends the next datagram it receives
 //                                 back to its sender
 
+#include "connected_to_itself.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
@@ -64,24 +66,6 @@ bool Listening(unsigned short port)
     return false;
 }
 
-// Whether a connected socket's own address and port are its peer's: a connect on loopback to a
-// port where nothing listens ends so when the system gives the socket that very port. Such a
-// socket is then reset when closed, which frees the port at once.
-bool ResetIfConnectedToItself(SOCKET socket)
-{
-    sockaddr_in own {};
-    sockaddr_in peer {};
-    int ownSize = sizeof own;
-    int peerSize = sizeof peer;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0
-        || getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
-        || own.sin_port != peer.sin_port || own.sin_addr.s_addr != peer.sin_addr.s_addr)
-        return false;
-    const linger reset {1, 0};
-    setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
-    return true;
-}
-
 int TcpEcho(unsigned short port)
 {
     // The test's server listens and accepts in one call: the peer connects once it listens.
@@ -95,7 +79,7 @@ int TcpEcho(unsigned short port)
         }
         socket = ::socket(AF_INET, SOCK_STREAM, 0);
         if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0
-            || ResetIfConnectedToItself(socket)) {
+            || framepeer::ResetIfConnectedToItself(socket)) {
             closesocket(socket);
             socket = INVALID_SOCKET;
             Sleep(20);
