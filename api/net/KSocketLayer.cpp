@@ -10,6 +10,7 @@ namespace {
 const int kReceiveBufferSize = 131070;
 const int kWouldBlock = 10035;
 const int kInvalidArgument = 10022;
+const int kConnectionRefused = 10061;
 
 // Per thread, like the error trees: two application threads never share the last error. The
 // text is made when it is first asked for: a poll of a connection that has nothing records
@@ -63,6 +64,27 @@ bool SetReceiveBuffer(KSocketHandle socket)
     socklen_t length = sizeof size;
     return SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, kReceiveBufferSize) == 0
            && getsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length) == 0;
+}
+
+// Whether a connected socket's own address and port are its peer's. A connect on this host to
+// a port of the ephemeral range where nothing listens can end that way, the socket having been
+// given that very port as its own (a simultaneous open with itself); it would then take its own
+// messages for the peer's. Such a socket is reset when closed, so that the port is free at once
+// for the server that is to listen there. A connect still in progress is not connected to
+// anything yet.
+bool ResetIfConnectedToItself(KSocketHandle socket)
+{
+    sockaddr_in own {};
+    sockaddr_in peer {};
+    socklen_t ownSize = sizeof own;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0
+        || getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
+        || own.sin_port != peer.sin_port || own.sin_addr.s_addr != peer.sin_addr.s_addr)
+        return false;
+    const linger reset {1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+    return true;
 }
 
 // One send or receive call of length bytes: its count, or -1 with the error recorded. A
@@ -120,6 +142,11 @@ KSocketHandle OpenClientSocketTCPStream(const char* address, uint16_t port)
     const sockaddr_in peer = MakeAddress(address ? address : "", port);
     if (connect(client, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 && !IsWouldBlockError())
         return Fail(client);
+    // Nobody listened: the connect fails as a refused one, and a caller retries as it would.
+    if (ResetIfConnectedToItself(client)) {
+        Record(kConnectionRefused);
+        return Abandon(client);
+    }
     if (!SetReceiveBuffer(client))
         return Fail(client);
     return client;

@@ -8,6 +8,7 @@
 const int kSocketErrorClass = 40;
 const int kSocketErrorInterrupted = 4000;     // T850_EINTR
 const int kSocketErrorBadDescriptor = 4001;   // T850_EBADF
+const int kSocketErrorConnectionRefused = 4031;  // T850_ECONNREFUSED
 const int kSocketErrorUnknown = 4048;         // T850_SOMESOCKETERROR
 const int kSocketErrorWouldBlock = 4051;      // T850_EWOULDBLOCK
 

@@ -2,7 +2,8 @@
 # Runs a test program in a private network namespace of its own, so that tests on the system's
 # fixed ports and multicast groups run side by side and never touch the machine's network:
 #   lo up; a veth pair whose inner end is eth0 with 192.0.2.1/24 (a documentation address that
-#   never leaves the namespace) and whose other end is up; multicast 224.0.0.0/4 via eth0.
+#   never leaves the namespace) and whose other end is up; multicast 224.0.0.0/4 via eth0;
+#   ephemeral ports 61000 to 65535, clear of every fixed port (below).
 # With --hostname NAME the program also gets a host name of its own that resolves to 192.0.2.1
 # (private UTS and mount namespaces, a private /etc/hosts), and the veth's other end gets
 # 192.0.2.7, an address of this machine that the host name does not name, from which datagrams
@@ -40,6 +41,17 @@ if [ "${1:-}" = "--inside" ]; then
         fi
     fi
     ip link set lo up || fail "cannot bring up lo in the test namespace"
+    # The ports the system gives sockets that ask for none stay clear of every fixed port of the
+    # system and the tests, all below 61000: the system's TCP 50003, 50007, 50010 to 50012, 50020
+    # and 50021 and UDP 10000, 10002 and 22022; the tests' TCP 1, 50020 to 50024, 50030, 50110,
+    # 50111, 50200, 50201 and 50210 and UDP 9, 10002, 10003, 50131 to 50133, 50202 and 50203.
+    # Within the usual range (32768 to 60999, which holds most of them), a client that retries a
+    # port where nothing listens yet can be given that very port and end connected to itself,
+    # holding the port that its server is about to take.
+    echo "61000 65535" >/proc/sys/net/ipv4/ip_local_port_range 2>/dev/null \
+        || fail "cannot set the ephemeral ports of the test namespace to 61000-65535"
+    range=$(tr '\t' ' ' </proc/sys/net/ipv4/ip_local_port_range)
+    [ "$range" = "61000 65535" ] || fail "the ephemeral ports of the test namespace are $range, not 61000 65535"
     ip link add eth0 type veth peer name peer0 || fail "cannot create the veth pair eth0/peer0"
     ip addr add 192.0.2.1/24 dev eth0 || fail "cannot give eth0 the address 192.0.2.1/24"
     ip link set eth0 up || fail "cannot bring up eth0"

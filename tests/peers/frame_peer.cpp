@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -73,6 +75,31 @@ uint16_t LocalPort(int descriptor)
     return ntohs(address.sin_port);
 }
 
+bool WaitForListener(uint16_t port, int timeoutMs)
+{
+    // The kernel's table of this network namespace's TCP sockets: per line the local address
+    // and port in hexadecimal (the address as the machine stores it), the remote ones, then
+    // the state, 0A for listening.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            unsigned long address = 0;
+            unsigned int localPort = 0;
+            char state[3] = {};
+            if (std::sscanf(line.c_str(), " %*d: %lx:%x %*x:%*x %2s", &address, &localPort, state) == 3
+                && localPort == port && std::string(state) == "0A"
+                && (address == INADDR_ANY || address == htonl(INADDR_LOOPBACK)))
+                return true;
+        }
+        if (RemainingMs(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 int AcceptOne(int listener, int timeoutMs)
 {
     if (!WaitReadable(listener, Clock::now() + std::chrono::milliseconds(timeoutMs)))
@@ -93,7 +120,8 @@ int ConnectLoopback(uint16_t port, int timeoutMs)
         if (descriptor < 0)
             return -1;
         const sockaddr_in address = Loopback(port);
-        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            && !ResetIfConnectedToItself(descriptor)) {
             const int noDelay = 1;
             setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             return descriptor;

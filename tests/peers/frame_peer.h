@@ -4,6 +4,7 @@
 // A peer process that speaks message framing (peers/frame_wire.h) with raw sockets, for tests
 // across processes. Like the framing, it uses nothing of the framework.
 
+#include "peers/connected_to_itself.h"
 #include "peers/frame_wire.h"
 
 #include <sys/types.h>
@@ -22,7 +23,8 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline);
 // Raw sockets on loopback. Each returns -1 or false on failure or when the deadline passes.
 int ListenLoopback(uint16_t port, uint16_t& boundPort);        // port 0: any free port
 int AcceptOne(int listener, int timeoutMs);
-int ConnectLoopback(uint16_t port, int timeoutMs);             // retries until the deadline
+// Retries until the deadline; a connection that ends connected to itself counts as failed.
+int ConnectLoopback(uint16_t port, int timeoutMs);
 int OpenUdp(uint16_t port);                                     // bound to 127.0.0.1, 0: any
 bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes);
 
@@ -38,6 +40,9 @@ bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddr
                      int timeoutMs);
 // The local port a socket is bound to, 0 when unknown.
 uint16_t LocalPort(int descriptor);
+// Until something listens on the port of 127.0.0.1 or of every local address (IPv4); false
+// after the deadline. For a client whose server listens and accepts in one call.
+bool WaitForListener(uint16_t port, int timeoutMs);
 // Readable (or closed) before the deadline.
 bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline);
 bool WriteAll(int descriptor, const std::string& bytes);

@@ -2,19 +2,24 @@
 // over loopback TCP or UDP, and exits with 0 when all went as expected. Plain Windows sockets:
 // nothing of the framework.
 //
-//   loopback_peer tcp-echo PORT   connects to 127.0.0.1:PORT (trying for up to 10 s) and sends
-//                                 back every byte it receives until the test closes
+//   loopback_peer tcp-echo PORT   connects to 127.0.0.1:PORT once something listens there
+//                                 (trying for up to 10 s) and sends back every byte it receives
+//                                 until the test closes
 //   udp-echo PORT                 from a port of its own on 127.0.0.1, sends "ready" to
 //                                 127.0.0.1:PORT, then sends the next datagram it receives
 //                                 back to its sender
 
+#include "connected_to_itself.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,14 +43,43 @@ bool Readable(SOCKET socket, DWORD timeoutMs)
     return select(0, &readable, nullptr, nullptr, &timeout) == 1;
 }
 
+// Whether something listens on the port of 127.0.0.1 or of every local address, as the system's
+// table of TCP connections says.
+bool Listening(unsigned short port)
+{
+    std::vector<char> buffer(sizeof(MIB_TCPTABLE));
+    ULONG size = static_cast<ULONG>(buffer.size());
+    DWORD result = ERROR_INSUFFICIENT_BUFFER;
+    while (result == ERROR_INSUFFICIENT_BUFFER) {
+        buffer.resize(size);
+        result = GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(buffer.data()), &size, FALSE);
+    }
+    if (result != NO_ERROR)
+        return false;
+    const MIB_TCPTABLE& table = *reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
+    for (DWORD i = 0; i < table.dwNumEntries; ++i) {
+        const MIB_TCPROW& row = table.table[i];
+        if (row.dwState == MIB_TCP_STATE_LISTEN && ntohs(static_cast<u_short>(row.dwLocalPort)) == port
+            && (row.dwLocalAddr == htonl(INADDR_ANY) || row.dwLocalAddr == htonl(INADDR_LOOPBACK)))
+            return true;
+    }
+    return false;
+}
+
 int TcpEcho(unsigned short port)
 {
+    // The test's server listens and accepts in one call: the peer connects once it listens.
     const sockaddr_in peer = Loopback(port);
     const DWORD start = GetTickCount();
     SOCKET socket = INVALID_SOCKET;
     while (socket == INVALID_SOCKET && GetTickCount() - start < kDeadlineMs) {
+        if (!Listening(port)) {
+            Sleep(20);
+            continue;
+        }
         socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0
+            || framepeer::ResetIfConnectedToItself(socket)) {
             closesocket(socket);
             socket = INVALID_SOCKET;
             Sleep(20);

@@ -5,12 +5,14 @@
 // driver proxy's long time limits run out at once.
 
 #include "api/driver/KT850DriverProxy.h"
+#include "error_tree_text.h"
 #include "peers/measuring_driver_peer.h"
 #include "util/KClock.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +77,16 @@ public:
         return found;
     }
 
+    // What the driver saw, where the test failed.
+    ~DriverPeer()
+    {
+        if (!testing::Test::HasFailure())
+            return;
+        WaitForLine("\n", 100);  // takes in what is still on its way: no line holds a line break
+        for (const std::string& line : lines_)
+            std::fprintf(stderr, "driver: %s\n", line.c_str());
+    }
+
     // Stops the driver; its exit code (0: it ran as scripted).
     int Finish() { return process_->Finish(); }
 
@@ -92,7 +104,7 @@ struct Registered {
     {
         if (clock)
             proxy->SetClock(*clock);
-        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0);
+        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0) << ErrorTreeText();
         EXPECT_NE(driver.WaitForLine("command received 284"), "");
     }
 

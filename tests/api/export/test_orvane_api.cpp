@@ -116,7 +116,7 @@ TEST(OrvaneAPI, RegisteredWithTheDriverOfTwoControllers)
     KOrvaneAPI api;
     // The empty entry that counting adds is no driver: the one that answers is still chosen.
     ASSERT_EQ(api.GetNumberOfDetectedDrivers(), 1);
-    ASSERT_EQ(api.RegisterWithDriver(""), 0);
+    ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
     ASSERT_EQ(api.GetNumberOfDetectedDrivers(), 2);
     char names[2][16];
     std::memset(names, 'x', sizeof names);
@@ -198,7 +198,7 @@ TEST(OrvaneAPI, TheDriverHearsTheExitOnceWhenTheLastCopyGoes)
 {
     DriverPeer driver(DriverPeer::Script({}));
     auto* first = new KOrvaneAPI;
-    ASSERT_EQ(first->RegisterWithDriver(""), 0);
+    ASSERT_EQ(first->RegisterWithDriver(""), 0) << LastError(*first);
     {
         KOrvaneAPI copy(*first);
         KOrvaneAPI assigned;
@@ -226,7 +226,7 @@ TEST(OrvaneAPI, LaunchFtToolAsksTheDeviceWithTheSerialNumber)
     }
     DriverPeer driver(DriverPeer::Script(options));
     KOrvaneAPI api;
-    ASSERT_EQ(api.RegisterWithDriver(""), 0);
+    ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
     ASSERT_EQ(api.GetSystemInformation()->GetNumberOfControllers(), 9);
 
     // No device of that number: 1, nothing is asked and the error tree stays as it was.
@@ -267,7 +267,7 @@ TEST(OrvaneAPI, LaunchFtToolFailsWhenTheDriverRefuses)
     DriverPeer driver(DriverPeer::Script({"--on", "282=error:501=no file-transfer server", "--on",
                                           "283=error:502=camera busy"}));
     KOrvaneAPI api;
-    ASSERT_EQ(api.RegisterWithDriver(""), 0);
+    ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
     for (const auto& row : {std::make_pair("C1001", 501), std::make_pair("K2001", 502)}) {
         SCOPED_TRACE(row.first);
         EXPECT_EQ(api.LaunchFtTool(row.first), 1);

@@ -30,7 +30,7 @@ protected:
 
     void Open(uint16_t port = framepeer::kControllerFileTransferPort)
     {
-        ASSERT_EQ(socket.OpenClient(kLoopback, port), 0) << testing::PrintToString(TreeCodes());
+        ASSERT_EQ(socket.OpenClient(kLoopback, port), 0) << ErrorTreeText();
     }
 
     std::string Image() const { return work / kFileTransferImageName; }
@@ -65,7 +65,7 @@ TEST_F(FTSocket, UploadsArriveByteForByte)
         script.readPauseMs = c.readPauseMs;
         FakeFileTransferServer server(c.port, script);
         Open(c.port);
-        EXPECT_EQ(socket.SendFile(source, static_cast<uint32_t>(c.size)), 0);
+        EXPECT_EQ(socket.SendFile(source, static_cast<uint32_t>(c.size)), 0) << ErrorTreeText();
         EXPECT_EQ(socket.Close(), 0);
         EXPECT_TRUE(server.Upload() == content);
     }
@@ -93,7 +93,7 @@ TEST_F(FTSocket, ListingIsReceivedUntilTheServerCloses)
         FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
         Open(framepeer::kCameraFileTransferPort);
         const std::string destination = files / "dirresult.txt";
-        EXPECT_EQ(socket.ReceiveFile(destination, c.asked), 0) << testing::PrintToString(TreeCodes());
+        EXPECT_EQ(socket.ReceiveFile(destination, c.asked), 0) << ErrorTreeText();
         EXPECT_EQ(socket.Close(), 0);
         EXPECT_TRUE(ReadFileBytes(destination) == listing.substr(0, c.asked));
         EXPECT_TRUE(PathExists(destination));
@@ -139,7 +139,7 @@ TEST_F(FTSocket, WorkFileThatCannotBeCreatedFailsTheFirstChunk)
     FileTransferScript script;
     script.listing = "listing";
     FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
-    ASSERT_EQ(linked.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 0);
+    ASSERT_EQ(linked.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 0) << ErrorTreeText();
     EXPECT_EQ(linked.ReceiveFile(files / "out.txt", 1000), 8610);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8610});
     EXPECT_FALSE(PathExists(target + "/" + kFileTransferImageName));
@@ -187,7 +187,7 @@ TEST_F(FTSocket, OpenAndCloseOnlyOnce)
     EXPECT_EQ(socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 8602);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8602});
     int sent = 0;
-    EXPECT_EQ(socket.Send("abc", 3, sent), 0);
+    EXPECT_EQ(socket.Send("abc", 3, sent), 0) << ErrorTreeText();
     EXPECT_EQ(sent, 3);
     EXPECT_EQ(server.Upload(), "abc");
     EXPECT_EQ(socket.Close(), 0);
@@ -219,9 +219,9 @@ TEST_F(FTSocket, DestroyingAnOpenSocketEndsTheConnection)
     FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
     {
         KT850FTSocket open(work.Path());
-        ASSERT_EQ(open.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 0);
+        ASSERT_EQ(open.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 0) << ErrorTreeText();
         int sent = 0;
-        ASSERT_EQ(open.Send("partial", 7, sent), 0);
+        ASSERT_EQ(open.Send("partial", 7, sent), 0) << ErrorTreeText();
     }
     EXPECT_EQ(server.Upload(), "partial");
 }

@@ -46,7 +46,7 @@ TEST(ClientApiNetworkObjects, ResetConnectionIsLostWithoutASignal)
     uint16_t port = 0;
     framepeer::PeerProcess peer(framepeer::ListenLoopback(0, port), ResetsItsConnection);
     KNetObjectEthernetTCP net("127.0.0.1", port, 1024, 1024, false, true, 0, 20000, 5, 0, 2000, 1000);
-    ASSERT_TRUE(net.IsOpen());
+    ASSERT_TRUE(net.IsOpen()) << ErrorTreeText();
     EXPECT_EQ(peer.Finish(), 0);
     bool ready = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -70,7 +70,7 @@ TEST(ClientApiNetworkObjects, ReceiveFromAResetConnection)
     uint16_t port = 0;
     framepeer::PeerProcess peer(framepeer::ListenLoopback(0, port), ResetsItsConnection);
     KNetObjectEthernetTCP net("127.0.0.1", port, 1024, 1024, false, false, 5, 0, 5, 0, 2000, 1000);
-    ASSERT_TRUE(net.IsOpen());
+    ASSERT_TRUE(net.IsOpen()) << ErrorTreeText();
     EXPECT_EQ(peer.Finish(), 0);
     KMessage* message = nullptr;
     EXPECT_EQ(net.Receive(message), KNetObjectEthernet::kErrorReceive);

@@ -4,6 +4,7 @@
 #include "api/net/KSocketLayer.h"
 #include "api/net/KSocketLayerTexts.h"
 #include "peers/frame_peer.h"
+#include "peers/self_connecting_port.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ const uint16_t kClosedPort = 50200;
 const uint16_t kServerPort = 50201;
 const uint16_t kDatagramPort = 50202;
 const uint16_t kSenderPort = 50203;
+const uint16_t kSelfPort = 50210;
 
 const char kRefusedText[] = "Windows socket error 10061 (WSAECONNREFUSED)\n \t Connection refused.";
 const char kUnknownText[] = "Windows socket error \n \t Unknown error in TCP communication";
@@ -37,11 +39,18 @@ uint16_t LocalPort(KSocketHandle socket)
 }
 
 // The layer's server socket on its port, once a client of the test's own has connected to it;
-// the client's descriptor.
+// the client's descriptor. The server listens and accepts in one call: the client connects once
+// it listens.
 int ServeOnePeer(KSocketHandle& server)
 {
-    std::thread serving([&server] { server = OpenServerSocketTCPStream(kServerPort); });
-    const int client = framepeer::ConnectLoopback(kServerPort, 10000);
+    std::thread serving([&server] {
+        server = OpenServerSocketTCPStream(kServerPort);
+        // The layer's last error is the serving thread's own.
+        if (server == kNoSocket)
+            ADD_FAILURE() << "the server did not open: " << GetLastSocketErrorText();
+    });
+    const bool listening = framepeer::WaitForListener(kServerPort, 10000);
+    const int client = listening ? framepeer::ConnectLoopback(kServerPort, 10000) : -1;
     serving.join();
     return client;
 }
@@ -51,6 +60,27 @@ TEST(SocketLayer, RefusedConnectRecordsTheWindowsNumberAndText)
     EXPECT_EQ(OpenClientSocketTCPStream("127.0.0.1", kClosedPort), kNoSocket);
     EXPECT_EQ(GetLastSocketError(), 10061);
     EXPECT_STREQ(GetLastSocketErrorText(), kRefusedText);
+}
+
+// On loopback, a connect to a port where nothing listens ends connected to itself when the
+// socket is given that very port as its own: the test network's ephemeral ports are narrowed so
+// that it is. A plain socket shows that the case occurs; the layer refuses every such
+// connection as a refused connect, and resets it, so that the port is free at once for the
+// server that is to listen there.
+TEST(SocketLayer, ConnectionToItselfIsARefusedConnect)
+{
+    const int attempts = 20;
+    const framepeer::SelfConnectingPort self(kSelfPort, attempts);
+    ASSERT_EQ(self.Error(), "");
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        KSocketHandle socket = OpenClientSocketTCPStream("127.0.0.1", kSelfPort);
+        EXPECT_EQ(socket, kNoSocket) << "attempt " << attempt << " took a connection to itself";
+        CloseSocket(socket);
+        EXPECT_EQ(GetLastSocketError(), 10061);
+        EXPECT_STREQ(GetLastSocketErrorText(), kRefusedText);
+    }
+    EXPECT_TRUE(framepeer::ServerCouldListen(kSelfPort)) << "the refused connections still hold port " << kSelfPort;
 }
 
 // The system's error numbers become the Windows socket library's; a number that library does
@@ -119,7 +149,7 @@ TEST(SocketLayer, ServerAcceptsOnePeerAndClosesItsListener)
     ASSERT_EQ(getsockopt(server, SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
     EXPECT_GE(size, 131070);
 
-    EXPECT_EQ(Send_Orvane(server, "hello", 5), 5);
+    EXPECT_EQ(Send_Orvane(server, "hello", 5), 5) << GetLastSocketErrorText();
     std::string bytes;
     ASSERT_TRUE(framepeer::ReadExactly(client, 5, bytes, 10000));
     EXPECT_EQ(bytes, "hello");
@@ -177,7 +207,7 @@ TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
 TEST(SocketLayer, BlockingDatagramReceiveWaitsForItsDatagram)
 {
     KSocketHandle socket = OpenSocketUDP_Orvane(false, kDatagramPort);
-    ASSERT_NE(socket, kNoSocket);
+    ASSERT_NE(socket, kNoSocket) << GetLastSocketErrorText();
     const int sender = framepeer::OpenUdp(kSenderPort);
     ASSERT_GE(sender, 0);
     std::thread sending([sender] {
@@ -204,7 +234,7 @@ TEST(SocketLayer, DatagramSocketsShareTheirPortAndMayNotBlock)
 {
     KSocketHandle first = OpenSocketUDP_Orvane(true, kDatagramPort);
     KSocketHandle second = OpenSocketUDP_Orvane(true, kDatagramPort);
-    ASSERT_NE(first, kNoSocket);
+    ASSERT_NE(first, kNoSocket) << GetLastSocketErrorText();
     ASSERT_NE(second, kNoSocket) << GetLastSocketErrorText();
 
     char buffer[8];
@@ -249,7 +279,7 @@ TEST(SocketLayer, DescriptorZeroIsASocket)
 TEST(SocketLayer, FailedOptionClosesTheSocketAndClearsTheHandle)
 {
     KSocketHandle datagrams = OpenSocketUDP_Orvane(true, 0);
-    ASSERT_NE(datagrams, kNoSocket);
+    ASSERT_NE(datagrams, kNoSocket) << GetLastSocketErrorText();
     const KSocketHandle number = datagrams;
     EXPECT_EQ(SetTcpNoDelay(datagrams), 0);
     EXPECT_EQ(datagrams, kNoSocket);

@@ -36,11 +36,11 @@ TEST(WindowsSocketLayer, TcpEchoWithASecondProgram)
     Handle connection;
     connection.socket = OpenServerSocketTCPStream(port);
     ASSERT_NE(connection.socket, kNoSocket) << GetLastSocketErrorText();
-    ASSERT_EQ(SetTcpNoDelay(connection.socket), 1);
+    ASSERT_EQ(SetTcpNoDelay(connection.socket), 1) << GetLastSocketErrorText();
 
     const std::string message = "through the layer";
     ASSERT_EQ(Send_Orvane(connection.socket, message.data(), static_cast<int>(message.size())),
-              static_cast<int>(message.size()));
+              static_cast<int>(message.size())) << GetLastSocketErrorText();
     std::string echoed;
     char buffer[256];
     while (echoed.size() < message.size() && WaitForIncomingData_Orvane(connection.socket, 10, 0) == 1) {
@@ -89,16 +89,17 @@ TEST(WindowsSocketLayer, UdpEchoWithASecondProgram)
     char buffer[2048];
     std::string sender;
     uint16_t senderPort = 0;
-    ASSERT_EQ(WaitForIncomingData_Orvane(datagrams.socket, 10, 0), 1);
-    ASSERT_EQ(RecvDatagram_Orvane(datagrams.socket, buffer, sizeof buffer, sender, senderPort), 5);
+    ASSERT_EQ(WaitForIncomingData_Orvane(datagrams.socket, 10, 0), 1) << GetLastSocketErrorText();
+    ASSERT_EQ(RecvDatagram_Orvane(datagrams.socket, buffer, sizeof buffer, sender, senderPort), 5)
+        << GetLastSocketErrorText();
     EXPECT_EQ(std::string(buffer, 5), "ready");
     EXPECT_EQ(sender, "127.0.0.1");
 
     const std::string datagram = "a datagram and its echo";
     ASSERT_EQ(SendDatagram_Orvane(datagrams.socket, datagram.data(), static_cast<int>(datagram.size()), "127.0.0.1",
                                   senderPort),
-              static_cast<int>(datagram.size()));
-    ASSERT_EQ(WaitForIncomingData_Orvane(datagrams.socket, 10, 0), 1);
+              static_cast<int>(datagram.size())) << GetLastSocketErrorText();
+    ASSERT_EQ(WaitForIncomingData_Orvane(datagrams.socket, 10, 0), 1) << GetLastSocketErrorText();
     const int got = RecvDatagram_Orvane(datagrams.socket, buffer, sizeof buffer, sender, senderPort);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), datagram);
     EXPECT_EQ(peer.Finish(), 0);

@@ -185,7 +185,8 @@ protected:
                 failures.push_back(result);
             int code = 0;
             if (server && server->HasEnded(code)) {
-                ADD_FAILURE() << "the server gave up with " << code << "; state " << connector->GetState();
+                ADD_FAILURE() << "the server gave up with " << code << "; state " << connector->GetState()
+                              << ErrorTreeText();
                 return result;
             }
             const KErrorHandler* tree = KErrorHandler::GetInstance();
@@ -197,7 +198,7 @@ protected:
                 }
             }
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "condition not reached; state " << connector->GetState();
+                ADD_FAILURE() << "condition not reached; state " << connector->GetState() << ErrorTreeText();
                 return result;
             }
             KSleep(1);
@@ -235,7 +236,7 @@ TEST_F(ConnectorTest, StateChanges)
 {
     Make();
     EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::IDLE);
-    EXPECT_EQ(connector->Go(), 0);
+    EXPECT_EQ(connector->Go(), 0) << ErrorTreeText();
     EXPECT_EQ(connector->Stop(), 0);
 
     EXPECT_EQ(connector->ChangeState(KDoubleConnectionConnector::SCANNING), 142103);
@@ -266,10 +267,10 @@ TEST_F(ConnectorTest, OpensAfterTheOpeningDelayAndScansAtOnce)
     timing.openingDelay = 150;
     Make(timing);
     ASSERT_EQ(connector->Start(), 0);
-    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::SCANNING), 0);
+    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::SCANNING), 0) << ErrorTreeText();
     EXPECT_GT(sinceConstruction.GetElapsedMs(), timing.openingDelay);
     // The scan interval has run since construction.
-    EXPECT_EQ(connector->Go(), 0);
+    EXPECT_EQ(connector->Go(), 0) << ErrorTreeText();
     EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::CONNECTINGPRIMARY);
     EXPECT_TRUE(failures.empty());
 }
@@ -309,7 +310,7 @@ TEST_F(ConnectorTest, ASocketThatCannotOpenIsTriedAgainAfterTheDelay)
     EXPECT_EQ(std::vector<int>(codes.end() - 3, codes.end()), (std::vector<int> {2300, 142105, 142102}));
     EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::OPENING);
 
-    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::SCANNING), 0);
+    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::SCANNING), 0) << ErrorTreeText();
     EXPECT_GE(sinceFailure.GetElapsedMs(), timing.openingDelay - 1);
 }
 
@@ -429,8 +430,8 @@ TEST_P(HandshakeTest, HandsOverTwoOpenConnections)
     EXPECT_FALSE(connector->secondary->IsConnectionLost());
     KMessageString onPrimary("on the primary", 0);
     KMessageString onSecondary("on the secondary", 0);
-    ASSERT_EQ(connector->primary->Send(&onPrimary), 0);
-    ASSERT_EQ(connector->secondary->Send(&onSecondary), 0);
+    ASSERT_EQ(connector->primary->Send(&onPrimary), 0) << ErrorTreeText();
+    ASSERT_EQ(connector->secondary->Send(&onSecondary), 0) << ErrorTreeText();
     EXPECT_EQ(Report(), "P" + Frame(153, 3, 0, WireText("on the primary")));
     EXPECT_EQ(Report(), "S" + Frame(153, 3, 0, WireText("on the secondary")));
 }
@@ -552,7 +553,7 @@ TEST_F(ConnectorTest, AnswersOtherThanAGrant)
         Make();
         connector->onErrorResult = c.onErrorResult;
         ASSERT_EQ(connector->Start(), 0);
-        EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGSECONDARY), 0);
+        EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGSECONDARY), 0) << ErrorTreeText();
         EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGPRIMARY), c.result);
         const std::vector<int> codes = TreeCodes();
         if (c.listenSecondary) {
@@ -577,8 +578,8 @@ TEST_F(ConnectorTest, ASilentAcceptorTimesOut)
     timing.acceptTimeout = 300;
     Make(timing);
     ASSERT_EQ(connector->Start(), 0);
-    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGSECONDARY), 0);
-    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGPRIMARY), 0);
+    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGSECONDARY), 0) << ErrorTreeText();
+    EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGPRIMARY), 0) << ErrorTreeText();
     EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
     EXPECT_EQ(Report(), "Q" + Frame(1360, 2, 0, WireText(kRequestText)));
     EXPECT_EQ(Report(), "M" + ManifestFrame());

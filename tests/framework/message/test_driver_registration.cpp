@@ -188,7 +188,7 @@ TEST(DriverRegistration, SendingWithoutAWorkingConnectionFails)
     // A connection whose socket did not open (its port is taken): the code stands above the
     // transport's entries.
     KNetObjectEthernetUDP holder(256, 256, "127.0.0.1", 9, 0, true, false, 0, 0);
-    ASSERT_TRUE(holder.IsOpen());
+    ASSERT_TRUE(holder.IsOpen()) << ErrorTreeText();
     link.OpenConfigConnection(framepeer::LocalPort(holder.GetSocket()->GetDescriptor()));
     ASSERT_FALSE(link.config->IsOpen());
     EXPECT_EQ(alive.GenerateEvent(&link), 44500);
@@ -213,7 +213,7 @@ TEST(DriverRegistration, OnlyAnAnswerToAnOutstandingQueryNamesTheDriver)
 {
     TestLink link;
     link.OpenConfigConnection();
-    ASSERT_TRUE(link.config->IsOpen());
+    ASSERT_TRUE(link.config->IsOpen()) << ErrorTreeText();
     PeerProcess service(-1, framepeer::RunConfigService);
     char tag = 0;
     std::string report;
@@ -225,7 +225,7 @@ TEST(DriverRegistration, OnlyAnAnswerToAnOutstandingQueryNamesTheDriver)
     const int forger = framepeer::OpenUdp(0);
     ASSERT_GE(forger, 0);
     ASSERT_TRUE(framepeer::SendDatagram(forger, link.LocalPort(), Frame(446, 9, 2, "")));
-    EXPECT_EQ(link.ReactToNext(), 0);
+    EXPECT_EQ(link.ReactToNext(), 0) << ErrorTreeText();
     EXPECT_EQ(link.replies, 0);
     EXPECT_EQ(link.peerAddress, "");
 
@@ -236,7 +236,7 @@ TEST(DriverRegistration, OnlyAnAnswerToAnOutstandingQueryNamesTheDriver)
     ASSERT_TRUE(service.ReadTaggedReport(tag, report));
     EXPECT_EQ(tag, 'A');
     EXPECT_EQ(report, framepeer::U16(2));
-    EXPECT_EQ(link.ReactToNext(), 0);
+    EXPECT_EQ(link.ReactToNext(), 0) << ErrorTreeText();
     EXPECT_EQ(link.replies, 1);
     EXPECT_EQ(link.peerAddress, "192.0.2.1");
 
@@ -244,7 +244,7 @@ TEST(DriverRegistration, OnlyAnAnswerToAnOutstandingQueryNamesTheDriver)
     for (uint16_t replyTo : {2, 3}) {
         link.peerAddress.clear();
         ASSERT_TRUE(framepeer::SendDatagram(forger, link.LocalPort(), Frame(446, 10, replyTo, "")));
-        EXPECT_EQ(link.ReactToNext(), 0);
+        EXPECT_EQ(link.ReactToNext(), 0) << ErrorTreeText();
         EXPECT_EQ(link.replies, 1);
         EXPECT_EQ(link.peerAddress, "");
     }

@@ -2,6 +2,7 @@
 #define SOCKET_TEST_SUPPORT_H
 
 #include "error/KErrorHandler.h"
+#include "error_tree_text.h"
 #include "framework/util/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,10 @@
 // TCP sockets against real connections on loopback and on eth0 of the test network.
 
+#include "error_tree_text.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
+#include "peers/frame_peer.h"
+#include "peers/self_connecting_port.h"
 #include "socket/KSocketTCP.h"
 #include "socket/KSocketUDP.h"
 #include "socket_test_support.h"
@@ -31,10 +34,10 @@ struct Connection {
 
     void Open(uint16_t port = kPort)
     {
-        ASSERT_EQ(listener.OpenServerSocket(port, 4), 0);
-        ASSERT_EQ(client.OpenClientSocket("127.0.0.1", port, 5, 0), 0);
+        ASSERT_EQ(listener.OpenServerSocket(port, 4), 0) << ErrorTreeText();
+        ASSERT_EQ(client.OpenClientSocket("127.0.0.1", port, 5, 0), 0) << ErrorTreeText();
         KSocketTCP* accepted = nullptr;
-        ASSERT_EQ(listener.AcceptConnection(&accepted, 5, 0), 0);
+        ASSERT_EQ(listener.AcceptConnection(&accepted, 5, 0), 0) << ErrorTreeText();
         ASSERT_NE(accepted, nullptr);
         server.reset(accepted);
     }
@@ -87,9 +90,9 @@ TEST(SocketTCP, LoopbackExchangeBothWays)
 
     const std::string request = "request over loopback";
     int sent = 0;
-    ASSERT_EQ(c.client.Send(request.data(), static_cast<int>(request.size()), &sent), 0);
+    ASSERT_EQ(c.client.Send(request.data(), static_cast<int>(request.size()), &sent), 0) << ErrorTreeText();
     EXPECT_EQ(sent, static_cast<int>(request.size()));
-    EXPECT_EQ(ReceiveAll(*c.server, request.size()), request);
+    EXPECT_EQ(ReceiveAll(*c.server, request.size()), request) << ErrorTreeText();
 
     std::string reply(100000, 'r');
     for (std::size_t i = 0; i < reply.size(); ++i)
@@ -103,7 +106,7 @@ TEST(SocketTCP, LoopbackExchangeBothWays)
             done += n;
         }
     });
-    EXPECT_EQ(ReceiveAll(c.client, reply.size()), reply);
+    EXPECT_EQ(ReceiveAll(c.client, reply.size()), reply) << ErrorTreeText();
     writer.join();
     EXPECT_FALSE(c.client.IsConnectionLost());
 }
@@ -113,7 +116,9 @@ TEST(SocketTCP, ServerForOneClientKeepsOnlyTheConnection)
     KSocketTCP server;
     std::atomic<bool> connected {false};
     std::thread client([&] {
-        // Retries until the server listens, within a generous deadline.
+        // The server listens and accepts in one call: the client connects once it listens.
+        if (!framepeer::WaitForListener(kPort + 1, 10000))
+            return;
         for (int attempt = 0; attempt < 500 && !connected; ++attempt) {
             KSocketTCP socket;
             if (socket.OpenClientSocket("192.0.2.1", kPort + 1, 1, 0) == 0) {
@@ -127,8 +132,8 @@ TEST(SocketTCP, ServerForOneClientKeepsOnlyTheConnection)
             usleep(10000);
         }
     });
-    ASSERT_EQ(server.OpenServerSocketAndConnect(kPort + 1, 10, 0), 0);
-    EXPECT_EQ(ReceiveAll(server, 2), "hi");
+    ASSERT_EQ(server.OpenServerSocketAndConnect(kPort + 1, 10, 0), 0) << ErrorTreeText();
+    EXPECT_EQ(ReceiveAll(server, 2), "hi") << ErrorTreeText();
     server.Close();
     client.join();
     EXPECT_TRUE(connected);
@@ -147,6 +152,30 @@ TEST(SocketTCP, RefusedConnectFailsWithTheRefusal)
     EXPECT_EQ(socket.GetDescriptor(), -1);
     EXPECT_FALSE(KSocket::IsConnectionLostError(4031));
     EXPECT_TRUE(socket.IsConnectionLost());  // closed
+}
+
+// On loopback, a connect to a port where nothing listens ends connected to itself when the
+// socket is given that very port as its own: the test network's ephemeral ports are narrowed so
+// that it is. A plain socket shows that the case occurs; the socket class, and the test peers'
+// connect, refuse every such connection as a refused connect, and reset it, so that the port is
+// free at once for the server that is to listen there.
+TEST(SocketTCP, ConnectionToItselfIsARefusedConnect)
+{
+    const uint16_t port = kPort + 10;
+    const int attempts = 20;
+    const framepeer::SelfConnectingPort self(port, attempts);
+    ASSERT_EQ(self.Error(), "");
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        KSocketTCP socket;
+        ASSERT_EQ(socket.OpenClientSocket("127.0.0.1", port, 5, 0), 4202) << "attempt " << attempt << ErrorTreeText();
+        EXPECT_EQ(TreeCodes(), (std::vector<int> {4031, 4202}));
+        EXPECT_EQ(socket.GetLastError(), 4031);
+        EXPECT_EQ(socket.GetDescriptor(), -1);
+    }
+    EXPECT_TRUE(framepeer::ServerCouldListen(port)) << "the refused connections still hold port " << port;
+    EXPECT_EQ(framepeer::ConnectLoopback(port, 100), -1) << "the test peers' connect took a connection to itself";
+    EXPECT_TRUE(framepeer::ServerCouldListen(port)) << "the test peers' refused connections still hold port " << port;
 }
 
 TEST(SocketTCP, ConnectWithoutAnswerTimesOutAndStaysOpen)
@@ -231,7 +260,7 @@ TEST(SocketTCP, OrderlyCloseAndWouldBlock)
     ASSERT_EQ(c.client.WaitForIncomingData(&ready, 5, 0), 0);
     EXPECT_TRUE(ready);
     received = -1;
-    EXPECT_EQ(c.client.Receive(buffer, sizeof buffer, &received), 0);
+    EXPECT_EQ(c.client.Receive(buffer, sizeof buffer, &received), 0) << ErrorTreeText();
     EXPECT_EQ(received, 0);
 }
 
@@ -266,7 +295,7 @@ TEST(SocketTCP, NegativeLengthsAreRefused)
 TEST(SocketTCP, PortInUse)
 {
     KSocketTCP holder;
-    ASSERT_EQ(holder.OpenServerSocket(kPort + 2, 1), 0);
+    ASSERT_EQ(holder.OpenServerSocket(kPort + 2, 1), 0) << ErrorTreeText();
 
     KSocketTCP server;
     EXPECT_EQ(server.OpenServerSocketAndConnect(kPort + 2, 0, 0), 4200);
@@ -290,17 +319,17 @@ TEST(SocketTCP, ServerWithoutClientTimesOutAndKeepsListening)
     ASSERT_NE(server.GetDescriptor(), -1);
 
     KSocketTCP* accepted = reinterpret_cast<KSocketTCP*>(&server);
-    EXPECT_EQ(server.AcceptConnection(&accepted, 0, 0), 0);
+    EXPECT_EQ(server.AcceptConnection(&accepted, 0, 0), 0) << ErrorTreeText();
     EXPECT_EQ(accepted, nullptr);
 
     KSocketTCP client;
-    ASSERT_EQ(client.OpenClientSocket("127.0.0.1", kPort + 4, 5, 0), 0);
-    ASSERT_EQ(server.AcceptConnection(&accepted, 5, 0), 0);
+    ASSERT_EQ(client.OpenClientSocket("127.0.0.1", kPort + 4, 5, 0), 0) << ErrorTreeText();
+    ASSERT_EQ(server.AcceptConnection(&accepted, 5, 0), 0) << ErrorTreeText();
     ASSERT_NE(accepted, nullptr);
     std::unique_ptr<KSocketTCP> owned(accepted);
     int sent = 0;
-    ASSERT_EQ(owned->Send("ok", 2, &sent), 0);
-    EXPECT_EQ(ReceiveAll(client, 2), "ok");
+    ASSERT_EQ(owned->Send("ok", 2, &sent), 0) << ErrorTreeText();
+    EXPECT_EQ(ReceiveAll(client, 2), "ok") << ErrorTreeText();
 }
 
 TEST(SocketTCP, AcceptOnAClosedSocketFails)

@@ -93,7 +93,7 @@ TEST(SocketInterfaces, SameSubnetOfTheLocalAddresses)
 TEST(SocketUDP, OpenTwiceAndPortInUse)
 {
     KSocketUDP first;
-    ASSERT_EQ(first.Open(kGroupPort), 0);
+    ASSERT_EQ(first.Open(kGroupPort), 0) << ErrorTreeText();
     const int descriptor = first.GetDescriptor();
     EXPECT_EQ(first.Open(kGroupPort + 1), 4301);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {4301}));
@@ -110,11 +110,11 @@ TEST(SocketUDP, DatagramCarriesItsSender)
 {
     KSocketUDP receiver;
     KSocketUDP sender;
-    ASSERT_EQ(receiver.Open(kGroupPort), 0);
-    ASSERT_EQ(sender.Open(0), 0);
+    ASSERT_EQ(receiver.Open(kGroupPort), 0) << ErrorTreeText();
+    ASSERT_EQ(sender.Open(0), 0) << ErrorTreeText();
 
     int sent = -1;
-    ASSERT_EQ(sender.Send("datagram", 8, "127.0.0.1", kGroupPort, &sent), 0);
+    ASSERT_EQ(sender.Send("datagram", 8, "127.0.0.1", kGroupPort, &sent), 0) << ErrorTreeText();
     EXPECT_EQ(sent, 8);
     Datagram d = ReceiveOne(receiver);
     EXPECT_EQ(d.result, 0);
@@ -123,7 +123,7 @@ TEST(SocketUDP, DatagramCarriesItsSender)
     EXPECT_EQ(d.port, LocalPort(sender));
 
     // A longer datagram is cut to the capacity, and the rest is gone.
-    ASSERT_EQ(sender.Send("0123456789", 10, "192.0.2.1", kGroupPort, &sent), 0);
+    ASSERT_EQ(sender.Send("0123456789", 10, "192.0.2.1", kGroupPort, &sent), 0) << ErrorTreeText();
     d = ReceiveOne(receiver, 4);
     EXPECT_EQ(d.result, 0);
     EXPECT_EQ(d.data, "0123");
@@ -134,7 +134,7 @@ TEST(SocketUDP, DatagramCarriesItsSender)
 TEST(SocketUDP, ReceiveWithNothingWaitingWouldBlock)
 {
     KSocketUDP socket;
-    ASSERT_EQ(socket.Open(0), 0);
+    ASSERT_EQ(socket.Open(0), 0) << ErrorTreeText();
     ASSERT_EQ(socket.SetNonBlocking(), 0);
     PlantSentinel();
     char buffer[8];
@@ -178,7 +178,7 @@ TEST(SocketUDP, InterruptedReceiveIsRepeated)
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
     KSocketUDP receiver;
-    ASSERT_EQ(receiver.Open(kGroupPort), 0);
+    ASSERT_EQ(receiver.Open(kGroupPort), 0) << ErrorTreeText();
     std::atomic<pid_t> thread {0};
     Datagram d;
     std::thread reader([&] {
@@ -204,9 +204,9 @@ TEST(SocketUDP, InterruptedReceiveIsRepeated)
         usleep(1000);
 
     KSocketUDP sender;
-    ASSERT_EQ(sender.Open(0), 0);
+    ASSERT_EQ(sender.Open(0), 0) << ErrorTreeText();
     int sent = 0;
-    ASSERT_EQ(sender.Send("after", 5, "127.0.0.1", kGroupPort, &sent), 0);
+    ASSERT_EQ(sender.Send("after", 5, "127.0.0.1", kGroupPort, &sent), 0) << ErrorTreeText();
     reader.join();
     sigaction(SIGUSR1, &previous, nullptr);
 
@@ -219,7 +219,7 @@ TEST(SocketUDP, InterruptedReceiveIsRepeated)
 TEST(SocketUDP, SendToANonGroupAddressTakesTheSingleSend)
 {
     KSocketUDP socket;
-    ASSERT_EQ(socket.Open(0), 0);
+    ASSERT_EQ(socket.Open(0), 0) << ErrorTreeText();
     int sent = -1;
     // 240.0.0.1 is no group, and the test network has no route to it.
     EXPECT_EQ(socket.Send("x", 1, "240.0.0.1", kGroupPort, &sent), 4302);
@@ -242,12 +242,12 @@ TEST(SocketMulticast, JoinedSocketReceivesTheGroupDatagramWithItsSender)
         SCOPED_TRACE(interfaceAddress);
         KSocketUDP receiver;
         KSocketUDP sender;
-        ASSERT_EQ(receiver.Open(kGroupPort), 0);
-        ASSERT_EQ(receiver.JoinMulticastGroup(kGroup, interfaceAddress), 0);
-        ASSERT_EQ(sender.Open(0), 0);
+        ASSERT_EQ(receiver.Open(kGroupPort), 0) << ErrorTreeText();
+        ASSERT_EQ(receiver.JoinMulticastGroup(kGroup, interfaceAddress), 0) << ErrorTreeText();
+        ASSERT_EQ(sender.Open(0), 0) << ErrorTreeText();
 
         int sent = -1;
-        ASSERT_EQ(sender.Send("echo request", 12, kGroup, kGroupPort, &sent), 0);
+        ASSERT_EQ(sender.Send("echo request", 12, kGroup, kGroupPort, &sent), 0) << ErrorTreeText();
         EXPECT_EQ(sent, 12);
         const Datagram d = ReceiveOne(receiver);
         EXPECT_EQ(d.result, 0);
@@ -256,7 +256,7 @@ TEST(SocketMulticast, JoinedSocketReceivesTheGroupDatagramWithItsSender)
         EXPECT_EQ(d.port, LocalPort(sender));
 
         EXPECT_EQ(receiver.LeaveMulticastGroup(kGroup), 0);
-        ASSERT_EQ(sender.Send("after leave", 11, kGroup, kGroupPort, &sent), 0);
+        ASSERT_EQ(sender.Send("after leave", 11, kGroup, kGroupPort, &sent), 0) << ErrorTreeText();
         EXPECT_FALSE(WaitReadable(receiver, 200));
     }
 }
@@ -264,7 +264,7 @@ TEST(SocketMulticast, JoinedSocketReceivesTheGroupDatagramWithItsSender)
 TEST(SocketMulticast, RefusedGroupsAndInterfaces)
 {
     KSocketUDP socket;
-    ASSERT_EQ(socket.Open(kGroupPort), 0);
+    ASSERT_EQ(socket.Open(kGroupPort), 0) << ErrorTreeText();
 
     EXPECT_EQ(socket.JoinMulticastGroup("10.0.0.1", ""), 4305);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {4305}));
@@ -279,7 +279,7 @@ TEST(SocketMulticast, RefusedGroupsAndInterfaces)
     EXPECT_NE(socket.GetDescriptor(), -1);
 
     // A second membership of the same group is refused; the first stays.
-    ASSERT_EQ(socket.JoinMulticastGroup(kGroup, nullptr), 0);
+    ASSERT_EQ(socket.JoinMulticastGroup(kGroup, nullptr), 0) << ErrorTreeText();
     EXPECT_EQ(socket.JoinMulticastGroup(kGroup, ""), 4304);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {4018, 4304}));
     EXPECT_NE(socket.GetDescriptor(), -1);

@@ -56,11 +56,11 @@ TEST(SocketMulticastInterfaces, GroupSendGoesOutOfEveryEthernetAddress)
 
     KSocketUDP receiver;
     KSocketUDP sender;
-    ASSERT_EQ(receiver.Open(kPort), 0);
-    ASSERT_EQ(receiver.JoinMulticastGroup(kGroup, ""), 0);
-    ASSERT_EQ(sender.Open(0), 0);
+    ASSERT_EQ(receiver.Open(kPort), 0) << ErrorTreeText();
+    ASSERT_EQ(receiver.JoinMulticastGroup(kGroup, ""), 0) << ErrorTreeText();
+    ASSERT_EQ(sender.Open(0), 0) << ErrorTreeText();
     int sent = -1;
-    ASSERT_EQ(sender.Send("twice", 5, kGroup, kPort, &sent), 0);
+    ASSERT_EQ(sender.Send("twice", 5, kGroup, kPort, &sent), 0) << ErrorTreeText();
     EXPECT_EQ(sent, 5);
 
     std::vector<std::string> senders;
@@ -69,7 +69,7 @@ TEST(SocketMulticastInterfaces, GroupSendGoesOutOfEveryEthernetAddress)
         std::string address;
         int port = 0;
         int received = 0;
-        ASSERT_EQ(receiver.Receive(buffer, sizeof buffer, address, &port, &received), 0);
+        ASSERT_EQ(receiver.Receive(buffer, sizeof buffer, address, &port, &received), 0) << ErrorTreeText();
         EXPECT_EQ(std::string(buffer, received), "twice");
         senders.push_back(address);
     }
@@ -77,15 +77,15 @@ TEST(SocketMulticastInterfaces, GroupSendGoesOutOfEveryEthernetAddress)
 
     // The interface stays set to the last address: a single send now leaves through eth1.
     KSocketUDP only;
-    ASSERT_EQ(only.Open(kPort + 1), 0);
-    ASSERT_EQ(only.JoinMulticastGroup(kGroup, "198.51.100.1"), 0);
-    ASSERT_EQ(sender.SendToCurrentInterface("one", 3, kGroup, kPort + 1, &sent), 0);
+    ASSERT_EQ(only.Open(kPort + 1), 0) << ErrorTreeText();
+    ASSERT_EQ(only.JoinMulticastGroup(kGroup, "198.51.100.1"), 0) << ErrorTreeText();
+    ASSERT_EQ(sender.SendToCurrentInterface("one", 3, kGroup, kPort + 1, &sent), 0) << ErrorTreeText();
     ASSERT_TRUE(WaitReadable(only, 5000));
     char buffer[8];
     std::string address;
     int port = 0;
     int received = 0;
-    ASSERT_EQ(only.Receive(buffer, sizeof buffer, address, &port, &received), 0);
+    ASSERT_EQ(only.Receive(buffer, sizeof buffer, address, &port, &received), 0) << ErrorTreeText();
     EXPECT_EQ(address, "198.51.100.1");
 
     // A socket joined on one interface cannot drop the membership on the other.
@@ -103,12 +103,12 @@ TEST(SocketMulticastInterfaces, WithoutEthernetAddressesNothingIsSent)
     EXPECT_FALSE(KSocket::IsSameSubnet("127.0.0.1", "0.0.0.0", "192.0.2.1"));
 
     KSocketUDP socket;
-    ASSERT_EQ(socket.Open(kPort), 0);
-    EXPECT_EQ(socket.JoinMulticastGroup(kGroup, ""), 0);
+    ASSERT_EQ(socket.Open(kPort), 0) << ErrorTreeText();
+    EXPECT_EQ(socket.JoinMulticastGroup(kGroup, ""), 0) << ErrorTreeText();
     EXPECT_EQ(socket.JoinMulticastGroup(kGroup, "192.0.2.1"), 4308);
-    ASSERT_EQ(socket.Open(kPort), 0);
+    ASSERT_EQ(socket.Open(kPort), 0) << ErrorTreeText();
     int sent = 99;
-    EXPECT_EQ(socket.Send("x", 1, kGroup, kPort, &sent), 0);
+    EXPECT_EQ(socket.Send("x", 1, kGroup, kPort, &sent), 0) << ErrorTreeText();
     EXPECT_EQ(sent, 99);
     EXPECT_FALSE(WaitReadable(socket, 100));
 }

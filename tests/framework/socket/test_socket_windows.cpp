@@ -4,6 +4,7 @@
 
 #include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
+#include "error_tree_text.h"
 #include "peers/peer_program_windows.h"
 #include "socket/KSocket.h"
 #include "socket/KSocketError.h"
@@ -69,23 +70,23 @@ TEST(WindowsSocketLibrary, AcquiredAndReleasedInPairs)
         // the socket's intact.
         KSocketUDP socket;
         KSocket::ReleaseSocketLibrary();
-        EXPECT_EQ(socket.Open(0), 0);
+        EXPECT_EQ(socket.Open(0), 0) << ErrorTreeText();
     }
     KSocketUDP later;
-    EXPECT_EQ(later.Open(0), 0);
+    EXPECT_EQ(later.Open(0), 0) << ErrorTreeText();
 }
 
 TEST(WindowsTcp, EchoWithASecondProgram)
 {
     KSocketTCP server;
-    ASSERT_EQ(server.OpenServerSocket(0, 1), 0);
+    ASSERT_EQ(server.OpenServerSocket(0, 1), 0) << ErrorTreeText();
     const unsigned short port = BoundPort(static_cast<unsigned long long>(server.GetDescriptor()));
     ASSERT_NE(port, 0);
 
     PeerProgram peer;
     ASSERT_TRUE(peer.Start("loopback_peer", {"tcp-echo", std::to_string(port)}));
     KSocketTCP* accepted = nullptr;
-    ASSERT_EQ(server.AcceptConnection(&accepted, 10, 0), 0);
+    ASSERT_EQ(server.AcceptConnection(&accepted, 10, 0), 0) << ErrorTreeText();
     ASSERT_NE(accepted, nullptr);
     std::unique_ptr<KSocketTCP> connection(accepted);
 
@@ -101,10 +102,11 @@ TEST(WindowsTcp, EchoWithASecondProgram)
     std::size_t sent = 0;
     while (sent < message.size()) {
         int count = 0;
-        ASSERT_EQ(connection->Send(message.data() + sent, static_cast<int>(message.size() - sent), &count), 0);
+        ASSERT_EQ(connection->Send(message.data() + sent, static_cast<int>(message.size() - sent), &count), 0)
+            << ErrorTreeText();
         sent += static_cast<std::size_t>(count);
     }
-    EXPECT_EQ(ReceiveExactly(*connection, message.size()), message);
+    EXPECT_EQ(ReceiveExactly(*connection, message.size()), message) << ErrorTreeText();
     connection->Close();
     EXPECT_EQ(peer.Finish(), 0);
 }
@@ -113,12 +115,12 @@ TEST(WindowsTcp, NonBlockingConnectAndWouldBlock)
 {
     // The client's connect is non-blocking: it would block, and goes on in the background.
     KSocketTCP server;
-    ASSERT_EQ(server.OpenServerSocket(0, 1), 0);
+    ASSERT_EQ(server.OpenServerSocket(0, 1), 0) << ErrorTreeText();
     const unsigned short port = BoundPort(static_cast<unsigned long long>(server.GetDescriptor()));
     KSocketTCP client;
-    ASSERT_EQ(client.OpenClientSocket("127.0.0.1", port, 10, 0), 0);
+    ASSERT_EQ(client.OpenClientSocket("127.0.0.1", port, 10, 0), 0) << ErrorTreeText();
     KSocketTCP* accepted = nullptr;
-    ASSERT_EQ(server.AcceptConnection(&accepted, 10, 0), 0);
+    ASSERT_EQ(server.AcceptConnection(&accepted, 10, 0), 0) << ErrorTreeText();
     std::unique_ptr<KSocketTCP> connection(accepted);
     ASSERT_NE(connection, nullptr);
 
@@ -132,8 +134,8 @@ TEST(WindowsTcp, NonBlockingConnectAndWouldBlock)
     EXPECT_FALSE(client.IsConnectionLost());
 
     int sent = 0;
-    ASSERT_EQ(connection->Send("x", 1, &sent), 0);
-    EXPECT_EQ(ReceiveExactly(client, 1), "x");
+    ASSERT_EQ(connection->Send("x", 1, &sent), 0) << ErrorTreeText();
+    EXPECT_EQ(ReceiveExactly(client, 1), "x") << ErrorTreeText();
 }
 
 TEST(WindowsTcp, RefusedConnectIsTheRootOfTheFailure)
@@ -152,7 +154,7 @@ TEST(WindowsTcp, RefusedConnectIsTheRootOfTheFailure)
 TEST(WindowsUdp, EchoWithASecondProgram)
 {
     KSocketUDP socket;
-    ASSERT_EQ(socket.Open(0), 0);
+    ASSERT_EQ(socket.Open(0), 0) << ErrorTreeText();
     const unsigned short port = BoundPort(static_cast<unsigned long long>(socket.GetDescriptor()));
     ASSERT_NE(port, 0);
 
@@ -163,7 +165,7 @@ TEST(WindowsUdp, EchoWithASecondProgram)
     int senderPort = 0;
     int got = 0;
     ASSERT_TRUE(WaitReadable(socket.GetDescriptor(), 10));
-    ASSERT_EQ(socket.Receive(buffer, sizeof buffer, sender, &senderPort, &got), 0);
+    ASSERT_EQ(socket.Receive(buffer, sizeof buffer, sender, &senderPort, &got), 0) << ErrorTreeText();
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "ready");
     EXPECT_EQ(sender, "127.0.0.1");
 
@@ -171,10 +173,11 @@ TEST(WindowsUdp, EchoWithASecondProgram)
     int sent = 0;
     ASSERT_EQ(socket.Send(datagram.data(), static_cast<int>(datagram.size()), "127.0.0.1",
                           static_cast<uint16_t>(senderPort), &sent),
-              0);
+              0)
+        << ErrorTreeText();
     EXPECT_EQ(sent, static_cast<int>(datagram.size()));
     ASSERT_TRUE(WaitReadable(socket.GetDescriptor(), 10));
-    ASSERT_EQ(socket.Receive(buffer, sizeof buffer, sender, &senderPort, &got), 0);
+    ASSERT_EQ(socket.Receive(buffer, sizeof buffer, sender, &senderPort, &got), 0) << ErrorTreeText();
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), datagram);
     EXPECT_EQ(peer.Finish(), 0);
 }
@@ -183,10 +186,10 @@ TEST(WindowsUdp, TheAddressIsReusedBeforeTheBind)
 {
     // On Windows several programs of one host listen on one port.
     KSocketUDP first;
-    ASSERT_EQ(first.Open(0), 0);
+    ASSERT_EQ(first.Open(0), 0) << ErrorTreeText();
     const unsigned short port = BoundPort(static_cast<unsigned long long>(first.GetDescriptor()));
     KSocketUDP second;
-    EXPECT_EQ(second.Open(port), 0);
+    EXPECT_EQ(second.Open(port), 0) << ErrorTreeText();
 }
 
 TEST(WindowsHost, TheEntryIsTheCallersOwnCopy)

@@ -6,6 +6,7 @@
 // passes them at once (paced_clock.h).
 
 #include "error/KErrorHandler.h"
+#include "error_tree_text.h"
 #include "framework/archive/error_codes.h"
 #include "launcher/corvel/KCorvelClientInfo.h"
 #include "launcher/corvel/KCorvelConnection.h"
@@ -89,7 +90,7 @@ void HandleWhile(KCorvelConnection& connection, const std::function<bool()>& con
 {
     const Clock::time_point start = Clock::now();
     while (condition() && MillisecondsSince(start) < 5000) {
-        ASSERT_EQ(connection.HandleEvents(), 0);
+        ASSERT_EQ(connection.HandleEvents(), 0) << ErrorTreeText();
         KSleep(1);
     }
 }
@@ -112,7 +113,7 @@ void HandleUntil(KCorvelConnection& connection, const Results& results, std::siz
 {
     const Clock::time_point start = Clock::now();
     while (results.calls.size() < count && MillisecondsSince(start) < 5000) {
-        ASSERT_EQ(connection.HandleEvents(), 0);
+        ASSERT_EQ(connection.HandleEvents(), 0) << ErrorTreeText();
         KSleep(1);
     }
 }
@@ -174,14 +175,14 @@ TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
     PacedClock clock;
     auto connection = MakeConnection(clock);
     std::string address;
-    ASSERT_EQ(ConnectPaced(clock, *connection, &address), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    ASSERT_EQ(ConnectPaced(clock, *connection, &address), 0) << ErrorTreeText();
     // The first scan waited for the opening delay from construction.
     EXPECT_GE(clock.Elapsed(), 3218);
     EXPECT_EQ(address, "192.0.2.1");
     EXPECT_EQ(connection->GetClient().GetState(), KCorvelConnectionClient::kConnected);
 
     Results results;
-    EXPECT_EQ(connection->QueueDescribe(&results), 0);
+    EXPECT_EQ(connection->QueueDescribe(&results), 0) << ErrorTreeText();
     EXPECT_EQ(connection->QueueDisable(&results), 0);
     EXPECT_EQ(connection->QueueRemoteUpdate(&results, "dev", "SN1", "p"), 0);
     HandleUntil(*connection, results, 3);
@@ -235,14 +236,14 @@ TEST(CorvelConnection, AResultForAnotherRequestIsDropped)
     wrong.idOffset = 1;
     script.results = {wrong};
     Session session(script);
-    ASSERT_TRUE(session.ConnectAndQueueDisable());
+    ASSERT_TRUE(session.ConnectAndQueueDisable()) << ErrorTreeText();
 
     // The result names request 1 while request 0 waits: reported, dropped, and not an error of
     // the pass.
     const Clock::time_point start = Clock::now();
     while (KErrorHandler::GetInstance()->GetRootErrorCode() != KCorvelConnection::kErrorResultUnexpected
            && MillisecondsSince(start) < 5000) {
-        ASSERT_EQ(session.connection->HandleEvents(), 0);
+        ASSERT_EQ(session.connection->HandleEvents(), 0) << ErrorTreeText();
         KSleep(5);
     }
     EXPECT_EQ(ErrorCodes(), std::vector<int>{134928});
@@ -255,7 +256,7 @@ TEST(CorvelConnection, ConnectsAfterARefusalOnTheRepeatedEchoReply)
     CorvelServerScript script;
     script.accept = CorvelServerScript::RefuseOnce;
     Session session(script);
-    ASSERT_TRUE(session.Connect()) << KErrorHandler::GetInstance()->GetErrorString();
+    ASSERT_TRUE(session.Connect()) << ErrorTreeText();
     EXPECT_EQ(session.server.Frames('M').size(), 2u);
 }
 
@@ -325,7 +326,8 @@ TEST(CorvelConnection, ConnectingWhileConnectingOrConnectedChangesNothing)
         PacedClock clock;
         client.SetClock(clock);
         clock.HoldFrom(kFirstScanDoneMs);
-        ASSERT_EQ(client.ConnectToServer("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0);
+        ASSERT_EQ(client.ConnectToServer("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0)
+            << ErrorTreeText();
         EXPECT_EQ(client.result, KCorvelConnectionClient::kErrorAlreadyConnected);
         EXPECT_EQ(client.tree, std::vector<int>{134405});
         EXPECT_EQ(client.state, KCorvelConnectionClient::kConnecting);
@@ -339,7 +341,7 @@ TEST(CorvelConnection, ConnectingWhileConnectingOrConnectedChangesNothing)
     script.results = {CorvelResult()};
     Session session(script);
     KCorvelConnection& connection = *session.connection;
-    ASSERT_TRUE(session.Connect());
+    ASSERT_TRUE(session.Connect()) << ErrorTreeText();
     KNetObjectEthernetTCP* const primary = connection.GetClient().GetClientServerConnection();
     EXPECT_EQ(Connect(connection), KCorvelConnection::kErrorConnect);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{134405, 134902}));
@@ -370,12 +372,12 @@ TEST(CorvelConnection, TheTimeBudgetBoundsThePassOnThePrimaryConnection)
         KCorvelConnection& connection = *session.connection;
         States states;
         states.then = [&session] { session.clock.Advance(30); };
-        ASSERT_TRUE(session.ConnectAndQueueDisable(&states));
+        ASSERT_TRUE(session.ConnectAndQueueDisable(&states)) << ErrorTreeText();
         HandleWhile(connection, [&] { return states.seen.empty(); });
 
         std::vector<std::size_t> seen = {states.seen.size()};
         while (connection.GetClient().GetState() == KCorvelConnectionClient::kConnected && seen.size() < 10) {
-            ASSERT_EQ(connection.HandleEvents(), 0);
+            ASSERT_EQ(connection.HandleEvents(), 0) << ErrorTreeText();
             seen.push_back(states.seen.size());
         }
         EXPECT_EQ(seen, c.seenAfterEachPass);
@@ -432,7 +434,7 @@ TEST(CorvelConnection, OnlyTheOutermostPassClosesAfterADisconnectOrALoss)
         NestedPass inner;
         States states;
         states.then = [&] { inner.Run(connection, [&c](int result) { return c.untilFailure && result == 0; }); };
-        ASSERT_TRUE(session.ConnectAndQueueDisable(&states));
+        ASSERT_TRUE(session.ConnectAndQueueDisable(&states)) << ErrorTreeText();
         const Clock::time_point start = Clock::now();
         int outer = 0;
         while (states.seen.empty() && MillisecondsSince(start) < 5000 && (outer = connection.HandleEvents()) == 0)
@@ -461,7 +463,7 @@ TEST(CorvelConnection, APassInsideARequestsWaitLeavesTheConnectionsToTheNextPass
         inner.Run(connection, [](int) { return false; });
         session.clock.Release();   // the wait may now run out
     };
-    ASSERT_TRUE(session.Connect(&states));
+    ASSERT_TRUE(session.Connect(&states)) << ErrorTreeText();
     connection.HandleEvents();
     ASSERT_EQ(connection.QueueDisable(&session.results), 0);
     EXPECT_EQ(connection.QueueDisable(&session.results), KCorvelConnection::kErrorQueueDisable);
@@ -508,9 +510,9 @@ TEST(CorvelConnection, AHandlerThatDisconnectsLeavesTheClosingToTheOutermostPass
             disconnected = connection.DisconnectFromCorvel();
             stateInside = connection.GetClient().GetState();
         };
-        ASSERT_TRUE(session.Connect(&states));
+        ASSERT_TRUE(session.Connect(&states)) << ErrorTreeText();
         // The registration is taken in by a pass, before the request's wait.
-        ASSERT_EQ(connection.HandleEvents(), 0);
+        ASSERT_EQ(connection.HandleEvents(), 0) << ErrorTreeText();
 
         EXPECT_EQ(connection.QueueDisable(&session.results), 0);
         HandleWhile(connection, [&] { return states.seen.empty(); });
@@ -545,7 +547,7 @@ TEST(CorvelConnection, ALostConnectionBringsIdle)
         script.results = {CorvelResult()};
         script.end = c.end;
         Session session(script);
-        ASSERT_TRUE(session.ConnectAndQueueDisable());
+        ASSERT_TRUE(session.ConnectAndQueueDisable()) << ErrorTreeText();
 
         const Clock::time_point start = Clock::now();
         int handled = 0;
@@ -641,7 +643,7 @@ TEST(CorvelConnector, VersionTwoFromThisComputerConnectsWithoutARoute)
     KCorvelConnector connector(&client, info);
     PacedClock clock;
     connector.SetClock(clock);
-    EXPECT_EQ(RunConnector(connector, clock, [&client] { return client.established > 0; }), 0);
+    EXPECT_EQ(RunConnector(connector, clock, [&client] { return client.established > 0; }), 0) << ErrorTreeText();
     EXPECT_EQ(client.established, 1);
     EXPECT_EQ(connector.GetState(), KDoubleConnectionConnector::IDLE);
 }

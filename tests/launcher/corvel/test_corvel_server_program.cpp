@@ -4,6 +4,7 @@
 
 #include "archive/KXmlDocument.h"
 #include "error/KErrorHandler.h"
+#include "error_tree_text.h"
 #include "framework/archive/error_codes.h"
 #include "launcher/corvel/KSynchronousCorvelConnection.h"
 #include "peers/corvel_description.h"
@@ -28,7 +29,7 @@ std::unique_ptr<KSynchronousCorvelConnection> ConnectedFacade()
 {
     auto facade = std::make_unique<KSynchronousCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, 0);
     EXPECT_EQ(facade->ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0)
-        << KErrorHandler::GetInstance()->GetErrorString();
+        << ErrorTreeText();
     return facade;
 }
 
@@ -57,9 +58,9 @@ TEST(CorvelServerProgram, DescribesTheInstallationAndRefusesTheUpdateAsAsked)
     ASSERT_TRUE(server.WaitForLine("listening"));
     {
         auto facade = ConnectedFacade();
-        EXPECT_EQ(facade->Disable(), 0) << KErrorHandler::GetInstance()->GetErrorString();
+        EXPECT_EQ(facade->Disable(), 0) << ErrorTreeText();
         std::string document;
-        EXPECT_EQ(facade->Describe(document), 0) << KErrorHandler::GetInstance()->GetErrorString();
+        EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
         framepeer::CorvelDescriptionData data;
         data.controllers[0] = {"SN-7", "10.1.2.3"};
         EXPECT_EQ(document, Variant("two-devices", data));
@@ -118,7 +119,7 @@ TEST(CorvelServerProgram, GivesADocumentFromAFileAndLeavesADisableUnanswered)
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{135223, 135213}));
     EXPECT_TRUE(server.WaitForLine("no result for request 0"));
     std::string document;
-    EXPECT_EQ(facade->Describe(document), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
     EXPECT_EQ(document, contents);
     std::remove(path);
 }

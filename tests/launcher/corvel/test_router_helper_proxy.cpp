@@ -3,6 +3,7 @@
 // nobody but the service can answer.
 
 #include "error/KErrorHandler.h"
+#include "error_tree_text.h"
 #include "framework/archive/error_codes.h"
 #include "framework/error/error_table.h"
 #include "launcher/corvel/KRouterHelperProxy.h"
@@ -95,7 +96,7 @@ TEST_F(RouterHelperProxyTest, RouteThroughAnInterfaceIsOneDatagramEndedByTheAckn
     StartService({Answer(RouterAnswer::Acknowledgement)});
     EXPECT_FALSE(proxy->AreSocketsOpen());
     EXPECT_EQ(proxy->AddRoute("10.1.2.3", "eth0"), 0);
-    EXPECT_TRUE(proxy->AreSocketsOpen());
+    EXPECT_TRUE(proxy->AreSocketsOpen()) << ErrorTreeText();
     ExpectRequest(944, U16(8) + "10.1.2.3" + U16(4) + "eth0");
 }
 
@@ -110,7 +111,7 @@ TEST_F(RouterHelperProxyTest, EachOperationSendsItsRequest)
     EXPECT_EQ(proxy->SetLANname("lan1"), 0);
     EXPECT_EQ(proxy->GetLANnetworkGateway(), "0.0.0.0");
     EXPECT_EQ(proxy->UpdateLANnetworkGateway(), 0);
-    EXPECT_EQ(proxy->TestNetworkConnection(), 0);
+    EXPECT_EQ(proxy->TestNetworkConnection(), 0) << ErrorTreeText();
 
     ExpectRequest(937, U16(8) + "10.0.0.9");
     ExpectRequest(938, U16(8) + "10.0.0.9");
@@ -128,7 +129,7 @@ TEST_F(RouterHelperProxyTest, NetworkStatusOtherThanOneIsDown)
     // Status 2, then an acknowledgement, which ends the wait but says nothing of the network.
     StartService({Answer(RouterAnswer::NetworkStatus, 1), Answer(RouterAnswer::NetworkStatus, 2),
                   Answer(RouterAnswer::Acknowledgement)});
-    EXPECT_EQ(proxy->TestNetworkConnection(), 0);
+    EXPECT_EQ(proxy->TestNetworkConnection(), 0) << ErrorTreeText();
     EXPECT_EQ(proxy->TestNetworkConnection(), KRouterHelperProxy::kErrorNetworkDown);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{93303});
     EXPECT_FALSE(proxy->IsNetworkUp());

@@ -5,6 +5,7 @@
 
 #include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
+#include "error_tree_text.h"
 #include "framework/archive/error_codes.h"
 #include "launcher/corvel/KCorvelConnectionClient.h"
 #include "launcher/corvel/KSynchronousCorvelConnection.h"
@@ -118,17 +119,17 @@ TEST(SynchronousCorvelConnection, ConnectsAndTheLaunchersRequestsSucceed)
 
     auto facade = MakeFacade();
     std::string address;
-    ASSERT_EQ(ConnectLocally(*facade, &address), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    ASSERT_EQ(ConnectLocally(*facade, &address), 0) << ErrorTreeText();
     EXPECT_EQ(address, "192.0.2.1");
 
-    EXPECT_EQ(facade->Disable(), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(facade->Disable(), 0) << ErrorTreeText();
     // A result already in ends a wait at once.
     EXPECT_EQ(facade->WaitForResult(), 0);
     std::string document = "stale";
-    EXPECT_EQ(facade->Describe(document), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
     EXPECT_EQ(document, description);
     // An empty description is delivered as such.
-    EXPECT_EQ(facade->Describe(document), 0);
+    EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
     EXPECT_EQ(document, "");
     EXPECT_EQ(facade->LaunchRemoteUpdate("Dravnet driver", "SN 0815", ""), 0);
     // The chatty server reported state 3 before each acknowledgement.
@@ -153,14 +154,14 @@ TEST(SynchronousCorvelConnection, FailureResultsCarryTheServersTreeAndLaterReque
                       CorvelResult()};
     CorvelServer server(script);
     auto facade = MakeFacade();
-    ASSERT_EQ(ConnectLocally(*facade), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    ASSERT_EQ(ConnectLocally(*facade), 0) << ErrorTreeText();
 
     EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{4711, 136802, 135221, 135213}));
 
     // Every result rewrites the result text: a success after a failure is a success.
     std::string document;
-    EXPECT_EQ(facade->Describe(document), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
     EXPECT_EQ(document, "<Description/>");
 
     // A failed describe leaves the caller's document as it was.
@@ -171,7 +172,7 @@ TEST(SynchronousCorvelConnection, FailureResultsCarryTheServersTreeAndLaterReque
     EXPECT_EQ(facade->LaunchRemoteUpdate("Dravnet driver", "SN1", ""), KSynchronousCorvelConnection::kErrorLaunchRemoteUpdate);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{4712, 4714, 136802, 135221, 135220}));
 
-    EXPECT_EQ(facade->Disable(), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    EXPECT_EQ(facade->Disable(), 0) << ErrorTreeText();
 }
 
 TEST(SynchronousCorvelConnection, ResultsThatNeverComeTimeOutAfterFiveSeconds)
@@ -180,7 +181,7 @@ TEST(SynchronousCorvelConnection, ResultsThatNeverComeTimeOutAfterFiveSeconds)
     script.results = {Silence(), Silence(), Silence()};
     CorvelServer server(script);
     auto facade = MakeFacade();
-    ASSERT_EQ(ConnectLocally(*facade), 0) << KErrorHandler::GetInstance()->GetErrorString();
+    ASSERT_EQ(ConnectLocally(*facade), 0) << ErrorTreeText();
     // The waits run on a clock the test moves: each 1 ms pause moves it by 1 ms.
     ManualClock clock;
     facade->SetClock(clock);

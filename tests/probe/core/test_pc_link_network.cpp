@@ -24,11 +24,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using framepeer::PeerProgram;
@@ -113,7 +115,7 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            EXPECT_EQ(link.Go(), 0);
+            EXPECT_EQ(link.Go(), 0) << ErrorTreeText();
             if (done())
                 return true;
             if (std::chrono::steady_clock::now() > deadline)
@@ -141,6 +143,20 @@ protected:
     }
 
     bool RunUntilConnected() { return RunUntilLine(*pc, "probeConnected") && link.GetStateIndex() == Link::kConnected; }
+
+    // What the fakes saw, where a test failed.
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        const std::pair<const char*, PeerProgram*> fakes[] = {{"service", service.get()}, {"pc", pc.get()}};
+        for (const auto& fake : fakes) {
+            if (fake.second) {
+                for (const Line& line : fake.second->Lines(100))
+                    std::fprintf(stderr, "%s: %s\n", fake.first, line.text.c_str());
+            }
+        }
+    }
 
     std::unique_ptr<KRouterHelperBase> RecordingHelper()
     {

@@ -519,7 +519,7 @@ TEST_F(PcPeerTest, ReportsArriveFramedAsTheyAreEncoded)
                 continue;
             SCOPED_TRACE(g.name);
             const MessagePtr message = g.sent();
-            ASSERT_EQ(message->GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0);
+            ASSERT_EQ(message->GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0) << ErrorTreeText();
             framepeer::Header header;
             Bytes body;
             NextFrame(header, body);
@@ -553,7 +553,7 @@ TEST_F(PcPeerTest, TheConnectionRequestWaitsForItsAnswer)
     });
     KMessageSondrix2ApplicationPC_requestConnection request(1, "NMB-2001", 0);
     ClearErrors();
-    EXPECT_EQ(request.GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0);
+    EXPECT_EQ(request.GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0) << ErrorTreeText();
     EXPECT_EQ(ErrorCodes(), std::vector<int> {0});
     EXPECT_EQ(link.calls, (Calls {"SetFeedbackLed(0,500,100,100)", "HandleReplyToRequestConnection(1,1)",
                                   "HandleReplyToRequestConnection(1,1)"}));
@@ -618,7 +618,7 @@ TEST_F(PcPeerTest, TheLifetickAnswerCarriesNoReplyToNumber)
         std::string frame;
         return ReadAndReport(context, header, frame) ? 0 : 2;
     });
-    EXPECT_EQ(ReactToNext(), 0);
+    EXPECT_EQ(ReactToNext(), 0) << ErrorTreeText();
     framepeer::Header header;
     Bytes body;
     NextFrame(header, body);

@@ -56,7 +56,7 @@ protected:
         daemonClock_.Hold();
         meta_->SetTimingBoardClocks(daemonClock_, daemonClock_);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(0, meta_->ConnectToProbe());
+        EXPECT_EQ(0, meta_->ConnectToProbe()) << ErrorTreeText();
         testing::internal::GetCapturedStdout();
         ResetErrors();
         return *meta_;

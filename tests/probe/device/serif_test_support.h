@@ -4,6 +4,7 @@
 // Tests against the fake serial-interface daemon (peers/serif_daemon_process.h): a private
 // socket directory, the daemon on demand, and the client's own socket removed afterwards.
 
+#include "error_tree_text.h"
 #include "framework/archive/error_codes.h"
 #include "peers/serif_daemon_process.h"
 #include "peers/serif_peer.h"
@@ -105,6 +106,12 @@ protected:
 
     void TearDown() override
     {
+        // What the daemon saw, where the test failed: its last lines tell most.
+        if (HasFailure() && daemon_) {
+            const std::vector<std::string>& lines = daemon_->Lines(100);
+            for (std::size_t i = lines.size() > 200 ? lines.size() - 200 : 0; i < lines.size(); ++i)
+                std::fprintf(stderr, "daemon: %s\n", lines[i].c_str());
+        }
         char own[64];
         std::snprintf(own, sizeof own, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
         struct stat status {};

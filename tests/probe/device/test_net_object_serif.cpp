@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<Net> Open()
     {
         auto net = std::make_unique<Net>(256, 256, SocketPath());
-        EXPECT_TRUE(net->IsOpen());
+        EXPECT_TRUE(net->IsOpen()) << ErrorTreeText();
         return net;
     }
 };
@@ -79,7 +79,7 @@ TEST_F(NetObjectSerif, ACommandGoesOutWithItsNumberAndItsAnswerComesBack)
     EXPECT_TRUE(daemon_->WaitForLine("command id=2 reply=0 opcode=259 data="));
 
     KMessage* received = nullptr;
-    ASSERT_EQ(0, net->Receive(received));
+    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     std::unique_ptr<KMessage> owned(received);
     auto* answer = dynamic_cast<Answer*>(received);
     ASSERT_NE(nullptr, answer);
@@ -89,7 +89,7 @@ TEST_F(NetObjectSerif, ACommandGoesOutWithItsNumberAndItsAnswerComesBack)
 
     // Nothing more: the slot stays empty.
     received = nullptr;
-    EXPECT_EQ(0, net->Receive(received));
+    EXPECT_EQ(0, net->Receive(received)) << ErrorTreeText();
     EXPECT_EQ(nullptr, received);
 }
 
@@ -101,14 +101,14 @@ TEST_F(NetObjectSerif, AReceivedMessageKeepsTheDaemonsNumbers)
     // The slot's answer is reused.
     auto slot = std::make_unique<Answer>();
     KMessage* received = slot.get();
-    ASSERT_EQ(0, net->Receive(received));
+    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     EXPECT_EQ(slot.get(), received);
     EXPECT_EQ(7, slot->GetMessageNumber());
     EXPECT_EQ(5, slot->GetReplyToNumber());
     EXPECT_EQ(std::string("\x0d\x04\x01", 3), Bytes(*slot));
 
     // Numbers are cut to 16 bits.
-    ASSERT_EQ(0, net->Receive(received));
+    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     EXPECT_EQ(7, slot->GetMessageNumber());
     EXPECT_EQ(5, slot->GetReplyToNumber());
     EXPECT_EQ(std::string("\x00\x01", 2), Bytes(*slot));
@@ -210,7 +210,7 @@ TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
     ResetErrors();
     daemonClock_.Hold();
 
-    ASSERT_EQ(0, net->Receive(received));
+    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     std::unique_ptr<KMessage> owned(received);
     auto* answer = dynamic_cast<Answer*>(received);
     ASSERT_NE(nullptr, answer);
@@ -218,12 +218,12 @@ TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
     EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Bytes(*answer));
     owned.reset();
     received = nullptr;
-    ASSERT_EQ(0, net->Receive(received));
+    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     EXPECT_EQ(nullptr, received);
 
     Command version(264, 0, nullptr, 0);
     ASSERT_EQ(0, net->Send(&version));
-    ASSERT_EQ(0, net->Receive(received));
+    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     owned.reset(received);
     answer = dynamic_cast<Answer*>(received);
     ASSERT_NE(nullptr, answer);

@@ -26,7 +26,7 @@ protected:
         StartDaemon(script);
         auto board = std::make_unique<Board>(SocketPath());
         SetClocks(*board, silence);
-        EXPECT_EQ(0, board->ConnectToPeer());
+        EXPECT_EQ(0, board->ConnectToPeer()) << ErrorTreeText();
         ResetErrors();
         return board;
     }
@@ -129,7 +129,7 @@ TEST_F(TimingBoard, WithoutADaemonConnectingFailsAndLeavesTheBoardDisconnected)
 TEST_F(TimingBoard, ConnectingAgainDropsTheOldConnectionFirst)
 {
     auto board = Connected();
-    EXPECT_EQ(0, board->ConnectToPeer());
+    EXPECT_EQ(0, board->ConnectToPeer()) << ErrorTreeText();
     EXPECT_TRUE(daemon_->WaitForLine("client closed"));
     EXPECT_TRUE(daemon_->WaitForLine("client connected"));
     EXPECT_EQ(0, daemon_->LinesStartingWith("client refused", 0).size());
@@ -488,7 +488,7 @@ TEST_F(TimingBoard, ADaemonKilledMidExchangeGivesErrorsNotAHang)
     EXPECT_LT(Seconds(start), 20.0);
     // A new connection goes on.
     StartDaemon();
-    EXPECT_EQ(0, board->ConnectToPeer());
+    EXPECT_EQ(0, board->ConnectToPeer()) << ErrorTreeText();
     EXPECT_FALSE(board->IsConnectionLost());
 }
 
