@@ -214,7 +214,7 @@ protected:
     }
 };
 
-// The command line and the settings file.
+// The command line.
 class SondrixCommandLine : public SondrixProcess {};
 
 TEST_F(SondrixCommandLine, BadArgumentsExitOneAndCreateNoFile)
@@ -250,8 +250,11 @@ TEST_F(SondrixCommandLine, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 }
 
+// The settings file.
+class SondrixSettingsFile : public SondrixProcess {};
+
 // The message names each cause on a line of its own, with the file it is about.
-TEST_F(SondrixCommandLine, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
+TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
 {
     StartPeers();
     struct Case {
@@ -303,7 +306,7 @@ TEST_F(SondrixCommandLine, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetw
     EXPECT_TRUE(config_->LinesStartingWith("driverAlive", 0).empty());
 }
 
-TEST_F(SondrixCommandLine, ASettingsFileWithoutKeysStillStarts)
+TEST_F(SondrixSettingsFile, ASettingsFileWithoutKeysStillStarts)
 {
     work_.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"/>");
     StartPeers();

@@ -103,7 +103,10 @@ TEST(SerifPaths, Port2HasItsOwnDaemon)
         EXPECT_STREQ("/tmp/serif", serif_daemon_path(port)) << port;
 }
 
-TEST_F(SerifClient, ConnectResultFollowsTheAcceptReply)
+// The connection to the daemon and the client's own socket.
+class SerifConnect : public SerifClient {};
+
+TEST_F(SerifConnect, ConnectResultFollowsTheAcceptReply)
 {
     struct Case {
         const char* script;
@@ -138,7 +141,7 @@ TEST_F(SerifClient, ConnectResultFollowsTheAcceptReply)
     }
 }
 
-TEST_F(SerifClient, ASilentDaemonEndsTheConnectWithinItsLimit)
+TEST_F(SerifConnect, ASilentDaemonEndsTheConnectWithinItsLimit)
 {
     Start({"accept none"});
     const auto start = std::chrono::steady_clock::now();
@@ -147,7 +150,7 @@ TEST_F(SerifClient, ASilentDaemonEndsTheConnectWithinItsLimit)
     EXPECT_TRUE(daemon_->WaitForLine("client closed"));
 }
 
-TEST_F(SerifClient, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
+TEST_F(SerifConnect, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
 {
     const int before = OpenDescriptorCount();
     for (int attempt = 0; attempt < 20; ++attempt)
@@ -155,7 +158,7 @@ TEST_F(SerifClient, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
     EXPECT_EQ(before, OpenDescriptorCount());
 }
 
-TEST_F(SerifClient, ASecondClientIsRefusedWhileOneIsConnected)
+TEST_F(SerifConnect, ASecondClientIsRefusedWhileOneIsConnected)
 {
     Start();
     ASSERT_GE(Connect(), 0);
@@ -163,7 +166,7 @@ TEST_F(SerifClient, ASecondClientIsRefusedWhileOneIsConnected)
     EXPECT_TRUE(daemon_->WaitForLine("client refused: another client is connected"));
 }
 
-TEST_F(SerifClient, TheOwnSocketIsPrivate)
+TEST_F(SerifConnect, TheOwnSocketIsPrivate)
 {
     Start();
     ASSERT_GE(Connect(), 0);
@@ -173,7 +176,7 @@ TEST_F(SerifClient, TheOwnSocketIsPrivate)
     EXPECT_EQ(0700u, own.st_mode & 07777u);
 }
 
-TEST_F(SerifClient, OnlyASocketIsRemovedUnderTheOwnName)
+TEST_F(SerifConnect, OnlyASocketIsRemovedUnderTheOwnName)
 {
     Start();
     // A socket left behind under the name goes.
