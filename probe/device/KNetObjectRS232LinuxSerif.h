@@ -77,8 +77,8 @@ public:
     // Whether the connection is lost for good (see above).
     bool IsConnectionLost() const override { return stream_.closed; }
 
-    // The clock that the wait for the daemon's answers is measured on from now on, instead of
-    // the steady clock. Not owned: it must outlive the object.
+    // The clock that the waits for the daemon (its answers, the rest of a begun message) are
+    // measured on from now on, instead of the steady clock. Not owned: it must outlive the object.
     void SetClock(const KClock& clock) { stream_.clock = &clock; }
 
 private:

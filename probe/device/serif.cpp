@@ -133,18 +133,68 @@ bool SocketAddress(const char* path, sockaddr_un& address, socklen_t& length)
     return true;
 }
 
+// serif_msg_send, its wait measured on the clock.
+int SendMessage(int descriptor, const serif_msg* message, const KClock& clock)
+{
+    if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
+        serif_log_msg("serif_msg_send(): messagelength = %d exceeds maximum length\n", static_cast<int>(message->length));
+        return -3;
+    }
+    const std::size_t total = SERIFMSG_HEADERLEN + message->length;
+    const std::size_t written =
+        WriteFully(descriptor, reinterpret_cast<const uint8_t*>(message), total, Deadline(SERIF_ANSWER_WAIT_MS, clock));
+    if (written == total)
+        return 0;
+    if (written == 0)
+        return -1;
+    serif_log_ret("serif_msg_send(): only sent %d/%d bytes\n", static_cast<int>(written), static_cast<int>(total));
+    GiveUpStream(descriptor);
+    return -2;
+}
+
+// serif_msg_receive, the wait for the rest of a begun message measured on the clock.
+int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock)
+{
+    const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
+    bool closed = false;
+    std::size_t got = ReadFully(descriptor, reinterpret_cast<uint8_t*>(message), SERIFMSG_HEADERLEN, deadline, closed);
+    if (got < static_cast<std::size_t>(SERIFMSG_HEADERLEN)) {
+        serif_log_ret("serif_msg_receive(): while reading header, read %d/%d bytes\n", static_cast<int>(got),
+                      SERIFMSG_HEADERLEN);
+        if (got > 0)
+            GiveUpStream(descriptor);
+        return -1;
+    }
+    if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
+        serif_log_msg("serif_msg_receive(): messagelength = %d exceeds maximum length\n",
+                      static_cast<int>(message->length));
+        GiveUpStream(descriptor);
+        return -3;
+    }
+    if (message->length == 0)
+        return 0;
+    got = ReadFully(descriptor, message->data, message->length, deadline, closed);
+    if (got < message->length) {
+        serif_log_ret("serif_msg_receive(): while reading data, read %d/%d bytes\n", static_cast<int>(got),
+                      static_cast<int>(message->length));
+        GiveUpStream(descriptor);
+        return -2;
+    }
+    return 0;
+}
+
 const int kTimedOut = -8;
 const int kWaitFailed = -9;
 
 // Reads and drops the messages that are already there before a call sends anything: the daemon
 // sends only in answer, so each answers an earlier call that gave up waiting for it. 0, or the
 // negative result of reading one (a daemon that closed its end, or a message out of step).
-int DropWaitingAnswers(int descriptor, serif_stream& stream)
+int DropWaitingAnswers(int descriptor, serif_stream& stream, const KClock& clock)
 {
     pollfd entry {descriptor, POLLIN, 0};
     while (poll(&entry, 1, 0) > 0) {
         serif_msg late {};
-        if (const int result = serif_msg_receive(descriptor, &late))
+        if (const int result = ReceiveMessage(descriptor, &late, clock))
             return result;
         if (stream.late_answers > 0)
             --stream.late_answers;
@@ -163,15 +213,15 @@ int DropWaitingAnswers(int descriptor, serif_stream& stream)
 int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_stream* stream, bool& sending)
 {
     sending = false;
+    const KClock& clock = stream != nullptr && stream->clock != nullptr ? *stream->clock : KClock::System();
     if (stream != nullptr) {
-        if (const int result = DropWaitingAnswers(descriptor, *stream))
+        if (const int result = DropWaitingAnswers(descriptor, *stream, clock))
             return result;
     }
     sending = true;
-    if (const int sent = serif_msg_send(descriptor, message))
+    if (const int sent = SendMessage(descriptor, message, clock))
         return sent;
     sending = false;
-    const KClock& clock = stream != nullptr && stream->clock != nullptr ? *stream->clock : KClock::System();
     const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
     const int ready = WaitFor(descriptor, POLLIN, deadline);
     if (ready <= 0) {
@@ -183,7 +233,7 @@ int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_
         return ready < 0 ? kWaitFailed : kTimedOut;
     }
     for (;;) {
-        const int result = serif_msg_receive(descriptor, answer);
+        const int result = ReceiveMessage(descriptor, answer, clock);
         if (result < 0 || stream == nullptr || stream->late_answers == 0) {
             if (stream != nullptr)
                 stream->lone_answer_dropped = false;
@@ -325,50 +375,12 @@ int serif_close(int descriptor)
 
 int serif_msg_send(int descriptor, const serif_msg* message)
 {
-    if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
-        serif_log_msg("serif_msg_send(): messagelength = %d exceeds maximum length\n", static_cast<int>(message->length));
-        return -3;
-    }
-    const std::size_t total = SERIFMSG_HEADERLEN + message->length;
-    const std::size_t written =
-        WriteFully(descriptor, reinterpret_cast<const uint8_t*>(message), total, Deadline(SERIF_ANSWER_WAIT_MS));
-    if (written == total)
-        return 0;
-    if (written == 0)
-        return -1;
-    serif_log_ret("serif_msg_send(): only sent %d/%d bytes\n", static_cast<int>(written), static_cast<int>(total));
-    GiveUpStream(descriptor);
-    return -2;
+    return SendMessage(descriptor, message, KClock::System());
 }
 
 int serif_msg_receive(int descriptor, serif_msg* message)
 {
-    const Deadline deadline(SERIF_ANSWER_WAIT_MS);
-    bool closed = false;
-    std::size_t got = ReadFully(descriptor, reinterpret_cast<uint8_t*>(message), SERIFMSG_HEADERLEN, deadline, closed);
-    if (got < static_cast<std::size_t>(SERIFMSG_HEADERLEN)) {
-        serif_log_ret("serif_msg_receive(): while reading header, read %d/%d bytes\n", static_cast<int>(got),
-                      SERIFMSG_HEADERLEN);
-        if (got > 0)
-            GiveUpStream(descriptor);
-        return -1;
-    }
-    if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
-        serif_log_msg("serif_msg_receive(): messagelength = %d exceeds maximum length\n",
-                      static_cast<int>(message->length));
-        GiveUpStream(descriptor);
-        return -3;
-    }
-    if (message->length == 0)
-        return 0;
-    got = ReadFully(descriptor, message->data, message->length, deadline, closed);
-    if (got < message->length) {
-        serif_log_ret("serif_msg_receive(): while reading data, read %d/%d bytes\n", static_cast<int>(got),
-                      static_cast<int>(message->length));
-        GiveUpStream(descriptor);
-        return -2;
-    }
-    return 0;
+    return ReceiveMessage(descriptor, message, KClock::System());
 }
 
 void serif_msg_print(const serif_msg* message)

@@ -57,14 +57,15 @@ struct serif_msg {
 
 static_assert(sizeof(serif_msg) == SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN, "the record is the header and the largest body");
 
-// What a caller keeps beside its descriptor from call to call: the clock that the wait for an
-// answer is measured on (the steady clock when null; not owned), the number of answers whose
-// wait ran out and that the daemon may still send, whether the last call took a single answer
-// for a late one, and whether the stream is closed. Late answers belong to calls that have
-// given up, so they are read and dropped before the answer of the next call is read. The
-// stream is closed by the first failure that is not a wait running out: the daemon closed its
-// end, a message came or went only partly, announced more than the largest body, or was longer
-// than announced. Every later call fails at once with -1.
+// What a caller keeps beside its descriptor from call to call: the clock that a call's waits
+// are measured on, for the answer as for the rest of a begun message (the steady clock when
+// null; not owned), the number of answers whose wait ran out and that the daemon may still
+// send, whether the last call took a single answer for a late one, and whether the stream is
+// closed. Late answers belong to calls that have given up, so they are read and dropped
+// before the answer of the next call is read. The stream is closed by the first failure that
+// is not a wait running out: the daemon closed its end, a message came or went only partly,
+// announced more than the largest body, or was longer than announced. Every later call fails
+// at once with -1.
 struct serif_stream {
     const KClock* clock = nullptr;
     unsigned late_answers = 0;
@@ -92,7 +93,7 @@ int serif_unix_connect(const char* daemonPath);
 
 // Sends the message and takes the daemon's return message. 0, -1/-2/-3 from serif_msg_send or
 // from reading the return message, -8 no return message within the wait, -9 the wait failed.
-// With a stream: the answers already there when the call begins are dropped, the wait is
+// With a stream: the answers already there when the call begins are dropped, the waits are
 // measured on its clock, answers that come while late ones are counted are dropped as those
 // (see serif_stream), a return message that does not come within the wait is counted as late,
 // and any other failure closes the stream.

@@ -29,7 +29,8 @@
 //   die-on OPCODE                           exit with code 3 when this command arrives,
 //                                           before its return message (a daemon that dies
 //                                           mid-exchange)
-//   trickle                                 write every message in pieces (7 of 3 bytes, then the rest)
+//   trickle [PAUSE_MS]                      write every message in pieces (7 of 3 bytes, then
+//                                           the rest), PAUSE_MS (1) apart
 //   deliver MSG_ID REPLY_ID [HEX]           a message for the first polls, as given
 //   board device-id N | serial N            the board's identity (12345, 4711)
 //   board core-version A.B                  its core code version (1.4)

@@ -20,10 +20,11 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 const int kReadLimitMs = 1000;
 // A trickled message goes in a few small pieces that split its header and the start of its
-// body, then the rest at once: the reader must join pieces, and the pauses between them stay
-// far inside its wait for the rest of a message also on a loaded machine.
+// body, then the rest at once, with a pause after each piece: the reader must join pieces.
 const std::size_t kTricklePiece = 3;
 const std::size_t kTricklePieces = 7;
+const uint32_t kTricklePauseMs = 1;
+const uint32_t kLongestTricklePauseMs = 60000;
 const uint32_t kStrayOffset = 1000;
 const int kDiedExitCode = 3;
 const int kPollMs = 100;
@@ -244,9 +245,10 @@ bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStro
         script.dieOn.insert(static_cast<uint16_t>(number(0)));
         return ok;
     }
-    if (verb == "trickle" && args.empty()) {
-        script.trickle = true;
-        return true;
+    if (verb == "trickle" && args.size() <= 1) {
+        const uint32_t pause = args.empty() ? kTricklePauseMs : number(0);
+        script.tricklePauseMs = static_cast<int>(pause);
+        return ok && pause <= kLongestTricklePauseMs;
     }
     if (verb == "deliver" && (args.size() == 2 || args.size() == 3)) {
         Message message;
@@ -417,7 +419,7 @@ bool FakeSerifDaemon::WriteBytes(int client, const std::string& bytes)
     std::size_t done = 0;
     std::size_t pieces = 0;
     while (done < bytes.size()) {
-        const bool small = script_.trickle && pieces++ < kTricklePieces;
+        const bool small = script_.tricklePauseMs >= 0 && pieces++ < kTricklePieces;
         const std::size_t piece = small ? std::min(kTricklePiece, bytes.size() - done) : bytes.size() - done;
         const ssize_t n = send(client, bytes.data() + done, piece, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
@@ -426,7 +428,7 @@ bool FakeSerifDaemon::WriteBytes(int client, const std::string& bytes)
             return false;
         done += static_cast<std::size_t>(n);
         if (small && done < bytes.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(script_.tricklePauseMs));
     }
     return true;
 }
@@ -495,8 +497,11 @@ bool FakeSerifDaemon::Serve(int client)
             const OnceFault fault = script_.nextPolls.front();
             script_.nextPolls.pop_front();
             if (fault == OnceFault::Cut) {
+                // Written before it is logged: a reader of the line finds the piece already there.
+                if (!WriteBytes(client, EncodeMessage(next).substr(0, kCutHeaderLength)))
+                    return false;
                 log_ << "poll answer cut id=" << next.msgId << " after " << kCutHeaderLength << " bytes" << std::endl;
-                return WriteBytes(client, EncodeMessage(next).substr(0, kCutHeaderLength));
+                return true;
             }
             if (fault == OnceFault::Short) {
                 next.lengthOnWire = static_cast<int64_t>(next.body.size()) - 1;

@@ -142,7 +142,8 @@ struct DaemonScript {
     std::deque<OnceFault> nextReturns;           // faults of the next return messages, in turn
     std::deque<OnceFault> nextPolls;             // faults of the next answers to polls, in turn
     std::set<uint16_t> dieOn;                    // opcodes on whose arrival the daemon exits
-    bool trickle = false;                        // write every message in pieces
+    int tricklePauseMs = -1;                     // write every message in pieces, so many
+                                                 // ms apart (-1: whole)
     std::vector<Message> deliveries;             // raw messages for the first polls
     BoardScript board;
 };
@@ -153,7 +154,7 @@ struct DaemonScript {
 //   poll normal|silent|oversize|late
 //   once return lost|oversize              once poll oversize|cut|short
 //   die-on OPCODE
-//   trickle
+//   trickle [PAUSE_MS]
 //   deliver MSG_ID REPLY_ID HEXBODY
 //   board device-id N | serial N | core-version A.B | extension-version A.B | query-byte N
 //   board refuse OPCODE WORD | mute OPCODE | stray OPCODE | slow OPCODE POLLS

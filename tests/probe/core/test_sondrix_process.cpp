@@ -1,7 +1,9 @@
 // The probe process Sondrix end to end: the program itself, started as "Sondrix 0" in a
 // working directory with its settings file, against the fake serial-interface daemon (timing
 // board and touch probe on /tmp/serif), the fake configuration service and the fake
-// application PC. The test runs in a private network with a /tmp of its own.
+// application PC. Each suite is a test of its own for CTest, in a private network with a /tmp
+// of its own: a start of the program takes seconds on a loaded machine, and the suites run side
+// by side.
 
 #include "framework/util/temp_dir.h"
 #include "peers/fake_peer_programs.h"
@@ -212,106 +214,10 @@ protected:
     }
 };
 
-TEST_F(SondrixProcess, ConnectsToThePcAndReportsTheProbe)
-{
-    StartPeers();
-    StartSondrix();
-    PeerProgram::Line line;
-    ASSERT_TRUE(Await(*config_, "driverAlive from", kWaitMs));
-    ASSERT_TRUE(Await(*config_, "registerWithDriver from", line, kWaitMs));
-    EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
-    ASSERT_TRUE(Await(*pc_, "requestConnection", line, kWaitMs));
-    EXPECT_NE(line.text.find("serial=NMB-2345"), std::string::npos) << line.text;
-    ASSERT_TRUE(Await(*pc_, "probeConnected", line, kWaitMs));
-    EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
-    // The exterior-button LED blinks as the sign that the probe is connected.
-    EXPECT_TRUE(Await(*daemon_, "probe command=50 ", kWaitMs));
-}
+// The command line.
+class SondrixCommandLine : public SondrixProcess {};
 
-TEST_F(SondrixProcess, AButtonPressArrivesAsButtonEvent)
-{
-    StartConnected();
-    daemon_->Send("probe press 1");
-    EXPECT_TRUE(Await(*pc_, "buttonEvent id=", kWaitMs));
-    const auto events = pc_->LinesStartingWith("buttonEvent");
-    ASSERT_FALSE(events.empty());
-    EXPECT_NE(events.front().text.find("button=1 event=0"), std::string::npos) << events.front().text;
-    daemon_->Send("probe release 1");
-    PeerProgram::Line released;
-    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", released, kWaitMs));
-    EXPECT_NE(released.text.find("button=1 event="), std::string::npos) << released.text;
-}
-
-TEST_F(SondrixProcess, ASetBeeperFromThePcReachesTheProbeAsItsCommands)
-{
-    StartConnected();
-    // For 600 ms, steps of 100 ms at frequency values 200 and 150 in turn: the frequency, the
-    // beeper on, the next frequencies, the beeper off at the end.
-    pc_->Send("send setBeeper 600 200 100 150 100");
-    EXPECT_TRUE(Await(*daemon_, "probe command=42 data=", kWaitMs));
-    EXPECT_TRUE(Await(*daemon_, "probe command=40 ", kWaitMs));
-    EXPECT_TRUE(Await(*daemon_, "probe command=42 data=", kWaitMs));
-    EXPECT_TRUE(Await(*daemon_, "probe command=41 ", kWaitMs));
-}
-
-TEST_F(SondrixProcess, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
-{
-    // The probe is given up after 20 unanswered commands: the test build waits 300 ms for each
-    // answer instead of 2500.
-    StartPeers();
-    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
-    ASSERT_TRUE(Await(*pc_, "probeConnected"));
-    daemon_->Send("probe unplug");
-    ASSERT_TRUE(Await(*pc_, "probeDisconnected", kWaitMs));
-    daemon_->Send("probe plug");
-    EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
-    // The link stayed connected: one connection request only.
-    EXPECT_EQ(pc_->LinesStartingWith("requestConnection").size(), 1u);
-}
-
-TEST_F(SondrixProcess, SigintWritesTheLogDumpAndExitsZero)
-{
-    StartConnected();
-    sondrix_->Signal(SIGINT);
-    EXPECT_TRUE(Await(*sondrix_, " -- SIGINT received -- ", kWaitMs));
-    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
-    const std::string dump = ReadFile(work_ / "SondrixNMB.log");
-    EXPECT_NE(dump.find("<KArchiveXML"), std::string::npos);
-    EXPECT_NE(dump.find("Sondrix"), std::string::npos);
-}
-
-TEST_F(SondrixProcess, SigintOnTheSecondVrxPortDumpsUnderItsName)
-{
-    // No daemon: the process looks for the timing board until the signal.
-    work_.Write(kSettingsVrx, kSettings);
-    StartSondrix({"2"});
-    AwaitHandlers();
-    sondrix_->Signal(SIGINT);
-    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
-    EXPECT_TRUE(Exists(work_ / "SondrixVRX2.log"));
-}
-
-TEST_F(SondrixProcess, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
-{
-    StartConnected();
-    const std::string target = work_.MakeDir("dumps") + "/";
-    pc_->Send("send dumpLog " + target);
-    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
-    EXPECT_NE(ReadFile(target + "Sondrix.log").find("<KArchiveXML"), std::string::npos);
-}
-
-TEST_F(SondrixProcess, FaultSignalsEndTheProcessWithANonZeroStatus)
-{
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {
-        SCOPED_TRACE(signal);
-        StartSondrix();
-        AwaitHandlers();
-        sondrix_->Signal(signal);
-        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + signal);
-    }
-}
-
-TEST_F(SondrixProcess, BadArgumentsExitOneAndCreateNoFile)
+TEST_F(SondrixCommandLine, BadArgumentsExitOneAndCreateNoFile)
 {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"0", "1"}, {"3"}, {"01"}, {"-x"}, {" 0"}, {""}, {"-dx"}, {"-d", "x"},
@@ -325,7 +231,7 @@ TEST_F(SondrixProcess, BadArgumentsExitOneAndCreateNoFile)
     }
 }
 
-TEST_F(SondrixProcess, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
+TEST_F(SondrixCommandLine, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
 {
     for (const char* argument : {"-d", " -d more words"}) {
         SCOPED_TRACE(argument);
@@ -344,8 +250,11 @@ TEST_F(SondrixProcess, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 }
 
+// The settings file.
+class SondrixSettingsFile : public SondrixProcess {};
+
 // The message names each cause on a line of its own, with the file it is about.
-TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
+TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
 {
     StartPeers();
     struct Case {
@@ -397,7 +306,7 @@ TEST_F(SondrixProcess, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkA
     EXPECT_TRUE(config_->LinesStartingWith("driverAlive", 0).empty());
 }
 
-TEST_F(SondrixProcess, ASettingsFileWithoutKeysStillStarts)
+TEST_F(SondrixSettingsFile, ASettingsFileWithoutKeysStillStarts)
 {
     work_.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"/>");
     StartPeers();
@@ -405,7 +314,26 @@ TEST_F(SondrixProcess, ASettingsFileWithoutKeysStillStarts)
     EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
 }
 
-TEST_F(SondrixProcess, ATimingBoardWithTooOldSoftwareExitsOne)
+// The start against the daemon's timing board and probe, the configuration service and the PC.
+class SondrixStart : public SondrixProcess {};
+
+TEST_F(SondrixStart, ConnectsToThePcAndReportsTheProbe)
+{
+    StartPeers();
+    StartSondrix();
+    PeerProgram::Line line;
+    ASSERT_TRUE(Await(*config_, "driverAlive from", kWaitMs));
+    ASSERT_TRUE(Await(*config_, "registerWithDriver from", line, kWaitMs));
+    EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
+    ASSERT_TRUE(Await(*pc_, "requestConnection", line, kWaitMs));
+    EXPECT_NE(line.text.find("serial=NMB-2345"), std::string::npos) << line.text;
+    ASSERT_TRUE(Await(*pc_, "probeConnected", line, kWaitMs));
+    EXPECT_NE(line.text.find("2345"), std::string::npos) << line.text;
+    // The exterior-button LED blinks as the sign that the probe is connected.
+    EXPECT_TRUE(Await(*daemon_, "probe command=50 ", kWaitMs));
+}
+
+TEST_F(SondrixStart, ATimingBoardWithTooOldSoftwareExitsOne)
 {
     StartPeers({"board core-version 1.3"});
     StartSondrix();
@@ -413,30 +341,95 @@ TEST_F(SondrixProcess, ATimingBoardWithTooOldSoftwareExitsOne)
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
 }
 
-TEST_F(SondrixProcess, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
+// What happens at the probe reaches the PC.
+class SondrixProbeEvents : public SondrixProcess {};
+
+TEST_F(SondrixProbeEvents, AButtonPressArrivesAsButtonEvent)
 {
-    // The rebuild age is the real one: the test program's main loop is moved past it.
+    StartConnected();
+    daemon_->Send("probe press 1");
+    EXPECT_TRUE(Await(*pc_, "buttonEvent id=", kWaitMs));
+    const auto events = pc_->LinesStartingWith("buttonEvent");
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.front().text.find("button=1 event=0"), std::string::npos) << events.front().text;
+    daemon_->Send("probe release 1");
+    PeerProgram::Line released;
+    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", released, kWaitMs));
+    EXPECT_NE(released.text.find("button=1 event="), std::string::npos) << released.text;
+}
+
+TEST_F(SondrixProbeEvents, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
+{
+    // The probe is given up after 20 unanswered commands: the test build waits 300 ms for each
+    // answer instead of 2500.
     StartPeers();
     StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
-    ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
-    sondrix_->Send("fail");
-    EXPECT_TRUE(Await(*sondrix_, "step failed", kWaitMs));
-    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+    ASSERT_TRUE(Await(*pc_, "probeConnected"));
+    daemon_->Send("probe unplug");
+    ASSERT_TRUE(Await(*pc_, "probeDisconnected", kWaitMs));
+    daemon_->Send("probe plug");
+    EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+    // The link stayed connected: one connection request only.
+    EXPECT_EQ(pc_->LinesStartingWith("requestConnection").size(), 1u);
+}
 
-    for (const char* fault : {"fail", "throw"}) {
-        SCOPED_TRACE(fault);
-        StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
-        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
-        ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
-        sondrix_->Send("age 600001");
-        ASSERT_TRUE(Await(*sondrix_, "aged", kWaitMs));
-        sondrix_->Send(fault);
-        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
-        // The new graph connects anew.
-        EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
-        sondrix_->Send(fault);
-        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
-        EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
+// The PC's commands reach the probe, or end the process.
+class SondrixPcCommands : public SondrixProcess {};
+
+TEST_F(SondrixPcCommands, ASetBeeperFromThePcReachesTheProbeAsItsCommands)
+{
+    StartConnected();
+    // For 600 ms, steps of 100 ms at frequency values 200 and 150 in turn: the frequency, the
+    // beeper on, the next frequencies, the beeper off at the end.
+    pc_->Send("send setBeeper 600 200 100 150 100");
+    EXPECT_TRUE(Await(*daemon_, "probe command=42 data=", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=40 ", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=42 data=", kWaitMs));
+    EXPECT_TRUE(Await(*daemon_, "probe command=41 ", kWaitMs));
+}
+
+TEST_F(SondrixPcCommands, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
+{
+    StartConnected();
+    const std::string target = work_.MakeDir("dumps") + "/";
+    pc_->Send("send dumpLog " + target);
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
+    EXPECT_NE(ReadFile(target + "Sondrix.log").find("<KArchiveXML"), std::string::npos);
+}
+
+// The signals that end the process.
+class SondrixSignals : public SondrixProcess {};
+
+TEST_F(SondrixSignals, SigintWritesTheLogDumpAndExitsZero)
+{
+    StartConnected();
+    sondrix_->Signal(SIGINT);
+    EXPECT_TRUE(Await(*sondrix_, " -- SIGINT received -- ", kWaitMs));
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
+    const std::string dump = ReadFile(work_ / "SondrixNMB.log");
+    EXPECT_NE(dump.find("<KArchiveXML"), std::string::npos);
+    EXPECT_NE(dump.find("Sondrix"), std::string::npos);
+}
+
+TEST_F(SondrixSignals, SigintOnTheSecondVrxPortDumpsUnderItsName)
+{
+    // No daemon: the process looks for the timing board until the signal.
+    work_.Write(kSettingsVrx, kSettings);
+    StartSondrix({"2"});
+    AwaitHandlers();
+    sondrix_->Signal(SIGINT);
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
+    EXPECT_TRUE(Exists(work_ / "SondrixVRX2.log"));
+}
+
+TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
+{
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {
+        SCOPED_TRACE(signal);
+        StartSondrix();
+        AwaitHandlers();
+        sondrix_->Signal(signal);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + signal);
     }
 }
 
@@ -475,33 +468,67 @@ protected:
     std::size_t Errors() { return pc_->LinesStartingWith("error id=", 200).size(); }
 };
 
-// A build older than the rebuild age (the test program's main loop is moved past it) is
-// rebuilt: the new objects connect to the daemon again, and the PC hears of the probe anew.
-TEST_F(SondrixDaemonFaults, AnOldBuildIsRebuiltAndConnectsAgain)
+// A failed step rebuilds the objects when the last build is older than the rebuild age, and ends
+// the process with 1 when it is younger.
+class SondrixRebuild : public SondrixDaemonFaults {};
+
+TEST_F(SondrixRebuild, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
 {
-    StartConfigAndPc();
+    // The rebuild age is the real one: the test program's main loop is moved past it.
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
+    sondrix_->Send("fail");
+    EXPECT_TRUE(Await(*sondrix_, "step failed", kWaitMs));
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+
+    for (const char* fault : {"fail", "throw"}) {
+        SCOPED_TRACE(fault);
+        StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
+        ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+        sondrix_->Send("age 600001");
+        ASSERT_TRUE(Await(*sondrix_, "aged", kWaitMs));
+        sondrix_->Send(fault);
+        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
+        // The new graph connects anew.
+        EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+        sondrix_->Send(fault);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+        EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
+    }
+}
+
+// A build older than the rebuild age (the test program's main loop is moved past it) is
+// rebuilt: the new objects connect to the daemon again, and the PC hears of the probe anew. So
+// is each build after it, one fault after another in one process.
+TEST_F(SondrixRebuild, AnOldBuildIsRebuiltAndConnectsAgain)
+{
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*pc_, "probeConnected"));
+    ASSERT_TRUE(Await(*daemon_, "client connected"));
+    std::size_t builds = 1;
     for (const StreamFault& fault : kStreamFaults) {
         SCOPED_TRACE(fault.name);
-        StartDaemon();
-        StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
-        ASSERT_TRUE(Await(*pc_, "probeConnected"));
         sondrix_->Send("age 600001");
         ASSERT_TRUE(Await(*sondrix_, "aged"));
         const std::size_t errors = Errors();
 
         Inject(fault);
         ASSERT_TRUE(Await(*sondrix_, "graph built"));
+        ++builds;
         EXPECT_TRUE(Await(*daemon_, "client connected"));
         EXPECT_TRUE(Await(*pc_, "probeConnected"));
         EXPECT_EQ(-1, sondrix_->WaitForExit(0));
-        EXPECT_EQ(2u, sondrix_->LinesStartingWith("graph built").size());
+        EXPECT_EQ(builds, sondrix_->LinesStartingWith("graph built").size());
         EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
     }
 }
 
 // A build younger than the rebuild age ends the process with 1, for its supervisor to start
 // it again.
-TEST_F(SondrixDaemonFaults, AYoungBuildEndsTheProcessWithOne)
+TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
 {
     StartConfigAndPc();
     for (const StreamFault& fault : kStreamFaults) {

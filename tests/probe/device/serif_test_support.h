@@ -75,6 +75,13 @@ public:
         Restart();
     }
 
+    // Passes from now on.
+    void Pass()
+    {
+        Hold();
+        passing_ = true;
+    }
+
 protected:
     bool Passing() const override
     {

@@ -26,12 +26,16 @@ std::string Bytes(const Answer& answer)
     return bytes;
 }
 
+// The waits for the daemon are measured on the daemon's clock, which stands still until a test
+// lets it pass: every answer is waited for however late a loaded machine makes it.
 class NetObjectSerif : public SerifDaemonTest {
 protected:
     std::unique_ptr<Net> Open()
     {
         auto net = std::make_unique<Net>(256, 256, SocketPath());
         EXPECT_TRUE(net->IsOpen()) << ErrorTreeText();
+        daemonClock_.Hold();
+        net->SetClock(daemonClock_);
         return net;
     }
 };
@@ -159,19 +163,22 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
         bool receive;
         int result;
         std::vector<int> tree;
+        const char* silence;   // the daemon's line after which the wait ends; null: none ends
     };
     // A silent daemon leaves the connection as it was; a stream out of step loses it for good.
     const Case cases[] = {
-        {"return silent", false, 2613, {2613}},
-        {"return oversize", false, 2608, {2608}},
-        {"poll silent", true, 2617, {2617}},
-        {"poll oversize", true, 2618, {2618}},
-        {"once poll cut", true, 2618, {2618}},
+        {"return silent", false, 2613, {2613}, "return withheld"},
+        {"return oversize", false, 2608, {2608}, nullptr},
+        {"poll silent", true, 2617, {2617}, "poll unanswered"},
+        {"poll oversize", true, 2618, {2618}, nullptr},
+        {"once poll cut", true, 2618, {2618}, "poll answer cut"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         StartDaemon({c.script, "deliver 7 5 0100"});
         auto net = Open();
+        if (c.silence)
+            daemonClock_.PassOnceShown(c.silence);
         ResetErrors();
         Command command(259, 0, nullptr, 0);
         KMessage* received = nullptr;
@@ -190,7 +197,6 @@ TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
 {
     StartDaemon({"return late 259", "poll late"});
     auto net = Open();
-    net->SetClock(daemonClock_);
     ResetErrors();
 
     daemonClock_.PassOnceShown("return held");

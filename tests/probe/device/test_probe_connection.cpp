@@ -188,10 +188,16 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
 // fails, after the link was told, for the process to build its objects anew.
 TEST_F(ProbeConnection, ALostDaemonConnectionFailsTheTick)
 {
-    for (const char* fault : {"once poll cut", "once return oversize"}) {
-        SCOPED_TRACE(fault);
+    struct Case {
+        const char* fault;
+        const char* cut;   // the daemon's line after which the rest of a message never comes
+    };
+    for (const Case& c : {Case {"once poll cut", "poll answer cut"}, Case {"once return oversize", nullptr}}) {
+        SCOPED_TRACE(c.fault);
         Connection& connection = Connected();
-        Change(fault);
+        Change(c.fault);
+        if (c.cut)
+            daemonClock_.PassOnceShown(c.cut);
         EXPECT_EQ(Connection::kErrorGo, Tick());
         EXPECT_EQ(Connection::kConnecting, connection.GetState());
         EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()", "OnError()"}), link_.New());

@@ -80,8 +80,19 @@ protected:
         return descriptor_;
     }
 
+    // A stream whose waits are measured on the daemon's clock, which stands still from now on:
+    // every wait ends with the daemon's answer however late a loaded machine makes it.
+    serif_stream Stream()
+    {
+        clock_.Hold();
+        serif_stream stream;
+        stream.clock = &clock_;
+        return stream;
+    }
+
     SocketDirectory directory_;
     std::unique_ptr<DaemonProcess> daemon_;
+    DaemonSilenceClock clock_ {daemon_};
     int descriptor_ = -1;
 };
 
@@ -92,7 +103,10 @@ TEST(SerifPaths, Port2HasItsOwnDaemon)
         EXPECT_STREQ("/tmp/serif", serif_daemon_path(port)) << port;
 }
 
-TEST_F(SerifClient, ConnectResultFollowsTheAcceptReply)
+// The connection to the daemon and the client's own socket.
+class SerifConnect : public SerifClient {};
+
+TEST_F(SerifConnect, ConnectResultFollowsTheAcceptReply)
 {
     struct Case {
         const char* script;
@@ -127,7 +141,7 @@ TEST_F(SerifClient, ConnectResultFollowsTheAcceptReply)
     }
 }
 
-TEST_F(SerifClient, ASilentDaemonEndsTheConnectWithinItsLimit)
+TEST_F(SerifConnect, ASilentDaemonEndsTheConnectWithinItsLimit)
 {
     Start({"accept none"});
     const auto start = std::chrono::steady_clock::now();
@@ -136,7 +150,7 @@ TEST_F(SerifClient, ASilentDaemonEndsTheConnectWithinItsLimit)
     EXPECT_TRUE(daemon_->WaitForLine("client closed"));
 }
 
-TEST_F(SerifClient, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
+TEST_F(SerifConnect, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
 {
     const int before = OpenDescriptorCount();
     for (int attempt = 0; attempt < 20; ++attempt)
@@ -144,7 +158,7 @@ TEST_F(SerifClient, NoDaemonFailsTheConnectWithoutKeepingDescriptors)
     EXPECT_EQ(before, OpenDescriptorCount());
 }
 
-TEST_F(SerifClient, ASecondClientIsRefusedWhileOneIsConnected)
+TEST_F(SerifConnect, ASecondClientIsRefusedWhileOneIsConnected)
 {
     Start();
     ASSERT_GE(Connect(), 0);
@@ -152,7 +166,7 @@ TEST_F(SerifClient, ASecondClientIsRefusedWhileOneIsConnected)
     EXPECT_TRUE(daemon_->WaitForLine("client refused: another client is connected"));
 }
 
-TEST_F(SerifClient, TheOwnSocketIsPrivate)
+TEST_F(SerifConnect, TheOwnSocketIsPrivate)
 {
     Start();
     ASSERT_GE(Connect(), 0);
@@ -162,7 +176,7 @@ TEST_F(SerifClient, TheOwnSocketIsPrivate)
     EXPECT_EQ(0700u, own.st_mode & 07777u);
 }
 
-TEST_F(SerifClient, OnlyASocketIsRemovedUnderTheOwnName)
+TEST_F(SerifConnect, OnlyASocketIsRemovedUnderTheOwnName)
 {
     Start();
     // A socket left behind under the name goes.
@@ -193,17 +207,18 @@ TEST_F(SerifClient, CommandsAreReturnedAndTheirAnswersPolled)
 {
     Start();
     ASSERT_GE(Connect(), 0);
+    serif_stream stream = Stream();
 
     serif_msg empty {};
-    ASSERT_EQ(0, serif_receive(descriptor_, &empty));
+    ASSERT_EQ(0, serif_receive(descriptor_, &empty, &stream));
     EXPECT_EQ(0u, empty.msg_id);
 
     const serif_msg command = Command(2, std::string("\x03\x01", 2));
-    ASSERT_EQ(0, serif_send(descriptor_, &command));
+    ASSERT_EQ(0, serif_send(descriptor_, &command, &stream));
     EXPECT_TRUE(daemon_->WaitForLine("command id=2 reply=0 opcode=259 data="));
 
     serif_msg answer {};
-    ASSERT_EQ(0, serif_receive(descriptor_, &answer));
+    ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
     EXPECT_NE(0u, answer.msg_id);
     EXPECT_EQ(2u, answer.reply_id);
     EXPECT_EQ(std::string("\x04\x01\x39\x30", 4), Body(answer));
@@ -216,7 +231,8 @@ TEST_F(SerifClient, TheLargestBodyTravelsAndALargerOneIsRefusedUnsent)
 
     std::string body = serifpeer::U16(1033) + std::string(SERIFMSG_MAXLEN - 2, '\x5A');
     serif_msg largest = Command(3, body);
-    ASSERT_EQ(0, serif_send(descriptor_, &largest));
+    serif_stream stream = Stream();
+    ASSERT_EQ(0, serif_send(descriptor_, &largest, &stream));
     EXPECT_TRUE(daemon_->WaitForLine("strober-send port=1 bytes=5a5a"));
 
     serif_msg tooLarge = Command(4, body + "x");
@@ -227,22 +243,28 @@ TEST_F(SerifClient, TheLargestBodyTravelsAndALargerOneIsRefusedUnsent)
     EXPECT_EQ(0u, daemon_->LinesStartingWith("malformed", 0).size());
 }
 
+// The daemon pauses after each piece of a message: the five pauses within a header alone last
+// longer than the wait for the rest of a message would on the steady clock. That wait is
+// measured on the stream's clock too, which stands still here: the pieces are joined however
+// slowly they come.
 TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
 {
     const std::string body(SERIFMSG_MAXLEN, '\x11');
-    Start({"trickle", "deliver 7 5 " + serifpeer::Hex(body)});
+    const int pauseMs = SERIF_ANSWER_WAIT_MS / 4;
+    Start({"trickle " + std::to_string(pauseMs), "deliver 7 5 " + serifpeer::Hex(body)});
     ASSERT_GE(Connect(), 0);
+    serif_stream stream = Stream();
 
     serif_msg delivered {};
-    ASSERT_EQ(0, serif_receive(descriptor_, &delivered));
+    ASSERT_EQ(0, serif_receive(descriptor_, &delivered, &stream));
     EXPECT_EQ(7u, delivered.msg_id);
     EXPECT_EQ(5u, delivered.reply_id);
     EXPECT_EQ(body, Body(delivered));
 
     const serif_msg command = Command(9, serifpeer::U16(261));
-    ASSERT_EQ(0, serif_send(descriptor_, &command));
+    ASSERT_EQ(0, serif_send(descriptor_, &command, &stream));
     serif_msg answer {};
-    ASSERT_EQ(0, serif_receive(descriptor_, &answer));
+    ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
     EXPECT_EQ(9u, answer.reply_id);
     EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Body(answer));
 }
@@ -367,25 +389,30 @@ TEST_F(SerifClient, AnEndedOrOutOfStepStreamIsClosedForGood)
         std::vector<std::string> script;
         bool poll;
         int result;
+        const char* cut;   // the daemon's line after which the rest of a message never comes
     };
     const Case cases[] = {
-        {{"once poll oversize"}, true, -3},
-        {{"once poll cut"}, true, -1},
-        {{"once return oversize"}, false, -3},
-        {{"die-on 259"}, false, -1},
-        // The call reads the message one byte short; the next finds the byte left over.
-        {{"once poll short", "deliver 7 5 010203"}, true, 0},
+        {{"once poll oversize"}, true, -3, nullptr},
+        {{"once poll cut"}, true, -1, "poll answer cut"},
+        {{"once return oversize"}, false, -3, nullptr},
+        {{"die-on 259"}, false, -1, nullptr},
+        // The call reads the message one byte short; the next finds the byte left over, the
+        // start of a header whose rest never comes.
+        {{"once poll short", "deliver 7 5 010203"}, true, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.front());
         Start(c.script);
         ASSERT_GE(Connect(), 0);
-        serif_stream stream;
+        serif_stream stream = Stream();
+        if (c.cut)
+            clock_.PassOnceShown(c.cut);
         serif_msg message = c.poll ? serif_msg {} : Command(2, serifpeer::U16(259));
         EXPECT_EQ(c.result, c.poll ? serif_receive(descriptor_, &message, &stream)
                                    : serif_send(descriptor_, &message, &stream));
         if (c.result == 0) {
             EXPECT_EQ(std::string("\x01\x02", 2), Body(message));
+            clock_.Pass();
             serif_msg next {};
             EXPECT_EQ(-1, serif_receive(descriptor_, &next, &stream));
         }
@@ -430,8 +457,10 @@ TEST_F(SerifClient, AnOversizedAnswerIsRefusedAndTheStreamGivenUp)
         ASSERT_GE(Connect(), 0);
         const bool poll = std::string(script) == "poll oversize";
         serif_msg message = poll ? serif_msg {} : Command(2, serifpeer::U16(259));
-        EXPECT_EQ(-3, poll ? serif_receive(descriptor_, &message) : serif_send(descriptor_, &message));
-        // The unread body must never be taken for the next header.
+        serif_stream stream = Stream();
+        EXPECT_EQ(-3, poll ? serif_receive(descriptor_, &message, &stream) : serif_send(descriptor_, &message, &stream));
+        // The unread body must never be taken for the next header, also by a call without the
+        // stream.
         serif_msg next {};
         EXPECT_LT(serif_receive(descriptor_, &next), 0);
         serif_close(descriptor_);
