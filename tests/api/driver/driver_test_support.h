@@ -2,10 +2,11 @@
 #define DRIVER_TEST_SUPPORT_H
 
 // The fake measuring driver in a child process, read line by line, and a clock that lets the
-// driver proxy's long time limits run out at once.
+// driver proxy's long time limits run out at once. A check that fails shows the calling
+// thread's error tree, and what the driver saw and did while it ran.
 
 #include "api/driver/KT850DriverProxy.h"
-#include "error_tree_text.h"
+#include "framework/error/error_tree_on_failure.h"
 #include "peers/measuring_driver_peer.h"
 #include "util/KClock.h"
 
@@ -17,11 +18,27 @@
 #include <string>
 #include <vector>
 
+// The checks of the running test that have failed so far.
+inline int FailedChecks()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return 0;
+    const testing::TestResult* result = test->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        if (result->GetTestPartResult(i).failed())
+            ++failed;
+    }
+    return failed;
+}
+
 // The fake driver, started with a script; it is listening once the constructor returns.
 class DriverPeer {
 public:
     explicit DriverPeer(const framepeer::DriverScript& script)
-        : process_(std::make_unique<framepeer::PeerProcess>(-1, framepeer::MeasuringDriverBody(script)))
+        : failedBefore_(FailedChecks()),
+          process_(std::make_unique<framepeer::PeerProcess>(-1, framepeer::MeasuringDriverBody(script)))
     {
         if (script.configService) {
             EXPECT_NE(WaitForLine("config listening"), "");
@@ -30,6 +47,29 @@ public:
             EXPECT_NE(WaitForLine("data listening"), "");
         }
     }
+
+    // Where a check failed while the driver ran: its lines, those the test read and those still
+    // on their way (for a moment only, since a streaming driver never stops writing), the last
+    // ones where they are many.
+    ~DriverPeer()
+    {
+        if (FailedChecks() == failedBefore_)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        char tag = 0;
+        std::string line;
+        while (std::chrono::steady_clock::now() < end && process_->ReadTaggedReport(tag, line, 50))
+            lines_.push_back(line);
+        constexpr std::size_t kShown = 300;
+        const std::size_t first = lines_.size() > kShown ? lines_.size() - kShown : 0;
+        std::fprintf(stderr, "What the driver saw and did (%zu lines%s):\n", lines_.size(),
+                     first > 0 ? ", the last ones" : "");
+        for (std::size_t i = first; i < lines_.size(); ++i)
+            std::fprintf(stderr, "driver: %s\n", lines_[i].c_str());
+    }
+
+    DriverPeer(const DriverPeer&) = delete;
+    DriverPeer& operator=(const DriverPeer&) = delete;
 
     // The options of the program measuring_driver.
     static framepeer::DriverScript Script(const std::vector<std::string>& options)
@@ -91,6 +131,7 @@ public:
     int Finish() { return process_->Finish(); }
 
 private:
+    int failedBefore_;
     std::unique_ptr<framepeer::PeerProcess> process_;
     std::vector<std::string> lines_;
     std::size_t searched_ = 0;
@@ -104,7 +145,7 @@ struct Registered {
     {
         if (clock)
             proxy->SetClock(*clock);
-        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0) << ErrorTreeText();
+        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0);
         EXPECT_NE(driver.WaitForLine("command received 284"), "");
     }
 

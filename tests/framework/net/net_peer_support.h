@@ -2,8 +2,9 @@
 #define NET_PEER_SUPPORT_H
 
 // A network object connected over loopback TCP to a peer in a child process that speaks raw
-// framed bytes (peers/frame_peer.h).
+// framed bytes (peers/frame_peer.h). A check that fails shows the calling thread's error tree.
 
+#include "framework/error/error_tree_on_failure.h"
 #include "framework/socket/socket_test_support.h"
 #include "message/KMessage.h"
 #include "net/KNetObjectEthernetTCP.h"
@@ -106,7 +107,8 @@ protected:
     {
         net.reset();
         if (peer) {
-            EXPECT_EQ(peer->Finish(), 0);
+            EXPECT_EQ(peer->Finish(), 0) << "the peer's exit code: the number its body returns at the step that "
+                                            "went otherwise than it expected (-1: it did not end)";
         }
     }
 
