@@ -534,7 +534,11 @@ int KT850DriverProxy::NextCycleOne()
     // Without objects to decode into nothing is asked of the driver.
     if (!cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorNoCycleData);
-    if (bufferedMode_ || !streamState_) {
+    // A data connection that is gone brings no cycle: the driver is not asked for one it cannot
+    // deliver, and the read fails at once with the lost connection's code, which no answer of
+    // the driver's, late or refusing, stands in for.
+    const bool dataLost = !dataConnection_ || dataConnection_->IsConnectionLost();
+    if ((bufferedMode_ || !streamState_) && !dataLost) {
         KMessageDriverProxy2Driver_nextCycle command(serverID_);
         if (command.GenerateEvent(this) != 0) {
             streamState_ = false;

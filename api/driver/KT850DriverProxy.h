@@ -272,6 +272,8 @@ public:
     // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
+    // Over a data connection that is lost nothing is asked of the driver: the cycle fails at
+    // once, with the lost connection's code as root.
     int NextCycleOne();
     // Every streamed cycle that is waiting, keeping the newest; when none came, a tenth of
     // the cycle period's sleep and the objects as they were. 0, 35322, or 35315 / 35323 /

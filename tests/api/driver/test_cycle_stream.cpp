@@ -426,8 +426,10 @@ TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
 // that says it is shorter than a header at once, one that says more than follows once the
 // rest has not come within the connection's receive time-out (shortened here), while the
 // driver sends good cycles after it. The connection is closed; from then on every cycle fails
-// at once with a lost connection's code, instead of waiting out the data connection's wait of
-// 30 s on a socket that is gone or, out of step, for a rest that never comes.
+// at once with a lost connection's code: the driver is not asked for a cycle that cannot come,
+// so that neither its answer nor the data connection's wait of 30 s on a socket that is gone
+// is waited for. How long a call takes on a busy machine is no measure of that; a call that
+// waited out the wait, and the driver's count of nextCycle commands, are.
 TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 {
     constexpr int kReceiveTimeout = 300;
@@ -447,6 +449,9 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
         {"one byte more than follows, the last of a stream", {"--long-frame-cycle", "2", "--stream-burst", "2"},
          true, 2115},
     };
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Registered registered(row.options);
@@ -458,29 +463,35 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
         if (row.stream) {
             ASSERT_EQ(proxy.StartStream(), 0) << ErrorTreeText();
         }
-        ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+        const KNetObjectEthernetTCP& data = *proxy.GetDataConnection();
+        const long long wait = data.GetWaitSeconds() * 1000LL + data.GetWaitMicroseconds() / 1000;
+        ASSERT_GE(wait, 10000) << "a wait that a loaded machine's slowness cannot be taken for";
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
         ClearErrors();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        const auto met = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_EQ(ErrorCodes().front(), row.root) << ErrorTreeText();
+        const long long met = since(start);
+        EXPECT_EQ(ErrorCodes().front(), row.root) << testing::PrintToString(ErrorCodes());
         EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
         if (row.root == 2115) {
-            EXPECT_GE(met.count(), kReceiveTimeout);
+            EXPECT_GE(met, kReceiveTimeout);
         }
-        EXPECT_LT(met.count(), kReceiveTimeout + 2000) << "not the wait of 30 s";
-        ASSERT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
+        EXPECT_LT(met, wait / 2) << "the wait of " << wait << " ms, not the receive time-out";
+        ASSERT_TRUE(data.IsConnectionLost());
 
+        const std::size_t asked = Reported(registered, "command received 279");
         for (int call = 0; call < 2; ++call) {
             ClearErrors();
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(proxy.NextCycle(), 35313);
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 100) << "call " << call;
+            const long long elapsed = since(start);
             EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()))
                 << ErrorTreeText();
             EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+            EXPECT_LT(elapsed, wait / 2) << "call " << call << " waited for the data connection";
         }
+        EXPECT_EQ(Reported(registered, "command received 279"), asked)
+            << "the driver was asked for cycles that could not come";
     }
 }
 
