@@ -4,6 +4,7 @@
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "launcher/corvel/KCorvelConnection.h"
+#include "launcher/corvel/KCorvelConnectionClient.h"
 #include "util/KClock.h"
 
 #include <string>
@@ -75,6 +76,12 @@ KSynchronousCorvelConnection::~KSynchronousCorvelConnection()
     // The connection first: it may still refer to the handler while it is torn down.
     connection_.reset();
     resultsHandler_.reset();
+}
+
+void KSynchronousCorvelConnection::SetClock(const KClock& clock)
+{
+    clock_ = &clock;
+    connection_->GetClient().SetClock(clock);
 }
 
 int KSynchronousCorvelConnection::ConnectToCorvel(const std::string& acceptedAddress, const std::string& acceptedMask,

@@ -67,9 +67,10 @@ public:
     int WaitForResult();
     int WaitForResultDocument();
 
-    // The clock the waits measure their limit on and sleep between steps on; the system's
+    // The clock of every wait: connecting, the acknowledgement of each request and the wait
+    // for its result measure their limits on it and sleep between steps on it. The system's
     // unless a test hands in another, which must outlive the facade.
-    void SetClock(const KClock& clock) { clock_ = &clock; }
+    void SetClock(const KClock& clock);
 
 private:
     // Writes the results the connection delivers into the facade.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,13 +41,16 @@ public:
         return frames;
     }
 
-    // Whether the server has reported the tag by now, without waiting.
-    bool Saw(char wanted)
+    // How many reports of the tag the server has made by now, without waiting.
+    std::size_t Count(char wanted)
     {
         Collect(0);
-        return std::any_of(reports_.begin(), reports_.end(),
-                           [wanted](const std::pair<char, std::string>& report) { return report.first == wanted; });
+        return static_cast<std::size_t>(
+            std::count_if(reports_.begin(), reports_.end(),
+                          [wanted](const std::pair<char, std::string>& report) { return report.first == wanted; }));
     }
+
+    bool Saw(char wanted) { return Count(wanted) > 0; }
 
 private:
     void Collect(int quietMs)

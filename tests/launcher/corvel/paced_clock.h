@@ -16,12 +16,19 @@
 
 class PacedClock : public ManualClock {
 public:
+    // A Corvel client scans first 3218 ms after it was built, in a step 100 ms apart from the
+    // others: by this time on its clock the first echo request has left.
+    static constexpr int kFirstScanDoneMs = 3400;
+
     PacedClock() : start_(Now()) {}
 
     // The clock stands still while the condition holds.
     void HoldWhile(std::function<bool()> condition) { hold_ = std::move(condition); }
     // From the elapsed time on, the clock stands still.
     void HoldFrom(int elapsedMs) { HoldWhile([this, elapsedMs] { return Elapsed() >= elapsedMs; }); }
+    // From a Corvel client's first echo request on, however long the server takes to answer.
+    void HoldFromFirstScan() { HoldFrom(kFirstScanDoneMs); }
+    void Hold() { HoldWhile([] { return true; }); }
     void Release() { hold_ = nullptr; }
 
     // Milliseconds since the clock was made.

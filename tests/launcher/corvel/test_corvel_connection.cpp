@@ -58,10 +58,8 @@ struct Results : KResultCallbackHandler, KResultDocumentCallbackHandler {
     }
 };
 
-// The client scans first 3218 ms after it was built, in a step 100 ms apart from the others:
-// by this time on its clock the first echo request has left.
-const int kFirstScanDoneMs = 3400;
-// The same for the connector alone, stepped every millisecond.
+// By this time on its clock a connector alone, stepped every millisecond, has sent its first
+// echo request.
 const int kConnectorScanDoneMs = 3300;
 
 // As the launcher makes it, on the clock.
@@ -81,7 +79,7 @@ int Connect(KCorvelConnection& connection, std::string* server = nullptr)
 // request has left, however long the server takes to answer.
 int ConnectPaced(PacedClock& clock, KCorvelConnection& connection, std::string* server = nullptr)
 {
-    clock.HoldFrom(kFirstScanDoneMs);
+    clock.HoldFromFirstScan();
     return Connect(connection, server);
 }
 
@@ -275,7 +273,7 @@ TEST(CorvelConnection, ServersItMustNotUseLeaveItIdleAfterFiveSeconds)
         int stepsAfterReply = 0;
         if (script.answerEcho) {
             clock.HoldWhile([&] {
-                return clock.Elapsed() >= kFirstScanDoneMs && (!server.Saw('E') || ++stepsAfterReply < 10);
+                return clock.Elapsed() >= PacedClock::kFirstScanDoneMs && (!server.Saw('E') || ++stepsAfterReply < 10);
             });
         }
         EXPECT_EQ(Connect(*connection), KCorvelConnection::kErrorConnect);
@@ -325,9 +323,8 @@ TEST(CorvelConnection, ConnectingWhileConnectingOrConnectedChangesNothing)
         Reentering client(info);
         PacedClock clock;
         client.SetClock(clock);
-        clock.HoldFrom(kFirstScanDoneMs);
-        ASSERT_EQ(client.ConnectToServer("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0)
-            << ErrorTreeText();
+        clock.HoldFromFirstScan();
+        ASSERT_EQ(client.ConnectToServer("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0);
         EXPECT_EQ(client.result, KCorvelConnectionClient::kErrorAlreadyConnected);
         EXPECT_EQ(client.tree, std::vector<int>{134405});
         EXPECT_EQ(client.state, KCorvelConnectionClient::kConnecting);

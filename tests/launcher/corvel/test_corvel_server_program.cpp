@@ -1,16 +1,17 @@
 // The fake Corvel server's program, as the launcher's end-to-end runs use it, against the
 // synchronous Corvel connection in the test network: its description documents, the results
-// its options ask for, and the lines it prints.
+// its options ask for, and the lines it prints. The client waits on a clock the test paces
+// (paced_clock.h), which stands still while the server has yet to answer.
 
 #include "archive/KXmlDocument.h"
 #include "error/KErrorHandler.h"
 #include "error_tree_text.h"
 #include "framework/archive/error_codes.h"
 #include "launcher/corvel/KSynchronousCorvelConnection.h"
+#include "launcher/corvel/paced_clock.h"
 #include "peers/corvel_description.h"
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
-#include "probe/device/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,13 @@ using framepeer::PeerProgram;
 
 namespace {
 
-std::unique_ptr<KSynchronousCorvelConnection> ConnectedFacade()
+// As the launcher makes it and connects it, on the clock, which stands still from the first
+// echo request on.
+std::unique_ptr<KSynchronousCorvelConnection> ConnectedFacade(PacedClock& clock)
 {
     auto facade = std::make_unique<KSynchronousCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, 0);
+    facade->SetClock(clock);
+    clock.HoldFromFirstScan();
     EXPECT_EQ(facade->ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255"), 0)
         << ErrorTreeText();
     return facade;
@@ -56,8 +61,9 @@ TEST(CorvelServerProgram, DescribesTheInstallationAndRefusesTheUpdateAsAsked)
                        {"--description", "two-devices", "--controller", "SN-7,10.1.2.3", "--remote-update",
                         "fail:5000=no such device;5001=really not"});
     ASSERT_TRUE(server.WaitForLine("listening"));
+    PacedClock clock;
     {
-        auto facade = ConnectedFacade();
+        auto facade = ConnectedFacade(clock);
         EXPECT_EQ(facade->Disable(), 0) << ErrorTreeText();
         std::string document;
         EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
@@ -88,10 +94,14 @@ TEST(CorvelServerProgram, LeavesADisableUnacknowledgedAndFailsTheDescribe)
 {
     PeerProgram server(framepeer::CorvelServerProgram(), {"--disable", "unacknowledged", "--describe", "fail"});
     ASSERT_TRUE(server.WaitForLine("listening"));
-    auto facade = ConnectedFacade();
-    // The client waits its 5000 ms for the acknowledgement.
+    PacedClock clock;
+    auto facade = ConnectedFacade(clock);
+    // The client waits its 5000 ms for the acknowledgement, which pass once the server has
+    // said that it leaves the request unacknowledged.
+    clock.HoldWhile([&server] { return server.LinesStartingWith("no acknowledgment for #").empty(); });
     EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
     EXPECT_TRUE(server.WaitForLine("no acknowledgment for #"));
+    clock.Hold();
     std::string document = "kept";
     EXPECT_EQ(facade->Describe(document), KSynchronousCorvelConnection::kErrorDescribe);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{4711, 137002, 135222, 135210}));
@@ -112,12 +122,15 @@ TEST(CorvelServerProgram, GivesADocumentFromAFileAndLeavesADisableUnanswered)
 
     PeerProgram server(framepeer::CorvelServerProgram(), {"--document", path, "--disable", "silent"});
     ASSERT_TRUE(server.WaitForLine("listening"));
-    auto facade = ConnectedFacade();
-    ManualClock clock;
-    facade->SetClock(clock);
+    PacedClock clock;
+    auto facade = ConnectedFacade(clock);
+    // The 5000 ms of the wait for the result pass once the server has acknowledged the request
+    // and said that it leaves it unanswered.
+    clock.HoldWhile([&server] { return server.LinesStartingWith("no result for request 0").empty(); });
     EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{135223, 135213}));
     EXPECT_TRUE(server.WaitForLine("no result for request 0"));
+    clock.Hold();
     std::string document;
     EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
     EXPECT_EQ(document, contents);

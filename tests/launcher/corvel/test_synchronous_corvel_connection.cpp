@@ -1,7 +1,9 @@
 // The blocking Corvel client against a fake Corvel server in another process, in a test network
 // whose host name resolves to 192.0.2.1: connecting, the three requests the launcher makes
-// succeeding or failing, results that never come (on a clock the test moves, so the 5000 ms
-// pass at once), and no server at all.
+// succeeding or failing, results that never come, and no server at all. Every wait of the
+// client runs on a clock the test paces (paced_clock.h): the client's delays of seconds pass at
+// once, and from its first echo request on the clock stands still for as long as the server
+// takes to answer, however busy the machine is.
 
 #include "error/KErrorHandler.h"
 #include "error/KErrorMap.h"
@@ -10,12 +12,13 @@
 #include "launcher/corvel/KCorvelConnectionClient.h"
 #include "launcher/corvel/KSynchronousCorvelConnection.h"
 #include "launcher/corvel/corvel_server_process.h"
+#include "launcher/corvel/paced_clock.h"
 #include "probe/device/manual_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,16 +28,10 @@
 
 using framepeer::CorvelResult;
 using framepeer::CorvelServerScript;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 const std::string kSep(1, KErrorHandler::kSeparator);
-
-long long MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 uint16_t ClassOf(const std::string& frame)
 {
@@ -49,10 +46,12 @@ std::vector<uint16_t> Classes(const std::vector<std::string>& frames)
     return classes;
 }
 
-// As the launcher makes it.
-std::unique_ptr<KSynchronousCorvelConnection> MakeFacade()
+// As the launcher makes it, on the clock.
+std::unique_ptr<KSynchronousCorvelConnection> MakeFacade(const KClock& clock)
 {
-    return std::make_unique<KSynchronousCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, 0);
+    auto facade = std::make_unique<KSynchronousCorvelConnection>(0, "Fernlift", "2.0.30.1", 3, 0);
+    facade->SetClock(clock);
+    return facade;
 }
 
 // With the launcher's filters: a server on this computer only.
@@ -117,7 +116,9 @@ TEST(SynchronousCorvelConnection, ConnectsAndTheLaunchersRequestsSucceed)
     script.results = {disabled, Document(description), Document(""), updated};
     CorvelServer server(script);
 
-    auto facade = MakeFacade();
+    PacedClock clock;
+    auto facade = MakeFacade(clock);
+    clock.HoldFromFirstScan();
     std::string address;
     ASSERT_EQ(ConnectLocally(*facade, &address), 0) << ErrorTreeText();
     EXPECT_EQ(address, "192.0.2.1");
@@ -153,7 +154,9 @@ TEST(SynchronousCorvelConnection, FailureResultsCarryTheServersTreeAndLaterReque
                       Failure("4712" + kSep + "no such device" + kSep + "4714" + kSep + "update refused"),
                       CorvelResult()};
     CorvelServer server(script);
-    auto facade = MakeFacade();
+    PacedClock clock;
+    auto facade = MakeFacade(clock);
+    clock.HoldFromFirstScan();
     ASSERT_EQ(ConnectLocally(*facade), 0) << ErrorTreeText();
 
     EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
@@ -180,11 +183,10 @@ TEST(SynchronousCorvelConnection, ResultsThatNeverComeTimeOutAfterFiveSeconds)
     CorvelServerScript script;
     script.results = {Silence(), Silence(), Silence()};
     CorvelServer server(script);
-    auto facade = MakeFacade();
+    PacedClock clock;
+    auto facade = MakeFacade(clock);
+    clock.HoldFromFirstScan();
     ASSERT_EQ(ConnectLocally(*facade), 0) << ErrorTreeText();
-    // The waits run on a clock the test moves: each 1 ms pause moves it by 1 ms.
-    ManualClock clock;
-    facade->SetClock(clock);
 
     struct Case {
         const char* name;
@@ -197,7 +199,11 @@ TEST(SynchronousCorvelConnection, ResultsThatNeverComeTimeOutAfterFiveSeconds)
         {"describe", [&] { return facade->Describe(document); }, {135224, 135210}},
         {"remote update", [&] { return facade->LaunchRemoteUpdate("Dravnet driver", "SN1", ""); }, {135223, 135220}},
     };
-    for (const Case& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        // The clock stands still until the server has acknowledged the request and said that
+        // it leaves it unanswered; then each 1 ms pause moves it by 1 ms.
+        clock.HoldWhile([&server, i] { return server.Count('L') <= i; });
         // The time-out discards whatever the tree held.
         KErrorHandler::GetInstance()->SetRootError(4, "left over");
         const KMillisecondStamp start = clock.Now();
@@ -212,15 +218,16 @@ TEST(SynchronousCorvelConnection, ResultsThatNeverComeTimeOutAfterFiveSeconds)
 
 TEST(SynchronousCorvelConnection, WithoutAServerConnectingFailsAfterFiveSecondsAndRequestsFailAtOnce)
 {
-    auto facade = MakeFacade();
-    const Clock::time_point start = Clock::now();
+    ManualClock clock;
+    auto facade = MakeFacade(clock);
+    const KMillisecondStamp start = clock.Now();
     EXPECT_EQ(ConnectLocally(*facade), KSynchronousCorvelConnection::kErrorConnectToCorvel);
-    EXPECT_GE(MillisecondsSince(start), 5000);
+    // On the facade's clock: the step that ends past the 5000 ms, 100 ms after the last.
+    EXPECT_GT(clock.ElapsedSince(start), 5000);
+    EXPECT_LE(clock.ElapsedSince(start), 5100);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{134426, 134902, 135202}));
 
     // A request the connection cannot queue waits for nothing.
-    ManualClock clock;
-    facade->SetClock(clock);
     const KMillisecondStamp before = clock.Now();
     EXPECT_EQ(facade->Disable(), KSynchronousCorvelConnection::kErrorDisable);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{134422, 134917, 135213}));
