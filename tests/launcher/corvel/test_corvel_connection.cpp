@@ -183,6 +183,10 @@ TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
     EXPECT_EQ(connection->QueueDescribe(&results), 0) << ErrorTreeText();
     EXPECT_EQ(connection->QueueDisable(&results), 0);
     EXPECT_EQ(connection->QueueRemoteUpdate(&results, "dev", "SN1", "p"), 0);
+    // The chatty server's state change and grant came before each acknowledgement; its
+    // disconnect, after the last result, may come in the same pass as that result.
+    EXPECT_EQ(connection->GetServerState(), 3);
+    EXPECT_EQ(connection->GetMeasurementHandle(), 9);
     HandleUntil(*connection, results, 3);
     // Each kind of result reaches its handlers in the order of the requests; the two kinds
     // come on different connections, so their relative order is the server's.
@@ -191,9 +195,6 @@ TEST(CorvelConnection, ConnectsRequestsAndLeavesWhenTheServerSaysSo)
                  [](const std::string& call) { return call.compare(0, 6, "result") == 0; });
     EXPECT_EQ(plain, (std::vector<std::string>{"result 136802", "result 0"}));
     EXPECT_NE(std::find(results.calls.begin(), results.calls.end(), "document 0 <Description/>"), results.calls.end());
-    // The chatty server's state change and grant reached the connection.
-    EXPECT_EQ(connection->GetServerState(), 3);
-    EXPECT_EQ(connection->GetMeasurementHandle(), 9);
 
     // The server's disconnect closes the connection at the end of the pass, which succeeds.
     HandleWhile(*connection, [&] { return connection->GetClient().GetState() != KCorvelConnectionClient::kIdle; });
