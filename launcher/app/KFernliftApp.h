@@ -2,6 +2,7 @@
 #define KFERNLIFTAPP_H
 
 #include "launcher/app/KApp.h"
+#include "util/KClock.h"
 
 #include <string>
 
@@ -43,9 +44,14 @@ public:
     const std::string& GetDevice() const { return device_; }
     bool IsCameraMode() const { return cameraMode_; }
 
+    // The clock of the Corvel road's waits (connecting, each request's acknowledgement and
+    // result): the system's unless a test hands in another, which must outlive the run.
+    void SetClock(const KClock& clock) { clock_ = &clock; }
+
 private:
     std::string device_;
     bool cameraMode_ = false;
+    const KClock* clock_ = &KClock::System();
 };
 
 #endif

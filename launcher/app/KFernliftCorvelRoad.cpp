@@ -37,6 +37,7 @@ int KFernliftApp::LaunchViaCorvel()
 {
     KSynchronousCorvelConnection corvel(kApplicationIdentifier, kApplicationName, kVersion, kApplicationIntent,
                                         kTimeBudget);
+    corvel.SetClock(*clock_);
 
     // Only a server on this computer is taken.
     if (corvel.ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255") != 0) {

@@ -20,8 +20,9 @@ namespace {
 
 // A run that has not ended by then is killed: every wait of the program is seconds long.
 const auto kRunLimit = std::chrono::seconds(90);
-// The debugger channel's descriptor in the program.
+// The debugger channel's descriptor in the program, and the paced clock's.
 const int kDebugDescriptor = 9;
+const int kClockDescriptor = 10;
 
 std::string MakeDirectory()
 {
@@ -50,9 +51,10 @@ ScratchDirectory::~ScratchDirectory()
         fs::remove_all(path_, ignored);
 }
 
-FernliftInstallation::FernliftInstallation(bool withLibrary) : directory_(MakeDirectory())
+FernliftInstallation::FernliftInstallation(bool withLibrary, Program program)
+    : directory_(MakeDirectory()), program_(program)
 {
-    fs::copy_file(K_FERNLIFT_PROGRAM, fs::path(directory_) / "Fernlift");
+    fs::copy_file(program == kPaced ? K_FERNLIFT_PACED_PROGRAM : K_FERNLIFT_PROGRAM, fs::path(directory_) / "Fernlift");
     if (withLibrary)
         fs::copy_file(K_ORVANEAPI_LIBRARY, fs::path(directory_) / fs::path(K_ORVANEAPI_LIBRARY).filename());
 }
@@ -69,7 +71,8 @@ void FernliftInstallation::AddFile(const std::string& name, const std::string& c
     std::ofstream(fs::path(directory_) / name, std::ios::binary) << contents;
 }
 
-Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, const std::string& workingDirectory) const
+Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                                  const std::function<bool()>& releaseClock) const
 {
     Outcome outcome;
     ScratchDirectory capture;
@@ -86,9 +89,22 @@ Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, con
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
+    // The paced clock's descriptor: the test writes a byte to let it go.
+    int clock[2] = {-1, -1};
+    if (program_ == kPaced && ::pipe2(clock, O_CLOEXEC) != 0)
+        return outcome;
+
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (clock[0] >= 0) {
+            // Kept open across exec under its number: dup2 onto itself would keep close-on-exec.
+            const bool kept = clock[0] == kClockDescriptor ? ::fcntl(clock[0], F_SETFD, 0) == 0
+                                                           : ::dup2(clock[0], kClockDescriptor) >= 0;
+            if (!kept)
+                ::_exit(127);
+            ::setenv("FERNLIFT_CLOCK_FD", std::to_string(kClockDescriptor).c_str(), 1);
+        }
         const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int debug = ::open(debugFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -99,11 +115,18 @@ Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, con
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    if (pid < 0)
+    if (clock[0] >= 0)
+        ::close(clock[0]);
+    if (pid < 0) {
+        if (clock[1] >= 0)
+            ::close(clock[1]);
         return outcome;
+    }
 
     int status = 0;
     for (;;) {
+        if (clock[1] >= 0 && !outcome.clockReleased && releaseClock && releaseClock())
+            outcome.clockReleased = ::write(clock[1], "r", 1) == 1;
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
         if (ended == pid) {
             outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -116,6 +139,8 @@ Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, con
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (clock[1] >= 0)
+        ::close(clock[1]);
     outcome.milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     outcome.output = ReadFile(outputFile);

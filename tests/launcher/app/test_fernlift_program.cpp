@@ -1,16 +1,19 @@
 // Fernlift run as a program from a directory of its own, with or without the client API's
 // library beside it, against the fake Corvel server and the fake measuring driver in other
 // processes, in a test network whose host name resolves to 192.0.2.1: what it writes on each
-// channel and its exit code, on the Corvel road and on the client API's road.
+// channel and its exit code, on the Corvel road and on the client API's road. The runs that
+// connect to the Corvel server take Fernlift on a clock the test paces (fernlift_run.h).
 //
 // Each test suite is a test of its own for CTest (tests/launcher/app/CMakeLists.txt), so that
 // the suites, most of which wait out the Corvel client's connection attempt, run side by side.
 
 #include "api/driver/driver_test_support.h"
+#include "launcher/app/KFernliftApp.h"
 #include "launcher/app/description_documents.h"
 #include "launcher/app/fernlift_run.h"
 #include "launcher/corvel/corvel_server_process.h"
 #include "peers/router_service_peer.h"
+#include "probe/device/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +175,7 @@ TEST(FernliftCorvelLaunch, TheControllerOrTheCamera)
         {"xyz", "Starting FT server on XYZ IP: 192.0.2.11\nSerial Number: C1001\n", "C1001"},
         {"Camera", "Starting FT server on CAMERA IP: 192.0.2.21\nSerial Number: K2001\n", "K2001"},
     };
-    FernliftInstallation installation(false);
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         CorvelServer server(Installation(OneController()));
@@ -216,7 +219,7 @@ TEST(FernliftCorvelDevices, CountsThatEndTheRoad)
         {"no camera", Description(InputDevice("Dravnet driver", {withoutCamera})), "CAMERA", 5,
          "Error: No cameras present on the controller.\n", "Error: Error: No cameras present on the controller\n"},
     };
-    FernliftInstallation installation(false);
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CorvelServer server(Server({Succeeds(), Describes(c.document)}));
@@ -247,7 +250,7 @@ TEST(FernliftCorvelDocuments, UnreadableDescriptions)
                               "</InputDevice>"),
          ""},
     };
-    FernliftInstallation installation(false);
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CorvelServer server(Server({Succeeds(), Describes(c.document)}));
@@ -261,7 +264,7 @@ TEST(FernliftCorvelDocuments, UnreadableDescriptions)
 TEST(FernliftCorvelFailures, RefusedRequests)
 {
     const std::string refused = "4711" + kSep + "not now";
-    FernliftInstallation installation(false);
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
     {
         SCOPED_TRACE("Disable");
         CorvelServer server(Server({Fails(refused)}));
@@ -287,15 +290,31 @@ TEST(FernliftCorvelFailures, RefusedRequests)
     }
 }
 
-// A Disable that is never answered gives up after its 5000 ms.
+// A Disable that is never answered gives up after its 5000 ms, which pass once the server has
+// left it unanswered: the program was still waiting then.
 TEST(FernliftCorvelSilence, DisableUnanswered)
 {
-    FernliftInstallation installation(false);
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
     CorvelServer server(Server({Silent()}));
-    const Outcome outcome = installation.Run({"CONTROLLER"});
+    const Outcome outcome = installation.Run({"CONTROLLER"}, std::string(), [&server] { return server.Saw('L'); });
     ExpectOutcome(outcome, 9, "Failed to bring Corvel into a known state.\n",
                   "Failed to bring Corvel into a known state.\n");
-    EXPECT_GE(outcome.milliseconds, 5000);
+    EXPECT_TRUE(outcome.clockReleased);
+}
+
+// The Corvel road waits on the clock it is given, which the paced runs rely on: with no server,
+// connecting gives up once its 5000 ms have passed on that clock, and the road hands over to
+// the client API's.
+TEST(FernliftCorvelClock, NoServerGivesUpOnTheGivenClock)
+{
+    ManualClock clock;
+    KFernliftApp app;
+    app.SetClock(clock);
+    const KMillisecondStamp start = clock.Now();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app.LaunchViaCorvel(), KFernliftApp::kExitNoConnection);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kNoCorvel + "\n");
+    EXPECT_GT(clock.ElapsedSince(start), 5000);
 }
 
 // The client API's road, after the Corvel client found no server: the device lines, then
