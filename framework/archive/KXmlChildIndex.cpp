@@ -78,20 +78,6 @@ bool IsNamed(const char* stored, const Name& name)
     return stored[name.length] == '\0';
 }
 
-// Open addressing: a power-of-two number of slots, probed one after the other from the one a
-// key's hash picks. A slot taken out is marked freed, so that searches go on past it, and is
-// taken again by an insertion. Kept at most three quarters full, freed slots counted.
-struct Probe {
-    std::size_t mask = 0;
-
-    std::size_t Start(uint64_t hash) const
-    {
-        // The high half of a multiplication mixes every bit of the key.
-        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    }
-    std::size_t Next(std::size_t slot) const { return (slot + 1) & mask; }
-};
-
 // Slots for at least `count` keys with room to spare.
 std::size_t SlotsFor(std::size_t count)
 {
@@ -129,6 +115,19 @@ public:
     void Insert(pugi::xml_node node, Position position);
 
 private:
+    // Open addressing: a power-of-two number of slots, probed one after the other from the one
+    // a key's hash picks. A slot taken out is marked freed, so that searches go on past it, and
+    // is taken again by an insertion. Kept at most three quarters full, freed slots counted.
+    struct Probe {
+        std::size_t mask = 0;
+
+        std::size_t Start(uint64_t hash) const
+        {
+            // The high half of a multiplication mixes every bit of the key.
+            return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        }
+        std::size_t Next(std::size_t slot) const { return (slot + 1) & mask; }
+    };
     struct Child {
         Position position;
         pugi::xml_node node;

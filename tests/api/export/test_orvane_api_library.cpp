@@ -298,7 +298,8 @@ TEST(OrvaneAPILibrary, CopiesShareOneClientFreedByTheLast)
     first->GetNumberOfDetectedDrivers();
 
     second = *first;
-    second = second;
+    const KOrvaneAPI& itself = second;
+    second = itself;
     KOrvaneAPI third(second);
     EXPECT_EQ(second.GetSystemInformation(), information);
     EXPECT_EQ(third.GetSettings()->GetCyclePeriod(), 12345u);

@@ -123,8 +123,6 @@ protected:
     std::string path;
 };
 
-}
-
 TEST(CycleSettings, DefaultsAndTheirBody)
 {
     const KT850CycleSettings settings;
@@ -515,4 +513,6 @@ TEST(CycleSettings, FileNamingAnotherClassForTheBoardSettingsIsRefused)
     ASSERT_EQ(ReadBack(base, "CycleSettings", read), 0);
     ASSERT_NE(read.GetControllerInterfaceSettings(), nullptr);
     EXPECT_EQ(read.GetControllerInterfaceSettings()->GetClassID(), 89);
+}
+
 }

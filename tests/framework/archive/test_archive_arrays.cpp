@@ -27,12 +27,14 @@ void* operator new[](std::size_t size)
     return ::operator new(size);
 }
 
-void operator delete[](void* p) noexcept
+// Out of line: inlined into a delete[], ::operator delete would seem to the compiler to free
+// what operator new[] made, a mismatch it warns of, not knowing that new[] here is new.
+__attribute__((noinline)) void operator delete[](void* p) noexcept
 {
     ::operator delete(p);
 }
 
-void operator delete[](void* p, std::size_t) noexcept
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept
 {
     ::operator delete(p);
 }
@@ -63,8 +65,6 @@ protected:
 private:
     int arrays_ = 0;
 };
-
-}
 
 TEST_F(ArchiveArrays, TheElementHoldsOneNamedCellPerValue)
 {
@@ -289,4 +289,6 @@ TEST_F(ArchiveArrays, TheCallerKeepsAValidArrayWhenNoNewOneCanBeMade)
     EXPECT_THROW(archive.ReadObject("Texts", &texts, &size), std::bad_alloc);
     EXPECT_EQ(texts[0], "old");
     delete[] texts;
+}
+
 }

@@ -133,8 +133,6 @@ protected:
     std::string path;
 };
 
-}
-
 TEST_F(ArchiveFile, OpeningAMissingFileForWritingCreatesItAtOnce)
 {
     KArchiveXML archive(path, 0, false, "");
@@ -673,4 +671,6 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     save(4);
     EXPECT_FALSE(fs::exists(dir + "/" + ofRunning));
     EXPECT_EQ(Entries().size(), expected.size() - 1);
+}
+
 }

@@ -57,8 +57,6 @@ private:
     int matrices_ = 0;
 };
 
-}
-
 TEST_F(ArchiveMatrices, RowsHoldRightAlignedValuesSeparatedBySemicolons)
 {
     const int ints[] = {7, -12, 100000};
@@ -344,4 +342,6 @@ TEST_F(ArchiveMatrices, FltMatrixErrors)
     ASSERT_EQ(readOnly.SetContents("", true), 0);
     EXPECT_EQ(readOnly.WriteObject("M", matrix), 1115);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1115});
+}
+
 }

@@ -39,8 +39,6 @@ protected:
     KArchiveXML archive{"", 0, false, ""};
 };
 
-}
-
 TEST_F(ArchiveXml, NewDocumentAndItsType)
 {
     EXPECT_EQ(archive.GetContents(), kEmpty);
@@ -519,4 +517,6 @@ TEST_F(ArchiveXml, ManyWritesInPlaceAndAtTheEndKeepTheOrder)
         ASSERT_EQ(archive.ReadObject("V" + std::to_string(i), &value), 0) << i;
         EXPECT_EQ(value, i == 0 ? 39 : i);
     }
+}
+
 }

@@ -230,8 +230,6 @@ std::string ManifestFrame()
     return Frame(1422, 2, 0, U32(2) + U32(2) + WireText("3.1") + WireText(kDescription) + WireText(""));
 }
 
-}
-
 TEST_F(ConnectorTest, StateChanges)
 {
     Make();
@@ -585,4 +583,6 @@ TEST_F(ConnectorTest, ASilentAcceptorTimesOut)
     EXPECT_EQ(Report(), "M" + ManifestFrame());
     // The primary connection was closed.
     EXPECT_EQ(Report(), "C");
+}
+
 }

@@ -81,8 +81,6 @@ std::vector<std::pair<int, std::string>> ReadExport(const std::string& file)
     return entries;
 }
 
-}
-
 TEST_F(ErrorExport, ArchiveDecryptsToEveryCodeInAscendingOrder)
 {
     const std::string file = dir / "SondrixErrorCodes.lmx";
@@ -164,4 +162,6 @@ TEST_F(ErrorExport, HtmlPageThatCannotBeWrittenLeavesNothing)
     EXPECT_EQ(FileCount(), 1u);
     EXPECT_EQ(KErrorHandler::GetInstance()->GetLastIndex(), 0) << "nothing reported";
     EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 0);
+}
+
 }

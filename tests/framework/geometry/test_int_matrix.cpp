@@ -105,7 +105,8 @@ TEST(IntMatrix, SizesKeepTheirCountsAndCopiesAreDeep)
     C = A;
     EXPECT_EQ(C.GetElements(), array);
     EXPECT_EQ(C, A);
-    C = C;
+    const IntMatrix& itself = C;
+    C = itself;
     EXPECT_EQ(C, A);
     C.Swap(B);
     EXPECT_EQ(C(0, 0), 9);

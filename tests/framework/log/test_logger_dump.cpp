@@ -138,8 +138,6 @@ std::string RingBytes(const KLogger* logger)
                        sizeof(KLogRecord) * logger->GetCapacity());
 }
 
-}
-
 TEST_F(LoggerDump, RightAfterStartUpDecodesBack)
 {
     const std::string file = dir / "Sondrix.log";
@@ -440,4 +438,6 @@ TEST(LoggerDumpHelpers, TimeStampAndMicrosecondDifference)
     EXPECT_EQ(out.str(), "1224669202.000007");
     EXPECT_EQ(KLogger::GetMicrosecondDifference(10, 900000, 12, 100000), 1200000);
     EXPECT_EQ(KLogger::GetMicrosecondDifference(12, 100000, 10, 900000), -1200000);
+}
+
 }

@@ -46,8 +46,6 @@ protected:
     KRouterHelper helper;
 };
 
-}
-
 TEST_F(RouterHelperRecorded, AddRouteThroughALocalAddressDeletesOldRoutesAndTheArpEntryFirst)
 {
     EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), 0);
@@ -256,4 +254,6 @@ TEST(RouterHelper, AddsAndDeletesHostRoutesForReal)
     EXPECT_EQ(helper.DeleteRoutes(), 0);
     EXPECT_TRUE(routesTo("192.0.2.50").empty());
     EXPECT_TRUE(routesTo(kPeer).empty());
+}
+
 }

@@ -80,8 +80,6 @@ protected:
 
 using Order = std::vector<KSocket*>;
 
-}
-
 TEST_F(SocketSetTest, DispatchesTheReadableSocketsInOrderEveryTime)
 {
     for (KSocketLocalDGram* s : {a, b, c})
@@ -234,4 +232,6 @@ TEST_F(SocketSetTest, NetworkObjectsAreWatchedThroughTheirSockets)
 
     close(sender);
     close(pair[1]);
+}
+
 }

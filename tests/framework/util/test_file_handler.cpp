@@ -146,8 +146,6 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}
-
 TEST_F(FileHandlerTest, DirectoriesAreExaminedWithoutEnteringThem)
 {
     ASSERT_TRUE(handler_.MakeDirectory("one/two three/fo;ur"));
@@ -477,4 +475,6 @@ TEST_F(FileHandlerTest, NextNumberedNames)
         EXPECT_EQ(output, c.ok ? scratch / c.result : "");
         EXPECT_EQ(number, c.number);
     }
+}
+
 }

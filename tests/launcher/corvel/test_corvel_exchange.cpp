@@ -77,8 +77,6 @@ framepeer::PeerProcess::Body Sends(const std::string& frames)
     };
 }
 
-}
-
 TEST_F(CorvelExchangeTest, TheServerReceivesTheClientsMessagesAsTheyAreLaidOut)
 {
     struct Sent {
@@ -243,4 +241,6 @@ TEST_F(CorvelExchangeTest, AMessageThatFailsItsDecodeIsDroppedAndTheNextIsReceiv
         EXPECT_EQ(ReactToNext(), 0) << ErrorTreeText();
         EXPECT_EQ(client.calls, Calls {"OnStateChange(" + std::to_string(100 + i) + ")"});
     }
+}
+
 }

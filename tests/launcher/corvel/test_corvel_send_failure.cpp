@@ -16,8 +16,6 @@ using namespace corvelclient;
 
 class CorvelSendFailureTest : public NetPeerTest {};
 
-}
-
 TEST_F(CorvelSendFailureTest, ATransportFailureIsToppedWithTheClassCode)
 {
     Start([](framepeer::PeerContext& context) { return framepeer::WaitForClose(context.descriptor, 10000) ? 0 : 1; });
@@ -35,4 +33,6 @@ TEST_F(CorvelSendFailureTest, ATransportFailureIsToppedWithTheClassCode)
         EXPECT_EQ(codes[codes.size() - 2], KNetObjectEthernet::kErrorSend);
     }
     client.SetConnection(nullptr);
+}
+
 }

@@ -77,8 +77,6 @@ std::vector<std::string> DirectoryEntries(const std::string& path)
     return names;
 }
 
-}
-
 TEST_F(LinkTest, StartsIdleWithTheDefaultsAndNamesItselfInTheEventLog)
 {
     EXPECT_EQ(link.GetStateIndex(), Link::kIdle);
@@ -372,4 +370,6 @@ TEST(LinkDeathTest, DumpLogEndsTheProcessWithStatusZero)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_TRUE(PathExists(dir / "Sondrix.log"));
+}
+
 }

@@ -184,8 +184,6 @@ protected:
 };
 
 
-}
-
 TEST_F(LinkNetwork, FindsThePCAndConnectsInTheOrderOfTheExchange)
 {
     const uint32_t first = NextRecord();
@@ -526,14 +524,10 @@ TEST_F(LinkNetwork, ThePCsDumpOrder)
     EXPECT_NE(ReadFileBytes(dir / "Sondrix.log").find("<KArchiveXML"), std::string::npos);
 }
 
-namespace {
-
 class LinkWithRefusedRoutes : public LinkNetwork {
 protected:
     LinkWithRefusedRoutes() : LinkNetwork(true) {}
 };
-
-}
 
 TEST_F(LinkNetwork, AHostRouteLeadsToThePCThroughEth0)
 {
@@ -561,4 +555,6 @@ TEST_F(LinkWithRefusedRoutes, ARouteThatCannotBeAddedDoesNotStopTheConnection)
     ASSERT_FALSE(runner.commands.empty());
     EXPECT_EQ(runner.commands.back(),
               (std::vector<std::string> {"/sbin/route", "add", "-host", "192.0.2.3", "gw", "192.0.2.1"}));
+}
+
 }

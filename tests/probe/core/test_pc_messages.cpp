@@ -498,8 +498,6 @@ protected:
     std::unique_ptr<framepeer::PeerProcess> peer;
 };
 
-}
-
 TEST_F(PcPeerTest, ReportsArriveFramedAsTheyAreEncoded)
 {
     const std::vector<int> classes = {429, 430, 431, 432, 433, 434, 435, 448, 449};
@@ -647,4 +645,6 @@ TEST_F(PcPeerTest, CommandsFromThePcReachTheLink)
     EXPECT_EQ(link.calls, (Calls {"ActivateThreeColouredFeedbackLed(1)", "SetThreeColouredFeedbackLed(0)",
                                   "SetBeeper(1000,[7,100],[0,100])", "SetSettings(1,2,3,4,5,6,7)", "DumpLog(/tmp/)"}));
     peer->Command('q');
+}
+
 }

@@ -237,7 +237,8 @@ TEST(SystemInfo, ClassesAreRegisteredWithUndefinedTexts)
     EXPECT_EQ(probe.GetClassID(), 12);
     EXPECT_STREQ(probe.GetClassName(), "KSystemInfo");
     const std::unique_ptr<KAnyObject> made(probe.CreateObject());
-    EXPECT_EQ(typeid(*made), typeid(KSystemInfo));
+    const KAnyObject& madeObject = *made;
+    EXPECT_EQ(typeid(madeObject), typeid(KSystemInfo));
     EXPECT_EQ(probe.BodyLength(), 4 + 9 + 9);
 }
 
