@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows deliverables and their tests with mingw-w64 into build/windows
-# (the client API's and the launcher's builds of the framework). Installs what is missing.
+# (the client API's and the launcher's builds of the framework). Installs what is missing. A
+# compiler warning fails the build (K_WARNINGS_AS_ERRORS).
 # Third-party code comes from Debian only: zlib from libz-mingw-w64-dev, GoogleTest from
 # /usr/src/googletest, and pugixml from Debian's source package, fetched through a deb-src entry
 # for this machine's own suites in an apt directory private to the build.
@@ -47,6 +48,7 @@ cmake_args=(
   -DCMAKE_BUILD_TYPE=Release
   -DK_BUILD_BENCH=OFF
   -DCMAKE_UNITY_BUILD=ON
+  -DK_WARNINGS_AS_ERRORS=ON
   -DK_PUGIXML_SOURCE_DIR="$PWD/$pugixml"
   # The Linux build, whose programs some Windows tests exchange files with.
   -DK_LINUX_BUILD_DIR="$PWD/build/release"

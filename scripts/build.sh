@@ -5,7 +5,8 @@
 #                                 with clang: the same build has the fuzz targets (fuzz/), every
 #                                 source instrumented for them, so that one build serves both
 #   scripts/build.sh [--sanitize] TARGET ...   only these targets
-# Sources are compiled in batches (a unity build, cmake/Unity.cmake).
+# Sources are compiled in batches (a unity build, cmake/Unity.cmake). A compiler warning fails
+# the build (K_WARNINGS_AS_ERRORS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +25,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   deps=(clang libclang-rt-dev)
   shift
 fi
-cmake_args+=(-DCMAKE_UNITY_BUILD=ON)
+cmake_args+=(-DCMAKE_UNITY_BUILD=ON -DK_WARNINGS_AS_ERRORS=ON)
 
 "$PWD/scripts/deps.sh" "${deps[@]}"
 

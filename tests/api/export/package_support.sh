@@ -3,7 +3,9 @@
 #   install_package BUILD_DIR PREFIX WORK         cmake --install of the library into PREFIX
 #   build_against PREFIX SOURCE_DIR BUILD_DIR CXX [LINKER_FLAGS]
 #                                                 configures and builds a project of the
-#                                                 library's users from the package alone
+#                                                 library's users from the package alone,
+#                                                 compiled with K_USER_CXX_FLAGS (the tree's
+#                                                 warnings) when it is set
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -17,6 +19,6 @@ install_package() {
 
 build_against() {
   cmake -S "$2" -B "$3" -G Ninja -DCMAKE_CXX_COMPILER="$4" -DCMAKE_PREFIX_PATH="$1" \
-    -DCMAKE_EXE_LINKER_FLAGS="${5:-}" >"$3.configure.log" 2>&1 || { cat "$3.configure.log"; fail "configure $2"; }
+    -DCMAKE_CXX_FLAGS="${K_USER_CXX_FLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${5:-}" >"$3.configure.log" 2>&1 || { cat "$3.configure.log"; fail "configure $2"; }
   cmake --build "$3" >"$3.build.log" 2>&1 || { cat "$3.build.log"; fail "build $2"; }
 }
