@@ -117,16 +117,6 @@ public:
         return found;
     }
 
-    // What the driver saw, where the test failed.
-    ~DriverPeer()
-    {
-        if (!testing::Test::HasFailure())
-            return;
-        WaitForLine("\n", 100);  // takes in what is still on its way: no line holds a line break
-        for (const std::string& line : lines_)
-            std::fprintf(stderr, "driver: %s\n", line.c_str());
-    }
-
     // Stops the driver; its exit code (0: it ran as scripted).
     int Finish() { return process_->Finish(); }
 
