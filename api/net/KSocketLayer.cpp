@@ -2,6 +2,7 @@
 
 #include "api/net/KSocketLayerSystem.h"
 #include "api/net/KSocketLayerTexts.h"
+#include "framework/socket/KSocketSelfConnection.h"
 
 #include <cerrno>
 
@@ -66,27 +67,6 @@ bool SetReceiveBuffer(KSocketHandle socket)
            && getsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length) == 0;
 }
 
-// Whether a connected socket's own address and port are its peer's. A connect on this host to
-// a port of the ephemeral range where nothing listens can end that way, the socket having been
-// given that very port as its own (a simultaneous open with itself); it would then take its own
-// messages for the peer's. Such a socket is reset when closed, so that the port is free at once
-// for the server that is to listen there. A connect still in progress is not connected to
-// anything yet.
-bool ResetIfConnectedToItself(KSocketHandle socket)
-{
-    sockaddr_in own {};
-    sockaddr_in peer {};
-    socklen_t ownSize = sizeof own;
-    socklen_t peerSize = sizeof peer;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0
-        || getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
-        || own.sin_port != peer.sin_port || own.sin_addr.s_addr != peer.sin_addr.s_addr)
-        return false;
-    const linger reset {1, 0};
-    setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
-    return true;
-}
-
 // One send or receive call of length bytes: its count, or -1 with the error recorded. A
 // negative length is refused before the call.
 template <class Call>
@@ -143,7 +123,7 @@ KSocketHandle OpenClientSocketTCPStream(const char* address, uint16_t port)
     if (connect(client, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 && !IsWouldBlockError())
         return Fail(client);
     // Nobody listened: the connect fails as a refused one, and a caller retries as it would.
-    if (ResetIfConnectedToItself(client)) {
+    if (KSocketResetIfConnectedToItself(client)) {
         Record(kConnectionRefused);
         return Abandon(client);
     }

@@ -5,6 +5,7 @@
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
 #include "socket/KSocketError.h"
+#include "socket/KSocketSelfConnection.h"
 #include "socket/KSocketSystem.h"
 
 #include <memory>
@@ -36,26 +37,6 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port)
     result.sin_port = htons(port);
     result.sin_addr.s_addr = address;
     return result;
-}
-
-// Whether a connected socket's own address and port are its peer's. A connect on this host to
-// a port of the ephemeral range where nothing listens can end that way, the socket having been
-// given that very port as its own (a simultaneous open with itself); it would then take its own
-// messages for the peer's. Such a socket is reset when closed, so that the port is free at once
-// for the server that is to listen there.
-bool ResetIfConnectedToItself(int descriptor)
-{
-    sockaddr_in own {};
-    sockaddr_in peer {};
-    socklen_t ownSize = sizeof own;
-    socklen_t peerSize = sizeof peer;
-    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0
-        || getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
-        || own.sin_port != peer.sin_port || own.sin_addr.s_addr != peer.sin_addr.s_addr)
-        return false;
-    const linger reset {1, 0};
-    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
-    return true;
 }
 
 }
@@ -101,7 +82,7 @@ int KSocketTCP::OpenClientSocket(const char* address, uint16_t port, int seconds
         return ReportFailure(4202, true, __LINE__);
     }
     // Nobody listened: the connect fails as a refused one, and a caller retries as it would.
-    if (ResetIfConnectedToItself(descriptor_))
+    if (KSocketResetIfConnectedToItself(descriptor_))
         return ReportFailureCode(kSocketErrorConnectionRefused, 4202, true, __LINE__);
 
     if (SetBigReceiveBuffer() != 0) {

@@ -121,7 +121,7 @@ int ConnectLoopback(uint16_t port, int timeoutMs)
             return -1;
         const sockaddr_in address = Loopback(port);
         if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-            && !ResetIfConnectedToItself(descriptor)) {
+            && !KSocketResetIfConnectedToItself(descriptor)) {
             const int noDelay = 1;
             setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             return descriptor;

@@ -4,7 +4,9 @@
 // A peer process that speaks message framing (peers/frame_wire.h) with raw sockets, for tests
 // across processes. Like the framing, it uses nothing of the framework.
 
-#include "peers/connected_to_itself.h"
+// The framework's check of a connection to itself: the one framework header the peers take, as
+// it needs nothing but the system's socket headers.
+#include "../../framework/socket/KSocketSelfConnection.h"
 #include "peers/frame_wire.h"
 
 #include <sys/types.h>

@@ -9,7 +9,9 @@
 //                                 127.0.0.1:PORT, then sends the next datagram it receives
 //                                 back to its sender
 
-#include "connected_to_itself.h"
+// The framework's check of a connection to itself: the one framework header the peers take, as
+// it needs nothing but the system's socket headers.
+#include "../../framework/socket/KSocketSelfConnection.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -79,7 +81,7 @@ int TcpEcho(unsigned short port)
         }
         socket = ::socket(AF_INET, SOCK_STREAM, 0);
         if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0
-            || framepeer::ResetIfConnectedToItself(socket)) {
+            || KSocketResetIfConnectedToItself(socket)) {
             closesocket(socket);
             socket = INVALID_SOCKET;
             Sleep(20);

@@ -73,7 +73,7 @@ SelfConnectingPort::SelfConnectingPort(uint16_t port, int attempts)
             return;
         }
         const bool itself = connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-                            && ResetIfConnectedToItself(descriptor);
+                            && KSocketResetIfConnectedToItself(descriptor);
         close(descriptor);
         if (itself)
             return;
