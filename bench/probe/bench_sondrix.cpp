@@ -15,7 +15,7 @@
 //                             released 40 times at irregular moments, each press timed from
 //                             the moment it goes to the daemon to the PC's receipt of its
 //                             button event (median, worst and best)
-//   PauseFloor                a thread that only sleeps the pause between empty polls of a wait
+//   PauseFloor                a thread that only sleeps the longest pause between empty polls
 //                             for the probe, for 5 s: what waking that often costs on this
 //                             machine by itself, under SondrixNoProbe's share
 //
@@ -376,7 +376,7 @@ void PauseFloor(benchmark::State& state)
         const double processorStart = ProcessorSeconds();
         int pauses = 0;
         while (Clock::now() - start < std::chrono::seconds(5)) {
-            KSleep(KTimingBoard::kEmptyPollPauseMilliseconds);
+            KSleep(KTimingBoard::kLongestEmptyPollPauseMilliseconds);
             ++pauses;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -505,13 +505,13 @@ uint16_t KTimingBoard::QueryBoardByte()
     return static_cast<uint16_t>(queryAnswer_);
 }
 
-int KTimingBoard::Poll(std::unique_ptr<KMessage>& message, const KClock& clock)
+int KTimingBoard::Poll(std::unique_ptr<KMessage>& message, const KClock& clock, int& emptyPolls)
 {
     KMessage* received = nullptr;
     const int result = connection_->Receive(received);
     message.reset(received);
     if (result == 0 && received == nullptr)
-        clock.Sleep(kEmptyPollPauseMilliseconds);
+        clock.Sleep(EmptyPollPause(emptyPolls++));
     return result;
 }
 
@@ -527,13 +527,14 @@ int KTimingBoard::ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWi
 
     // Whatever comes before the answer is not for this exchange and goes unread.
     const KMillisecondStamp start = answerClock_->Now();
+    int emptyPolls = 0;
     for (;;) {
         if (answerClock_->ElapsedSince(start) > kStroberAnswerWaitMilliseconds) {
             K_ROOT_ERROR(kErrorStroberNothingReceived);
             return K_CASCADE_ERROR(failedCode);
         }
         std::unique_ptr<KMessage> message;
-        if (Poll(message, *answerClock_) != 0)
+        if (Poll(message, *answerClock_, emptyPolls) != 0)
             return K_CASCADE_ERROR(failedCode);
         if (!message || message->GetReplyToNumber() != command.GetMessageNumber())
             continue;
@@ -564,6 +565,7 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
     status = 0;
     uint16_t total = 0;
     const KMillisecondStamp start = stroberAnswerClock_->Now();
+    int emptyPolls = 0;
     for (;;) {
         if (stroberAnswerClock_->ElapsedSince(start) > timeoutMilliseconds)
             return K_ROOT_ERROR(kErrorStroberNothingReceived);
@@ -572,7 +574,7 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
             return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
         }
         std::unique_ptr<KMessage> message;
-        if (Poll(message, *stroberAnswerClock_) != 0) {
+        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0) {
             // A daemon that leaves a poll unanswered counts as nothing received.
             if (KErrorHandler::GetInstance()->GetRootErrorCode() == kDaemonSilent)
                 return K_ROOT_ERROR(kErrorStroberNothingReceived);

@@ -76,11 +76,19 @@ public:
     // How long a strober-port configuration or send waits for the board's answer.
     static constexpr int kStroberAnswerWaitMilliseconds = 1000;
 
-    // The pause of a wait for the board's or the probe's answer after a poll of the daemon that
-    // brought nothing: the answer is taken at most this much after it came, and a port where
-    // nothing answers costs a few hundred polls a second instead of a whole processor. A poll
-    // that brings a message is followed by the next at once.
-    static constexpr int kEmptyPollPauseMilliseconds = 5;
+    // The pauses of a wait for the board's or the probe's answer after the polls of the daemon
+    // that brought nothing: 1 ms after the first, doubling after each further one up to the
+    // longest. An answer that comes within a few milliseconds, as a probe's does, is taken
+    // within as much again of its coming, and a port where nothing answers costs some 60 polls
+    // a second instead of a whole processor. A poll that brings a message is followed by the
+    // next at once.
+    static constexpr int kLongestEmptyPollPauseMilliseconds = 16;
+
+    // The pause after the empty poll that followed emptyPollsBefore empty polls of one wait.
+    static constexpr int EmptyPollPause(int emptyPollsBefore)
+    {
+        return emptyPollsBefore >= 4 ? kLongestEmptyPollPauseMilliseconds : 1 << emptyPollsBefore;
+    }
 
     // The exposure sequence has this many entries.
     static constexpr std::size_t kExposureSequenceEntries = 10;
@@ -182,8 +190,7 @@ public:
 
     // Collects count bytes from the strober port into the buffer (which holds count bytes)
     // within timeout milliseconds, and the last status byte other than 0 the probe reported.
-    // Polls the daemon, pausing after each poll that brought nothing (see
-    // kEmptyPollPauseMilliseconds).
+    // Polls the daemon, pausing after each poll that brought nothing (see EmptyPollPause).
     // 0, 12347 as the only root (time-out, or the daemon did not answer a poll) or 12345.
     // Bytes beyond count are dropped, never written.
     int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
@@ -217,8 +224,9 @@ private:
     int SendQueryPair(uint16_t firstOpcode, uint16_t secondOpcode, int code);
 
     // One poll of the daemon for the next message (none when nothing came); after one that
-    // brought nothing, the pause on the clock. The connection's result.
-    int Poll(std::unique_ptr<KMessage>& message, const KClock& clock);
+    // brought nothing, the pause on the clock that follows the wait's empty polls before it,
+    // which it counts. The connection's result.
+    int Poll(std::unique_ptr<KMessage>& message, const KClock& clock, int& emptyPolls);
 
     // Sends a strober-port command on the connection and reacts to its answer alone; 0,
     // or failedCode (refusedCode below it when the board refused).

@@ -342,12 +342,23 @@ TEST_F(TimingBoard, StroberFailuresGiveTheirCodes)
     EXPECT_EQ(std::vector<int>({2610, 12342}), ErrorCodes());
 }
 
+// The time the pauses after so many empty polls of one wait take together.
+int PausedAfter(int emptyPolls)
+{
+    int paused = 0;
+    for (int i = 0; i < emptyPolls; ++i)
+        paused += Board::EmptyPollPause(i);
+    return paused;
+}
+
 // The board's answer to a strober-port command is waited for 1000 ms and no longer. The
 // board holds its answer back for a number of polls, and the answer clock passes only with the
-// pause after each of them: the answer comes at polls x the pause.
+// pause after each of them: the answer comes when those pauses have passed.
 TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
 {
-    const int lastInTime = Board::kStroberAnswerWaitMilliseconds / Board::kEmptyPollPauseMilliseconds;
+    int lastInTime = 0;
+    while (PausedAfter(lastInTime + 1) <= Board::kStroberAnswerWaitMilliseconds)
+        ++lastInTime;
     struct Case {
         uint16_t opcode;
         int emptyPolls;
@@ -414,8 +425,11 @@ TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
     const int empty = polls() - before;
     EXPECT_EQ(empty, clock.pauses);
-    EXPECT_EQ(empty * Board::kEmptyPollPauseMilliseconds, clock.paused);
-    EXPECT_LE(empty, 2500 / Board::kEmptyPollPauseMilliseconds + 1);
+    EXPECT_EQ(PausedAfter(empty), clock.paused);
+    EXPECT_EQ((std::vector<int> {1, 2, 4, 8, 16, 16}), (std::vector<int> {Board::EmptyPollPause(0), Board::EmptyPollPause(1),
+                                                   Board::EmptyPollPause(2), Board::EmptyPollPause(3), Board::EmptyPollPause(4),
+                                                   Board::EmptyPollPause(40)}));
+    EXPECT_LE(empty, 2500 / Board::kLongestEmptyPollPauseMilliseconds + 5);
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:
