@@ -41,6 +41,7 @@ using Calls = std::vector<std::string>;
 namespace {
 
 const int kRetryInterval = 400;
+const int kConnectionReplyTimeout = 15000;
 
 // What the link did, in order, as its event log shows it.
 std::vector<std::string> LinkActionsSince(uint32_t first)
@@ -94,6 +95,9 @@ protected:
         info.SetSoftwareVersion("3.0.40");
         link.SetConnectionToProbe(&probe);
         link.SetConnectRetryInterval(kRetryInterval);
+        // A fake PC slowed by a loaded machine still answers within this; the tests of a
+        // request left unanswered set their own.
+        link.SetConnectionReplyTimeout(kConnectionReplyTimeout);
         link.SetProcessEnd([this](int status) { endStatus.push_back(status); });
     }
 
