@@ -102,7 +102,7 @@ void Initialise(Registered& registered, const KT850CycleSettings& cycle,
                 const KT850CameraSettings& camera = KT850CameraSettings())
 {
     ClearErrors();
-    ASSERT_EQ(registered.proxy->InitialiseDriver(&cycle, &camera), 0) << ErrorTreeText();
+    ASSERT_EQ(registered.proxy->InitialiseDriver(&cycle, &camera), 0);
     ASSERT_NE(registered.driver.WaitForLine("command received 271"), "");
 }
 
@@ -151,7 +151,7 @@ TEST(CycleStream, PolledCyclesLandInTheObjectsTheRequestedDataAskFor)
         EXPECT_EQ(CycleNumber(proxy), 0) << "new objects";
         for (int i = 0; i < 2; ++i) {
             ClearErrors();
-            ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+            ASSERT_EQ(proxy.NextCycle(), 0);
         }
         // The driver numbers its cycles on across initialisations.
         n = static_cast<uint16_t>(n + 2);
@@ -215,17 +215,17 @@ TEST(CycleStream, StreamLatestKeepsTheNewestAndWaitsATenthOfAPeriodWhenNothingCa
     Registered registered({"--stream-burst", "3"}, &clock);
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10, 66666, kStreamLatest));
-    ASSERT_EQ(proxy.StartStream(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StartStream(), 0);
     ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
 
     ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    EXPECT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 3);
     EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 2000);
     EXPECT_EQ(proxy.GetReceivedCycleCount(), 3);
 
     clock.sleeps.clear();
-    EXPECT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    EXPECT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 3);
     EXPECT_EQ(clock.sleeps, std::vector<int> {6});
 
@@ -241,11 +241,14 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
     Registered registered({});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x20, 20000, kStreamAll));
-    ASSERT_EQ(proxy.StartStream(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StartStream(), 0);
+    // Not the 100 ms the data connection waits before a measurement is started: a driver
+    // slowed by a loaded machine sends its first cycles later than that.
+    proxy.GetDataConnection()->SetWaitTimeOut(10, 0);
     uint16_t previous = 0;
     for (int i = 0; i < 3; ++i) {
         ClearErrors();
-        ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+        ASSERT_EQ(proxy.NextCycle(), 0);
         if (previous != 0) {
             EXPECT_EQ(CycleNumber(proxy), previous + 1) << "every streamed cycle in turn";
         }
@@ -253,7 +256,7 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
     }
     // Cycles pile up unread before the stream stops; stopping it drops them.
     ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + std::to_string(previous + 3) + " "), "");
-    ASSERT_EQ(proxy.StopStream(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StopStream(), 0);
     EXPECT_FALSE(proxy.IsInStreamState());
     ASSERT_NE(registered.driver.WaitForLine("stream stopped"), "");
     int lastOfTheOldStream = 0;
@@ -261,11 +264,11 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
         lastOfTheOldStream = std::max(lastOfTheOldStream, SentCycle(line));
     ASSERT_GT(lastOfTheOldStream, previous + 1);
 
-    ASSERT_EQ(proxy.StartStream(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StartStream(), 0);
     ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_GT(CycleNumber(proxy), lastOfTheOldStream);
-    ASSERT_EQ(proxy.StopStream(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StopStream(), 0);
 }
 
 TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
@@ -273,7 +276,7 @@ TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
     Registered registered({"--invalid-cycle", "2"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10));
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     ClearErrors();
     EXPECT_EQ(proxy.NextCycle(), 35313);
     EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313}));
@@ -289,7 +292,7 @@ TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
     ASSERT_EQ(resume.GenerateEvent(&proxy), 0);
     proxy.SetDataInvalid(false);
     ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 3);
 }
 
@@ -302,7 +305,7 @@ TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
     EXPECT_NE(dynamic_cast<KCycle6D*>(proxy.GetCycleObject(1)), nullptr);
     EXPECT_NE(proxy.GetCycleCentroid(0, 0), nullptr);
     EXPECT_EQ(proxy.GetCycleCentroid(1, 0), nullptr);
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy, 1), 1);
     EXPECT_EQ(proxy.GetCycleCentroid(0, 0)->GetCycleNumber(), 1);
 
@@ -313,7 +316,7 @@ TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
     EXPECT_EQ(proxy.InitialiseDriver(&noMarkers, nullptr), 35340);
     EXPECT_EQ(ErrorCodes(), std::vector<int> {35340});
     EXPECT_EQ(proxy.GetCycleObject(0), kept);
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 2);
 
     // The driver now reports no camera: the old objects are gone and nothing refers to them.
@@ -365,8 +368,8 @@ TEST(CycleStream, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMa
         const std::size_t sent = Reported(registered, "command received 271");
         ClearErrors();
         if (row.carried) {
-            ASSERT_EQ(proxy.InitialiseDriver(&settings, &windows), 0) << ErrorTreeText();
-            ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+            ASSERT_EQ(proxy.InitialiseDriver(&settings, &windows), 0);
+            ASSERT_EQ(proxy.NextCycle(), 0);
             const auto* markers = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
             if (markers) {
                 EXPECT_EQ(markers->GetNumberOfMarkers(), row.markers);
@@ -404,7 +407,7 @@ TEST(CycleStream, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMa
     EXPECT_EQ(pixels->GetNumberOfExposures(), 200);
     // The driver keeps the layout it was given last, in which the objects still take cycles.
     ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
 }
 
 TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
@@ -412,13 +415,13 @@ TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
     Registered registered({"--on", "285=clear:3,ack"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10));
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 1);
     KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
     ClearErrors();
-    ASSERT_EQ(command.GenerateEvent(&proxy), 0) << ErrorTreeText();
+    ASSERT_EQ(command.GenerateEvent(&proxy), 0);
     EXPECT_EQ(CycleNumber(proxy), 4);
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 5);
 }
 
@@ -459,9 +462,9 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
         Initialise(registered, Settings(0x10));
         proxy.GetDataConnection()->SetReceiveTimeout(kReceiveTimeout);
         ClearErrors();
-        ASSERT_EQ(proxy.StartMeasuring(), 0) << ErrorTreeText();
+        ASSERT_EQ(proxy.StartMeasuring(), 0);
         if (row.stream) {
-            ASSERT_EQ(proxy.StartStream(), 0) << ErrorTreeText();
+            ASSERT_EQ(proxy.StartStream(), 0);
         }
         const KNetObjectEthernetTCP& data = *proxy.GetDataConnection();
         const long long wait = data.GetWaitSeconds() * 1000LL + data.GetWaitMicroseconds() / 1000;
@@ -486,7 +489,7 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
             EXPECT_EQ(proxy.NextCycle(), 35313);
             const long long elapsed = since(start);
             EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()))
-                << ErrorTreeText();
+               ;
             EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
             EXPECT_LT(elapsed, wait / 2) << "call " << call << " waited for the data connection";
         }
@@ -505,12 +508,12 @@ TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
     Registered registered({"--stream-burst", "20", "--on", "280=status:5/6"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10, 66666, kStreamAll));
-    ASSERT_EQ(proxy.StartStream(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StartStream(), 0);
     ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 20 cycles"), "");
     const int notice = KT850DriverProxy::AcknowledgeWindow(66666) / 8 + 1;
     for (int cycle = 1; cycle <= notice; ++cycle) {
         ClearErrors();
-        ASSERT_EQ(proxy.NextCycle(), 0) << cycle << ErrorTreeText();
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle;
     }
     ASSERT_NE(registered.driver.WaitForLine("command received 280"), "");
     ASSERT_NE(registered.driver.WaitForLine("command sent Status"), "");
@@ -519,7 +522,7 @@ TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
 
     KSleep(5);
     ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), notice + 1);
     EXPECT_EQ(proxy.GetReceivedCycleCount(), 1) << "no notice went out";
     EXPECT_TRUE(proxy.GetDataConnection()->HasWholeMessage());
@@ -542,7 +545,7 @@ TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays
     EXPECT_EQ(ErrorCodes().front(), 30001) << "the batch has no area here";
     EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
     ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
     EXPECT_EQ(CycleNumber(proxy), 1);
 }
@@ -577,7 +580,7 @@ TEST(BufferedCycles, ADownloadInBatchesPerController)
     ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
     for (int cycle = 1; cycle <= 700; ++cycle) {
         ClearErrors();
-        ASSERT_EQ(proxy.NextCycle(), 0) << cycle << ErrorTreeText();
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle;
         ASSERT_EQ(CycleNumber(proxy), cycle == 300 ? 0 : cycle);
         if (cycle == 1 || cycle == 655 || cycle == 656) {
             EXPECT_EQ(Reported(registered, "command received 287"), cycle == 656 ? 2u : 1u) << cycle;
@@ -618,18 +621,18 @@ TEST(BufferedCycles, AnInitialiseAfterACycleOfAnotherMarkerCountKeepsTheBatchesO
         ASSERT_EQ(proxy.GetMinimumEncodedCycleSize(), 4 + 24 * 4);
         KMessageDriverProxy2Driver_resume resume(proxy.GetServerID());
         ClearErrors();
-        ASSERT_EQ(resume.GenerateEvent(&proxy), 0) << ErrorTreeText();
+        ASSERT_EQ(resume.GenerateEvent(&proxy), 0);
         const auto* cycle = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
         ASSERT_NE(cycle, nullptr);
         ASSERT_EQ(cycle->GetNumberOfMarkers(), std::atoi(markers));
 
-        ASSERT_EQ(proxy.Initialise(), 0) << ErrorTreeText();
+        ASSERT_EQ(proxy.Initialise(), 0);
         EXPECT_EQ(proxy.GetMinimumEncodedCycleSize(), 100);
         EXPECT_EQ(proxy.GetBufferedCycleObserver()->GetCapacity(), proxy.GetCycleDataBuffer(0)->GetCapacity());
         ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
         for (int n = 1; n <= 700; ++n) {
             ClearErrors();
-            ASSERT_EQ(proxy.NextCycle(), 0) << n << ErrorTreeText();
+            ASSERT_EQ(proxy.NextCycle(), 0) << n;
             ASSERT_EQ(CycleNumber(proxy), n);
         }
         EXPECT_EQ(cycle->GetNumberOfMarkers(), 4);

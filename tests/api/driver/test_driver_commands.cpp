@@ -116,7 +116,7 @@ TEST(DriverCommands, EachCommandArrivesWithTheServerID)
         SCOPED_TRACE(row.line);
         const std::unique_ptr<KMessage> command = row.make();
         ClearErrors();
-        EXPECT_EQ(command->GenerateEvent(registered.proxy.get()), 0) << ErrorTreeText();
+        EXPECT_EQ(command->GenerateEvent(registered.proxy.get()), 0);
         const std::string line = registered.driver.WaitForLine(std::string("command received ") + row.line + " #");
         ASSERT_NE(line, "");
         EXPECT_EQ(MessageNumberOf(line), std::to_string(command->GetMessageNumber()));

@@ -68,7 +68,7 @@ TEST(DriverDiscovery, RegistrationByWhoAnswers)
         {
             KT850DriverProxy proxy;
             ClearErrors();
-            EXPECT_EQ(proxy.RegisterWithT850Driver(""), row.result) << ErrorTreeText();
+            EXPECT_EQ(proxy.RegisterWithT850Driver(""), row.result);
             EXPECT_EQ(proxy.GetDetectedDriverList(), row.detected);
             if (row.result != 0) {
                 EXPECT_EQ(ErrorCodes(), row.tree);
@@ -77,8 +77,8 @@ TEST(DriverDiscovery, RegistrationByWhoAnswers)
                 continue;
             }
             EXPECT_EQ(proxy.GetServerID(), framepeer::kDefaultServerID);
-            EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen()) << ErrorTreeText();
-            EXPECT_TRUE(proxy.GetDataConnection()->IsOpen()) << ErrorTreeText();
+            EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen());
+            EXPECT_TRUE(proxy.GetDataConnection()->IsOpen());
 
             // Only local drivers (the default): the connections go to 127.0.0.1.
             EXPECT_NE(driver.WaitForLine("command connected from 127.0.0.1:"), "");
@@ -144,8 +144,8 @@ TEST(DriverDiscovery, ADriverWithoutServerIDKeepsBothConnections)
     // The pause between the connections, then 5 s of waiting on the clock that took over.
     EXPECT_GT(clock.VirtualElapsed(), 5100);
     EXPECT_LE(clock.VirtualElapsed(), 5110);
-    EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen()) << ErrorTreeText();
-    EXPECT_TRUE(proxy.GetDataConnection()->IsOpen()) << ErrorTreeText();
+    EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen());
+    EXPECT_TRUE(proxy.GetDataConnection()->IsOpen());
     EXPECT_NE(driver.WaitForLine("command connected"), "");
     EXPECT_NE(driver.WaitForLine("data connected"), "");
     EXPECT_TRUE(driver.LinesWith("command received 281").empty());
@@ -157,7 +157,7 @@ TEST(DriverDiscovery, AnAnswerTakenInPastTheLimitIsATimeOutYetListed)
     OpenableProxy proxy;
     proxy.OpenConfigConnection();
     KMessageDriverProxy2T850Config_driverAlive alive;
-    ASSERT_EQ(proxy.GetConfigConnection()->Send(&alive), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.GetConfigConnection()->Send(&alive), 0);
     proxy.NoteDriverAliveSent(alive.GetMessageNumber());
     ASSERT_NE(driver.WaitForLine("config answered"), "");
     pollfd answer {proxy.GetConfigConnection()->GetSocket()->GetDescriptor(), POLLIN, 0};
@@ -186,10 +186,10 @@ TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
     EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(2, 5000), 35101);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
               2500);
-    EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << ErrorTreeText();
+    EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()));
 
     ClearErrors();
-    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0) << ErrorTreeText();
+    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0);
     EXPECT_FALSE(proxy.GetConfigConnection()->IsConnectionLost());
     EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
 }
@@ -199,7 +199,7 @@ TEST(DriverDiscovery, EveryLoopOverControllersStopsAtEight)
     DriverPeer driver(DriverPeer::Script(
         {"--report-controllers", "9", "--on", "281=devices,status:1/2;2/3;3/4;4/5;5/6;6/7;7/8;8/9;9/10"}));
     KT850DriverProxy proxy;
-    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0);
     EXPECT_EQ(proxy.GetNumberOfControllers(), 9);
     EXPECT_EQ(proxy.GetSystemInfoDriver().GetController(7)->GetHardwareSerialNumber(), "C1001");
     EXPECT_EQ(proxy.GetSystemInfoDriver().GetController(8), nullptr);

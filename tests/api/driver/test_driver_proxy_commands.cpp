@@ -120,7 +120,7 @@ TEST(DriverProxyCommands, EachCommandCarriesTheServerIDAndChangesTheProxy)
         SCOPED_TRACE(row.line);
         row.before(proxy);
         ClearErrors();
-        EXPECT_EQ(row.run(proxy), 0) << ErrorTreeText();
+        EXPECT_EQ(row.run(proxy), 0);
         const std::string line = registered.driver.WaitForLine(std::string("command received ") + row.line + " #");
         ASSERT_NE(line, "");
         EXPECT_EQ(line.substr(line.rfind(": ") + 2), row.fields);
@@ -236,7 +236,7 @@ TEST(DriverProxyCommands, FileTransfersWithTheDevices)
         FakeFileTransferServer controller(framepeer::kControllerFileTransferPort, script);
         ClearErrors();
         EXPECT_EQ(proxy.FileTransferController(0, 1, source, "/flash/upload.bin", 5000), 0)
-            << ErrorTreeText();
+           ;
         EXPECT_EQ(controller.Upload(), content);
     }
     EXPECT_NE(registered.driver.WaitForLine("command received 282"), "");
@@ -323,7 +323,7 @@ TEST(DriverProxyCommands, TheChoiceOfADriverByASettingsFile)
             if (row.emptyEntryFirst)
                 proxy.AddDetectedDriver("");
             ClearErrors();
-            EXPECT_EQ(proxy.RegisterWithT850Driver(row.preferred), row.result) << ErrorTreeText();
+            EXPECT_EQ(proxy.RegisterWithT850Driver(row.preferred), row.result);
             if (row.result != 0) {
                 EXPECT_EQ(ErrorCodes(), std::vector<int> {row.result});
                 EXPECT_EQ(proxy.GetCommandConnection(), nullptr);
@@ -353,13 +353,13 @@ TEST(DriverProxyCommands, BufferedStepsOfInitialiseAndStartMeasuring)
     ASSERT_NE(observer, nullptr);
 
     ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_NE(observer->GetBatchIndex(), -1);
 
     // A new measurement: the next cycle starts a new batch, once the download is allowed again.
     ClearErrors();
-    ASSERT_EQ(proxy.StartMeasuring(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.StartMeasuring(), 0);
     EXPECT_FALSE(proxy.IsBufferedCyclesDownloadAllowed());
     EXPECT_EQ(observer->GetBatchIndex(), -1);
     ClearErrors();
@@ -367,7 +367,7 @@ TEST(DriverProxyCommands, BufferedStepsOfInitialiseAndStartMeasuring)
     EXPECT_EQ(ErrorCodes(), (std::vector<int> {35351, 35313}));
 
     ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
-    ASSERT_EQ(proxy.NextCycle(), 0) << ErrorTreeText();
+    ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_NE(observer->GetBatchIndex(), -1);
 
     // Initialise makes the downloader ready anew.

@@ -47,7 +47,7 @@ TEST(DriverCalibrationCommand, TravelsWithTheServerIDAndWaitsForTheReply)
     Registered registered({"--on", "289=late:300,buffersize:99,ack"});
     KMessageDriverProxy2Driver_WTSensorCalibData message(camera.get(), &probe, 5);
     ClearErrors();
-    EXPECT_EQ(message.GenerateEvent(registered.proxy.get()), 0) << ErrorTreeText();
+    EXPECT_EQ(message.GenerateEvent(registered.proxy.get()), 0);
     EXPECT_EQ(message.GetServerID(), framepeer::kDefaultServerID);
     // It waited for the late reply: what the driver sent before it has been taken in.
     EXPECT_EQ(registered.proxy->GetBufferSize(), 99u);

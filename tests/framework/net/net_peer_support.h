@@ -47,7 +47,7 @@ inline void ConnectToPeer(framepeer::PeerProcess::Body body, const NetOptions& o
     net = std::make_unique<KNetObjectEthernetTCP>("127.0.0.1", port, options.sendBufferSize,
                                                   options.maximumMessageLength, options.nonBlocking, false, 0,
                                                   options.waitMicroseconds, 5, 0, options.receiveTimeout, 1000);
-    ASSERT_TRUE(net->IsOpen()) << ErrorTreeText();
+    ASSERT_TRUE(net->IsOpen());
     ASSERT_FALSE(net->IsConnectionLost());
     net->SetReadFirst(options.readFirst);
 }
@@ -94,7 +94,7 @@ protected:
         KMessage* message = nullptr;
         const int result = ReceiveWithin(*net, message);
         std::unique_ptr<KMessage> owned(message);
-        EXPECT_EQ(result, 0) << ErrorTreeText();
+        EXPECT_EQ(result, 0);
         T* typed = dynamic_cast<T*>(owned.get());
         EXPECT_NE(typed, nullptr);
         if (!typed)

@@ -86,7 +86,7 @@ protected:
     uint16_t Request(const std::string& text = "request")
     {
         KMessageString request(text, 0);
-        EXPECT_EQ(net->Send(&request), 0) << ErrorTreeText();
+        EXPECT_EQ(net->Send(&request), 0);
         return request.GetMessageNumber();
     }
 
@@ -121,7 +121,7 @@ TEST_F(EventHandler, ReplyComesAfterTheOwnerReactedToEverythingBefore)
     }));
     const KMillisecondStamp before = KGetMillisecondStamp();
     const uint16_t request = Request();
-    ASSERT_EQ(handler->WaitForReply(request, 10000), 0) << ErrorTreeText();
+    ASSERT_EQ(handler->WaitForReply(request, 10000), 0);
     EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {10, 11, 12}));
     EXPECT_EQ(owner.seen.back().text, "reply");
     EXPECT_EQ(handler->GetPendingReplies().GetCount(), 0u);
@@ -169,7 +169,7 @@ TEST_F(EventHandler, FailedReactionEndsTheWait)
     EXPECT_EQ(handler->GetPendingReplies().GetCount(), 0u);
 
     // The reply is still there for the next polls.
-    EXPECT_EQ(PollUntilSeen(2, [this] { return handler->ReactToAllPendingEvents(); }), 0) << ErrorTreeText();
+    EXPECT_EQ(PollUntilSeen(2, [this] { return handler->ReactToAllPendingEvents(); }), 0);
     EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {30, 31}));
 }
 
@@ -220,14 +220,14 @@ TEST_F(EventHandler, PollingReactsToEveryMessageInOrder)
     KErrorHandler::GetInstance()->SetRootError(77, "sentinel");
     EXPECT_EQ(handler->ReactToPendingEvent(), Handler::kNothingPending);
     EXPECT_EQ(TreeCodes(), std::vector<int> {77});
-    EXPECT_EQ(handler->ReactToAllPendingEvents(), 0) << ErrorTreeText();
-    EXPECT_EQ(handler->ReactToSomePendingEvents(20), 0) << ErrorTreeText();
+    EXPECT_EQ(handler->ReactToAllPendingEvents(), 0);
+    EXPECT_EQ(handler->ReactToSomePendingEvents(20), 0);
     EXPECT_TRUE(owner.seen.empty());
 
     peer->Command('s');
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (owner.seen.size() < 5 && std::chrono::steady_clock::now() < deadline)
-        ASSERT_EQ(handler->ReactToAllPendingEvents(), 0) << ErrorTreeText();
+        ASSERT_EQ(handler->ReactToAllPendingEvents(), 0);
     EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {50, 51, 52, 53, 54}));
 }
 
@@ -249,7 +249,7 @@ TEST_F(EventHandler, BudgetEndsPollingOfAFlood)
     ASSERT_TRUE(peer->ReadReport(1, flooding));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (owner.seen.empty() && std::chrono::steady_clock::now() < deadline)
-        ASSERT_EQ(handler->ReactToSomePendingEvents(20), 0) << ErrorTreeText();
+        ASSERT_EQ(handler->ReactToSomePendingEvents(20), 0);
     EXPECT_FALSE(owner.seen.empty());
 }
 

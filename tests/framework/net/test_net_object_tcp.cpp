@@ -79,8 +79,8 @@ TEST_F(NetObjectTCP, SentMessagesCarryTheHeaderAndNumbersFromTwo)
     });
     KMessageString text("abc", 5);
     KMessageEmpty empty;
-    ASSERT_EQ(net->Send(&text), 0) << ErrorTreeText();
-    ASSERT_EQ(net->Send(&empty), 0) << ErrorTreeText();
+    ASSERT_EQ(net->Send(&text), 0);
+    ASSERT_EQ(net->Send(&empty), 0);
     EXPECT_EQ(text.GetMessageNumber(), 2);
     EXPECT_EQ(empty.GetMessageNumber(), 3);
     EXPECT_EQ(text.GetString(), "abc");
@@ -180,7 +180,7 @@ TEST_F(NetObjectTCP, TheWaitTimeOutCanBeChanged)
     // A long wait: one receive takes the message the peer sends only now.
     net->SetWaitTimeOut(30, 0);
     peer->Command('n');
-    EXPECT_EQ(net->Receive(message), 0) << ErrorTreeText();
+    EXPECT_EQ(net->Receive(message), 0);
     std::unique_ptr<KMessage> owned(message);
     auto* text = dynamic_cast<KMessageString*>(owned.get());
     ASSERT_NE(text, nullptr);
@@ -243,7 +243,7 @@ TEST(NetObjectTCPClosed, AReceiveOnAClosedConnectionFailsAtOnce)
             EXPECT_EQ(net->Receive(message), KNetObjectEthernet::kErrorReceive);
             const auto elapsed = std::chrono::steady_clock::now() - start;
             EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000) << call;
-            EXPECT_TRUE(KSocket::IsConnectionLostRootError()) << ErrorTreeText();
+            EXPECT_TRUE(KSocket::IsConnectionLostRootError());
             EXPECT_EQ(message, nullptr);
         }
         net.reset();
@@ -363,13 +363,13 @@ TEST_F(NetObjectTCP, ReceiveDecodesInPlaceOrReplacesAMessageOfAnotherClass)
 
     KMessageString mine;
     KMessage* message = &mine;
-    ASSERT_EQ(ReceiveWithin(*net, message), 0) << ErrorTreeText();
+    ASSERT_EQ(ReceiveWithin(*net, message), 0);
     EXPECT_EQ(message, &mine);
     EXPECT_EQ(mine.GetString(), "in place");
 
     KMessageUnsignedShort other(77);
     message = &other;
-    ASSERT_EQ(ReceiveWithin(*net, message), 0) << ErrorTreeText();
+    ASSERT_EQ(ReceiveWithin(*net, message), 0);
     ASSERT_NE(message, &other);
     std::unique_ptr<KMessage> created(message);
     EXPECT_EQ(dynamic_cast<KMessageString&>(*created).GetString(), "replaced");
@@ -388,7 +388,7 @@ TEST_F(NetObjectTCP, PreallocatedMessagesTakeTheLastOfTheirClass)
     const int result = net->Receive(messages, index);
     if (result == KNetObject::kErrorNoIncomingData || (result == 0 && index == KNetObjectEthernet::kNoIndex)) {
         // Not there yet (a loaded machine can hold the peer past the receive time-out): wait for it.
-        ASSERT_EQ(ReceiveWithin(*net, messages[2]), 0) << ErrorTreeText();
+        ASSERT_EQ(ReceiveWithin(*net, messages[2]), 0);
     } else {
         ASSERT_EQ(result, 0);
         EXPECT_EQ(index, 2u);
@@ -402,7 +402,7 @@ TEST_F(NetObjectTCP, PreallocatedMessagesTakeTheLastOfTheirClass)
     EXPECT_EQ(index, KNetObjectEthernet::kNoIndex);
     KMessageUnsignedLong wide;
     messages.push_back(&wide);
-    ASSERT_EQ(net->Receive(messages, index), 0) << ErrorTreeText();
+    ASSERT_EQ(net->Receive(messages, index), 0);
     EXPECT_EQ(index, 3u);
     EXPECT_EQ(wide.GetValue(), 42u);
     EXPECT_EQ(wide.GetMessageNumber(), 3);
@@ -585,7 +585,7 @@ TEST_F(NetObjectTCP, SendLimitsAndEncodeFailures)
     EXPECT_EQ(bytes.GetMessageNumber(), 0);
 
     bytes.SetLength(248);
-    ASSERT_EQ(net->Send(&bytes), 0) << ErrorTreeText();
+    ASSERT_EQ(net->Send(&bytes), 0);
     EXPECT_EQ(bytes.GetMessageNumber(), 2);
 
     RefusingMessage refusing;
@@ -601,7 +601,7 @@ TEST_F(NetObjectTCP, SendLimitsAndEncodeFailures)
 
     // The peer's second frame is this one: neither refused message went out.
     KMessageEmpty empty;
-    ASSERT_EQ(net->Send(&empty), 0) << ErrorTreeText();
+    ASSERT_EQ(net->Send(&empty), 0);
     std::string report;
     ASSERT_TRUE(peer->ReadReport(8, report));
     EXPECT_EQ(report, U16(256) + U16(2) + U16(8) + U16(5));
@@ -626,7 +626,7 @@ TEST_F(NetObjectTCP, LargestMessageTravelsBothWays)
         text[i] = static_cast<char>('a' + i * 7 % 26);
     KMessageString big(text, 0);
     ASSERT_EQ(big.BodyLength(), 65527);
-    ASSERT_EQ(net->Send(&big), 0) << ErrorTreeText();
+    ASSERT_EQ(net->Send(&big), 0);
     auto echoed = ReceiveAs<KMessageString>();
     ASSERT_TRUE(echoed);
     EXPECT_EQ(echoed->GetString(), text);
@@ -646,17 +646,17 @@ TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
     });
     {
         KNetObjectEthernetTCP server(port, 1024, 1024, false, true, 5, 0, 10, 0);
-        ASSERT_TRUE(server.IsOpen()) << ErrorTreeText();
+        ASSERT_TRUE(server.IsOpen());
         EXPECT_EQ(server.GetAddress(), "Undefined");
         KMessage* message = nullptr;
-        ASSERT_EQ(ReceiveWithin(server, message), 0) << ErrorTreeText();
+        ASSERT_EQ(ReceiveWithin(server, message), 0);
         std::unique_ptr<KMessage> owned(message);
         EXPECT_EQ(dynamic_cast<KMessageString&>(*owned).GetString(), "to server");
     }
     EXPECT_EQ(client.Finish(), 0);
 
     KSocketTCP listener;
-    ASSERT_EQ(listener.OpenServerSocket(port + 1, 1), 0) << ErrorTreeText();
+    ASSERT_EQ(listener.OpenServerSocket(port + 1, 1), 0);
     framepeer::PeerProcess second(-1, [](PeerContext& c) {
         c.descriptor = framepeer::ConnectLoopback(port + 1, 10000);
         std::string frame;
@@ -666,12 +666,12 @@ TEST(NetObjectTCPKinds, ServerAndAcceptedSocketCarryMessages)
         return frame == Frame(kString, 2, 0, WireText("from accepted")) ? 0 : 2;
     });
     KSocketTCP* accepted = nullptr;
-    ASSERT_EQ(listener.AcceptConnection(&accepted, 10, 0), 0) << ErrorTreeText();
+    ASSERT_EQ(listener.AcceptConnection(&accepted, 10, 0), 0);
     ASSERT_NE(accepted, nullptr);
     KNetObjectEthernetTCP wrapped(std::unique_ptr<KSocketTCP>(accepted), 1024, 1024, true, false, 0, 0, 2000, 1000);
-    ASSERT_TRUE(wrapped.IsOpen()) << ErrorTreeText();
+    ASSERT_TRUE(wrapped.IsOpen());
     KMessageString text("from accepted", 0);
-    ASSERT_EQ(wrapped.Send(&text), 0) << ErrorTreeText();
+    ASSERT_EQ(wrapped.Send(&text), 0);
     EXPECT_EQ(second.Finish(), 0);
 }
 

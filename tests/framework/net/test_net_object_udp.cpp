@@ -67,7 +67,7 @@ TEST(NetObjectUDP, DatagramsKeepTheirBoundaries)
         {Frame(kString, 9, 0, WireText("e")), {{0, "e"}}},
     };
     KNetObjectEthernetUDP net(256, 256, "127.0.0.1", kPeerPort, kLocalPort, true, false, 0, 0);
-    ASSERT_TRUE(net.IsOpen()) << ErrorTreeText();
+    ASSERT_TRUE(net.IsOpen());
     framepeer::PeerProcess peer(framepeer::OpenUdp(kPeerPort), [datagrams](PeerContext& c) {
         for (const Datagram& datagram : datagrams) {
             if (c.WaitForCommand() < 0 || !framepeer::SendDatagram(c.descriptor, kLocalPort, datagram.bytes))
@@ -93,7 +93,7 @@ TEST(NetObjectUDP, DatagramsKeepTheirBoundaries)
 TEST(NetObjectUDP, EachMessageSentIsOneDatagram)
 {
     KNetObjectEthernetUDP net(256, 256, "127.0.0.1", kPeerPort, kLocalPort, true, false, 0, 0);
-    ASSERT_TRUE(net.IsOpen()) << ErrorTreeText();
+    ASSERT_TRUE(net.IsOpen());
     framepeer::PeerProcess peer(framepeer::OpenUdp(kPeerPort), [](PeerContext& c) {
         char buffer[1024];
         for (int i = 0; i < 2; ++i) {
@@ -106,8 +106,8 @@ TEST(NetObjectUDP, EachMessageSentIsOneDatagram)
     });
     KMessageString first("one", 0);
     KMessageUnsignedShort second(0x1234, 2);
-    ASSERT_EQ(net.Send(&first), 0) << ErrorTreeText();
-    ASSERT_EQ(net.Send(&second), 0) << ErrorTreeText();
+    ASSERT_EQ(net.Send(&first), 0);
+    ASSERT_EQ(net.Send(&second), 0);
 
     std::string report;
     ASSERT_TRUE(peer.ReadReport(2 + 13 + 2 + 10, report));
@@ -118,7 +118,7 @@ TEST(NetObjectUDP, EachMessageSentIsOneDatagram)
 TEST(NetObjectUDP, BlockingObjectCannotWait)
 {
     KNetObjectEthernetUDP net(256, 256, "127.0.0.1", kPeerPort, kLocalPort, false, false, 0, 0);
-    ASSERT_TRUE(net.IsOpen()) << ErrorTreeText();
+    ASSERT_TRUE(net.IsOpen());
     KMessage* message = nullptr;
     EXPECT_EQ(net.Receive(message), KNetObjectEthernet::kErrorReceive);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {1, 2105}));
@@ -129,8 +129,8 @@ TEST(NetObjectUDP, BlockingObjectCannotWait)
 TEST(NetObjectUDP, MulticastMembershipAndFailedOpen)
 {
     KNetObjectEthernetUDP net(256, 256, "239.255.0.9", kPeerPort, kLocalPort, true, false, 0, 0);
-    ASSERT_TRUE(net.IsOpen()) << ErrorTreeText();
-    EXPECT_EQ(net.JoinMulticastGroup("239.255.0.9", ""), 0) << ErrorTreeText();
+    ASSERT_TRUE(net.IsOpen());
+    EXPECT_EQ(net.JoinMulticastGroup("239.255.0.9", ""), 0);
     EXPECT_EQ(net.LeaveMulticastGroup("239.255.0.9"), 0);
     EXPECT_EQ(net.JoinMulticastGroup("10.0.0.1", ""), KNetObjectEthernetUDP::kErrorJoinMulticastGroup);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {4305, 2303}));

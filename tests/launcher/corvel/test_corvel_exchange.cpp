@@ -124,7 +124,7 @@ TEST_F(CorvelExchangeTest, TheServerReceivesTheClientsMessagesAsTheyAreLaidOut)
     for (const Sent& s : sent) {
         SCOPED_TRACE(s.classNumber);
         const MessagePtr message = s.make();
-        ASSERT_EQ(message->GenerateEvent(static_cast<KCorvelConnectionClient*>(&client)), 0) << ErrorTreeText();
+        ASSERT_EQ(message->GenerateEvent(static_cast<KCorvelConnectionClient*>(&client)), 0);
         char tag = 0;
         std::string frame;
         ASSERT_TRUE(peer->ReadTaggedReport(tag, frame));
@@ -153,9 +153,9 @@ TEST_F(CorvelExchangeTest, TheAcknowledgmentCompletesTheClientsWait)
         return framepeer::WaitForClose(context.descriptor, 20000) ? 0 : 3;
     });
     KMessageCorvelClient2CorvelServer_subscribeToNotifications subscription(0, 0);
-    ASSERT_EQ(subscription.GenerateEvent(static_cast<KCorvelConnectionClient*>(&client)), 0) << ErrorTreeText();
+    ASSERT_EQ(subscription.GenerateEvent(static_cast<KCorvelConnectionClient*>(&client)), 0);
     ClearErrors();
-    EXPECT_EQ(client.handler->WaitForReply(subscription.GetMessageNumber(), 10000), 0) << ErrorTreeText();
+    EXPECT_EQ(client.handler->WaitForReply(subscription.GetMessageNumber(), 10000), 0);
     EXPECT_EQ(client.calls, Calls {"OnStateChange(2)"});
     EXPECT_EQ(ErrorCodes(), std::vector<int> {0});
 }
@@ -238,7 +238,7 @@ TEST_F(CorvelExchangeTest, AMessageThatFailsItsDecodeIsDroppedAndTheNextIsReceiv
         EXPECT_TRUE(client.calls.empty());
         // The next message on the connection comes whole.
         ClearErrors();
-        EXPECT_EQ(ReactToNext(), 0) << ErrorTreeText();
+        EXPECT_EQ(ReactToNext(), 0);
         EXPECT_EQ(client.calls, Calls {"OnStateChange(" + std::to_string(100 + i) + ")"});
     }
 }

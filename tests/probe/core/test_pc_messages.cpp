@@ -517,7 +517,7 @@ TEST_F(PcPeerTest, ReportsArriveFramedAsTheyAreEncoded)
                 continue;
             SCOPED_TRACE(g.name);
             const MessagePtr message = g.sent();
-            ASSERT_EQ(message->GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0) << ErrorTreeText();
+            ASSERT_EQ(message->GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0);
             framepeer::Header header;
             Bytes body;
             NextFrame(header, body);
@@ -551,7 +551,7 @@ TEST_F(PcPeerTest, TheConnectionRequestWaitsForItsAnswer)
     });
     KMessageSondrix2ApplicationPC_requestConnection request(1, "NMB-2001", 0);
     ClearErrors();
-    EXPECT_EQ(request.GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0) << ErrorTreeText();
+    EXPECT_EQ(request.GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0);
     EXPECT_EQ(ErrorCodes(), std::vector<int> {0});
     EXPECT_EQ(link.calls, (Calls {"SetFeedbackLed(0,500,100,100)", "HandleReplyToRequestConnection(1,1)",
                                   "HandleReplyToRequestConnection(1,1)"}));
@@ -616,7 +616,7 @@ TEST_F(PcPeerTest, TheLifetickAnswerCarriesNoReplyToNumber)
         std::string frame;
         return ReadAndReport(context, header, frame) ? 0 : 2;
     });
-    EXPECT_EQ(ReactToNext(), 0) << ErrorTreeText();
+    EXPECT_EQ(ReactToNext(), 0);
     framepeer::Header header;
     Bytes body;
     NextFrame(header, body);
