@@ -19,13 +19,13 @@
 //
 // Every call waits at most the serif client's limits for the daemon: sending takes the
 // daemon's return message, receiving is one poll of the daemon. An answer that missed its wait
-// is dropped when it comes, so that no later call takes it for its own, and one that never
-// comes leaves the stream in step as well.
+// is dropped when it comes, so that no later call takes it for its own; where order cannot
+// tell a late answer from a call's own, the call fails (2613, 2617).
 //
 // A daemon that closed the connection, or a stream that fell out of step (a message cut short,
-// one announcing more than the daemon may send, one longer than it announced), loses the
-// connection for good: IsConnectionLost is true from then on, that call and every later one
-// fail with 2618, and only a new object connects again.
+// one announcing more than the daemon may send, one longer than it announced, or calls that
+// keep ending without their answer), loses the connection for good: IsConnectionLost is true
+// from then on, every later call fails with 2618, and only a new object connects again.
 //
 // Not in the class registry: class number 26 keys the event log and forms the error codes.
 class KNetObjectRS232LinuxSerif : public KNetObject {

@@ -186,30 +186,36 @@ int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock)
 const int kTimedOut = -8;
 const int kWaitFailed = -9;
 
+// Reads an answer owed to a call that gave up and drops it. The rest of it, once begun, is
+// waited for on the stream's clock like any answer. 0, or the negative result of reading it.
+int DropLateAnswer(int descriptor, serif_stream& stream, const KClock& clock)
+{
+    serif_msg late {};
+    const int result = ReceiveMessage(descriptor, &late, clock);
+    if (result == 0 && stream.late_answers > 0)
+        --stream.late_answers;
+    return result;
+}
+
 // Reads and drops the messages that are already there before a call sends anything: the daemon
-// sends only in answer, so each answers an earlier call that gave up waiting for it. 0, or the
-// negative result of reading one (a daemon that closed its end, or a message out of step).
+// sends only in answer, so each answers an earlier call. 0, or the negative result of reading
+// one (a daemon that closed its end, or a message out of step).
 int DropWaitingAnswers(int descriptor, serif_stream& stream, const KClock& clock)
 {
     pollfd entry {descriptor, POLLIN, 0};
     while (poll(&entry, 1, 0) > 0) {
-        serif_msg late {};
-        if (const int result = ReceiveMessage(descriptor, &late, clock))
+        if (const int result = DropLateAnswer(descriptor, stream, clock))
             return result;
-        if (stream.late_answers > 0)
-            --stream.late_answers;
     }
     return 0;
 }
 
 // Sends the message and reads the daemon's answer to it into answer: 0, the negative result of
 // serif_msg_send (sending set) or of reading, -8 time-out, -9 waiting failed. With a stream,
-// what is there before the message goes is dropped first, and an answer that does not come in
-// time is late from then on. While late answers are owed, an answer that another follows within
-// the same wait is a late one. One that comes alone may be a late one (and this call's answer
-// late as well) or this call's own (and the owed ones never sent): the first time it is taken
-// for late, but when the very next call's answer comes alone too, that one is its own and
-// nothing is owed any more.
+// what is there before the message goes is dropped first; then the answers still owed come
+// ahead of this call's own, all within its one wait. Whatever of them does not come is owed
+// from then on: order alone cannot tell a late answer from the call's own, so a call that gets
+// fewer fails rather than take one of them for its own.
 int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_stream* stream, bool& sending)
 {
     sending = false;
@@ -223,44 +229,38 @@ int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_
         return sent;
     sending = false;
     const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
-    const int ready = WaitFor(descriptor, POLLIN, deadline);
-    if (ready <= 0) {
-        // A call without an answer ends a turn of lone answers: the next lone one may be late.
-        if (stream != nullptr) {
-            ++stream->late_answers;
-            stream->lone_answer_dropped = false;
-        }
-        return ready < 0 ? kWaitFailed : kTimedOut;
-    }
     for (;;) {
-        const int result = ReceiveMessage(descriptor, answer, clock);
-        if (result < 0 || stream == nullptr || stream->late_answers == 0) {
-            if (stream != nullptr)
-                stream->lone_answer_dropped = false;
+        const int ready = WaitFor(descriptor, POLLIN, deadline);
+        if (ready <= 0) {
+            if (stream != nullptr) {
+                ++stream->late_answers;
+                ++stream->unanswered_calls;
+            }
+            return ready < 0 ? kWaitFailed : kTimedOut;
+        }
+        if (stream == nullptr || stream->late_answers == 0)
+            break;
+        if (const int result = DropLateAnswer(descriptor, *stream, clock))
             return result;
-        }
-        if (WaitFor(descriptor, POLLIN, deadline) > 0) {
-            --stream->late_answers;
-            continue;
-        }
-        if (stream->lone_answer_dropped) {
-            stream->late_answers = 0;
-            stream->lone_answer_dropped = false;
-            return 0;
-        }
-        // One late answer dropped, this call's owed instead: the count stays.
-        stream->lone_answer_dropped = true;
-        return kTimedOut;
     }
+    const int result = ReceiveMessage(descriptor, answer, clock);
+    if (result == 0 && stream != nullptr)
+        stream->unanswered_calls = 0;
+    return result;
 }
 
-// A call's result, after which a stream that cannot go on is closed: a wait that ran out or
+// A call's result, after which a stream that cannot go on is closed. A wait that ran out or
 // failed leaves it in step, and so does a message refused before any of it went out; any other
-// failure leaves nothing to go on with.
+// failure leaves nothing to go on with. Calls that keep ending without their answer mean a
+// daemon slower than the wait, or an answer lost for good that every later call waits for:
+// only a new connection is in step again.
 int Settle(int descriptor, int result, bool sending, const serif_msg* message, serif_stream* stream)
 {
+    if (stream == nullptr)
+        return result;
     const bool refusedUnsent = sending && result == -3 && message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN);
-    if (stream != nullptr && result < 0 && result != kTimedOut && result != kWaitFailed && !refusedUnsent) {
+    const bool broken = result < 0 && result != kTimedOut && result != kWaitFailed && !refusedUnsent;
+    if (broken || stream->unanswered_calls >= static_cast<unsigned>(SERIF_UNANSWERED_CALLS)) {
         GiveUpStream(descriptor);
         stream->closed = true;
     }

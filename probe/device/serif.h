@@ -19,12 +19,17 @@ class KClock;
 // sends an accept reply of two 32-bit words; a second word other than 0 refuses the client.
 // Every message the client sends is answered by one return message, whose content is not
 // examined; a poll is answered by the next message from the board, or by msg_id 0. The daemon
-// answers each message once and in order, so an answer that missed its wait still comes, ahead
-// of the answers to every later message: a caller that keeps a serif_stream beside its
-// descriptor has such answers dropped as they come, and each later call gets its own answer.
-// An answer that never comes at all leaves the stream in step just as well: when two calls in
-// turn get a single answer each while late ones are owed, the second takes its answer as its
-// own and nothing is owed any more.
+// answers each message once and in order, and no answer carries an id the client may rely on:
+// answers are paired with calls by their order alone. An answer that missed its wait still
+// comes, ahead of the answers to every later message. A caller that keeps a serif_stream beside
+// its descriptor counts such answers as owed: with k answers owed, a call's own answer is the
+// (k+1)-th after its message, and the k before it are dropped. A call that does not get that
+// many within its wait fails, and what is still owed, its own answer included, stays owed.
+// Order cannot tell an answer that never comes from one that is late, so the count is never
+// lowered on a guess: a call fails rather than take another call's answer. After an answer
+// lost for good, every call fails that way, and so does every call to a daemon slower than the
+// wait; SERIF_UNANSWERED_CALLS such calls in a row give the stream up, and only a new
+// connection, which owes nothing, goes on.
 //
 // Every wait has a limit and a peer that is gone is an error, never a signal. A message that
 // stopped halfway, announced more than the largest body or was longer than it announced leaves
@@ -40,6 +45,9 @@ constexpr int SERIFMSG_HEADERLEN = 16;
 // How long the client waits for the daemon's return message or the answer to a poll, and for
 // the rest of a message once it has begun.
 constexpr int SERIF_ANSWER_WAIT_MS = 200;
+
+// How many calls in a row may end without their own answer before a serif_stream is given up.
+constexpr int SERIF_UNANSWERED_CALLS = 5;
 
 // How long the client waits for the accept reply after connecting.
 constexpr int SERIF_ACCEPT_WAIT_MS = 1000;
@@ -58,18 +66,18 @@ struct serif_msg {
 static_assert(sizeof(serif_msg) == SERIFMSG_HEADERLEN + SERIFMSG_MAXLEN, "the record is the header and the largest body");
 
 // What a caller keeps beside its descriptor from call to call: the clock that a call's waits
-// are measured on, for the answer as for the rest of a begun message (the steady clock when
-// null; not owned), the number of answers whose wait ran out and that the daemon may still
-// send, whether the last call took a single answer for a late one, and whether the stream is
-// closed. Late answers belong to calls that have given up, so they are read and dropped
-// before the answer of the next call is read. The stream is closed by the first failure that
-// is not a wait running out: the daemon closed its end, a message came or went only partly,
-// announced more than the largest body, or was longer than announced. Every later call fails
-// at once with -1.
+// are measured on, for the answer as for the rest of a begun message, late answers included
+// (the steady clock when null; not owned), the number of answers that calls gave up waiting for
+// and that the daemon still owes, the calls in a row that ended without their own answer, and
+// whether the stream is closed. Owed answers are read and dropped before a call takes its own.
+// The stream is closed by the first failure that is not a wait running out (the daemon closed
+// its end, a message came or went only partly, announced more than the largest body, or was
+// longer than announced) and by the call that makes SERIF_UNANSWERED_CALLS in a row without
+// their answer. Every later call fails at once with -1.
 struct serif_stream {
     const KClock* clock = nullptr;
     unsigned late_answers = 0;
-    bool lone_answer_dropped = false;
+    unsigned unanswered_calls = 0;
     bool closed = false;
 };
 
@@ -93,10 +101,10 @@ int serif_unix_connect(const char* daemonPath);
 
 // Sends the message and takes the daemon's return message. 0, -1/-2/-3 from serif_msg_send or
 // from reading the return message, -8 no return message within the wait, -9 the wait failed.
-// With a stream: the answers already there when the call begins are dropped, the waits are
-// measured on its clock, answers that come while late ones are counted are dropped as those
-// (see serif_stream), a return message that does not come within the wait is counted as late,
-// and any other failure closes the stream.
+// With a stream: the waits are measured on its clock, the answers owed are dropped (those
+// already there when the call begins, then those that come ahead of the call's own), a return
+// message that does not come within the wait is owed from then on, and any other failure, or
+// too many calls in a row without their answer, closes the stream (see serif_stream).
 int serif_send(int descriptor, const serif_msg* message, serif_stream* stream = nullptr);
 
 // Polls the daemon: sends the record's header with length 0 (the caller has set msg_id,

@@ -32,6 +32,13 @@
 //   trickle [PAUSE_MS]                      write every message in pieces (7 of 3 bytes, then
 //                                           the rest), PAUSE_MS (1) apart
 //   deliver MSG_ID REPLY_ID [HEX]           a message for the first polls, as given
+//   hold answers [COUNT...]                 every answer (return message or answer to a poll)
+//                                           is held back, in order, until released: when the
+//                                           client's i-th message (polls and commands) comes,
+//                                           the i-th COUNT of the oldest held go out, that
+//                                           message's own answers the newest; past the last
+//                                           COUNT every answer goes out at once. A client
+//                                           that closes takes the held answers with it
 //   board device-id N | serial N            the board's identity (12345, 4711)
 //   board core-version A.B                  its core code version (1.4)
 //   board extension-version A.B             its extension code version (1.8)
@@ -78,8 +85,10 @@
 // mid-run), and so are
 //
 //   count                                   write the polls and the commands taken so far
-//   release held                            send the answer held back (return late, poll
-//                                           late) now, before the client's next message
+//   release held                            send the answers held back (return late, poll
+//                                           late, hold answers) now, before the client's next
+//                                           message
+//   release N                               send the N oldest of them now
 //
 // Output, one line per event, flushed at once:
 //
@@ -103,7 +112,9 @@
 //   poll answered empty, answer due in N polls      a slow answer is held back
 //   count polls=N commands=N                        the answer to count
 //   return held id=N | poll answer held id=N reply=N  an answer held back
-//   held answer sent                                it went out
+//   held answer sent                                one went out
+//   message N released=N held=N                     after each message while answers are held
+//                                                   (messages counted from 1, polls and commands)
 //   malformed length=N                              the client's message was too long
 //   died on opcode=N
 //   exit                                            after SIGTERM or SIGINT

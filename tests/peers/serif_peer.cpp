@@ -259,6 +259,12 @@ bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStro
         script.deliveries.push_back(message);
         return ok;
     }
+    if (verb == "hold" && !args.empty() && args[0] == "answers") {
+        script.holdAnswers = true;
+        for (std::size_t i = 1; i < args.size(); ++i)
+            script.releases.push_back(number(i));
+        return ok;
+    }
     if (verb == "board" && !args.empty()) {
         BoardScript& board = script.board;
         const std::string& what = args[0];
@@ -433,20 +439,28 @@ bool FakeSerifDaemon::WriteBytes(int client, const std::string& bytes)
     return true;
 }
 
-bool FakeSerifDaemon::WriteMessage(int client, const Message& message)
+bool FakeSerifDaemon::WriteAnswer(int client, const std::string& bytes)
 {
-    return WriteBytes(client, EncodeMessage(message));
+    if (!script_.holdAnswers)
+        return WriteBytes(client, bytes);
+    held_.push_back(bytes);
+    return true;
 }
 
-bool FakeSerifDaemon::SendHeld(int client)
+bool FakeSerifDaemon::WriteMessage(int client, const Message& message)
 {
-    if (held_.empty())
-        return true;
-    const std::string held = held_;
-    held_.clear();
-    if (!WriteBytes(client, held))
-        return false;
-    log_ << "held answer sent" << std::endl;
+    return WriteAnswer(client, EncodeMessage(message));
+}
+
+bool FakeSerifDaemon::SendHeld(int client, std::size_t count)
+{
+    for (; count > 0 && !held_.empty(); --count) {
+        const std::string held = held_.front();
+        held_.pop_front();
+        if (!WriteBytes(client, held))
+            return false;
+        log_ << "held answer sent" << std::endl;
+    }
     return true;
 }
 
@@ -465,9 +479,26 @@ bool FakeSerifDaemon::Serve(int client)
     }
     if (length > 0 && !framepeer::ReadExactly(client, length, body, kReadLimitMs))
         return false;
-    if (!SendHeld(client))
+    // Without a plan, what is held goes ahead of this message's answers.
+    if (!script_.holdAnswers && !SendHeld(client, held_.size()))
         return false;
+    if (!Respond(client, msgId, replyId, body))
+        return false;
+    if (!script_.holdAnswers)
+        return true;
+    // The plan's count for this message, the oldest answers first; past its end, all of them.
+    const uint64_t taken = polls_ + commands_;
+    const std::vector<std::size_t>& releases = script_.releases;
+    const std::size_t count = taken <= releases.size() ? std::min(releases[taken - 1], held_.size()) : held_.size();
+    if (!SendHeld(client, count))
+        return false;
+    log_ << "message " << taken << " released=" << count << " held=" << held_.size() << std::endl;
+    return true;
+}
 
+bool FakeSerifDaemon::Respond(int client, uint32_t msgId, uint32_t replyId, const std::string& body)
+{
+    const uint32_t length = static_cast<uint32_t>(body.size());
     if (msgId == 0 && length == 0) {
         ++polls_;
         if (script_.polls == AnswerMode::Silent) {
@@ -487,7 +518,7 @@ bool FakeSerifDaemon::Serve(int client)
         }
         if (script_.latePolls > 0) {
             --script_.latePolls;
-            held_ = EncodeMessage(next);
+            held_.push_back(EncodeMessage(next));
             log_ << "poll answer held id=" << next.msgId << " reply=" << next.replyId << std::endl;
             return true;
         }
@@ -498,7 +529,7 @@ bool FakeSerifDaemon::Serve(int client)
             script_.nextPolls.pop_front();
             if (fault == OnceFault::Cut) {
                 // Written before it is logged: a reader of the line finds the piece already there.
-                if (!WriteBytes(client, EncodeMessage(next).substr(0, kCutHeaderLength)))
+                if (!WriteAnswer(client, EncodeMessage(next).substr(0, kCutHeaderLength)))
                     return false;
                 log_ << "poll answer cut id=" << next.msgId << " after " << kCutHeaderLength << " bytes" << std::endl;
                 return true;
@@ -555,7 +586,7 @@ bool FakeSerifDaemon::Serve(int client)
         const auto late = script_.lateReturns.find(opcode);
         if (late != script_.lateReturns.end()) {
             script_.lateReturns.erase(late);
-            held_ = EncodeMessage(returned);
+            held_.push_back(EncodeMessage(returned));
             log_ << "return held id=" << msgId << std::endl;
         } else if (!WriteMessage(client, returned)) {
             return false;
@@ -576,13 +607,29 @@ void FakeSerifDaemon::AddTimedLine(int milliseconds, const std::string& line)
     timedLines_.emplace(milliseconds, line);
 }
 
+bool FakeSerifDaemon::ApplyReleaseLine(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string verb;
+    std::string what;
+    std::string more;
+    if (!(words >> verb >> what) || verb != "release" || (words >> more))
+        return false;
+    bool ok = what == "held";
+    const std::size_t count = ok ? held_.size() : ParseNumber(what, ok);
+    // Written before the line says it is applied: a reader of that line finds the answers there.
+    if (ok && client_ >= 0)
+        SendHeld(client_, count);
+    return ok;
+}
+
 void FakeSerifDaemon::ApplyLine(const std::string& line)
 {
     std::string reason = "nothing takes lines while running";
     if (line == "count")
         log_ << "count polls=" << polls_ << " commands=" << commands_ << std::endl;
-    releaseHeld_ = releaseHeld_ || line == "release held";
-    if (line == "count" || line == "release held" || ApplyOnceLine(line, script_)
+    const bool release = ApplyReleaseLine(line);
+    if (line == "count" || release || ApplyOnceLine(line, script_)
         || (lineHandler_ && lineHandler_(line, reason)))
         log_ << "applied " << line << std::endl;
     else
@@ -640,28 +687,25 @@ int FakeSerifDaemon::Run()
     log_ << "listening " << socketPath_ << std::endl;
     started_ = std::chrono::steady_clock::now();
 
-    int client = -1;
     while (!stopRequested) {
         const int wait = ApplyDueLines(kPollMs);
-        pollfd entries[3] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}, {input_, POLLIN, 0}};
+        pollfd entries[3] = {{listener_, POLLIN, 0}, {client_, POLLIN, 0}, {input_, POLLIN, 0}};
         const int ready = poll(entries, 3, wait);
         if (ready <= 0)
             continue;
         if (input_ >= 0 && (entries[2].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadInput())
             input_ = -1;
-        if (releaseHeld_ && client >= 0) {
-            releaseHeld_ = false;
-            SendHeld(client);
-        }
         // The client first: one that has just closed must be gone before the next one comes in.
-        if (client >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client)) {
-            close(client);
-            client = -1;
+        if (client_ >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client_)) {
+            close(client_);
+            client_ = -1;
+            // What was held for it goes with it: a new client is owed nothing.
+            held_.clear();
             log_ << "client closed" << std::endl;
         }
         if (entries[0].revents & POLLIN) {
             const int incoming = accept(listener_, nullptr, nullptr);
-            if (incoming >= 0 && client >= 0) {
+            if (incoming >= 0 && client_ >= 0) {
                 WriteBytes(incoming, U32(1) + U32(1));
                 close(incoming);
                 log_ << "client refused: another client is connected" << std::endl;
@@ -669,7 +713,7 @@ int FakeSerifDaemon::Run()
                 switch (script_.accept) {
                 case AcceptMode::Normal:
                     WriteBytes(incoming, U32(1) + U32(0));
-                    client = incoming;
+                    client_ = incoming;
                     log_ << "client connected" << std::endl;
                     break;
                 case AcceptMode::Refuse:
@@ -683,7 +727,7 @@ int FakeSerifDaemon::Run()
                     log_ << "client given a short accept reply" << std::endl;
                     break;
                 case AcceptMode::None:
-                    client = incoming;
+                    client_ = incoming;
                     log_ << "client connected without accept reply" << std::endl;
                     break;
                 case AcceptMode::Close:
@@ -694,8 +738,8 @@ int FakeSerifDaemon::Run()
             }
         }
     }
-    if (client >= 0)
-        close(client);
+    if (client_ >= 0)
+        close(client_);
     unlink(socketPath_.c_str());
     log_ << "exit" << std::endl;
     return 0;

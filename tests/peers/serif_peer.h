@@ -145,6 +145,11 @@ struct DaemonScript {
     int tricklePauseMs = -1;                     // write every message in pieces, so many
                                                  // ms apart (-1: whole)
     std::vector<Message> deliveries;             // raw messages for the first polls
+    bool holdAnswers = false;                    // every answer is held back until released:
+    std::vector<std::size_t> releases;           // on the client's i-th message (polls and
+                                                 // commands), the releases[i - 1] oldest
+                                                 // answers held go out, its own the newest;
+                                                 // past the end, every answer at once
     BoardScript board;
 };
 
@@ -156,6 +161,7 @@ struct DaemonScript {
 //   die-on OPCODE
 //   trickle [PAUSE_MS]
 //   deliver MSG_ID REPLY_ID HEXBODY
+//   hold answers [COUNT...]
 //   board device-id N | serial N | core-version A.B | extension-version A.B | query-byte N
 //   board refuse OPCODE WORD | mute OPCODE | stray OPCODE | slow OPCODE POLLS
 //   strober echo | strober chunk N | strober reply STATUS [HEXBYTES]
@@ -198,9 +204,9 @@ public:
     // Lines that change the daemon while it runs: each is due milliseconds after the daemon
     // starts listening, or comes on the input descriptor. The daemon applies its own "once"
     // lines, "count" (it writes "count polls=N commands=N": the polls and the commands it has
-    // taken so far) and "release held" (the answer held back goes out at once, not with the
-    // client's next message) and gives every other one to the handler (the device's); the log
-    // says "applied LINE" or "refused LINE: REASON".
+    // taken so far), "release held" (every answer held back goes out at once, not with the
+    // client's next message) and "release N" (the N oldest go out) and gives every other one to
+    // the handler (the device's); the log says "applied LINE" or "refused LINE: REASON".
     using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
     void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
     void AddTimedLine(int milliseconds, const std::string& line);
@@ -208,11 +214,17 @@ public:
 
 private:
     bool Serve(int client);
-    // Writes the answer held back, if there is one; false when the write failed.
-    bool SendHeld(int client);
+    // Answers a message that has come whole.
+    bool Respond(int client, uint32_t msgId, uint32_t replyId, const std::string& body);
+    // Writes the count oldest answers held back (as many as there are); false when a write failed.
+    bool SendHeld(int client, std::size_t count);
+    // Writes an answer, or holds it back while every answer is held.
+    bool WriteAnswer(int client, const std::string& bytes);
     bool WriteMessage(int client, const Message& message);
     bool WriteBytes(int client, const std::string& bytes);
     void ApplyLine(const std::string& line);
+    // Applies a "release" line; false for any other line.
+    bool ApplyReleaseLine(const std::string& line);
     // Applies the lines that are due; the milliseconds until the next one (at most limit).
     int ApplyDueLines(int limit);
     // Applies the complete lines that have come in; false at the end of the input.
@@ -223,15 +235,15 @@ private:
     std::ostream& log_;
     FakeTimingBoard board_;
     std::deque<Message> outbox_;
-    // An answer held back until the client's next message: by then the client has given up
-    // waiting for it, however slowly it runs.
-    std::string held_;
-    bool releaseHeld_ = false;
+    // Answers held back, oldest first, until the client's next message (by then the client has
+    // given up waiting for them, however slowly it runs) or until the plan releases them.
+    std::deque<std::string> held_;
     // Polls still to be answered with nothing before the board's answers go out.
     int emptyPolls_ = 0;
     uint64_t polls_ = 0;
     uint64_t commands_ = 0;
     int listener_ = -1;
+    int client_ = -1;
     LineHandler lineHandler_;
     std::multimap<int, std::string> timedLines_;
     int input_ = -1;

@@ -434,8 +434,10 @@ TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
 }
 
 // Faults that end the daemon's connection for good: a daemon that went, and answers after
-// which the stream is out of step. A null line kills the daemon and starts another; any other
-// is given to the running daemon.
+// which the stream is out of step. A return message that never comes is one of them: order
+// cannot tell it from a late one, so every later call waits for it and fails, until the stream
+// is given up. A null line kills the daemon and starts another; any other is given to the
+// running daemon.
 struct StreamFault {
     const char* name;
     const char* line;
@@ -447,6 +449,7 @@ const StreamFault kStreamFaults[] = {
     {"a poll answered with a header cut after 10 bytes", "once poll cut"},
     {"a poll answered with a length field one short of the body", "once poll short"},
     {"a return message longer than allowed", "once return oversize"},
+    {"a return message never sent", "once return lost"},
 };
 
 // The PC hears of the failure with the pass of the probe side that meets it.
@@ -542,22 +545,6 @@ TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
         EXPECT_EQ(1, AwaitExit(*sondrix_));
         EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
     }
-}
-
-// A return message that never comes is a command that timed out: the stream stays in step, so
-// the probe keeps answering through it and nothing is rebuilt.
-TEST_F(SondrixDaemonFaults, AReturnMessageNeverSentLeavesTheStreamInStep)
-{
-    StartConnected();
-    const std::size_t errors = Errors();
-    ASSERT_TRUE(daemon_->Send("once return lost"));
-    ASSERT_TRUE(Await(*daemon_, "return lost"));
-    daemon_->Send("probe press 1");
-    PeerProgram::Line line;
-    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", line));
-    EXPECT_NE(line.text.find("button=1 event=0"), std::string::npos) << line.text;
-    EXPECT_EQ(-1, sondrix_->WaitForExit(0));
-    EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
 }
 
 // A Brevis plugged into the NMB port: every attempt to take the probe fails its pass of the

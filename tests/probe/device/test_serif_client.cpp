@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fstream>
 #include <sys/socket.h>
@@ -269,112 +270,160 @@ TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
     EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Body(answer));
 }
 
-// What the daemon does with the return message of a command: sends it at once, never, holds it
-// until the next message comes and sends it ahead of that one's answers, or holds it past the
-// wait and then sends it by itself, before the next call begins.
-enum class Return { kAnswer, kNone, kLate, kLateAlone };
+// One call against a daemon that holds every answer back and lets the oldest go at the moments
+// the table says: just before the call begins, or when its message comes (its own answer the
+// newest held then). Steps after the stream is given up send nothing.
+struct Step {
+    bool poll;
+    std::size_t before;   // answers let go just before the call
+    std::size_t within;   // answers let go when its message comes
+    bool lost;            // its return message never comes
+    int result;
+    unsigned owed;        // answers the stream owes after it
+};
 
-// The client keeps the stream in step whatever the daemon does with each return message. An
-// answer that missed its wait is dropped when it comes, before the next call sends or with its
-// answer. An answer that comes alone while late ones are owed is dropped as a late one, unless
-// the call before took its lone answer for late as well (two calls in turn): then it is the
-// call's own and nothing is owed any more; a call that got no answer breaks such a turn. Each
-// call's result and the answers owed after it (a poll is answered at once, with the board's
-// answers to the commands in turn); then the board's answers left are polled, each to its own
-// command, and nothing more comes.
-TEST_F(SerifClient, LateLostAndLoneAnswersLeaveTheStreamInStep)
+struct PairingCase {
+    const char* name;
+    std::vector<Step> steps;
+    bool givenUp;
+};
+
+// Order alone pairs answers with calls: with k answers owed a call's own is the (k+1)-th after its
+// message, and a call that gets fewer within its wait fails and owes its own. A call never takes
+// another call's answer, a poll never returns a return message, and every poll that succeeds
+// returns the board's answer that the daemon took for it. Five calls in a row without their
+// answer give the stream up; a new connection owes nothing. After the steps a command and polls
+// for every board answer left, each to its own command, all succeed.
+TEST_F(SerifClient, EveryCallGetsItsOwnAnswerOrFails)
 {
-    using R = Return;
-    struct Call {
-        bool poll;
-        Return daemon;
-        int result;
-        unsigned late;
-    };
-    const bool send = false;
+    const bool cmd = false;
     const bool poll = true;
-    struct Case {
-        const char* name;
-        std::vector<Call> calls;
+    static_assert(SERIF_UNANSWERED_CALLS == 5, "the table gives the stream up at the fifth call in a row");
+    const PairingCase cases[] = {
+        // Commands at 0, 200, 400 and 700 ms, polls at 1000 and 1300 ms; returns at 450, 650, 750
+        // and 1010 ms, the board's answer at 1020 ms. The third call gets the first one's return
+        // alone, the fourth finds the second's waiting and gets the third's alone: neither is its
+        // own. The first poll gets the fourth return ahead of its own, the board's answer.
+        {"late returns, one of them alone in a call",
+         {{cmd, 0, 0, false, -8, 1}, {cmd, 0, 0, false, -8, 2}, {cmd, 0, 1, false, -8, 2}, {cmd, 1, 1, false, -8, 1},
+          {poll, 0, 2, false, 0, 0}, {poll, 0, 1, false, 0, 0}},
+         false},
+        // Every answer 350 ms after its message, calls every 300 ms: each call gets the previous
+        // call's answer alone, which is never its own.
+        {"a daemon slower than the wait",
+         {{cmd, 0, 0, false, -8, 1}, {poll, 0, 1, false, -8, 1}, {cmd, 0, 1, false, -8, 1}, {poll, 0, 1, false, -8, 1},
+          {cmd, 0, 1, false, -8, 1}, {poll, 0, 0, false, -1, 1}, {cmd, 0, 0, false, -1, 1}},
+         true},
+        {"a return lost for good",
+         {{cmd, 0, 0, true, -8, 1}, {cmd, 0, 1, false, -8, 1}, {poll, 0, 1, false, -8, 1}, {cmd, 0, 1, false, -8, 1},
+          {poll, 0, 1, false, -8, 1}, {cmd, 0, 0, false, -1, 1}},
+         true},
+        {"late, late, then both ahead of the own", {{cmd, 0, 0, false, -8, 1}, {cmd, 0, 1, false, -8, 1}, {cmd, 0, 2, false, 0, 0}, {poll, 0, 1, false, 0, 0}}, false},
+        {"a late answer waiting when the next call begins", {{cmd, 0, 0, false, -8, 1}, {cmd, 1, 1, false, 0, 0}, {poll, 0, 1, false, 0, 0}}, false},
+        // The late board's answer is neither the command's return nor the next poll's answer.
+        {"a poll's answer late",
+         {{cmd, 0, 1, false, 0, 0}, {poll, 0, 0, false, -8, 1}, {cmd, 0, 2, false, 0, 0}, {poll, 0, 1, false, 0, 0}},
+         false},
+        // Only calls in a row without their answer count.
+        {"four late, one in time, four late",
+         {{cmd, 0, 0, false, -8, 1}, {poll, 0, 0, false, -8, 2}, {cmd, 0, 0, false, -8, 3}, {poll, 0, 0, false, -8, 4},
+          {cmd, 0, 5, false, 0, 0}, {poll, 0, 0, false, -8, 1}, {cmd, 0, 0, false, -8, 2}, {poll, 0, 0, false, -8, 3},
+          {cmd, 0, 0, false, -8, 4}, {poll, 0, 5, false, 0, 0}},
+         false},
     };
-    const Case cases[] = {
-        // The second call's lone answer is the first one's.
-        {"late, late, answer", {{send, R::kLate, -8, 1}, {send, R::kLate, -8, 1}, {send, R::kAnswer, 0, 0}}},
-        {"lost, lone, lone",
-         {{send, R::kNone, -8, 1}, {send, R::kAnswer, -8, 1}, {send, R::kAnswer, 0, 0}, {send, R::kAnswer, 0, 0}}},
-        // The fourth call's lone answer is the third one's, and its own comes ahead of the
-        // poll's answer: the poll must not take it for the board's.
-        {"lost, lone, no answer, lone, poll",
-         {{send, R::kNone, -8, 1}, {send, R::kAnswer, -8, 1}, {send, R::kLate, -8, 2}, {send, R::kLate, -8, 2},
-          {poll, R::kAnswer, 0, 0}, {send, R::kAnswer, 0, 0}}},
-        {"lost, lone, lost, lone, lone",
-         {{send, R::kNone, -8, 1}, {send, R::kAnswer, -8, 1}, {send, R::kNone, -8, 2}, {send, R::kAnswer, -8, 2},
-          {send, R::kAnswer, 0, 0}}},
-        {"late, come before the next call",
-         {{send, R::kLateAlone, -8, 1}, {send, R::kAnswer, 0, 0}, {poll, R::kAnswer, 0, 0}}},
-    };
-    for (const Case& c : cases) {
+    for (const PairingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Call k sends command id k + 2 with opcode k + 2000, which the board answers with
+        // Command k has message number k + 2 and opcode 2000 + k, which the board answers with
         // error 3.
+        std::string plan = "hold answers";
         std::vector<std::string> script;
-        std::size_t held = 0;
-        for (std::size_t k = 0; k < c.calls.size(); ++k) {
-            const std::string opcode = std::to_string(2000 + k);
-            if (c.calls[k].daemon == R::kNone)
-                script.push_back("return silent " + opcode);
-            if (c.calls[k].daemon == R::kLate || c.calls[k].daemon == R::kLateAlone) {
-                script.push_back("return late " + opcode);
-                ++held;
-            }
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            if (c.steps[k].result != -1)
+                plan += " " + std::to_string(c.steps[k].within);
+            if (c.steps[k].lost)
+                script.push_back("return silent " + std::to_string(2000 + k));
         }
+        script.push_back(plan);
         Start(script);
         ASSERT_GE(Connect(), 0);
-        DaemonSilenceClock clock(daemon_);
-        serif_stream stream;
-        stream.clock = &clock;
-        std::vector<uint32_t> commands;
-        std::size_t answered = 0;
-        for (std::size_t k = 0; k < c.calls.size(); ++k) {
-            const Call& call = c.calls[k];
+        serif_stream stream = Stream();
+        // The commands whose board answer the daemon still has, oldest first: each poll that
+        // reaches it takes the first.
+        std::deque<uint32_t> board;
+        auto expectBoardAnswer = [&](const serif_msg& answer, uint32_t command) {
+            if (command == 0) {
+                EXPECT_EQ(0u, answer.msg_id);
+                return;
+            }
+            EXPECT_NE(0u, answer.msg_id);
+            EXPECT_EQ(command, answer.reply_id);
+            EXPECT_EQ(serifpeer::U16(serifpeer::kWordUnknownOpcode), Body(answer));
+        };
+        auto takeBoardAnswer = [&]() {
+            const uint32_t command = board.empty() ? 0 : board.front();
+            if (!board.empty())
+                board.pop_front();
+            return command;
+        };
+        int messages = 0;
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            const Step& step = c.steps[k];
             SCOPED_TRACE("call " + std::to_string(k + 1));
+            for (std::size_t i = 0; i < step.before; ++i)
+                ASSERT_TRUE(daemon_->Apply("release 1"));
+            // The daemon writes what it lets go before its line on the message: from then on the
+            // wait ends once nothing more is there.
+            if (step.result == -1)
+                clock_.Hold();
+            else
+                clock_.PassOnceShown("message " + std::to_string(++messages) + " ");
             serif_msg message {};
-            // The daemon logs the board's answer to a command, and a delivery, after it has sent
-            // what it sends for the message: from then on a wait ends once nothing more is there.
-            if (call.poll) {
-                clock.PassOnceShown("delivered ");
-                EXPECT_EQ(call.result, serif_receive(descriptor_, &message, &stream));
+            uint32_t command = 0;
+            if (step.poll) {
+                EXPECT_EQ(step.result, serif_receive(descriptor_, &message, &stream));
+                if (step.result != -1)
+                    command = takeBoardAnswer();
             } else {
-                commands.push_back(static_cast<uint32_t>(k + 2));
-                clock.PassOnceShown("answer reply=" + std::to_string(commands.back()) + " ");
-                message = Command(commands.back(), serifpeer::U16(static_cast<uint16_t>(2000 + k)));
-                EXPECT_EQ(call.result, serif_send(descriptor_, &message, &stream));
+                message = Command(static_cast<uint32_t>(k + 2), serifpeer::U16(static_cast<uint16_t>(2000 + k)));
+                EXPECT_EQ(step.result, serif_send(descriptor_, &message, &stream));
+                if (step.result != -1)
+                    board.push_back(message.msg_id);
             }
-            EXPECT_EQ(call.late, stream.late_answers);
-            if (call.poll && call.result == 0) {
-                ASSERT_LT(answered, commands.size());
-                EXPECT_EQ(commands[answered++], message.reply_id);
-                EXPECT_EQ(serifpeer::U16(serifpeer::kWordUnknownOpcode), Body(message));
-            }
-            if (call.daemon == R::kLateAlone) {
-                ASSERT_TRUE(daemon_->Apply("release held"));
-                ASSERT_TRUE(daemon_->WaitForLine("held answer sent"));
+            EXPECT_EQ(step.owed, stream.late_answers);
+            if (step.poll && step.result == 0)
+                expectBoardAnswer(message, command);
+            if (step.result == -1) {
+                EXPECT_TRUE(stream.closed);
+                EXPECT_EQ(static_cast<std::size_t>(messages), daemon_->LinesStartingWith("message ", 200).size());
             }
         }
+        EXPECT_EQ(c.givenUp, stream.closed);
 
-        clock.Hold();
-        for (; answered < commands.size(); ++answered) {
+        clock_.Hold();
+        if (stream.closed) {
+            serif_close(descriptor_);
+            ASSERT_TRUE(daemon_->WaitForLine("client closed"));
+            ASSERT_GE(Connect(), 0);
+            stream = Stream();
+        }
+        const serif_msg last = Command(99, serifpeer::U16(1999));
+        ASSERT_EQ(0, serif_send(descriptor_, &last, &stream));
+        board.push_back(last.msg_id);
+        while (!board.empty()) {
             serif_msg answer {};
             ASSERT_EQ(0, serif_receive(descriptor_, &answer, &stream));
-            EXPECT_EQ(commands[answered], answer.reply_id);
-            EXPECT_EQ(serifpeer::U16(serifpeer::kWordUnknownOpcode), Body(answer));
+            expectBoardAnswer(answer, takeBoardAnswer());
         }
         serif_msg nothing {};
         ASSERT_EQ(0, serif_receive(descriptor_, &nothing, &stream));
         EXPECT_EQ(0u, nothing.msg_id);
         EXPECT_EQ(0u, stream.late_answers);
         EXPECT_FALSE(stream.closed);
-        EXPECT_EQ(held, daemon_->LinesStartingWith("held answer sent", 200).size());
+        if (HasFailure()) {
+            for (const std::string& line : daemon_->Lines(100))
+                std::fprintf(stderr, "daemon: %s\n", line.c_str());
+            return;
+        }
         serif_close(descriptor_);
         descriptor_ = -1;
         daemon_.reset();
