@@ -9,6 +9,8 @@
 #include "probe/device/KProbeFeedbackLed.h"
 
 #include <algorithm>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -122,10 +124,11 @@ TEST_F(ProbeConnection, EachProbeKindConnectsOnItsPortAndAWrongOneIsSoughtAgain)
 }
 
 // Which failed ticks the link is told of: a failure that persists, with the same root error
-// tick after tick, once a second; a failure with another root error, or any failure after a
-// tick that succeeded, at once. Each tick at its time (from the probe's connection on) succeeds,
-// or fails with the root error of a report the link refuses: the connected probe's button event,
-// or the connection of the probe that the tick identifies.
+// tick after tick, once a second, whatever ticks succeeded in between; a failure with a root
+// error the link was not told of within the last second at once. Each tick at its time (from
+// the probe's connection on) succeeds, or fails with the root error of a report the link
+// refuses: the connected probe's button event, or the connection of the probe that the tick
+// identifies.
 TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
 {
     const int passed = 0;
@@ -147,7 +150,7 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
         {"a failure, the probe connected again, a failure of its own",
          {{0, first, true}, {300, passed, false}, {600, second, true}, {651, second, false}}},
         {"the same failure after a tick that succeeded",
-         {{0, first, true}, {51, passed, false}, {102, first, true}, {153, first, false}}},
+         {{0, first, true}, {51, passed, false}, {102, first, false}, {153, passed, false}, {1001, first, true}}},
         {"two failures in turn, each bounded on its own",
          {{0, first, true}, {51, second, true}, {102, first, false}, {153, second, false}, {1001, first, true},
           {1052, second, true}, {1103, first, false}}},
@@ -178,6 +181,81 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
             const std::vector<std::string> reports = link_.New();
             EXPECT_EQ(pass.told, std::count(reports.begin(), reports.end(), "OnError()") == 1)
                 << ::testing::PrintToString(reports);
+            if (pressed)
+                Change("probe release 1");
+        }
+    }
+}
+
+// An alarm the link never takes fails every tick of the connected probe, and the tick after it
+// finds the probe again: the link is told of the failure once a second, not on every other tick.
+TEST_F(ProbeConnection, AFailureBetweenReconnectsIsToldOnceASecond)
+{
+    Connection& connection = Connected();
+    Change("probe status 0x88");
+    link_.results["OnProbeAlarm"] = 4711;
+    std::vector<int> told;
+    int failed = 0;
+    int reconnected = 0;
+    for (int at = kTick; at <= 2000; at += kTick) {
+        const int before = connection.GetState();
+        EXPECT_EQ(0, Tick());
+        failed += before == Connection::kConnected && connection.GetState() == Connection::kConnecting;
+        reconnected += before == Connection::kConnecting && connection.GetState() == Connection::kConnected;
+        for (const std::string& report : link_.New())
+            if (report == "OnError()")
+                told.push_back(at);
+    }
+    EXPECT_EQ(20, failed);
+    EXPECT_EQ(19, reconnected);
+    EXPECT_EQ(std::vector<int>({kTick, kTick + 20 * kTick}), told);
+}
+
+// The same rule over seeded schedules: ticks at drawn times (mostly the main loop's period, now
+// and then a pause about as long as the interval) that succeed, or fail with one of a few root
+// errors in whichever state the probe side is, so that the probe comes and goes between them.
+// After every tick: a root error the link was told of within the last second is not told
+// again, and any other is told on the tick it fails.
+TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
+{
+    const int kSchedules = 60;
+    const int kTicks = 40;
+    const int roots[] = {4711, 4712, 4713};
+    const int kRoots = sizeof roots / sizeof *roots;
+    for (uint32_t seed = 1; seed <= kSchedules; ++seed) {
+        std::mt19937 random(seed);
+        link_.results.clear();
+        Connection& connection = Connected();
+        std::map<int, int> toldAt;   // root error -> when the link was told of it last
+        int now = 0;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            const int gap = random() % 4 == 0 ? static_cast<int>(random() % 1200) + 1 : kTick;
+            const int root = random() % 2 == 0 ? roots[random() % kRoots] : 0;
+            now += gap;
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", tick " + std::to_string(tick) + " at " + std::to_string(now)
+                         + " ms, root error " + std::to_string(root));
+            link_.results.clear();
+            const bool pressed = root != 0 && connection.GetState() == Connection::kConnected;
+            if (pressed) {
+                link_.results["OnButtonEvent"] = root;
+                Change("probe press 1");
+            } else if (root != 0) {
+                link_.results["OnProbeConnected"] = root;
+            }
+            ASSERT_EQ(0, Tick(gap));
+            if (root == 0) {
+                ASSERT_EQ(Connection::kConnected, connection.GetState());
+            } else {
+                ASSERT_EQ(root, KErrorHandler::GetInstance()->GetRootErrorCode());
+                ASSERT_EQ(Connection::kConnecting, connection.GetState());
+            }
+            const auto last = toldAt.find(root);
+            const bool due = root != 0 && (last == toldAt.end() || now - last->second > Connection::kErrorReportIntervalMs);
+            const std::vector<std::string> reports = link_.New();
+            ASSERT_EQ(due ? 1 : 0, std::count(reports.begin(), reports.end(), "OnError()"))
+                << ::testing::PrintToString(reports);
+            if (due)
+                toldAt[root] = now;
             if (pressed)
                 Change("probe release 1");
         }
