@@ -385,19 +385,27 @@ TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
     }
 }
 
-// A clock that passes 1 ms at every reading and the time of every pause, which it counts.
+// A clock that passes 1 ms at every reading and the time of every pause, which it writes down.
 class PauseCountingClock : public ManualClock {
 public:
     PauseCountingClock() { AdvanceEachReading(1); }
 
     void Sleep(int milliseconds) const override
     {
-        ++pauses;
+        pauses.push_back(milliseconds);
         paused += milliseconds;
         ManualClock::Sleep(milliseconds);
     }
 
-    mutable int pauses = 0;
+    // The pauses written down since the last call.
+    std::vector<int> Take() const
+    {
+        std::vector<int> taken;
+        taken.swap(pauses);
+        return taken;
+    }
+
+    mutable std::vector<int> pauses;
     mutable int paused = 0;
 };
 
@@ -416,7 +424,7 @@ TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
     PauseCountingClock clock;
     board->SetStroberAnswerClock(clock);
     ExpectEcho(*board, 1033, 0x20);
-    EXPECT_EQ(0, clock.pauses);
+    EXPECT_EQ(std::vector<int>(), clock.pauses);
 
     const int before = polls();
     uint8_t answer = 0;
@@ -424,12 +432,60 @@ TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
     EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 2500, status));
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
     const int empty = polls() - before;
-    EXPECT_EQ(empty, clock.pauses);
+    EXPECT_EQ(static_cast<std::size_t>(empty), clock.pauses.size());
     EXPECT_EQ(PausedAfter(empty), clock.paused);
     EXPECT_EQ((std::vector<int> {1, 2, 4, 8, 16, 16}), (std::vector<int> {Board::EmptyPollPause(0), Board::EmptyPollPause(1),
                                                    Board::EmptyPollPause(2), Board::EmptyPollPause(3), Board::EmptyPollPause(4),
                                                    Board::EmptyPollPause(40)}));
     EXPECT_LE(empty, 2500 / Board::kLongestEmptyPollPauseMilliseconds + 5);
+}
+
+// Every wait for the strober port, for the probe's bytes as for the board's answer to a
+// strober-port command, pauses 1 ms after its first empty poll and doubles the pause after
+// each further one up to 16 ms, however many empty polls it makes: two such waits in turn,
+// on a port where nothing comes, pause alike, each from 1 ms on, and none pauses longer.
+TEST_F(TimingBoard, EachStroberWaitPausesFromOneMillisecondUpToSixteen)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        int result;
+        std::function<int(Board&)> wait;
+        std::function<void(Board&, const KClock&)> setClock;
+    };
+    const auto strober = [](Board& board, const KClock& clock) { board.SetStroberAnswerClock(clock); };
+    const auto answers = [](Board& board, const KClock& clock) { board.SetAnswerClock(clock); };
+    const uint8_t byte = 0x20;
+    const Case cases[] = {
+        {"the probe's bytes", "", 12347,
+         [](Board& board) {
+             uint8_t answer = 0;
+             uint8_t status = 0;
+             return board.ReceiveFromStroberPort(1, &answer, 2500, status);
+         },
+         strober},
+        {"a strober-port send", "board mute 1033", 12342,
+         [&byte](Board& board) { return board.SendToStroberPort(1033, 1, &byte); }, answers},
+        {"a strober-port configuration", "board mute 1024", 12341,
+         [](Board& board) { return board.ConfigStroberPort(1024, 10, 0, 0, 0); }, answers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = Connected({c.script});
+        PauseCountingClock clock;
+        c.setClock(*board, clock);
+        EXPECT_EQ(c.result, c.wait(*board));
+        const std::vector<int> first = clock.Take();
+        EXPECT_EQ(c.result, c.wait(*board));
+        const std::vector<int> second = clock.Take();
+
+        ASSERT_GT(first.size(), 10u);
+        std::vector<int> doubling;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            doubling.push_back(i < 4 ? 1 << i : 16);
+        EXPECT_EQ(doubling, first);
+        EXPECT_EQ(first, second);
+    }
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:
