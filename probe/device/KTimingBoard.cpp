@@ -556,14 +556,46 @@ int KTimingBoard::ConfigStroberPort(uint16_t opcode, uint8_t baudRate, uint8_t w
 
 int KTimingBoard::SendToStroberPort(uint16_t opcode, uint16_t count, const uint8_t* bytes)
 {
+    // The probe may still answer the command before this one, and that answer would come first.
+    if (stroberAnswerOwed_)
+        stroberInStep_ = false;
+    stroberAnswerOwed_ = true;
     KMessageController2TimingBoard_CommandWithData command(opcode, count, bytes, 0);
     return ExchangeOnStroberPort(command, kErrorSendToStroberPort, kErrorStroberSendRefused);
+}
+
+int KTimingBoard::StroberPollFailed()
+{
+    // A daemon that leaves a poll unanswered counts as nothing received.
+    if (KErrorHandler::GetInstance()->GetRootErrorCode() == kDaemonSilent)
+        return K_ROOT_ERROR(kErrorStroberNothingReceived);
+    return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
+}
+
+int KTimingBoard::SettleStroberPort()
+{
+    int emptyPolls = 0;
+    for (int quiet = 0; quiet < kStroberSettleMilliseconds;) {
+        const int pause = EmptyPollPause(emptyPolls);
+        std::unique_ptr<KMessage> message;
+        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0)
+            return StroberPollFailed();
+        if (message)
+            return K_ROOT_ERROR(kErrorStroberNothingReceived);
+        quiet += pause;
+    }
+    return 0;
 }
 
 int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status)
 {
     status = 0;
+    // This wait takes the answer owed; the port is in step again only once it has.
+    const bool wasInStep = stroberInStep_;
+    stroberInStep_ = false;
+    stroberAnswerOwed_ = false;
     uint16_t total = 0;
+    bool beyondCount = false;
     const KMillisecondStamp start = stroberAnswerClock_->Now();
     int emptyPolls = 0;
     for (;;) {
@@ -574,12 +606,8 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
             return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
         }
         std::unique_ptr<KMessage> message;
-        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0) {
-            // A daemon that leaves a poll unanswered counts as nothing received.
-            if (KErrorHandler::GetInstance()->GetRootErrorCode() == kDaemonSilent)
-                return K_ROOT_ERROR(kErrorStroberNothingReceived);
-            return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
-        }
+        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0)
+            return StroberPollFailed();
         const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(message.get());
         if (data == nullptr)
             continue;
@@ -593,10 +621,21 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
             if (probeStatus != 0)
                 status = probeStatus;
             const uint16_t kept = static_cast<uint16_t>(std::min<std::size_t>(reader.Remaining(), count - total));
+            beyondCount = beyondCount || reader.Remaining() > kept;
             reader.ReadBytes(buffer + total, kept);
             total = static_cast<uint16_t>(total + kept);
         }
-        if (total == count)
-            return 0;
+        if (total != count)
+            continue;
+        // Out of step, the bytes may be an answer that came too late for the wait before this
+        // one: they stand only when nothing follows them.
+        if (!wasInStep) {
+            if (beyondCount)
+                return K_ROOT_ERROR(kErrorStroberNothingReceived);
+            if (const int result = SettleStroberPort())
+                return result;
+        }
+        stroberInStep_ = true;
+        return 0;
     }
 }

@@ -90,6 +90,15 @@ public:
         return emptyPollsBefore >= 4 ? kLongestEmptyPollPauseMilliseconds : 1 << emptyPollsBefore;
     }
 
+    // The probe's answers carry nothing that names the command they answer: one that comes
+    // after its wait gave up is taken by the next wait, ahead of that wait's own. So once an
+    // answer may be on its way that no wait will take (a wait for the probe's bytes failed, or
+    // a command went out before the answer to the one before it was taken), the port is out of
+    // step, and the next answer stands only when the port stays quiet after it for this long;
+    // anything more fails that wait. The quiet is counted in the pauses after the empty polls,
+    // not read from the clock.
+    static constexpr int kStroberSettleMilliseconds = 50;
+
     // The exposure sequence has this many entries.
     static constexpr std::size_t kExposureSequenceEntries = 10;
 
@@ -191,8 +200,10 @@ public:
     // Collects count bytes from the strober port into the buffer (which holds count bytes)
     // within timeout milliseconds, and the last status byte other than 0 the probe reported.
     // Polls the daemon, pausing after each poll that brought nothing (see EmptyPollPause).
-    // 0, 12347 as the only root (time-out, or the daemon did not answer a poll) or 12345.
-    // Bytes beyond count are dropped, never written.
+    // 0, 12347 as the only root (time-out, the daemon did not answer a poll, or more than one
+    // answer came while the port was out of step, see kStroberSettleMilliseconds) or 12345.
+    // Bytes beyond count are never written: dropped while the port is in step, a failure while
+    // it is not.
     int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
 
     // The clock of that time-out from now on, instead of the steady clock. Not owned: it must
@@ -228,6 +239,14 @@ private:
     // which it counts. The connection's result.
     int Poll(std::unique_ptr<KMessage>& message, const KClock& clock, int& emptyPolls);
 
+    // The failure of a poll for the probe's bytes: 12347 as the only root when the daemon left
+    // the poll unanswered, else 12345 on top of the cause.
+    int StroberPollFailed();
+
+    // Polls until the strober port has been quiet for kStroberSettleMilliseconds; 0, 12347 as
+    // the only root when anything came, or a failed poll's code.
+    int SettleStroberPort();
+
     // Sends a strober-port command on the connection and reacts to its answer alone; 0,
     // or failedCode (refusedCode below it when the board refused).
     int ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWithData& command, int failedCode,
@@ -238,6 +257,10 @@ private:
     std::unique_ptr<KMessageEventHandler<KTimingBoard>> pump_;
     int16_t queryAnswer_ = 0;
     float extensionVersionNumber_ = 0.0f;
+    // Whether every answer the probe sent so far was taken by the wait meant for it.
+    bool stroberInStep_ = true;
+    // Whether a command went out to the probe whose answer no wait has taken yet.
+    bool stroberAnswerOwed_ = false;
     const KClock* stroberAnswerClock_ = &KClock::System();
     const KClock* answerClock_ = &KClock::System();
     const KClock* daemonClock_ = &KClock::System();

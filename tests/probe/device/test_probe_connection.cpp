@@ -262,6 +262,37 @@ TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
     }
 }
 
+// The probe holds its answer to one command of the identification back and sends it just
+// before its answer to the next command: the wait for the late answer has given up, and the
+// next wait sees two answers where it waits for one. Neither is taken for the other: the
+// identification fails and is tried again on a later tick, and the PC learns of the probe once,
+// with its own serial number and software version.
+TEST_F(ProbeConnection, ALateAnswerDuringIdentificationIsNotTakenForTheNextOne)
+{
+    const struct {
+        const char* name;
+        int command;
+    } cases[] = {
+        {"minor version", 2},
+        {"serial number, low byte", 17},
+        {"serial number, high byte", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("late answer to ") + c.name);
+        link_.probeVersions.clear();
+        Connection& connection = Start({"probe late " + std::to_string(c.command)});
+        meta_->SetProbeAnswerClock(silence_);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 60 && connection.GetState() != Connection::kConnected; ++i)
+            ASSERT_EQ(0, Tick());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(Connection::kConnected, connection.GetState());
+        EXPECT_EQ(std::vector<std::string>({"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"}), link_.New());
+        EXPECT_EQ(std::vector<std::string>({"2.9"}), link_.probeVersions);
+        EXPECT_EQ(1u, daemon_->LinesStartingWith("probe held answer sent").size());
+    }
+}
+
 // Nothing in these objects connects the daemon again once its connection is lost: the tick
 // fails, after the link was told, for the process to build its objects anew.
 TEST_F(ProbeConnection, ALostDaemonConnectionFailsTheTick)

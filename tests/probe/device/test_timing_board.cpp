@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <unistd.h>
 
 namespace {
@@ -485,6 +486,69 @@ TEST_F(TimingBoard, EachStroberWaitPausesFromOneMillisecondUpToSixteen)
             doubling.push_back(i < 4 ? 1 << i : 16);
         EXPECT_EQ(doubling, first);
         EXPECT_EQ(first, second);
+    }
+}
+
+// The probe's answers name no command, and its answer to a command comes after the board's
+// acknowledgement of the next one when the probe holds it back (probe late). Once an answer is
+// on its way that no wait takes (a wait gave up on it, or nothing waited for it), the next
+// answer stands only when the port stays quiet after it: the late answer and the next one,
+// one after the other, fail that wait with 12347 alone, and so does an answer longer than
+// asked for; the first answer that comes alone puts the port in step again, and the waits
+// after it take their answers at once.
+TEST_F(TimingBoard, AfterAnAnswerNoWaitTookTheNextStandsOnlyAlone)
+{
+    struct Step {
+        uint8_t command;
+        bool receive;
+        int result;
+        int answer;     // the byte taken, when the wait succeeds
+        bool settles;   // whether the wait polls a quiet port after the answer
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a wait that gave up",
+         {"probe late 34"},
+         {{34, true, 12347, 0, false}, {17, true, 12347, 0, false}, {17, true, 0, 0x29, true}, {16, true, 0, 0x09, false}}},
+        {"a command no wait took the answer of",
+         {"probe late 34"},
+         {{34, false, 0, 0, false}, {17, true, 12347, 0, false}, {17, true, 0, 0x29, true}, {16, true, 0, 0x09, false}}},
+        {"an answer longer than asked for",
+         {"probe drop 1 34", "probe answer 17 2929"},
+         {{34, true, 12347, 0, false}, {17, true, 12347, 0, false}, {16, true, 0, 0x09, true}, {17, true, 0, 0x29, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = Connected(c.script);
+        PauseCountingClock clock;
+        board->SetStroberAnswerClock(clock);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("command " + std::to_string(step.command));
+            ResetErrors();
+            ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &step.command)) << ErrorTreeText();
+            if (!step.receive)
+                continue;
+            clock.Take();
+            uint8_t answer = 0xEE;
+            uint8_t status = 0;
+            EXPECT_EQ(step.result, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+            const std::vector<int> pauses = clock.Take();
+            if (step.result != 0) {
+                EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+                continue;
+            }
+            EXPECT_EQ(step.answer, answer);
+            EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+            if (step.settles) {
+                EXPECT_GE(std::accumulate(pauses.begin(), pauses.end(), 0), Board::kStroberSettleMilliseconds);
+            } else {
+                EXPECT_EQ(std::vector<int>(), pauses);
+            }
+        }
     }
 }
 
