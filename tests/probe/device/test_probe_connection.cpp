@@ -17,6 +17,33 @@ namespace {
 using Connection = KConnectionToProbe;
 
 class ProbeConnection : public ProbeConnectionTest {
+protected:
+    // One tick after the milliseconds that succeeds (root error 0) or fails with the root error
+    // of a report the link refuses: the connected probe's button event, or the connection of
+    // the probe that the tick identifies. Checks that it did, and returns how often the link
+    // was told of a failed tick.
+    long ReportsOfTick(int milliseconds, int rootError)
+    {
+        link_.results.clear();
+        const bool pressed = rootError != 0 && connection_->GetState() == KConnectionToProbe::kConnected;
+        if (pressed) {
+            link_.results["OnButtonEvent"] = rootError;
+            Change("probe press 1");
+        } else if (rootError != 0) {
+            link_.results["OnProbeConnected"] = rootError;
+        }
+        EXPECT_EQ(0, Tick(milliseconds));
+        if (rootError == 0) {
+            EXPECT_EQ(KConnectionToProbe::kConnected, connection_->GetState());
+        } else {
+            EXPECT_EQ(rootError, KErrorHandler::GetInstance()->GetRootErrorCode());
+            EXPECT_EQ(KConnectionToProbe::kConnecting, connection_->GetState());
+        }
+        const std::vector<std::string> reports = link_.New();
+        if (pressed)
+            Change("probe release 1");
+        return std::count(reports.begin(), reports.end(), "OnError()");
+    }
 };
 
 TEST_F(ProbeConnection, ConnectingReportsTheProbeAndBlinksTheExteriorLed)
@@ -158,31 +185,12 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link_.results.clear();
-        Connection& connection = Connected();
+        Connected();
         int now = 0;
         for (const Pass& pass : c.passes) {
             SCOPED_TRACE("at " + std::to_string(pass.atMs) + " ms, root error " + std::to_string(pass.rootError));
-            link_.results.clear();
-            const bool pressed = pass.rootError != passed && connection.GetState() == Connection::kConnected;
-            if (pressed) {
-                link_.results["OnButtonEvent"] = pass.rootError;
-                Change("probe press 1");
-            } else {
-                link_.results["OnProbeConnected"] = pass.rootError;
-            }
-            EXPECT_EQ(0, Tick(pass.atMs - now));
+            EXPECT_EQ(pass.told ? 1 : 0, ReportsOfTick(pass.atMs - now, pass.rootError));
             now = pass.atMs;
-            if (pass.rootError == passed) {
-                EXPECT_EQ(Connection::kConnected, connection.GetState());
-            } else {
-                EXPECT_EQ(pass.rootError, KErrorHandler::GetInstance()->GetRootErrorCode());
-                EXPECT_EQ(Connection::kConnecting, connection.GetState());
-            }
-            const std::vector<std::string> reports = link_.New();
-            EXPECT_EQ(pass.told, std::count(reports.begin(), reports.end(), "OnError()") == 1)
-                << ::testing::PrintToString(reports);
-            if (pressed)
-                Change("probe release 1");
         }
     }
 }
@@ -222,42 +230,23 @@ TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
     const int kTicks = 40;
     const int roots[] = {4711, 4712, 4713};
     const int kRoots = sizeof roots / sizeof *roots;
-    for (uint32_t seed = 1; seed <= kSchedules; ++seed) {
+    for (uint32_t seed = 1; seed <= kSchedules && !HasFailure(); ++seed) {
         std::mt19937 random(seed);
         link_.results.clear();
-        Connection& connection = Connected();
+        Connected();
         std::map<int, int> toldAt;   // root error -> when the link was told of it last
         int now = 0;
-        for (int tick = 0; tick < kTicks; ++tick) {
+        for (int tick = 0; tick < kTicks && !HasFailure(); ++tick) {
             const int gap = random() % 4 == 0 ? static_cast<int>(random() % 1200) + 1 : kTick;
             const int root = random() % 2 == 0 ? roots[random() % kRoots] : 0;
             now += gap;
             SCOPED_TRACE("seed " + std::to_string(seed) + ", tick " + std::to_string(tick) + " at " + std::to_string(now)
                          + " ms, root error " + std::to_string(root));
-            link_.results.clear();
-            const bool pressed = root != 0 && connection.GetState() == Connection::kConnected;
-            if (pressed) {
-                link_.results["OnButtonEvent"] = root;
-                Change("probe press 1");
-            } else if (root != 0) {
-                link_.results["OnProbeConnected"] = root;
-            }
-            ASSERT_EQ(0, Tick(gap));
-            if (root == 0) {
-                ASSERT_EQ(Connection::kConnected, connection.GetState());
-            } else {
-                ASSERT_EQ(root, KErrorHandler::GetInstance()->GetRootErrorCode());
-                ASSERT_EQ(Connection::kConnecting, connection.GetState());
-            }
             const auto last = toldAt.find(root);
             const bool due = root != 0 && (last == toldAt.end() || now - last->second > Connection::kErrorReportIntervalMs);
-            const std::vector<std::string> reports = link_.New();
-            ASSERT_EQ(due ? 1 : 0, std::count(reports.begin(), reports.end(), "OnError()"))
-                << ::testing::PrintToString(reports);
+            EXPECT_EQ(due ? 1 : 0, ReportsOfTick(gap, root));
             if (due)
                 toldAt[root] = now;
-            if (pressed)
-                Change("probe release 1");
         }
     }
 }
