@@ -308,7 +308,7 @@ TEST_F(ProbeConnection, ALostDaemonConnectionFailsTheTick)
 TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
 {
     Connection& connection = Connected();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
@@ -324,7 +324,6 @@ TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
     EXPECT_EQ(std::vector<std::string>({"1"}), NewProbeCommands());
     EXPECT_EQ(std::vector<std::string>(), link_.New());
 
-    meta_->SetProbeAnswerMilliseconds(Meta::kProbeAnswerMilliseconds);
     Change("probe plug");
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(Connection::kConnected, connection.GetState());
@@ -436,7 +435,7 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
 TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
 {
     Connection& connection = Connected();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
     // The volume is the first of the four settings: the others stay as they were.
     EXPECT_EQ(0, connection.SetSettings(1, 100, 200, 9, 3));
@@ -458,7 +457,7 @@ TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
 TEST_F(ProbeConnection, ALinkThatCannotBeToldOfALostProbeStillLeavesConnected)
 {
     Connection& connection = Connected();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     link_.results["OnProbeDisconnected"] = 4711;
     Change("probe unplug");
     EXPECT_EQ(0, Tick());
