@@ -21,6 +21,7 @@
 #include "util/KClock.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -296,8 +297,11 @@ void KConnectionToProbe::ClearStateMachines()
 
 bool KConnectionToProbe::IsErrorReportDue(int rootError)
 {
-    const auto last = errorReports_.find(rootError);
-    if (last != errorReports_.end() && clock_.ElapsedSince(last->second) <= kErrorReportIntervalMs)
+    // A root error told longer ago than the interval is due again at once, as one never told:
+    // forgetting it keeps the bookkeeping to the errors told within the last interval.
+    for (auto told = errorReports_.begin(); told != errorReports_.end();)
+        told = clock_.ElapsedSince(told->second) > kErrorReportIntervalMs ? errorReports_.erase(told) : std::next(told);
+    if (errorReports_.count(rootError) != 0)
         return false;
     errorReports_[rootError] = clock_.Now();
     return true;
@@ -305,11 +309,10 @@ bool KConnectionToProbe::IsErrorReportDue(int rootError)
 
 int KConnectionToProbe::Go()
 {
-    // A tick that succeeded ends every failure so far: whatever fails next is new.
-    if (Current().Go() == 0) {
-        errorReports_.clear();
+    // A tick that succeeds leaves the reports as they are: the probe found again between two
+    // failures with one root error does not make the second one news.
+    if (Current().Go() == 0)
         return 0;
-    }
     // The failure's own root, before the change of state can add to the tree.
     const int rootError = KErrorHandler::GetInstance()->GetRootErrorCode();
     if (ChangeState(kConnecting) != 0)

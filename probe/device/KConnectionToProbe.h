@@ -56,8 +56,10 @@ public:
     // The stored setting while none was given.
     static constexpr int kDefaultStoredSetting = 1000;
 
-    // A failure that persists fails tick after tick: the link is told of failed ticks with one
-    // root error at most once in this many milliseconds, unless a tick succeeded in between.
+    // A failure that persists fails tick after tick, and may come and go with the probe: the
+    // link is told of failed ticks with one root error at most once in this many milliseconds,
+    // whatever ticks succeeded in between, and of one whose root error it was not told of
+    // within them at once.
     static constexpr int kErrorReportIntervalMs = 1000;
 
     // Connecting, with no link and no device models. The models and the waits read the clock
@@ -115,8 +117,8 @@ public:
     void ClearStateMachines();
 
     // One tick of the current state. A failed tick ends in Connecting with the error reported
-    // to the link (unless it was told of a failed tick with the same root error less than
-    // kErrorReportIntervalMs ago and no tick has succeeded since);
+    // to the link (unless it was told of a failed tick with the same root error within the last
+    // kErrorReportIntervalMs);
     // 0, or 40022 when that recovery failed or cannot help: the timing board's connection to
     // the daemon is lost for good, and only objects built anew connect again.
     // BreakPointException when an identification left no command set.
@@ -150,8 +152,8 @@ private:
     KConnectionToCorvelLink* link_ = nullptr;
     KProbeMetaCommunicatorTMB* metaCommunicator_;
     const KClock& clock_;
-    // The root errors of the failed ticks the link was told of since the last tick that
-    // succeeded, each with the time it was told last.
+    // The root errors of the failed ticks the link was told of within the last
+    // kErrorReportIntervalMs, each with the time it was told.
     std::map<int, KMillisecondStamp> errorReports_;
     std::array<std::unique_ptr<KConnectionToProbeState>, 2> states_;
     int current_ = kConnecting;

@@ -556,47 +556,113 @@ int KTimingBoard::ConfigStroberPort(uint16_t opcode, uint8_t baudRate, uint8_t w
 
 int KTimingBoard::SendToStroberPort(uint16_t opcode, uint16_t count, const uint8_t* bytes)
 {
+    if (stroberAnswerOwed_ && connection_ && DrainStroberPort() != 0)
+        return K_CASCADE_ERROR(kErrorSendToStroberPort);
+    // From here on the probe may answer this command, whatever becomes of the send.
+    stroberAnswerOwed_ = true;
+    stroberOwedBytes_ = 0;
     KMessageController2TimingBoard_CommandWithData command(opcode, count, bytes, 0);
     return ExchangeOnStroberPort(command, kErrorSendToStroberPort, kErrorStroberSendRefused);
 }
 
-int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status)
+int KTimingBoard::StroberPollFailed()
 {
-    status = 0;
-    uint16_t total = 0;
+    // A daemon that leaves a poll unanswered counts as nothing received.
+    if (KErrorHandler::GetInstance()->GetRootErrorCode() == kDaemonSilent)
+        return K_ROOT_ERROR(kErrorStroberNothingReceived);
+    return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
+}
+
+int KTimingBoard::CollectStroberBytes(uint16_t count, uint8_t* buffer, int milliseconds, uint8_t& status,
+                                      StroberBytes& got)
+{
     const KMillisecondStamp start = stroberAnswerClock_->Now();
     int emptyPolls = 0;
-    for (;;) {
-        if (stroberAnswerClock_->ElapsedSince(start) > timeoutMilliseconds)
-            return K_ROOT_ERROR(kErrorStroberNothingReceived);
-        if (!connection_) {
-            K_ROOT_ERROR(KMessageTimingBoard2Controller_commandWithData::kErrorNotConnected);
-            return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
-        }
+    while (stroberAnswerClock_->ElapsedSince(start) <= milliseconds) {
         std::unique_ptr<KMessage> message;
-        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0) {
-            // A daemon that leaves a poll unanswered counts as nothing received.
-            if (KErrorHandler::GetInstance()->GetRootErrorCode() == kDaemonSilent)
-                return K_ROOT_ERROR(kErrorStroberNothingReceived);
-            return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
-        }
+        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0)
+            return StroberPollFailed();
         const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(message.get());
         if (data == nullptr)
             continue;
         // Bytes 0-1 are not examined; byte 2 is the probe's status, 0 for nothing to report.
         KMessageReader reader = data->GetBodyReader();
-        uint8_t probeStatus = 0;
         if (reader.Remaining() > KTimingBoardCommandSet::kWordLength) {
             uint16_t word = 0;
+            uint8_t probeStatus = 0;
             reader.ReadU16(word);
             reader.ReadU8(probeStatus);
             if (probeStatus != 0)
                 status = probeStatus;
-            const uint16_t kept = static_cast<uint16_t>(std::min<std::size_t>(reader.Remaining(), count - total));
-            reader.ReadBytes(buffer + total, kept);
-            total = static_cast<uint16_t>(total + kept);
+            const uint16_t kept = static_cast<uint16_t>(std::min<std::size_t>(reader.Remaining(), count - got.total));
+            got.beyondCount = got.beyondCount || reader.Remaining() > kept;
+            if (buffer != nullptr)
+                reader.ReadBytes(buffer + got.total, kept);
+            got.total = static_cast<uint16_t>(got.total + kept);
         }
-        if (total == count)
+        if (got.total == count) {
+            got.complete = true;
             return 0;
+        }
     }
+    return 0;
+}
+
+int KTimingBoard::DrainStroberPort()
+{
+    uint8_t status = 0;
+    StroberBytes got;
+    if (const int result = CollectStroberBytes(stroberOwedBytes_, nullptr, stroberAnswerMilliseconds_, status, got)) {
+        stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - got.total);
+        return result;
+    }
+    stroberAnswerOwed_ = false;
+    // One that did not come may still come, ahead of the next command's answer.
+    if (!got.complete)
+        stroberInStep_ = false;
+    return 0;
+}
+
+int KTimingBoard::SettleStroberPort()
+{
+    int emptyPolls = 0;
+    for (int quiet = 0; quiet < kStroberSettleMilliseconds;) {
+        const int pause = EmptyPollPause(emptyPolls);
+        std::unique_ptr<KMessage> message;
+        if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0)
+            return StroberPollFailed();
+        if (message)
+            return K_ROOT_ERROR(kErrorStroberNothingReceived);
+        quiet += pause;
+    }
+    return 0;
+}
+
+int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status)
+{
+    status = 0;
+    if (!connection_) {
+        K_ROOT_ERROR(KMessageTimingBoard2Controller_commandWithData::kErrorNotConnected);
+        return K_CASCADE_ERROR(kErrorReceiveFromStroberPort);
+    }
+    stroberAnswerMilliseconds_ = timeoutMilliseconds;
+    StroberBytes got;
+    const int result = CollectStroberBytes(count, buffer, timeoutMilliseconds, status, got);
+    if (result != 0 || !got.complete) {
+        // Given up: the rest of the answer is owed, and looked for before the next command.
+        stroberAnswerOwed_ = true;
+        stroberOwedBytes_ = static_cast<uint16_t>(count - got.total);
+        return result != 0 ? result : K_ROOT_ERROR(kErrorStroberNothingReceived);
+    }
+    stroberAnswerOwed_ = false;
+    // Out of step, the bytes may be an answer that came too late to be looked for: they stand
+    // only when nothing follows them.
+    if (!stroberInStep_) {
+        if (got.beyondCount)
+            return K_ROOT_ERROR(kErrorStroberNothingReceived);
+        if (const int settled = SettleStroberPort())
+            return settled;
+    }
+    stroberInStep_ = true;
+    return 0;
 }

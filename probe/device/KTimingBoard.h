@@ -90,6 +90,18 @@ public:
         return emptyPollsBefore >= 4 ? kLongestEmptyPollPauseMilliseconds : 1 << emptyPollsBefore;
     }
 
+    // The probe's answers carry nothing that names the command they answer, and one that comes
+    // after its wait gave up would be taken by the next wait, ahead of that wait's own. So an
+    // answer no wait took (its wait gave up, or nothing waited for it) is owed, and the next
+    // command goes out only once the port has brought it, or has stayed without it for as long
+    // as a wait for the probe's bytes lasts: a probe that answers late, but within that time,
+    // costs time and never a wrong answer, and only after a wait that failed (or a command
+    // nothing waited for, whose answer usually is there at once). An owed answer that did not
+    // come may still come: the port is out of step, and the next answer stands only when the
+    // port stays quiet after it for this long; anything more fails that wait. The quiet is
+    // counted in the pauses after the empty polls, not read from the clock.
+    static constexpr int kStroberSettleMilliseconds = 50;
+
     // The exposure sequence has this many entries.
     static constexpr std::size_t kExposureSequenceEntries = 10;
 
@@ -185,14 +197,18 @@ public:
     int ConfigStroberPort(uint16_t opcode, uint8_t baudRate, uint8_t wordLength, uint8_t stopBits, uint8_t parity);
 
     // Sends count bytes out of a strober port (opcode 1033 to 1035); 0 or 12342 (12343 below it
-    // when the board refused).
+    // when the board refused, a failed poll's code when the port was being watched for an owed
+    // answer, see kStroberSettleMilliseconds). Watching for an owed answer lasts as long as
+    // the last wait for the probe's bytes was given, and ends as soon as the answer is there.
     int SendToStroberPort(uint16_t opcode, uint16_t count, const uint8_t* bytes);
 
     // Collects count bytes from the strober port into the buffer (which holds count bytes)
     // within timeout milliseconds, and the last status byte other than 0 the probe reported.
     // Polls the daemon, pausing after each poll that brought nothing (see EmptyPollPause).
-    // 0, 12347 as the only root (time-out, or the daemon did not answer a poll) or 12345.
-    // Bytes beyond count are dropped, never written.
+    // 0, 12347 as the only root (time-out, the daemon did not answer a poll, or more than one
+    // answer came while the port was out of step, see kStroberSettleMilliseconds) or 12345.
+    // Bytes beyond count are never written: dropped while the port is in step, a failure while
+    // it is not. A wait that ends without all its bytes leaves the rest owed.
     int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
 
     // The clock of that time-out from now on, instead of the steady clock. Not owned: it must
@@ -228,6 +244,30 @@ private:
     // which it counts. The connection's result.
     int Poll(std::unique_ptr<KMessage>& message, const KClock& clock, int& emptyPolls);
 
+    // The failure of a poll for the probe's bytes: 12347 as the only root when the daemon left
+    // the poll unanswered, else 12345 on top of the cause.
+    int StroberPollFailed();
+
+    // What one collection brought of the probe's bytes.
+    struct StroberBytes {
+        uint16_t total = 0;          // bytes taken, at most the count asked for
+        bool beyondCount = false;    // more came than the count
+        bool complete = false;       // the count came (a count of 0: any answer)
+    };
+
+    // Polls for the probe's bytes until count of them came or the milliseconds passed on the
+    // strober clock, keeping them in the buffer when there is one; the last status byte other
+    // than 0 goes to status. 0 also when the time ran out (got tells), or a failed poll's code.
+    int CollectStroberBytes(uint16_t count, uint8_t* buffer, int milliseconds, uint8_t& status, StroberBytes& got);
+
+    // Drops the owed answer when the port brings it in time; the port is out of step when it
+    // does not. 0, or a failed poll's code (the answer still owed).
+    int DrainStroberPort();
+
+    // Polls until the strober port has been quiet for kStroberSettleMilliseconds; 0, 12347 as
+    // the only root when anything came, or a failed poll's code.
+    int SettleStroberPort();
+
     // Sends a strober-port command on the connection and reacts to its answer alone; 0,
     // or failedCode (refusedCode below it when the board refused).
     int ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWithData& command, int failedCode,
@@ -238,6 +278,15 @@ private:
     std::unique_ptr<KMessageEventHandler<KTimingBoard>> pump_;
     int16_t queryAnswer_ = 0;
     float extensionVersionNumber_ = 0.0f;
+    // Whether every answer the probe sent so far was taken by the wait meant for it, or
+    // dropped as owed.
+    bool stroberInStep_ = true;
+    // Whether an answer is owed, and how many of its bytes (0: any answer, as for a command
+    // that no wait took the answer of).
+    bool stroberAnswerOwed_ = false;
+    uint16_t stroberOwedBytes_ = 0;
+    // The time-out of the last wait for the probe's bytes: how long an owed answer is looked for.
+    int stroberAnswerMilliseconds_ = 0;
     const KClock* stroberAnswerClock_ = &KClock::System();
     const KClock* answerClock_ = &KClock::System();
     const KClock* daemonClock_ = &KClock::System();

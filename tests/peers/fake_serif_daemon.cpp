@@ -71,6 +71,9 @@
 //   probe wireless down|up                  the wireless kit answers for an absent probe:
 //                                           status 0xE0 and zero bytes
 //   probe answer COMMAND HEX                these bytes (any number) answer COMMAND instead
+//   probe late COMMAND                      hold the next answer to COMMAND back and send it
+//                                           just before the next answer the probe gives
+//                                           (once per line)
 //   probe mute COMMAND                      never answer COMMAND
 //   probe drop N [COMMAND]                  leave the next N commands (of that byte)
 //                                           unanswered

@@ -122,6 +122,8 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
         if (count == 2 && !number(1, 0, 255))
             return false;
         drops_[count == 2 ? static_cast<int>(value) : kAnyCommand] = times;
+    } else if (what == "late" && count == 1 && number(0, 0, 255)) {
+        late_.insert(static_cast<uint8_t>(value));
     } else if (what == "mute" && count == 1 && number(0, 0, 255)) {
         muted_.insert(static_cast<uint8_t>(value));
     } else if (what == "unplug" && count == 0) {
@@ -233,7 +235,20 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
             answer.bytes.assign(answer.bytes.size(), '\0');
             answer.status = kWirelessNotResponding;
         }
-        log_ << " answer=" << Hex(answer.bytes) << " status=" << static_cast<int>(answer.status) << std::endl;
+        log_ << " answer=" << Hex(answer.bytes) << " status=" << static_cast<int>(answer.status);
+        const auto late = late_.find(command);
+        if (late != late_.end()) {
+            late_.erase(late);
+            held_.push_back(answer);
+            log_ << " held" << std::endl;
+            continue;
+        }
+        log_ << std::endl;
+        for (const StroberAnswer& held : held_)
+            log_ << "probe held answer sent answer=" << Hex(held.bytes) << " status=" << static_cast<int>(held.status)
+                 << std::endl;
+        answers.insert(answers.end(), held_.begin(), held_.end());
+        held_.clear();
         answers.push_back(answer);
     }
     return answers;

@@ -97,7 +97,7 @@ bool DaemonProcess::Apply(const std::string& line, int timeoutMs)
     const std::string refused = "refused " + line + ":";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (std::size_t next = from;;) {
-        const std::vector<framepeer::PeerProgram::Line>& lines = program_.Lines(10);
+        const std::vector<framepeer::PeerProgram::Line>& lines = program_.Lines(1);
         for (; next < lines.size(); ++next) {
             if (lines[next].text == applied)
                 return true;

@@ -391,15 +391,27 @@ std::vector<Message> FakeTimingBoard::Command(uint32_t msgId, const std::string&
         const int port = opcode - kOpSendStroberFirst + 1;
         log_ << "strober-send port=" << port << " bytes=" << Hex(data) << std::endl;
         out.push_back(Answer(msgId, kWordSendAcknowledged, ""));
-        for (const StroberAnswer& answer : device_.Receive(port, data)) {
-            log_ << "strober-data port=" << port << " status=" << static_cast<int>(answer.status)
-                 << " bytes=" << Hex(answer.bytes) << std::endl;
-            out.push_back(Answer(0, kWordStroberData, std::string(1, static_cast<char>(answer.status)) + answer.bytes));
-        }
+        for (const StroberAnswer& answer : device_.Receive(port, data))
+            out.push_back(Data(port, answer));
         return out;
     }
     out.push_back(Answer(msgId, static_cast<uint16_t>(opcode + 1), ""));
     return out;
+}
+
+std::vector<Message> FakeTimingBoard::Due()
+{
+    std::vector<Message> out;
+    for (const auto& [port, answer] : device_.Due())
+        out.push_back(Data(port, answer));
+    return out;
+}
+
+Message FakeTimingBoard::Data(int port, const StroberAnswer& answer)
+{
+    log_ << "strober-data port=" << port << " status=" << static_cast<int>(answer.status) << " bytes=" << Hex(answer.bytes)
+         << std::endl;
+    return Answer(0, kWordStroberData, std::string(1, static_cast<char>(answer.status)) + answer.bytes);
 }
 
 FakeSerifDaemon::FakeSerifDaemon(const std::string& socketPath, const DaemonScript& script, StroberDevice& device,
@@ -482,6 +494,8 @@ bool FakeSerifDaemon::Serve(int client)
     // Without a plan, what is held goes ahead of this message's answers.
     if (!script_.holdAnswers && !SendHeld(client, held_.size()))
         return false;
+    for (const Message& message : board_.Due())
+        outbox_.push_back(message);
     if (!Respond(client, msgId, replyId, body))
         return false;
     if (!script_.holdAnswers)
@@ -667,14 +681,17 @@ bool FakeSerifDaemon::ReadInput()
     return true;
 }
 
-int FakeSerifDaemon::Run()
+bool FakeSerifDaemon::Listen()
 {
     listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (listener_ < 0 || socketPath_.size() >= sizeof address.sun_path) {
         log_ << "error cannot open " << socketPath_ << std::endl;
-        return 1;
+        if (listener_ >= 0)
+            close(listener_);
+        listener_ = -1;
+        return false;
     }
     std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size());
     struct stat existing {};
@@ -682,12 +699,20 @@ int FakeSerifDaemon::Run()
         unlink(socketPath_.c_str());
     if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
         log_ << "error cannot listen on " << socketPath_ << ": " << std::strerror(errno) << std::endl;
-        return 1;
+        close(listener_);
+        listener_ = -1;
+        return false;
     }
     log_ << "listening " << socketPath_ << std::endl;
     started_ = std::chrono::steady_clock::now();
+    return true;
+}
 
-    while (!stopRequested) {
+int FakeSerifDaemon::Run()
+{
+    if (listener_ < 0 && !Listen())
+        return 1;
+    while (!stopRequested && !stopServing_) {
         const int wait = ApplyDueLines(kPollMs);
         pollfd entries[3] = {{listener_, POLLIN, 0}, {client_, POLLIN, 0}, {input_, POLLIN, 0}};
         const int ready = poll(entries, 3, wait);

@@ -29,6 +29,7 @@
 
 #include "peers/frame_peer.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace serifpeer {
@@ -90,6 +92,11 @@ public:
     virtual ~StroberDevice() = default;
     virtual void Configure(int port, uint8_t configuration) = 0;
     virtual std::vector<StroberAnswer> Receive(int port, const std::string& bytes) = 0;
+    // The answers that have come since the last call, each with its port, of a device that
+    // answers in its own time: the daemon asks on every message of the client, before it
+    // serves it, so that an answer that came before a command goes out ahead of the
+    // command's acknowledgement.
+    virtual std::vector<std::pair<int, StroberAnswer>> Due() { return {}; }
 };
 
 // A device that plays a script: each send takes the next queued answer; once the queue is
@@ -179,8 +186,13 @@ public:
 
     std::vector<Message> Command(uint32_t msgId, const std::string& body);
 
+    // The data messages of the device's answers that have come since the last call.
+    std::vector<Message> Due();
+
 private:
     Message Answer(uint32_t replyTo, uint16_t word, const std::string& data);
+    // The data message of an answer of the device on the port.
+    Message Data(int port, const StroberAnswer& answer);
 
     BoardScript script_;
     StroberDevice& device_;
@@ -196,10 +208,19 @@ public:
                     std::ostream& log);
     ~FakeSerifDaemon();
 
-    // 0 after Stop, 3 when a die-on fault fired, 1 when the socket could not be opened.
+    // Opens the socket and listens on it (Run does unless this was done); false, with the
+    // reason in the log, when it cannot.
+    bool Listen();
+
+    // 0 after Stop or StopServing, 3 when a die-on fault fired, 1 when the socket could not
+    // be opened.
     int Run();
 
+    // Ends Run (from a signal handler), in every daemon of the process.
     static void Stop();
+
+    // Ends Run of this daemon, from another thread, within 100 ms.
+    void StopServing() { stopServing_ = true; }
 
     // Lines that change the daemon while it runs: each is due milliseconds after the daemon
     // starts listening, or comes on the input descriptor. The daemon applies its own "once"
@@ -249,6 +270,7 @@ private:
     int input_ = -1;
     std::string partialInput_;
     std::chrono::steady_clock::time_point started_;
+    std::atomic<bool> stopServing_ {false};
 };
 
 }

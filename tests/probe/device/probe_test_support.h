@@ -17,10 +17,10 @@
 
 // The clock of the wait for the probe's answers, read from what the daemon shows: it stands
 // still while the probe answers the command sent last, and passes 10 s at every reading once
-// the daemon has shown that the probe stayed silent on it. A dropped answer so ends the wait at
-// once, and an answer a loaded machine makes late still comes within it. (The daemon writes the
-// probe's line before it acknowledges the send, so the line of the command waited for is there
-// when the wait begins.)
+// the daemon has shown that the probe stayed silent on it or held its answer back. A dropped or
+// late answer so ends the wait at once, and an answer a loaded machine makes late still comes
+// within it. (The daemon writes the probe's line before it acknowledges the send, so the line
+// of the command waited for is there when the wait begins.)
 class ProbeSilenceClock : public DaemonLineClock {
 public:
     using DaemonLineClock::DaemonLineClock;
@@ -29,9 +29,13 @@ protected:
     bool Passing() const override
     {
         const std::vector<std::string> lines = Daemon().LinesStartingWith("probe command=");
-        const std::string silent = " silent";
-        return !lines.empty() && lines.back().size() >= silent.size()
-               && lines.back().compare(lines.back().size() - silent.size(), silent.size(), silent) == 0;
+        if (lines.empty())
+            return false;
+        const std::string& last = lines.back();
+        const auto endsWith = [&last](const std::string& end) {
+            return last.size() >= end.size() && last.compare(last.size() - end.size(), end.size(), end) == 0;
+        };
+        return endsWith(" silent") || endsWith(" held");
     }
 };
 

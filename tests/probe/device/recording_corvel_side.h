@@ -22,6 +22,8 @@ public:
     std::map<std::string, int> results;
     // Every alarm document in full.
     std::vector<std::string> alarms;
+    // The software version of every probe reported connected.
+    std::vector<std::string> probeVersions;
 
     int OnError() override { return Finish("OnError()"); }
     int OnProbeAlarm(const std::string& alarm) override
@@ -45,6 +47,7 @@ public:
     int OnProbeDisconnected() override { return Finish("OnProbeDisconnected()"); }
     int OnProbeConnected(KSystemInfoProbe* probe) override
     {
+        probeVersions.push_back(probe->GetProbeSoftwareVersion());
         return Finish("OnProbeConnected(" + probe->GetSerialNumber() + ",type " + std::to_string(probe->GetProbeType())
                       + ",markers " + std::to_string(probe->GetNumberOfMarkers()) + ",tip "
                       + std::to_string(probe->GetTipNumber()) + ")");

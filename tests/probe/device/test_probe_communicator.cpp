@@ -295,7 +295,7 @@ TEST_F(ProbeCommunicator, LedCurrentLowNamesTheBrokenLeds)
 TEST_F(ProbeCommunicator, AnUnansweredLedQuestionStoresNoAlarm)
 {
     Communicator& probe = Identified({"probe mute 19"});
-    meta_->SetProbeAnswerMilliseconds(1000);
+    meta_->SetProbeAnswerClock(silence_);
     Change("probe status 0x10");
     uint8_t buttons = 0x55;
     EXPECT_EQ(45111, probe.GetButtonStates(buttons));
@@ -336,7 +336,7 @@ TEST_F(ProbeCommunicator, TheWirelessFlagFollowsTheLastDecodedStatus)
 TEST_F(ProbeCommunicator, AFailedExchangeAddsTheOperationsCodeAndSetsNothing)
 {
     Communicator& probe = Identified();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
     uint8_t buttons = 0x55;
     double degrees = 1.5;

@@ -9,12 +9,41 @@
 #include "probe/device/KProbeFeedbackLed.h"
 
 #include <algorithm>
+#include <map>
+#include <random>
 
 namespace {
 
 using Connection = KConnectionToProbe;
 
 class ProbeConnection : public ProbeConnectionTest {
+protected:
+    // One tick after the milliseconds that succeeds (root error 0) or fails with the root error
+    // of a report the link refuses: the connected probe's button event, or the connection of
+    // the probe that the tick identifies. Checks that it did, and returns how often the link
+    // was told of a failed tick.
+    long ReportsOfTick(int milliseconds, int rootError)
+    {
+        link_.results.clear();
+        const bool pressed = rootError != 0 && connection_->GetState() == KConnectionToProbe::kConnected;
+        if (pressed) {
+            link_.results["OnButtonEvent"] = rootError;
+            Change("probe press 1");
+        } else if (rootError != 0) {
+            link_.results["OnProbeConnected"] = rootError;
+        }
+        EXPECT_EQ(0, Tick(milliseconds));
+        if (rootError == 0) {
+            EXPECT_EQ(KConnectionToProbe::kConnected, connection_->GetState());
+        } else {
+            EXPECT_EQ(rootError, KErrorHandler::GetInstance()->GetRootErrorCode());
+            EXPECT_EQ(KConnectionToProbe::kConnecting, connection_->GetState());
+        }
+        const std::vector<std::string> reports = link_.New();
+        if (pressed)
+            Change("probe release 1");
+        return std::count(reports.begin(), reports.end(), "OnError()");
+    }
 };
 
 TEST_F(ProbeConnection, ConnectingReportsTheProbeAndBlinksTheExteriorLed)
@@ -122,10 +151,11 @@ TEST_F(ProbeConnection, EachProbeKindConnectsOnItsPortAndAWrongOneIsSoughtAgain)
 }
 
 // Which failed ticks the link is told of: a failure that persists, with the same root error
-// tick after tick, once a second; a failure with another root error, or any failure after a
-// tick that succeeded, at once. Each tick at its time (from the probe's connection on) succeeds,
-// or fails with the root error of a report the link refuses: the connected probe's button event,
-// or the connection of the probe that the tick identifies.
+// tick after tick, once a second, whatever ticks succeeded in between; a failure with a root
+// error the link was not told of within the last second at once. Each tick at its time (from
+// the probe's connection on) succeeds, or fails with the root error of a report the link
+// refuses: the connected probe's button event, or the connection of the probe that the tick
+// identifies.
 TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
 {
     const int passed = 0;
@@ -147,7 +177,7 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
         {"a failure, the probe connected again, a failure of its own",
          {{0, first, true}, {300, passed, false}, {600, second, true}, {651, second, false}}},
         {"the same failure after a tick that succeeded",
-         {{0, first, true}, {51, passed, false}, {102, first, true}, {153, first, false}}},
+         {{0, first, true}, {51, passed, false}, {102, first, false}, {153, passed, false}, {1001, first, true}}},
         {"two failures in turn, each bounded on its own",
          {{0, first, true}, {51, second, true}, {102, first, false}, {153, second, false}, {1001, first, true},
           {1052, second, true}, {1103, first, false}}},
@@ -155,32 +185,100 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link_.results.clear();
-        Connection& connection = Connected();
+        Connected();
         int now = 0;
         for (const Pass& pass : c.passes) {
             SCOPED_TRACE("at " + std::to_string(pass.atMs) + " ms, root error " + std::to_string(pass.rootError));
-            link_.results.clear();
-            const bool pressed = pass.rootError != passed && connection.GetState() == Connection::kConnected;
-            if (pressed) {
-                link_.results["OnButtonEvent"] = pass.rootError;
-                Change("probe press 1");
-            } else {
-                link_.results["OnProbeConnected"] = pass.rootError;
-            }
-            EXPECT_EQ(0, Tick(pass.atMs - now));
+            EXPECT_EQ(pass.told ? 1 : 0, ReportsOfTick(pass.atMs - now, pass.rootError));
             now = pass.atMs;
-            if (pass.rootError == passed) {
-                EXPECT_EQ(Connection::kConnected, connection.GetState());
-            } else {
-                EXPECT_EQ(pass.rootError, KErrorHandler::GetInstance()->GetRootErrorCode());
-                EXPECT_EQ(Connection::kConnecting, connection.GetState());
-            }
-            const std::vector<std::string> reports = link_.New();
-            EXPECT_EQ(pass.told, std::count(reports.begin(), reports.end(), "OnError()") == 1)
-                << ::testing::PrintToString(reports);
-            if (pressed)
-                Change("probe release 1");
         }
+    }
+}
+
+// An alarm the link never takes fails every tick of the connected probe, and the tick after it
+// finds the probe again: the link is told of the failure once a second, not on every other tick.
+TEST_F(ProbeConnection, AFailureBetweenReconnectsIsToldOnceASecond)
+{
+    Connection& connection = Connected();
+    Change("probe status 0x88");
+    link_.results["OnProbeAlarm"] = 4711;
+    std::vector<int> told;
+    int failed = 0;
+    int reconnected = 0;
+    for (int at = kTick; at <= 2000; at += kTick) {
+        const int before = connection.GetState();
+        EXPECT_EQ(0, Tick());
+        failed += before == Connection::kConnected && connection.GetState() == Connection::kConnecting;
+        reconnected += before == Connection::kConnecting && connection.GetState() == Connection::kConnected;
+        for (const std::string& report : link_.New())
+            if (report == "OnError()")
+                told.push_back(at);
+    }
+    EXPECT_EQ(20, failed);
+    EXPECT_EQ(19, reconnected);
+    EXPECT_EQ(std::vector<int>({kTick, kTick + 20 * kTick}), told);
+}
+
+// The same rule over seeded schedules: ticks at drawn times (mostly the main loop's period, now
+// and then a pause about as long as the interval) that succeed, or fail with one of a few root
+// errors in whichever state the probe side is, so that the probe comes and goes between them.
+// After every tick: a root error the link was told of within the last second is not told
+// again, and any other is told on the tick it fails.
+TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
+{
+    const int kSchedules = 60;
+    const int kTicks = 40;
+    const int roots[] = {4711, 4712, 4713};
+    const int kRoots = sizeof roots / sizeof *roots;
+    for (uint32_t seed = 1; seed <= kSchedules && !HasFailure(); ++seed) {
+        std::mt19937 random(seed);
+        link_.results.clear();
+        Connected();
+        std::map<int, int> toldAt;   // root error -> when the link was told of it last
+        int now = 0;
+        for (int tick = 0; tick < kTicks && !HasFailure(); ++tick) {
+            const int gap = random() % 4 == 0 ? static_cast<int>(random() % 1200) + 1 : kTick;
+            const int root = random() % 2 == 0 ? roots[random() % kRoots] : 0;
+            now += gap;
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", tick " + std::to_string(tick) + " at " + std::to_string(now)
+                         + " ms, root error " + std::to_string(root));
+            const auto last = toldAt.find(root);
+            const bool due = root != 0 && (last == toldAt.end() || now - last->second > Connection::kErrorReportIntervalMs);
+            EXPECT_EQ(due ? 1 : 0, ReportsOfTick(gap, root));
+            if (due)
+                toldAt[root] = now;
+        }
+    }
+}
+
+// The probe holds its answer to one command of the identification back and sends it just
+// before its answer to the next command: the wait for the late answer has given up, and the
+// next wait sees two answers where it waits for one. Neither is taken for the other: the
+// identification fails and is tried again on a later tick, and the PC learns of the probe once,
+// with its own serial number and software version.
+TEST_F(ProbeConnection, ALateAnswerDuringIdentificationIsNotTakenForTheNextOne)
+{
+    const struct {
+        const char* name;
+        int command;
+    } cases[] = {
+        {"minor version", 2},
+        {"serial number, low byte", 17},
+        {"serial number, high byte", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("late answer to ") + c.name);
+        link_.probeVersions.clear();
+        Connection& connection = Start({"probe late " + std::to_string(c.command)});
+        meta_->SetProbeAnswerClock(silence_);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 60 && connection.GetState() != Connection::kConnected; ++i)
+            ASSERT_EQ(0, Tick());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(Connection::kConnected, connection.GetState());
+        EXPECT_EQ(std::vector<std::string>({"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"}), link_.New());
+        EXPECT_EQ(std::vector<std::string>({"2.9"}), link_.probeVersions);
+        EXPECT_EQ(1u, daemon_->LinesStartingWith("probe held answer sent").size());
     }
 }
 
@@ -210,7 +308,7 @@ TEST_F(ProbeConnection, ALostDaemonConnectionFailsTheTick)
 TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
 {
     Connection& connection = Connected();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
@@ -226,7 +324,6 @@ TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
     EXPECT_EQ(std::vector<std::string>({"1"}), NewProbeCommands());
     EXPECT_EQ(std::vector<std::string>(), link_.New());
 
-    meta_->SetProbeAnswerMilliseconds(Meta::kProbeAnswerMilliseconds);
     Change("probe plug");
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(Connection::kConnected, connection.GetState());
@@ -338,7 +435,7 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
 TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
 {
     Connection& connection = Connected();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
     // The volume is the first of the four settings: the others stay as they were.
     EXPECT_EQ(0, connection.SetSettings(1, 100, 200, 9, 3));
@@ -360,7 +457,7 @@ TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
 TEST_F(ProbeConnection, ALinkThatCannotBeToldOfALostProbeStillLeavesConnected)
 {
     Connection& connection = Connected();
-    meta_->SetProbeAnswerMilliseconds(30);
+    meta_->SetProbeAnswerClock(silence_);
     link_.results["OnProbeDisconnected"] = 4711;
     Change("probe unplug");
     EXPECT_EQ(0, Tick());

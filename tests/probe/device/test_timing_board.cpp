@@ -4,12 +4,16 @@
 #include "manual_clock.h"
 #include "probe/device/KTimingBoard.h"
 #include "serif_test_support.h"
+#include "timed_probe.h"
 
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <numeric>
+#include <random>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -385,19 +389,27 @@ TEST_F(TimingBoard, AStroberAnswerIsWaitedForOneSecondAndNoLonger)
     }
 }
 
-// A clock that passes 1 ms at every reading and the time of every pause, which it counts.
+// A clock that passes 1 ms at every reading and the time of every pause, which it writes down.
 class PauseCountingClock : public ManualClock {
 public:
     PauseCountingClock() { AdvanceEachReading(1); }
 
     void Sleep(int milliseconds) const override
     {
-        ++pauses;
+        pauses.push_back(milliseconds);
         paused += milliseconds;
         ManualClock::Sleep(milliseconds);
     }
 
-    mutable int pauses = 0;
+    // The pauses written down since the last call.
+    std::vector<int> Take() const
+    {
+        std::vector<int> taken;
+        taken.swap(pauses);
+        return taken;
+    }
+
+    mutable std::vector<int> pauses;
     mutable int paused = 0;
 };
 
@@ -416,7 +428,7 @@ TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
     PauseCountingClock clock;
     board->SetStroberAnswerClock(clock);
     ExpectEcho(*board, 1033, 0x20);
-    EXPECT_EQ(0, clock.pauses);
+    EXPECT_EQ(std::vector<int>(), clock.pauses);
 
     const int before = polls();
     uint8_t answer = 0;
@@ -424,12 +436,350 @@ TEST_F(TimingBoard, TheProbesBytesAreTakenAtOnceAndAnEmptyPortPolledWithPauses)
     EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 2500, status));
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
     const int empty = polls() - before;
-    EXPECT_EQ(empty, clock.pauses);
+    EXPECT_EQ(static_cast<std::size_t>(empty), clock.pauses.size());
     EXPECT_EQ(PausedAfter(empty), clock.paused);
     EXPECT_EQ((std::vector<int> {1, 2, 4, 8, 16, 16}), (std::vector<int> {Board::EmptyPollPause(0), Board::EmptyPollPause(1),
                                                    Board::EmptyPollPause(2), Board::EmptyPollPause(3), Board::EmptyPollPause(4),
                                                    Board::EmptyPollPause(40)}));
     EXPECT_LE(empty, 2500 / Board::kLongestEmptyPollPauseMilliseconds + 5);
+}
+
+// Every wait for the strober port, for the probe's bytes as for the board's answer to a
+// strober-port command, pauses 1 ms after its first empty poll and doubles the pause after
+// each further one up to 16 ms, however many empty polls it makes: two such waits in turn,
+// on a port where nothing comes, pause alike, each from 1 ms on, and none pauses longer.
+TEST_F(TimingBoard, EachStroberWaitPausesFromOneMillisecondUpToSixteen)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        int result;
+        std::function<int(Board&)> wait;
+        std::function<void(Board&, const KClock&)> setClock;
+    };
+    const auto strober = [](Board& board, const KClock& clock) { board.SetStroberAnswerClock(clock); };
+    const auto answers = [](Board& board, const KClock& clock) { board.SetAnswerClock(clock); };
+    const uint8_t byte = 0x20;
+    const Case cases[] = {
+        {"the probe's bytes", "", 12347,
+         [](Board& board) {
+             uint8_t answer = 0;
+             uint8_t status = 0;
+             return board.ReceiveFromStroberPort(1, &answer, 2500, status);
+         },
+         strober},
+        {"a strober-port send", "board mute 1033", 12342,
+         [&byte](Board& board) { return board.SendToStroberPort(1033, 1, &byte); }, answers},
+        {"a strober-port configuration", "board mute 1024", 12341,
+         [](Board& board) { return board.ConfigStroberPort(1024, 10, 0, 0, 0); }, answers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = Connected({c.script});
+        PauseCountingClock clock;
+        c.setClock(*board, clock);
+        EXPECT_EQ(c.result, c.wait(*board));
+        const std::vector<int> first = clock.Take();
+        EXPECT_EQ(c.result, c.wait(*board));
+        const std::vector<int> second = clock.Take();
+
+        ASSERT_GT(first.size(), 10u);
+        std::vector<int> doubling;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            doubling.push_back(i < 4 ? 1 << i : 16);
+        EXPECT_EQ(doubling, first);
+        EXPECT_EQ(first, second);
+    }
+}
+
+// The probe's answers name no command, and its answer to a command comes after the board's
+// acknowledgement of the next one when the probe holds it back (probe late). An answer no
+// wait took (a wait gave up on it, or nothing waited for it) that has not come when the next
+// command goes out leaves the port out of step, and the next answer stands only when the port
+// stays quiet after it: the late answer and the next one, one after the other, fail that wait
+// with 12347 alone, and so does an answer longer than asked for; the first answer that comes
+// alone puts the port in step again, and the waits after it take their answers at once.
+TEST_F(TimingBoard, AfterAnAnswerNoWaitTookTheNextStandsOnlyAlone)
+{
+    struct Step {
+        uint8_t command;
+        bool receive;
+        int result;
+        int answer;     // the byte taken, when the wait succeeds
+        bool settles;   // whether the wait polls a quiet port after the answer
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a wait that gave up",
+         {"probe late 34"},
+         {{34, true, 12347, 0, false}, {17, true, 12347, 0, false}, {17, true, 0, 0x29, true}, {16, true, 0, 0x09, false}}},
+        {"a command no wait took the answer of",
+         {"probe late 34"},
+         {{34, false, 0, 0, false}, {17, true, 12347, 0, false}, {17, true, 0, 0x29, true}, {16, true, 0, 0x09, false}}},
+        {"an answer longer than asked for",
+         {"probe drop 1 34", "probe answer 17 2929"},
+         {{34, true, 12347, 0, false}, {17, true, 12347, 0, false}, {16, true, 0, 0x09, true}, {17, true, 0, 0x29, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = Connected(c.script);
+        PauseCountingClock clock;
+        board->SetStroberAnswerClock(clock);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("command " + std::to_string(step.command));
+            ResetErrors();
+            ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &step.command)) << ErrorTreeText();
+            if (!step.receive)
+                continue;
+            clock.Take();
+            uint8_t answer = 0xEE;
+            uint8_t status = 0;
+            EXPECT_EQ(step.result, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+            const std::vector<int> pauses = clock.Take();
+            if (step.result != 0) {
+                EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+                continue;
+            }
+            EXPECT_EQ(step.answer, answer);
+            EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+            if (step.settles) {
+                EXPECT_GE(std::accumulate(pauses.begin(), pauses.end(), 0), Board::kStroberSettleMilliseconds);
+            } else {
+                EXPECT_EQ(std::vector<int>(), pauses);
+            }
+        }
+    }
+}
+
+// The timing board against the fake daemon in a thread of the test, with the timed probe on its
+// strober ports: the probe answers by the clock the board's strober waits pause on.
+class TimedStroberPort : public SerifDaemonTest {
+protected:
+    static constexpr int kHeld = TimedProbe::kHeld;
+    static constexpr int kDropped = TimedProbe::kDropped;
+
+    struct Command {
+        bool waited;    // a wait for its answer follows the send
+        int moment;     // its answer's: ms after the send, kHeld or kDropped
+        int gap;        // ms that pass before the send
+    };
+    struct Outcome {
+        int sent = -1;
+        int64_t sendMs = 0;
+        int result = -1;    // the wait's
+        int64_t waitMs = 0;
+        int byte = -1;      // the byte a wait that succeeded took
+        std::vector<int> tree;
+    };
+
+    void SetUp() override
+    {
+        SerifDaemonTest::SetUp();
+        ASSERT_TRUE(daemonThread_.IsListening());
+    }
+
+    // The commands in turn from a new board: command i carries the byte i + 1, which its
+    // answer repeats, and each wait waits answerMs for it.
+    std::vector<Outcome> Run(const std::vector<Command>& commands, int answerMs)
+    {
+        std::vector<int> moments;
+        for (const Command& command : commands)
+            moments.push_back(command.moment);
+        probe_.Plan(moments);
+        daemonClock_.Hold();
+        Board board(SocketPath());
+        board.SetDaemonClock(daemonClock_);
+        board.SetAnswerClock(daemonClock_);
+        board.SetStroberAnswerClock(clock_);
+        EXPECT_EQ(0, board.ConnectToPeer()) << ErrorTreeText();
+        std::vector<Outcome> outcomes;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            ResetErrors();
+            clock_.Advance(commands[i].gap);
+            Outcome outcome;
+            const uint8_t byte = static_cast<uint8_t>(i + 1);
+            int64_t start = clock_.Milliseconds();
+            outcome.sent = board.SendToStroberPort(1033, 1, &byte);
+            outcome.sendMs = clock_.Milliseconds() - start;
+            if (outcome.sent == 0 && commands[i].waited) {
+                start = clock_.Milliseconds();
+                uint8_t answer = 0;
+                uint8_t status = 0;
+                outcome.result = board.ReceiveFromStroberPort(1, &answer, answerMs, status);
+                outcome.waitMs = clock_.Milliseconds() - start;
+                if (outcome.result == 0)
+                    outcome.byte = answer;
+            }
+            outcome.tree = ErrorCodes();
+            outcomes.push_back(outcome);
+        }
+        return outcomes;
+    }
+
+    // The commands and what became of them, one line each, for the message of a failure.
+    static std::string Trace(const std::vector<Command>& commands, const std::vector<Outcome>& outcomes)
+    {
+        std::ostringstream text;
+        for (std::size_t i = 0; i < commands.size() && i < outcomes.size(); ++i) {
+            const Command& c = commands[i];
+            const Outcome& o = outcomes[i];
+            text << "\n  command " << i + 1 << " after " << c.gap << " ms, " << (c.waited ? "waited for" : "not waited for")
+                 << ", answer "
+                 << (c.moment == kHeld ? std::string("held") : c.moment == kDropped ? std::string("dropped")
+                                                                                     : "at " + std::to_string(c.moment) + " ms")
+                 << ": sent " << o.sent << " in " << o.sendMs << " ms";
+            if (c.waited)
+                text << ", wait " << o.result << " in " << o.waitMs << " ms, byte " << o.byte;
+        }
+        return text.str();
+    }
+
+    ManualClock clock_;
+    TimedProbe probe_ {clock_};
+    DaemonThread daemonThread_ {SocketPath(), probe_};
+};
+
+// Answers that come after their wait gave up, by the probe's clock. The answer a wait gave up
+// on is looked for before the next command goes out, for as long again as the wait lasted: it
+// is dropped as soon as it comes, and the port is in step again; one that does not come
+// leaves the port out of step, so that the next answer stands only when nothing follows it.
+// No wait takes another command's answer, and the time looked is paid only after a wait that
+// failed. The answer time is the probe's own, 2500 ms.
+TEST_F(TimedStroberPort, AnAnswerThatCameAfterItsWaitIsNotTakenForTheNextCommands)
+{
+    const int kAnswerMs = 2500;
+    const int kLongest = Board::kLongestEmptyPollPauseMilliseconds;
+    struct Step {
+        Command command;
+        int result;
+        int64_t leastSendMs;    // the time the send took, looking for an owed answer
+        int64_t mostSendMs;
+        bool settles;           // whether a wait that succeeds waits for quiet after its answer
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const int late = kAnswerMs + 150;
+    const Case cases[] = {
+        {"every answer 150 ms after the answer time",
+         {{{true, late, 0}, 12347, 0, 0, false},
+          {{true, late, 0}, 12347, 150 - kLongest, 150 + kLongest, false},
+          {{true, late, 0}, 12347, 150 - kLongest, 150 + kLongest, false},
+          {{true, late, 0}, 12347, 150 - kLongest, 150 + kLongest, false}}},
+        {"a late answer, and the next one 200 ms after it",
+         {{{true, kAnswerMs + 100, 0}, 12347, 0, 0, false},
+          {{true, 300, 0}, 0, 100 - kLongest, 100 + kLongest, false},
+          {{true, 10, 0}, 0, 0, 0, false}}},
+        {"a command nothing waits for, answered 100 ms after it, and the next one 300 ms after it",
+         {{{true, 10, 0}, 0, 0, 0, false},
+          {{false, 100, 0}, 0, 0, 0, false},
+          {{true, 300, 0}, 0, 100, 100 + kLongest, false}}},
+        {"a command nothing waits for, answered at once",
+         {{{true, 10, 0}, 0, 0, 0, false},
+          {{false, 0, 0}, 0, 0, 0, false},
+          {{true, 10, 0}, 0, 0, 0, false}}},
+        {"a dropped command",
+         {{{true, kDropped, 0}, 12347, 0, 0, false},
+          {{true, 10, 0}, 0, kAnswerMs, kAnswerMs + kLongest, true},
+          {{true, 10, 0}, 0, 0, 0, false}}},
+        {"an answer held back until the next one",
+         {{{true, kHeld, 0}, 12347, 0, 0, false},
+          {{true, 10, 0}, 12347, kAnswerMs, kAnswerMs + kLongest, false},
+          {{true, 10, 0}, 0, 0, 0, true},
+          {{true, 10, 0}, 0, 0, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Command> commands;
+        for (const Step& step : c.steps)
+            commands.push_back(step.command);
+        const std::vector<Outcome> outcomes = Run(commands, kAnswerMs);
+        ASSERT_EQ(c.steps.size(), outcomes.size());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const Step& step = c.steps[i];
+            const Outcome& outcome = outcomes[i];
+            SCOPED_TRACE("command " + std::to_string(i + 1) + Trace(commands, outcomes));
+            EXPECT_EQ(0, outcome.sent);
+            EXPECT_GE(outcome.sendMs, step.leastSendMs);
+            EXPECT_LE(outcome.sendMs, step.mostSendMs);
+            if (!step.command.waited)
+                continue;
+            EXPECT_EQ(step.result, outcome.result);
+            if (outcome.result != 0) {
+                EXPECT_EQ(std::vector<int>({12347}), outcome.tree);
+                continue;
+            }
+            EXPECT_EQ(static_cast<int>(i + 1), outcome.byte);
+            EXPECT_EQ(std::vector<int>(), outcome.tree);
+            if (step.settles) {
+                EXPECT_GE(outcome.waitMs, step.command.moment + Board::kStroberSettleMilliseconds);
+            } else {
+                EXPECT_LE(outcome.waitMs, step.command.moment + kLongest);
+            }
+        }
+    }
+}
+
+// The rule over seeded schedules of a probe that answers each command once and in order, each
+// answer at a drawn moment: within its wait, after it by up to one more answer time, held
+// back until the probe's next answer, or never; now and then a command goes out that nothing
+// waits for, and time passes between commands. A wait that succeeds took its own command's
+// answer; one that fails fails with 12347 alone. Without answers held back, every wait whose
+// answer comes within it succeeds. A send after a wait that succeeded goes out at once, and
+// no send looks for an owed answer longer than the answer time.
+TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
+{
+    const int kAnswerMs = 100;
+    const int kLongest = Board::kLongestEmptyPollPauseMilliseconds;
+    const int kSchedules = 300;
+    const int kCommands = 10;
+    for (uint32_t seed = 1; seed <= kSchedules && !HasFailure(); ++seed) {
+        std::mt19937 random(seed);
+        const bool withHeld = seed % 2 == 0;
+        const auto draw = [&random](int most) { return static_cast<int>(random() % static_cast<unsigned>(most + 1)); };
+        std::vector<Command> commands;
+        for (int i = 0; i < kCommands; ++i) {
+            Command command {i == 0 || draw(5) != 0, 0, draw(2) == 0 ? draw(kAnswerMs) : 0};
+            const int kind = draw(19);
+            if (kind < 3)
+                command.moment = kDropped;
+            else if (kind < 5 && withHeld)
+                command.moment = kHeld;
+            else if (kind < 9 && command.waited)
+                command.moment = kAnswerMs + 1 + draw(kAnswerMs - 1);
+            else
+                command.moment = draw(command.waited ? kAnswerMs - kLongest : kAnswerMs);
+            commands.push_back(command);
+        }
+        const std::vector<Outcome> outcomes = Run(commands, kAnswerMs);
+        ASSERT_EQ(commands.size(), outcomes.size());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const Command& command = commands[i];
+            const Outcome& outcome = outcomes[i];
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", command " + std::to_string(i + 1) + Trace(commands, outcomes));
+            ASSERT_EQ(0, outcome.sent);
+            EXPECT_LE(outcome.sendMs, kAnswerMs + kLongest);
+            if (i > 0 && commands[i - 1].waited && outcomes[i - 1].result == 0) {
+                EXPECT_EQ(0, outcome.sendMs);
+            }
+            if (!command.waited)
+                continue;
+            if (outcome.result == 0) {
+                EXPECT_EQ(static_cast<int>(i + 1), outcome.byte);
+            } else {
+                EXPECT_EQ(12347, outcome.result);
+                EXPECT_EQ(std::vector<int>({12347}), outcome.tree);
+            }
+            if (!withHeld && command.moment >= 0 && command.moment <= kAnswerMs - kLongest) {
+                EXPECT_EQ(0, outcome.result);
+            }
+        }
+    }
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:
@@ -469,6 +819,27 @@ TEST_F(TimingBoard, NothingFromTheStroberPortEndsInTime)
     EXPECT_EQ(12347, board->ReceiveFromStroberPort(2, answer, 60000, status));
     EXPECT_LT(Seconds(start), 10.0);
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
+}
+
+// Looking for the answer a wait gave up on polls the daemon: a daemon that leaves that poll
+// unanswered fails the send before the command goes out, and the answer stays owed.
+TEST_F(TimingBoard, ASendThatCannotLookForTheOwedAnswerFailsUnsent)
+{
+    StartDaemon({"poll silent"});
+    Board board(SocketPath());
+    SetClocks(board, "poll unanswered");
+    EXPECT_EQ(12300, board.ConnectToPeer());
+    ResetErrors();
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    EXPECT_EQ(12347, board.ReceiveFromStroberPort(1, &answer, 2500, status));
+    for (int i = 0; i < 2; ++i) {
+        ResetErrors();
+        const uint8_t byte = 0x20;
+        EXPECT_EQ(12342, board.SendToStroberPort(1033, 1, &byte));
+        EXPECT_EQ(std::vector<int>({12347, 12342}), ErrorCodes());
+    }
+    EXPECT_TRUE(CommandData(1033).empty());
 }
 
 TEST_F(TimingBoard, WithoutAConnectionTheStroberPortRefuses)
