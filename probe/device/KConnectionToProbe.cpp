@@ -70,11 +70,13 @@ const char* const kTimingPointNames[] = {
 
 // Root errors below which the probe is gone: the strober port stopped answering (12346,
 // 12347), the daemon did not take a send in time (2613), a Nimbar sits on VRX1 without the
-// BrevisQR tip (45124), and the codes 45700 to 45704 and 45706, which nothing here registers.
+// BrevisQR tip (45124), another probe answered after a recovery (45217), and the codes 45700
+// to 45704 and 45706, which nothing here registers.
 const int kStroberFatalConnection = 12346;
 const int kConnectionLostCodes[] = {
     kStroberFatalConnection, KNetObjectRS232LinuxSerif::kErrorSendNoAnswer, KTimingBoard::kErrorStroberNothingReceived,
-    KProbeCommunicator::kErrorIllegalProbe, 45700, 45701, 45702, 45703, 45704, 45706,
+    KProbeCommunicator::kErrorIllegalProbe, KProbeMetaCommunicator::kErrorProbeChanged, 45700, 45701, 45702, 45703,
+    45704, 45706,
 };
 
 }

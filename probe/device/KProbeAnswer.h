@@ -16,6 +16,9 @@ namespace KProbeAnswer {
 // A temperature sensor without a value.
 constexpr double kNoTemperature = 10000.0;
 
+// The buttons' answer that carries no valid reading.
+constexpr uint8_t kNoButtonReading = 0xFF;
+
 // Two bytes: a signed whole part and 256ths; 0x80 0x00 is no value.
 bool ReadTemperature(KMessageReader& answer, double& temperature);
 

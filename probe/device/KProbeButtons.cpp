@@ -4,6 +4,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "probe/device/KConnectionToProbe.h"
+#include "probe/device/KProbeAnswer.h"
 #include "probe/device/KProbeButton.h"
 #include "probe/device/KProbeCommunicatorLink.h"
 
@@ -16,9 +17,6 @@ const KErrorRegistrar kErrors[] = {
     {41701, "KProbeButtons::Go(): Error \n \t (KPROBEBUTTONS_GO)", 0},
     {41702, "KProbeButtons::OnButtonEvent(): Error \n \t (KPROBEBUTTONS_ONBUTTONEVENT)", 0},
 };
-
-// What the probe answers when it has no valid reading of its buttons.
-const uint8_t kNoReading = 0xFF;
 
 }
 
@@ -42,7 +40,7 @@ int KProbeButtons::Go()
     uint8_t states = 0;
     if (communicator_->GetButtonStates(states) != 0)
         return K_CASCADE_ERROR(kErrorGo);
-    if (states == kNoReading)
+    if (states == KProbeAnswer::kNoButtonReading)
         return 0;
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         if (buttons_[i]->Go((states >> i) & 1) != 0)

@@ -227,6 +227,11 @@ int KProbeCommunicator::GetButtonStates(uint8_t& states)
     if (const int result = Exchange({KProbeCommandSet::kGetButtonStates}, answer, sizeof answer, true,
                                     kErrorGetButtonStates))
         return result;
+    // The wireless kit's zero byte would read as every button released.
+    if (wirelessNotResponding_) {
+        states = KProbeAnswer::kNoButtonReading;
+        return 0;
+    }
     KMessageReader reader(answer, sizeof answer);
     uint8_t value = 0;
     if (!reader.ReadU8(value))
@@ -245,6 +250,11 @@ int KProbeCommunicator::GetTemperature(int sensor, double& temperature)
     if (const int result = Exchange({Low(KProbeCommandSet::kGetTemperatureSensor0 + sensor)}, answer, sizeof answer,
                                     true, kErrorGetTemperature))
         return result;
+    // The wireless kit's zero bytes would read as 0 degrees.
+    if (wirelessNotResponding_) {
+        temperature = KProbeAnswer::kNoTemperature;
+        return 0;
+    }
     KMessageReader reader(answer, sizeof answer);
     double value = 0.0;
     if (!KProbeAnswer::ReadTemperature(reader, value))

@@ -63,11 +63,12 @@ public:
     // Levels 0 to 2; another level is refused with 45110 (root) and nothing is sent.
     int SetBeeperVolume(int level) override;
 
-    // Bit i set: button i pressed.
+    // Bit i set: button i pressed. 0xFF, no reading, while the wireless kit reports the probe
+    // absent.
     int GetButtonStates(uint8_t& states) override;
 
     // Degrees for sensors 0 to 3 (another sensor is refused with 45112 as root), 10000.0 for a
-    // sensor without a value.
+    // sensor without a value and while the wireless kit reports the probe absent.
     int GetTemperature(int sensor, double& temperature) override;
 
     // Colour code 0 orange, 1 red, 2 green, 3 off; another is refused with 45113 as root.

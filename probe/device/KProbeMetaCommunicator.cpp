@@ -23,6 +23,7 @@ const KErrorRegistrar kErrors[] = {
     {45214, "KProbeMetaCommunicator::GetProbeSoftwareVersion() \n\t Error: (KPROBEMETACOMMUNICATOR_GETPROBESOFTWAREVERSION)", 0},
     {45215, "KProbeMetaCommunicator::GetProbeSoftwareVersion()  \n\t Error: The wireless kit sent a wireless-not-responding error (KPROBEMETACOMMUNICATOR_GETPROBESOFTWAREVERSION_WIRELESSNOTRESPONDING)", 1},
     {45216, "KProbeMetaCommunicator::GetProbeSerialNumber()  \n\t Error: The wireless kit sent a wireless-not-responding error (KPROBEMETACOMMUNICATOR_GETPROBESERIALVERSION_WIRELESSNOTRESPONDING)", 1},
+    {45217, "KProbeMetaCommunicator::SendAndReceive() \n\t Error: The probe that answered after a recovery is not the identified probe (KPROBEMETACOMMUNICATOR_SENDANDRECEIVE_PROBECHANGED)", 1},
 };
 
 enum TimingPoint {
@@ -148,6 +149,10 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     // in the buffer.
     if (!answered)
         return K_CASCADE_ERROR(kErrorSendAndReceive);
+    // A probe silent long enough to need a recovery may have been swapped for another, whose
+    // answer this is.
+    if (recoveries > 0 && !serialNumberText_.empty() && ConfirmProbe() != 0)
+        return K_CASCADE_ERROR(kErrorSendAndReceive);
 
     if (trace.is_open()) {
         trace << "command: ";
@@ -156,6 +161,18 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
         WriteTraceBytes(trace, expected, buffer);
         trace << "\n";
     }
+    return 0;
+}
+
+int KProbeMetaCommunicator::ConfirmProbe()
+{
+    uint16_t serial = 0;
+    if (const int result = GetProbeSerialNumber(serial))
+        return result;
+    // A serial of 0 is the wireless kit's answer for a probe it cannot reach: which probe
+    // comes back is not known either.
+    if (serial != serialNumber_)
+        return K_ROOT_ERROR(kErrorProbeChanged);
     return 0;
 }
 
@@ -289,5 +306,6 @@ int KProbeMetaCommunicator::SetSystemInfoProbe()
     }
     systemInfo_.SetSerialNumber(text);
     serialNumberText_ = text;
+    serialNumber_ = serial;
     return 0;
 }

@@ -32,6 +32,7 @@ public:
     static constexpr int kErrorGetProbeSoftwareVersion = 45214;
     static constexpr int kErrorVersionWirelessNotResponding = 45215;
     static constexpr int kErrorSerialWirelessNotResponding = 45216;
+    static constexpr int kErrorProbeChanged = 45217;
 
     // The probe ports, as the process's argument selects them; kPortNone before.
     static constexpr int kPortNmb = 1;
@@ -89,10 +90,12 @@ public:
     // One probe command: sends the command bytes and collects answerCount answer bytes and the
     // status byte. When the probe does not answer, the port is configured again and the beep
     // command 46 17 goes out until the probe answers it; then the command is sent again. A
-    // failed exchange is dismissed, not reported. 0 only with the command's own answer in
-    // place; 45206 after kFailureLimit failures or kRecoveryLimit recoveries. With the
-    // diagnostic flag set, a command that needed a recovery and then succeeded appends one
-    // line to kTraceFile.
+    // failed exchange is dismissed, not reported. Once a probe is identified, a command that
+    // needed a recovery counts only when the serial number still is the identified probe's:
+    // else the root 45217 (another probe, or none behind the wireless kit), under 45206. 0 only
+    // with the command's own answer in place; 45206 after kFailureLimit failures or
+    // kRecoveryLimit recoveries. With the diagnostic flag set, a command that needed a
+    // recovery and then succeeded appends one line to kTraceFile.
     int SendAndReceive(uint16_t commandCount, const uint8_t* command, uint16_t answerCount, uint8_t* answer,
                        uint8_t& status);
 
@@ -115,10 +118,13 @@ private:
     void Register();
     // One command byte sent alone and one answer byte read, without recovery; 0 or code.
     int ReadByteAnswer(uint8_t command, uint8_t& answer, uint8_t& status, int code);
+    // Whether the identified probe still answers: 0, 45213, or the root 45217.
+    int ConfirmProbe();
 
     std::unique_ptr<KSondrixSettings> settings_;
     std::unique_ptr<KProbeCommunicator> probeCommunicator_;
     std::string serialNumberText_;
+    uint16_t serialNumber_ = 0;                     // of the identified probe
     KDiagnosticModeFlag diagnosticMode_;
     KSystemInfoProbe systemInfo_;
     int portCode_ = kPortNone;

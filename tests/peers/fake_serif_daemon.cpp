@@ -70,6 +70,8 @@
 //                                           gets the reset-error command (3)
 //   probe wireless down|up                  the wireless kit answers for an absent probe:
 //                                           status 0xE0 and zero bytes
+//   probe wireless down N [COMMAND]         the kit answers so for the next N commands (of
+//                                           that byte) only
 //   probe answer COMMAND HEX                these bytes (any number) answer COMMAND instead
 //   probe late COMMAND                      hold the next answer to COMMAND back and send it
 //                                           just before the next answer the probe gives
@@ -77,6 +79,9 @@
 //   probe mute COMMAND                      never answer COMMAND
 //   probe drop N [COMMAND]                  leave the next N commands (of that byte)
 //                                           unanswered
+//   probe on COMMAND LINE...                when COMMAND next comes, the probe line (without
+//                                           its "probe") applies first: another probe swapped
+//                                           in mid-exchange ("probe on 46 serial 3001")
 //   probe unplug | probe plug               the probe is gone (nothing answers) or back (its
 //                                           status cleared)
 //   probe port P|any                        the probe hangs on strober port P (1-3) only
@@ -109,6 +114,7 @@
 //   probe command=N [data=N] port=P answer=HEX status=N | ... silent | ... incomplete
 //                                                   the fake probe receives a command
 //   applied LINE | refused LINE: REASON             a line given while running
+//   applied LINE on command=N                       a probe on line came to apply
 //   delivered id=N reply=N data=HEX                 a poll takes a queued message
 //   poll unanswered | poll answered oversize id=N | poll answer cut id=N after 10 bytes |
 //     poll answer short id=N length=N data=HEX

@@ -75,6 +75,18 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
     const std::size_t count = args.size() - 2;
     long value = 0;
     auto number = [&](std::size_t i, long low, long high) { return ParseInteger(args[i + 2], low, high, value); };
+    // "N [COMMAND]" from argument i on: the next N commands (of that byte).
+    auto counted = [&](std::size_t i, std::map<int, long>& counts) {
+        if (count != i + 1 && count != i + 2)
+            return false;
+        if (!number(i, 0, 1000000))
+            return false;
+        const long times = value;
+        if (count == i + 2 && !number(i + 1, 0, 255))
+            return false;
+        counts[count == i + 2 ? static_cast<int>(value) : kAnyCommand] = times;
+        return true;
+    };
 
     if (what == "serial" && count == 1 && number(0, 0, 0xFFFF)) {
         serial_ = static_cast<uint16_t>(value);
@@ -111,17 +123,25 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
         status_ = static_cast<uint8_t>(value);
     } else if (what == "wireless" && count == 1 && (args[2] == "down" || args[2] == "up")) {
         wirelessDown_ = args[2] == "down";
+    } else if (what == "wireless" && count >= 2 && args[2] == "down") {
+        return counted(1, kitAnswers_);
     } else if (what == "answer" && count == 2 && number(0, 0, 255)) {
         const uint8_t command = static_cast<uint8_t>(value);
         std::string bytes;
         if (!ParseHex(args[3], bytes))
             return false;
         answers_[command] = bytes;
-    } else if (what == "drop" && (count == 1 || count == 2) && number(0, 0, 1000000)) {
-        const long times = value;
-        if (count == 2 && !number(1, 0, 255))
+    } else if (what == "drop") {
+        return counted(0, drops_);
+    } else if (what == "on" && count >= 2 && number(0, 0, 255)) {
+        std::string then = "probe";
+        for (std::size_t i = 3; i < args.size(); ++i)
+            then += " " + args[i];
+        // Refused now, not when the command comes, if it is no probe line.
+        FakeProbe trial(*this);
+        if (!trial.Apply(then, reason))
             return false;
-        drops_[count == 2 ? static_cast<int>(value) : kAnyCommand] = times;
+        onCommand_.emplace_back(static_cast<uint8_t>(value), then);
     } else if (what == "late" && count == 1 && number(0, 0, 255)) {
         late_.insert(static_cast<uint8_t>(value));
     } else if (what == "mute" && count == 1 && number(0, 0, 255)) {
@@ -139,16 +159,35 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
     return true;
 }
 
-bool FakeProbe::Drop(uint8_t command)
+bool FakeProbe::Take(std::map<int, long>& counts, uint8_t command)
 {
     for (const int key : {static_cast<int>(command), kAnyCommand}) {
-        const auto drop = drops_.find(key);
-        if (drop != drops_.end() && drop->second > 0) {
-            --drop->second;
+        const auto left = counts.find(key);
+        if (left != counts.end() && left->second > 0) {
+            --left->second;
             return true;
         }
     }
     return false;
+}
+
+void FakeProbe::ApplyOnCommand(uint8_t command)
+{
+    // Taken out first: a line may wait for a command in its turn.
+    std::vector<std::string> due;
+    for (auto line = onCommand_.begin(); line != onCommand_.end();) {
+        if (line->first == command) {
+            due.push_back(line->second);
+            line = onCommand_.erase(line);
+        } else {
+            ++line;
+        }
+    }
+    for (const std::string& line : due) {
+        std::string reason;
+        Apply(line, reason);
+        log_ << "applied " << line << " on command=" << static_cast<int>(command) << std::endl;
+    }
 }
 
 void FakeProbe::Configure(int, uint8_t)
@@ -202,6 +241,7 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
     std::vector<StroberAnswer> answers;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         const uint8_t command = static_cast<uint8_t>(bytes[at]);
+        ApplyOnCommand(command);
         std::string entry = std::to_string(command);
         log_ << "probe command=" << static_cast<int>(command);
         if (command == kBeeperFrequency || command == kBeep) {
@@ -217,7 +257,7 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
         received_.push_back(entry);
         log_ << " port=" << port;
 
-        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Drop(command)) {
+        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Take(drops_, command)) {
             log_ << " silent" << std::endl;
             continue;
         }
@@ -231,7 +271,7 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
             status_ = 0;
         if (answer.status == 0)
             answer.status = status_;
-        if (wirelessDown_) {
+        if (wirelessDown_ || Take(kitAnswers_, command)) {
             answer.bytes.assign(answer.bytes.size(), '\0');
             answer.status = kWirelessNotResponding;
         }

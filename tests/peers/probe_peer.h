@@ -11,7 +11,8 @@
 //     sensor 0 to 3: a signed whole part and 256ths, 0x80 0x00 for no value) two; 103 (LED
 //     status) three; 3 (reset error, which clears the status), 40 to 46 and 48 to 55 none;
 //   - the status byte is 0, or the condition the probe reports until it is reset; the wireless
-//     kit answers 0xE0 for a probe it cannot reach; an unknown command gets 0xBF;
+//     kit answers 0xE0 (and zero bytes) for a probe it cannot reach; an unknown command gets
+//     0xBF;
 //   - an answer held back (a late line) goes out just before the next answer the probe gives.
 //
 // Every command it receives is written to the log as one line and kept in Received().
@@ -45,8 +46,11 @@ public:
 private:
     // The answer bytes of a known command; false for an unknown one.
     bool AnswerBytes(uint8_t command, std::string& bytes) const;
-    // Whether this reception of the command goes unanswered by a drop line (and counts it).
-    bool Drop(uint8_t command);
+    // Whether one of the next commands (of this byte) that the counts name is this one (and
+    // counts it).
+    static bool Take(std::map<int, long>& counts, uint8_t command);
+    // Applies the lines waiting for this command, in their order.
+    void ApplyOnCommand(uint8_t command);
 
     std::ostream& log_;
     uint16_t serial_ = 2345;
@@ -62,6 +66,8 @@ private:
     int port_ = 0;                                  // 0: answers on every port
     std::set<uint8_t> muted_;
     std::map<int, long> drops_;                     // command (-1: any) -> receptions to ignore
+    std::map<int, long> kitAnswers_;                // command (-1: any) -> receptions the kit answers
+    std::vector<std::pair<uint8_t, std::string>> onCommand_;   // command -> probe line it brings
     std::map<uint8_t, std::string> answers_;        // answers given instead of the probe's own
     std::multiset<uint8_t> late_;                   // commands whose next answer is held back
     std::vector<StroberAnswer> held_;               // answers held back, in order

@@ -10,6 +10,8 @@
 #include "probe_test_support.h"
 #include "recording_corvel_side.h"
 
+#include <algorithm>
+
 class ProbeConnectionTest : public ProbeTest {
 protected:
     // The main loop's tick.
@@ -63,6 +65,18 @@ protected:
             if (const int result = Tick())
                 return result;
         return 0;
+    }
+
+    // The probe commands since the last call that are among the given ones (a command with a
+    // data byte also by its command byte alone).
+    std::vector<std::string> NewCommandsAmong(const std::vector<std::string>& among)
+    {
+        std::vector<std::string> found;
+        for (const std::string& command : NewProbeCommands())
+            if (std::find(among.begin(), among.end(), command) != among.end()
+                || std::find(among.begin(), among.end(), command.substr(0, command.find(' '))) != among.end())
+                found.push_back(command);
+        return found;
     }
 
     ManualClock clock_;

@@ -190,9 +190,10 @@ TEST_F(ProbeCommunicator, StatusBytesRaiseTheirAlarmDocuments)
         SCOPED_TRACE(c.second);
         Change("probe status " + std::to_string(c.first));
         uint8_t buttons = 0xAA;
-        // The command succeeds with its answer; the alarm waits to be forwarded.
+        // The command succeeds with its answer (the wireless kit's zero byte is no reading);
+        // the alarm waits to be forwarded.
         EXPECT_EQ(0, probe.GetButtonStates(buttons));
-        EXPECT_EQ(0, buttons);
+        EXPECT_EQ(c.first == 0xE0 ? 0xFF : 0, buttons);
         EXPECT_EQ(std::set<std::string>({Alarm("NMB-2345", c.second)}), probe.GetPendingAlarms());
         EXPECT_EQ(c.first == 0xE0, probe.IsWirelessNotResponding());
         probe.ClearPendingAlarms();
@@ -311,8 +312,12 @@ TEST_F(ProbeCommunicator, TheWirelessFlagFollowsTheLastDecodedStatus)
     Change("probe wireless down");
     uint8_t buttons = 0xAA;
     EXPECT_EQ(0, probe.GetButtonStates(buttons));
-    EXPECT_EQ(0, buttons);
+    EXPECT_EQ(0xFF, buttons);
     EXPECT_TRUE(probe.IsWirelessNotResponding());
+    // Nor are its zero bytes a temperature.
+    double degrees = 0.0;
+    EXPECT_EQ(0, probe.GetTemperature(0, degrees));
+    EXPECT_EQ(10000.0, degrees);
 
     // Commands that drop the status leave the flag as it is, either way.
     Change("probe wireless up");

@@ -15,6 +15,7 @@
 namespace {
 
 using Connection = KConnectionToProbe;
+using Strings = std::vector<std::string>;
 
 class ProbeConnection : public ProbeConnectionTest {
 protected:
@@ -329,6 +330,48 @@ TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
     EXPECT_EQ(Connection::kConnected, connection.GetState());
     EXPECT_EQ(std::vector<std::string>({"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"}), link_.New());
     EXPECT_NE(nullptr, connection.GetButtons());
+}
+
+// A probe silent long enough to need a recovery may come back as another probe: after the
+// recovery its serial number is asked, and a probe that is not the identified one, or that the
+// wireless kit cannot reach, is reported gone and then identified anew.
+TEST_F(ProbeConnection, AProbeSwappedDuringARecoveryIsReportedAsANewProbe)
+{
+    struct Case {
+        const char* name;
+        Strings lines;        // before the tick
+        Strings tick;         // what reaches the PC on the tick
+        Strings commands;     // the probe commands of the tick
+        Strings between;      // before the next tick
+        Strings next;         // what reaches the PC on the next tick
+        std::string probe;    // the identified probe's serial number and software version then
+    };
+    const std::vector<Case> cases = {
+        {"the same probe", {"probe drop 1 32"}, {}, {"32", "46 17", "32", "17", "16"}, {}, {}, "NMB-2345 2.9"},
+        {"swapped", {"probe drop 1 32", "probe on 46 serial 3001", "probe on 46 version 3.4"},
+         {"OnProbeDisconnected()"}, {"32", "46 17", "32", "17", "16"}, {},
+         {"OnProbeConnected(NMB-3001,type 0,markers 9,tip 3)"}, "NMB-3001 3.4"},
+        {"gone behind the wireless kit", {"probe drop 1 32", "probe on 46 wireless down"}, {"OnProbeDisconnected()"},
+         {"32", "46 17", "32", "17"}, {"probe wireless up"}, {"OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"},
+         "NMB-2345 2.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection& connection = Connected();
+        meta_->SetProbeAnswerClock(silence_);
+        for (const std::string& line : c.lines)
+            Change(line);
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(c.tick, link_.New());
+        EXPECT_EQ(c.commands, NewCommandsAmong({"32", "46", "17", "16", "3"}));
+        for (const std::string& line : c.between)
+            Change(line);
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(c.next, link_.New());
+        EXPECT_EQ(Connection::kConnected, connection.GetState());
+        const KSystemInfoProbe& probe = *meta_->GetSystemInfoProbe();
+        EXPECT_EQ(c.probe, probe.GetSerialNumber() + " " + probe.GetProbeSoftwareVersion());
+    }
 }
 
 TEST_F(ProbeConnection, ANimbarOnVrx1LosesItsConnectionWhenItsTipChanges)

@@ -7,21 +7,18 @@
 
 #include "probe/device/KProbeFeedbackLed.h"
 
-#include <algorithm>
-
 namespace {
 
 class ProbeDeviceModels : public ProbeConnectionTest {
 protected:
-    // The probe commands since the last call that are among the given ones.
-    std::vector<std::string> NewCommandsAmong(const std::vector<std::string>& among)
+    // The reports to the link since the last call that are of the operation.
+    std::vector<std::string> NewReports(const std::string& operation)
     {
-        std::vector<std::string> found;
-        for (const std::string& command : NewProbeCommands())
-            if (std::find(among.begin(), among.end(), command) != among.end()
-                || std::find(among.begin(), among.end(), command.substr(0, command.find(' '))) != among.end())
-                found.push_back(command);
-        return found;
+        std::vector<std::string> reports;
+        for (const std::string& call : link_.New())
+            if (call.compare(0, call.find('('), operation) == 0)
+                reports.push_back(call);
+        return reports;
     }
 
     std::vector<std::string> NewLedColours() { return NewCommandsAmong({"52", "53", "54", "55"}); }
@@ -73,6 +70,47 @@ TEST_F(ProbeDeviceModels, ButtonsReportPressReleaseAndHoldAtTheirDelays)
     EXPECT_EQ(Strings({"OnButtonEvent(0,4)"}), link_.New());
     EXPECT_EQ(0, Tick(1));
     EXPECT_EQ(Strings({"OnButtonEvent(2,4)"}), link_.New());
+}
+
+// The wireless kit's answer for an absent probe is no reading of the buttons: each stays as
+// it was through a dropout, and what changed meanwhile is seen once the probe answers again.
+TEST_F(ProbeDeviceModels, ButtonsStayAsTheyWereWhileTheWirelessKitAnswers)
+{
+    struct Case {
+        const char* name;
+        Strings before;       // before the first tick
+        Strings during;       // once the wireless link is down
+        int dropoutTicks;
+        Strings first;        // the button events on the first tick,
+        Strings after;        // and on two ticks after the dropout (none during it)
+    };
+    const std::vector<Case> cases = {
+        {"held through", {"probe press 0"}, {}, 2, {"OnButtonEvent(0,0)"}, {}},
+        {"released during", {"probe press 0"}, {"probe release 0"}, 2, {"OnButtonEvent(0,0)"}, {"OnButtonEvent(1,0)"}},
+        // 30 ticks are more than the press delay of 1500 ms.
+        {"held past the press delay", {"probe press 1"}, {}, 30, {"OnButtonEvent(0,1)"}, {"OnButtonEvent(2,1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connected();
+        for (const std::string& line : c.before)
+            Change(line);
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(c.first, NewReports("OnButtonEvent"));
+        Change("probe wireless down");
+        for (const std::string& line : c.during)
+            Change(line);
+        for (int i = 0; i < c.dropoutTicks; ++i)
+            EXPECT_EQ(0, Tick());
+        // The PC hears of the dropout as an alarm on every tick of it.
+        EXPECT_EQ(Strings(static_cast<std::size_t>(c.dropoutTicks), "OnProbeAlarm(Wireless not responding)"),
+                  link_.New());
+        Change("probe wireless up");
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(c.after, NewReports("OnButtonEvent"));
+        EXPECT_EQ(KConnectionToProbe::kConnected, connection_->GetState());
+    }
 }
 
 TEST_F(ProbeDeviceModels, ABeepPatternIsPlayedByTheProbeAndOtherSequencesStepByStep)
@@ -222,24 +260,52 @@ TEST_F(ProbeDeviceModels, TemperaturesAreReportedOnAChangeBeyondTheThreshold)
     EXPECT_EQ(std::vector<double>({21.25, 30.6015625, -3.5, 40.0}), temperatures);
 }
 
+// The wireless kit's zero bytes for an absent probe are no temperature: the pass ends there,
+// and the sensors after it are read on the next pass.
+TEST_F(ProbeDeviceModels, TheWirelessKitsAnswerIsNoTemperatureAndEndsThePass)
+{
+    struct Case {
+        const char* name;
+        Strings lines;        // before the second pass
+        Strings second;       // what reaches the PC on the second pass
+        Strings read;         // the sensors' commands of the second pass
+        Strings third;        // what reaches the PC on the third pass
+    };
+    const std::string kit = "OnProbeAlarm(Wireless not responding)";
+    const std::vector<Case> cases = {
+        {"sensor 0", {"probe wireless down 1 26"}, {kit}, {"26"}, {}},
+        {"sensor 1, and sensor 3 changed", {"probe temperature 3 40", "probe wireless down 1 27"}, {kit},
+         {"26", "27"}, {"OnTemperatureEvent(40,3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connected();
+        EXPECT_EQ(0, Tick(6001));
+        EXPECT_EQ(Strings({"OnTemperatureEvent(25,0)", "OnTemperatureEvent(25,1)", "OnTemperatureEvent(25,2)",
+                           "OnTemperatureEvent(25,3)"}),
+                  link_.New());
+        for (const std::string& line : c.lines)
+            Change(line);
+        NewProbeCommands();
+        EXPECT_EQ(0, Tick(6001));
+        EXPECT_EQ(c.second, link_.New());
+        EXPECT_EQ(c.read, NewCommandsAmong({"26", "27", "28", "29"}));
+        EXPECT_EQ(0, Tick(6001));
+        EXPECT_EQ(c.third, link_.New());
+    }
+}
+
 TEST_F(ProbeDeviceModels, ANewTipIsReportedOnlyWhenASecondReadingConfirmsIt)
 {
     Connected();
-    const auto newTips = [this] {
-        Strings tips;
-        for (const std::string& call : link_.New())
-            if (call.compare(0, 14, "OnNewTipNumber") == 0)
-                tips.push_back(call);
-        return tips;
-    };
     // Read once a second; a different tip is confirmed by a reading more than two seconds later.
     Change("probe tip 5");
     EXPECT_EQ(0, Tick(1000));
     EXPECT_EQ(0, Tick(1));
     EXPECT_EQ(0, Tick(2000));
-    EXPECT_EQ(Strings(), newTips());
+    EXPECT_EQ(Strings(), NewReports("OnNewTipNumber"));
     EXPECT_EQ(0, Tick(1));
-    EXPECT_EQ(Strings({"OnNewTipNumber(5)"}), newTips());
+    EXPECT_EQ(Strings({"OnNewTipNumber(5)"}), NewReports("OnNewTipNumber"));
 
     // A tip that changes back within the confirmation is never reported.
     Change("probe tip 6");
@@ -247,7 +313,7 @@ TEST_F(ProbeDeviceModels, ANewTipIsReportedOnlyWhenASecondReadingConfirmsIt)
     Change("probe tip 5");
     EXPECT_EQ(0, Tick(2001));
     EXPECT_EQ(0, TicksFor(6000));
-    EXPECT_EQ(Strings(), newTips());
+    EXPECT_EQ(Strings(), NewReports("OnNewTipNumber"));
 }
 
 }

@@ -408,6 +408,10 @@ TEST_F(ProbeMetaCommunicator, TheFakeProbeChangesWhileItRuns)
     EXPECT_FALSE(daemon_->Apply("probe press 8"));
     EXPECT_FALSE(daemon_->Apply("board serial 5"));
     EXPECT_FALSE(daemon_->Apply("probe temperature 0 300"));
+    EXPECT_FALSE(daemon_->Apply("probe wireless down x"));
+    EXPECT_FALSE(daemon_->Apply("probe wireless down 1 256"));
+    EXPECT_FALSE(daemon_->Apply("probe on 46"));
+    EXPECT_FALSE(daemon_->Apply("probe on 46 serial"));
 
     // A timed line: a button pressed a moment after the start.
     Meta& timed = Connect({"at 200 probe press 1"});
