@@ -27,6 +27,11 @@ public:
     static constexpr int kErrorLifetickTimeout = 42708;
     static constexpr int kErrorCheck = 42709;
 
+    // The most milliseconds a step spends on the PC's messages, well within the main loop's
+    // period: the probe side's step must come round however much the PC sends. What is left
+    // waits for the next step.
+    static constexpr unsigned kPollingBudget = 10;
+
     explicit KConnectionToCorvelStateConnected(KSondrixConnectionToCorvel* link);
     ~KConnectionToCorvelStateConnected() override;
 
@@ -49,8 +54,8 @@ public:
     // Check, and a lifetick time-out leads back to Connecting; 0 or 42707.
     int Go() override;
 
-    // Reacts to the PC's messages and supervises the silence; 0, 42708 (root: the time-out)
-    // or 42709.
+    // Reacts to the PC's messages, within the polling budget, and supervises the silence; 0,
+    // 42708 (root: the time-out) or 42709.
     int Check();
 
 private:

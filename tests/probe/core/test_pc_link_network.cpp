@@ -351,6 +351,100 @@ TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnectio
     ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
 }
 
+// Lifetick values the link cannot supervise with are refused whole, the PC is told why, and the
+// values in force stay, on this connection and the next.
+TEST_F(LinkNetwork, LifetickValuesItCannotSuperviseWithAreRefused)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    pc->Send("send setSettings 1 500 2000 1000 2 300 2000");
+    ASSERT_TRUE(RunUntil([&] { return link.GetLifetickTimeout() == 2000u; }));
+
+    struct Case {
+        const char* name;
+        int period;
+        int timeout;
+    };
+    const Case cases[] = {
+        {"a silent PC would never be given up", 1000, -1},
+        {"the PC would never be asked", -1, -1},
+        {"every connection would be given up at once", 0, 0},
+        {"a period of 0", 0, 2000},
+        {"a time-out of 0", 300, 0},
+        {"a time-out as long as the period", 1000, 1000},
+        {"a time-out shorter than the period", 1000, 999},
+        {"the longest period, with no time-out past it", 2147483647, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string period = std::to_string(c.period);
+        const std::string timeout = std::to_string(c.timeout);
+        pc->Send("send setSettings 2 100 100 5 1 " + period + " " + timeout);
+        Line line;
+        ASSERT_TRUE(RunUntilLine(*pc, "error", line));
+        EXPECT_NE(line.text.find("codes=44000:42411:17004:17000:42709:42707 "), std::string::npos) << line.text;
+        EXPECT_NE(line.text.find("$lifetickRequestPeriod=\"" + period + "\" $lifetickTimeout=\"" + timeout + "\""),
+                  std::string::npos)
+            << line.text;
+        EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
+        EXPECT_EQ(link.GetLifetickTimeout(), 2000u);
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    }
+    // Nothing of a refused command reached the probe side.
+    EXPECT_EQ(probe.calls, Calls {"SetSettings(1,500,2000,1000,2)"});
+
+    // The old values still supervise the PC, and the next connection as well.
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+    pc->Send("close");
+    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
+    EXPECT_EQ(link.GetLifetickTimeout(), 2000u);
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+}
+
+// Any message of the PC that carries the request's number as its reply-to ends the wait for the
+// answer, but only the PC's reply accepts the connection: with another one the attempt fails as
+// a refused one does, and the next comes after the retry interval.
+TEST_F(LinkNetwork, OnlyThePCsReplyAcceptsTheConnection)
+{
+    const uint32_t first = NextRecord();
+    Start({}, {"-e", "request answer-with lifetick"});
+    const std::pair<const char*, const char*> answers[] = {
+        {"lifetick", "lifetick"},
+        {"getLifetick", "getLifetick"},
+        {"setThreeColouredFeedbackLed 1", "setThreeColouredFeedbackLed"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.first);
+        pc->Send(std::string("request answer-with ") + answer.first);
+        const std::string sent = std::string("sent ") + answer.second + " id=";
+        ASSERT_TRUE(RunUntil([&] { return pc->LinesStartingWith(sent).size() >= 2; }));
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+    }
+    EXPECT_TRUE(pc->LinesStartingWith("probeConnected").empty());
+    EXPECT_EQ(link.GetProtocolVersion(), 1);
+
+    // Each request was answered with its own number, and the attempts came no faster than
+    // after refusals.
+    const std::vector<Line> lines = pc->Lines();
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        const std::string& request = lines[k].text;
+        if (request.rfind("requestConnection id=", 0) != 0)
+            continue;
+        const std::string id = request.substr(21, request.find(' ', 21) - 21);
+        EXPECT_EQ(lines[k + 1].text.rfind("sent ", 0), 0u) << lines[k + 1].text;
+        EXPECT_NE(lines[k + 1].text.find(" reply-to=" + id + " "), std::string::npos) << lines[k + 1].text;
+    }
+    const std::vector<int64_t> attempts = AttemptTimesSince(first);
+    ASSERT_GE(attempts.size(), 6u);
+    for (std::size_t k = 1; k < attempts.size(); ++k)
+        EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+
+    pc->Send("request answer");
+    ASSERT_TRUE(RunUntilConnected());
+}
+
 TEST_F(LinkNetwork, APCThatClosesMidExchangeIsSurvived)
 {
     link.SetConnectionReplyTimeout(1000);
