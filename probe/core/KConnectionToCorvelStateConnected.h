@@ -27,11 +27,6 @@ public:
     static constexpr int kErrorLifetickTimeout = 42708;
     static constexpr int kErrorCheck = 42709;
 
-    // The most milliseconds a step spends on the PC's messages, well within the main loop's
-    // period: the probe side's step must come round however much the PC sends. What is left
-    // waits for the next step.
-    static constexpr unsigned kPollingBudget = 10;
-
     explicit KConnectionToCorvelStateConnected(KSondrixConnectionToCorvel* link);
     ~KConnectionToCorvelStateConnected() override;
 

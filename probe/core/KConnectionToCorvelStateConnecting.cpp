@@ -194,7 +194,7 @@ int KConnectionToCorvelStateConnecting::Go()
 
     if (link_->GetConfigConnection()) {
         KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
-        const int result = link_->GetConfigMessageEventHandler()->ReactToAllPendingEvents();
+        const int result = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
         if (result != 0) {
             if (link_->IsConnectionError())
                 return Dismiss(result);

@@ -15,8 +15,10 @@
 #include "peers/frame_peer.h"
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
+#include "probe/core/KConnectionToCorvelState.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
+#include "probe/device/manual_clock.h"
 #include "recording_probe_side.h"
 #include "socket/KSocket.h"
 
@@ -85,6 +87,18 @@ uint32_t NextRecord()
     return KLogger::GetInstance()->GetCount() + 1;
 }
 
+// How many failures with the code were dismissed since the record.
+int DismissedSince(uint32_t first, int code)
+{
+    const KLogger* logger = KLogger::GetInstance();
+    int count = 0;
+    for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+        const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
+        count += r.eventType == kLogDismissedError && r.code == code;
+    }
+    return count;
+}
+
 class LinkNetwork : public ::testing::Test {
 protected:
     // With recorded routes the link's router helper reads the real tables but runs its
@@ -147,6 +161,20 @@ protected:
     }
 
     bool RunUntilConnected() { return RunUntilLine(*pc, "probeConnected") && link.GetStateIndex() == Link::kConnected; }
+
+    // Starts the fakes with a service that leaves the first query unanswered, and keeps the
+    // link's configuration connection of that query open for a forger: its port, and the
+    // query's number.
+    void StartHeldAtTheFirstQuery(uint16_t& port, uint16_t& queryNumber)
+    {
+        Start({"-e", "ignore 1"}, {});
+        ASSERT_TRUE(RunUntil([&] { return link.GetConfigConnection() != nullptr; }));
+        link.SetConnectRetryInterval(60000);
+        port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
+        Line query;
+        ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
+        queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+    }
 
     // What the fakes saw, where a test failed.
     void TearDown() override
@@ -547,14 +575,9 @@ TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
 TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
 {
     TempDir dir;
-    Start({"-e", "ignore 1"}, {});
-    // The connection the first query goes out on stays while the forger is at work.
-    ASSERT_TRUE(RunUntil([&] { return link.GetConfigConnection() != nullptr; }));
-    link.SetConnectRetryInterval(60000);
-    const uint16_t port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
-    Line query;
-    ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
-    const uint16_t queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+    uint16_t port = 0;
+    uint16_t queryNumber = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtTheFirstQuery(port, queryNumber));
 
     // PC commands as datagrams, an answer to no query, and bytes that are no message.
     const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
@@ -572,15 +595,7 @@ TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
     close(forger);
 
     // The three commands are dropped, and the stray answer is passed over.
-    auto dismissed = [&](int code) {
-        int count = 0;
-        const KLogger* logger = KLogger::GetInstance();
-        for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
-            const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
-            count += r.eventType == kLogDismissedError && r.code == code;
-        }
-        return count;
-    };
+    auto dismissed = [&](int code) { return DismissedSince(first, code); };
     const bool passedOver = RunUntil([&] { return dismissed(42411) == 3 && dismissed(44601) == 1; }, 10000);
     ASSERT_TRUE(passedOver) << dismissed(42411) << " " << dismissed(44601);
     RunFor(100);
@@ -596,6 +611,51 @@ TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
     link.SetConnectRetryInterval(kRetryInterval);
     ASSERT_TRUE(RunUntilConnected());
     EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
+}
+
+// Anyone can send to the configuration connection's port while the link searches, as fast as
+// they like: a step reacts to no more of it than the polling budget allows, so that the probe
+// side's step comes round, and what is left waits for the next steps, the service's answer
+// behind it all included. The handler's clock moves a millisecond at every reading: the budget
+// runs out after as many reactions on any machine.
+TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurationPort)
+{
+    uint16_t port = 0;
+    uint16_t queryNumber = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtTheFirstQuery(port, queryNumber));
+    ManualClock clock;
+    clock.AdvanceEachReading(1);
+    link.GetConfigMessageEventHandler()->SetClock(clock);
+
+    // Answers to no query, then the answer to the one the service left, from this host as the
+    // service's would come.
+    const int kStray = 50;
+    const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
+    ASSERT_GE(forger, 0);
+    const std::string stray = framepeer::Frame(446, 100, static_cast<uint16_t>(queryNumber + 100), "");
+    for (int k = 0; k < kStray; ++k)
+        ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, stray));
+    ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, framepeer::Frame(446, 99, queryNumber, "")));
+    close(forger);
+
+    // Each reaction reads the clock at least once: no step passes over more answers than the
+    // budget has milliseconds.
+    std::vector<int> passedOver;
+    uint32_t first = NextRecord();
+    ASSERT_TRUE(RunUntil([&] {
+        passedOver.push_back(DismissedSince(first, 44601));
+        first = NextRecord();
+        return !link.GetPeerAddress().empty();
+    }));
+    int total = 0;
+    for (const int count : passedOver) {
+        EXPECT_LE(count, static_cast<int>(KConnectionToCorvelState::kPollingBudget));
+        total += count;
+    }
+    EXPECT_EQ(total, kStray);
+    EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 1u);
 }
 
 TEST_F(LinkNetwork, ThePCsDumpOrder)
