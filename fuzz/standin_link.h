@@ -49,9 +49,12 @@ public:
         fuzz::Check(!steps.empty(), "a beep sequence without steps reaches the link");
         return 0;
     }
-    int SetSettings(int32_t beeperVolume, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    int SetSettings(int32_t beeperVolume, int32_t, int32_t, int32_t, int32_t, int32_t lifetickRequestPeriod,
+                    int32_t lifetickTimeout) override
     {
         fuzz::Check(beeperVolume >= 0 && beeperVolume <= 2, "a beeper volume no probe has reaches the link");
+        fuzz::Check(lifetickRequestPeriod > 0 && lifetickTimeout > lifetickRequestPeriod,
+                    "lifetick values the link cannot supervise with reach it");
         return 0;
     }
     int DumpLog(const std::string&) override { return 0; }

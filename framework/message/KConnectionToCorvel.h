@@ -69,7 +69,8 @@ public:
 
     // The PC's commands, each handed on to the probe side. The messages pass on what the PC
     // sent, after refusing what no probe can carry out (a LED other than 0 or 1, a beeper
-    // volume other than 0 to 2, a beep sequence without steps).
+    // volume other than 0 to 2, a beep sequence without steps) and lifetick values the link
+    // cannot supervise with (a period that is not positive, a time-out not past the period).
     virtual int ActivateThreeColouredFeedbackLed(bool on) = 0;
     virtual int SetThreeColouredFeedbackLed(uint16_t colour) = 0;
     // LED 0 (acquisition) or 1 (exterior button); total duration (0 off, -1 no limit), off time
@@ -79,7 +80,8 @@ public:
     virtual int SetBeeper(int32_t duration, const std::vector<KBeepStep>& steps) = 0;
     // The first five values are the probe side's (beeper volume 0 to 2, button press delay,
     // three-coloured LED hold time, a setting the probe side only stores, temperature change
-    // threshold); the last two the link's own lifetick request period and time-out, in ms.
+    // threshold); the last two the link's own lifetick request period and time-out, in ms
+    // (positive, the time-out greater than the period).
     virtual int SetSettings(int32_t beeperVolume, int32_t buttonPressDelay, int32_t holdTime, int32_t storedSetting,
                             int32_t temperatureThreshold, int32_t lifetickRequestPeriod, int32_t lifetickTimeout) = 0;
     // Writes the event log to the directory text with "Sondrix.log" appended, then ends the

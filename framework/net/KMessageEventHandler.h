@@ -124,6 +124,14 @@ public:
     // 0 or 17000. Messages may still be pending when the budget ends the call.
     int ReactToSomePendingEvents(unsigned budget)
     {
+        return ReactToSomePendingEvents(budget, [] { return true; });
+    }
+
+    // The same, and it ends as well after a reaction once goOn() is false: an owner whose
+    // reaction gave the connection up reacts to nothing more that came on it.
+    template <class GoOn>
+    int ReactToSomePendingEvents(unsigned budget, GoOn goOn)
+    {
         const KMillisecondStamp start = clock_->Now();
         while (budget == 0 || static_cast<unsigned>(clock_->ElapsedSince(start)) < budget) {
             const int result = ReactToPendingEvent();
@@ -131,6 +139,8 @@ public:
                 return 0;
             if (result != 0)
                 return KReportCascade(KMessageEventHandlerSupport::kErrorReactToAll, __LINE__, this);
+            if (!goOn())
+                return 0;
         }
         return 0;
     }

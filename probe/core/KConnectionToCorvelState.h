@@ -25,6 +25,12 @@ public:
     static constexpr int kClassNumber = 425;
     static constexpr int kErrorChangeState = 42500;
 
+    // The most milliseconds a step spends on what has come in on one of the link's connections,
+    // well within the main loop's period: the probe side's step must come round however much
+    // anyone sends, the PC on the command connection or any host to the configuration
+    // connection's port. What is left waits for the next step.
+    static constexpr unsigned kPollingBudget = 10;
+
     explicit KConnectionToCorvelState(KSondrixConnectionToCorvel* link);
     virtual ~KConnectionToCorvelState();
     KConnectionToCorvelState(const KConnectionToCorvelState&) = delete;

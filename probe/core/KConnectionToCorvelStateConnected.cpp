@@ -172,21 +172,16 @@ int KConnectionToCorvelStateConnected::Check()
     if (!handler)
         return K_ROOT_ERROR(kErrorCheck);
 
-    for (;;) {
-        const int result = handler->ReactToPendingEvent();
-        if (result == KMessageEventHandlerSupport::kNothingPending)
-            break;
-        if (result != 0) {
-            KReportCascade(KMessageEventHandlerSupport::kErrorReactToAll, __LINE__, handler);
-            if (link_->IsConnectionError())
-                return FallBack(kErrorCheck);
-            return K_CASCADE_ERROR(kErrorCheck);
-        }
-        // A reaction may have given the connection up (a lost connection found while the
-        // probe side reported): what is left on it is no longer the link's.
-        if (link_->GetCommandMessageEventHandler() != handler)
-            return 0;
+    // A reaction may give the connection up (a lost connection found while the probe side
+    // reported): what is left on it is no longer the link's.
+    const auto stillTheLinks = [this, handler] { return link_->GetCommandMessageEventHandler() == handler; };
+    if (handler->ReactToSomePendingEvents(kPollingBudget, stillTheLinks) != 0) {
+        if (link_->IsConnectionError())
+            return FallBack(kErrorCheck);
+        return K_CASCADE_ERROR(kErrorCheck);
     }
+    if (!stillTheLinks())
+        return 0;
 
     const uint32_t silence = static_cast<uint32_t>(GetElapsedMilliseconds(*handler->GetLastReceiptTime()));
     if (silence > link_->GetLifetickTimeout()) {

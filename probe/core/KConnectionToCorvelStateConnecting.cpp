@@ -123,7 +123,9 @@ int KConnectionToCorvelStateConnecting::TransitionTo(KConnectionToCorvelStateCon
         return K_ROOT_ERROR(kErrorTransitionToConnected);
     KMessageSondrix2ApplicationPC_requestConnection request(link_->GetProtocolVersion(), probe->GetSerialNumber(), 0);
     request.SetReplyTimeout(link_->GetConnectionReplyTimeout());
-    if (request.GenerateEvent(link_) != 0)
+    // Any message with the request's number as its reply-to ends the wait; only the PC's reply
+    // that accepted the request lets the probe in, and anything else fails as a refusal does.
+    if (request.GenerateEvent(link_) != 0 || link_->CheckConnectionAccepted() != 0)
         return K_CASCADE_ERROR(kErrorTransitionToConnected);
 
     probe = link_->GetSystemInfoProbe();
@@ -192,7 +194,7 @@ int KConnectionToCorvelStateConnecting::Go()
 
     if (link_->GetConfigConnection()) {
         KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
-        const int result = link_->GetConfigMessageEventHandler()->ReactToAllPendingEvents();
+        const int result = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
         if (result != 0) {
             if (link_->IsConnectionError())
                 return Dismiss(result);

@@ -34,7 +34,8 @@ public:
     // Takes the answering host as the peer and lets the next step connect to it.
     int OnDriverAliveReply() override;
 
-    // 0 or 42801.
+    // Reacts, within the polling budget, to what came on the configuration connection (anyone
+    // can send to its port); 0 or 42801.
     int Go() override;
 
     // A new configuration connection and a driverAlive on it; 0 or 42803.

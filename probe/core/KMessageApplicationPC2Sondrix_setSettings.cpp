@@ -65,6 +65,15 @@ int KMessageApplicationPC2Sondrix_setSettings::ReactToEvent(KConnectionToCorvel*
     const int32_t volume = GetBeeperVolume();
     if (volume < kLowestVolume || volume > kHighestVolume)
         return K_ROOT_ERROR_DETAILS(kErrorReactToEvent, "$volume=\"" + std::to_string(volume) + "\"");
+    // The link keeps these for every later connection: a period or time-out that is not
+    // positive would never ask or never give up, or give up at once, and a time-out not past
+    // the period would give up before the PC has been asked.
+    const int32_t period = GetLifetickRequestPeriod();
+    const int32_t timeout = GetLifetickTimeout();
+    if (period <= 0 || timeout <= period)
+        return K_ROOT_ERROR_DETAILS(kErrorReactToEvent, "$lifetickRequestPeriod=\"" + std::to_string(period)
+                                                            + "\" $lifetickTimeout=\"" + std::to_string(timeout)
+                                                            + "\"");
     if (link->SetSettings(values_[0], values_[1], values_[2], values_[3], values_[4], values_[5], values_[6]) != 0)
         return K_CASCADE_ERROR(kErrorReactToEvent);
     return 0;

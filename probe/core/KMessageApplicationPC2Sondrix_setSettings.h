@@ -39,8 +39,9 @@ public:
     int Decode(KMessageReader& reader) override;
 
     // The link's SetSettings with the seven values; 0 or 44000 over the link's entries. A
-    // volume level the beeper does not have is refused with 44000 as the root, and the link is
-    // not called.
+    // volume level the beeper does not have, a lifetick request period that is not positive or
+    // a lifetick time-out not greater than the period is refused with 44000 as the root, and
+    // the link is not called.
     using KMessage::ReactToEvent;
     int ReactToEvent(KConnectionToCorvel* link) override;
 

@@ -305,6 +305,7 @@ bool KSondrixConnectionToCorvel::GetProbeIdentity(std::string& serialNumber, std
 int KSondrixConnectionToCorvel::ReactToEvent(KMessage* message)
 {
     KLogTimingPoint(kClassNumber, kReactToEventPoint, 0, this);
+    lastReactionAccepted_ = false;
     if (message->ReactToEvent(static_cast<KConnectionToCorvel*>(this)) != 0)
         return K_CASCADE_ERROR(kErrorReactToEvent);
     return 0;
@@ -368,6 +369,14 @@ int KSondrixConnectionToCorvel::HandleReplyToRequestConnection(uint16_t serialNu
     }
     if (serialNumberOk == 0)
         return K_ROOT_ERROR(kErrorConnectionNotAccepted);
+    lastReactionAccepted_ = true;
+    return 0;
+}
+
+int KSondrixConnectionToCorvel::CheckConnectionAccepted() const
+{
+    if (!lastReactionAccepted_)
+        return K_ROOT_ERROR_DETAILS(kErrorConnectionNotAccepted, "$answer=\"not a replyToRequestConnection\"");
     return 0;
 }
 

@@ -177,6 +177,12 @@ public:
     // flag of 0 lowers the protocol version by one (65535 after 0).
     int HandleReplyToRequestConnection(uint16_t serialNumberOk, uint16_t protocolOk) override;
 
+    // Whether the message the link reacted to last was the PC's answer that accepted the
+    // connection; 0, or 42421 (root) when it was any other message. The wait for the answer
+    // to the connection request ends on whatever message carries the request's number as its
+    // reply-to, and that alone does not make it the answer.
+    int CheckConnectionAccepted() const;
+
     // A datagram connection to the configuration service's group; 0 or 42416 (root). An
     // existing one is closed first; one that does not open is not kept.
     int OpenConfigConnection();
@@ -223,6 +229,7 @@ private:
     std::vector<std::unique_ptr<KMessageEventHandler<KConnectionToCorvel>>> retiredHandlers_;
     std::vector<std::unique_ptr<KNetObjectEthernetTCP>> retiredConnections_;
     uint16_t protocolVersion_ = 1;
+    bool lastReactionAccepted_ = false;
     KSystemInfoProbe* probeInfo_ = nullptr;
     std::string peerAddress_;
     uint32_t lifetickRequestPeriod_ = kDefaultLifetickRequestPeriod;

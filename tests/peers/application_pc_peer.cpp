@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +52,12 @@ const MessageName kReceived[] = {
 
 const char kEntrySeparator = '\xA7';
 
+// Messages a flood writes at a time, and the send buffer it asks for.
+const int kFloodBatch = 65536;
+const int kFloodSendBuffer = 32 << 20;
+// Where a frame's message number stands (after its length and class number).
+const std::size_t kNumberOffset = 4;
+
 std::string NameOf(uint16_t classNumber)
 {
     for (const MessageName& entry : kNames) {
@@ -58,6 +65,12 @@ std::string NameOf(uint16_t classNumber)
             return entry.name;
     }
     return "class " + std::to_string(classNumber);
+}
+
+std::string SentLine(uint16_t classNumber, uint16_t id, uint16_t replyTo, const std::string& body)
+{
+    return "sent " + NameOf(classNumber) + " id=" + std::to_string(id) + " reply-to=" + std::to_string(replyTo)
+        + " body=" + peerprogram::Hex(body);
 }
 
 template <std::size_t N>
@@ -230,6 +243,12 @@ bool FakeApplicationPc::BuildCommand(const std::vector<std::string>& words, cons
     return false;
 }
 
+bool FakeApplicationPc::BuildMessage(const std::string& text, Message& message, std::string& error) const
+{
+    const std::string line = "send " + text;
+    return BuildCommand(peerprogram::Words(line), line, message.classNumber, message.replyTo, message.body, error);
+}
+
 bool FakeApplicationPc::Apply(const std::string& line, std::string& error)
 {
     const std::vector<std::string> words = peerprogram::Words(line);
@@ -253,6 +272,15 @@ bool FakeApplicationPc::Apply(const std::string& line, std::string& error)
     } else if ((verb == "request" || verb == "lifetick") && words.size() == 2
                && (words[1] == "answer" || words[1] == "silent")) {
         (verb == "request" ? requestMode_ : lifetickMode_) = words[1] == "answer" ? Mode::Answer : Mode::Silent;
+        if (verb == "request")
+            requestAnswer_.clear();
+        return true;
+    } else if (verb == "request" && words.size() >= 3 && words[1] == "answer-with") {
+        Message answer;
+        if (!BuildMessage(RestAfter(line, 2), answer, error))
+            return false;
+        requestMode_ = Mode::Answer;
+        requestAnswer_ = RestAfter(line, 2);
         return true;
     } else if (verb == "close-on" && (words.size() == 2 || words.size() == 3)) {
         uint16_t classNumber = 0;
@@ -281,6 +309,20 @@ bool FakeApplicationPc::Apply(const std::string& line, std::string& error)
         }
         afterAccepted_.emplace_back(number, action);
         return true;
+    } else if (verb == "flood" && words.size() == 2 && words[1] == "stop") {
+        StopFlood();
+        return true;
+    } else if (verb == "flood" && words.size() >= 2) {
+        Message message;
+        if (!BuildMessage(RestAfter(line, 1), message, error))
+            return false;
+        if (connection_ < 0) {
+            output_.Line("no connection for: " + line);
+            return true;
+        }
+        StopFlood();
+        StartFlood(message);
+        return true;
     } else if (verb == "send") {
         uint16_t classNumber = 0;
         uint16_t replyTo = 0;
@@ -292,8 +334,7 @@ bool FakeApplicationPc::Apply(const std::string& line, std::string& error)
         if (connection_ < 0) {
             output_.Line("no connection for: " + line);
         } else if (SendFrame(classNumber, replyTo, body, id, time)) {
-            output_.Line("sent " + NameOf(classNumber) + " id=" + std::to_string(id) + " reply-to="
-                         + std::to_string(replyTo) + " body=" + peerprogram::Hex(body), time);
+            output_.Line(SentLine(classNumber, id, replyTo, body), time);
         }
         return true;
     } else if (verb == "close" && words.size() == 1) {
@@ -321,8 +362,9 @@ int FakeApplicationPc::Run(int stopDescriptor, int commandDescriptor)
 
     std::string commands;
     while (!exit_) {
+        const short connectionEvents = static_cast<short>(POLLIN | (flooding_ ? POLLOUT : 0));
         pollfd watched[4] = {{stopDescriptor, POLLIN, 0}, {listener_, POLLIN, 0}, {commandDescriptor, POLLIN, 0},
-                             {connection_, POLLIN, 0}};
+                             {connection_, connectionEvents, 0}};
         const int ready = poll(watched, 4, MillisecondsToNextAction());
         if (ready < 0 && errno != EINTR)
             return 1;
@@ -347,8 +389,12 @@ int FakeApplicationPc::Run(int stopDescriptor, int commandDescriptor)
                 }
             }
         }
-        if (ready > 0 && connection_ >= 0 && watched[3].fd == connection_ && watched[3].revents != 0)
+        if (ready > 0 && connection_ >= 0 && watched[3].fd == connection_
+            && (watched[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
             ReadConnection();
+        if (ready > 0 && flooding_ && connection_ >= 0 && watched[3].fd == connection_
+            && (watched[3].revents & POLLOUT) != 0)
+            Flood();
         RunDueActions();
     }
     output_.Line("exit");
@@ -365,6 +411,10 @@ void FakeApplicationPc::Accept()
     // The probe process has one command connection: a new one means it gave up the old.
     if (connection_ >= 0)
         CloseConnection("closed (replaced)");
+    // Each message goes out as it is written, as the probe process's own do: two commands
+    // given one after the other are both on their way when the second is written down.
+    const int noDelay = 1;
+    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connection_ = accepted;
     received_.clear();
     silent_ = false;
@@ -486,6 +536,16 @@ void FakeApplicationPc::ReactToRequest(uint16_t id, const std::string& text)
         output_.Line("requestConnection unanswered id=" + std::to_string(id));
         return;
     }
+    if (!requestAnswer_.empty()) {
+        Message answer;
+        std::string error;
+        uint16_t answerId = 0;
+        int64_t time = 0;
+        if (BuildMessage(requestAnswer_, answer, error)
+            && SendFrame(answer.classNumber, id, answer.body, answerId, time))
+            output_.Line(SentLine(answer.classNumber, answerId, id, answer.body), time);
+        return;
+    }
     int64_t version = -1;
     const bool versionOk = requiredProtocol_ < 0
         || (peerprogram::ParseInteger(protocol, 0, 65535, version) && version == requiredProtocol_);
@@ -519,11 +579,24 @@ void FakeApplicationPc::ReactToLifetickRequest(uint16_t id)
         output_.Line("lifetick sent id=" + std::to_string(answerId) + " reply-to=" + std::to_string(id), time);
 }
 
+uint16_t FakeApplicationPc::NextMessageNumber()
+{
+    messageNumber_ = static_cast<uint16_t>(messageNumber_ == 0xFFFF ? 1 : messageNumber_ + 1);
+    return messageNumber_;
+}
+
 bool FakeApplicationPc::SendFrame(uint16_t classNumber, uint16_t replyTo, const std::string& body, uint16_t& id,
                                   int64_t& time)
 {
-    messageNumber_ = static_cast<uint16_t>(messageNumber_ == 0xFFFF ? 1 : messageNumber_ + 1);
-    id = messageNumber_;
+    // What the flood has begun to write goes first: a message never breaks into another.
+    if (!floodOut_.empty()) {
+        if (!WriteAll(connection_, floodOut_)) {
+            CloseConnection("closed (send failed)");
+            return false;
+        }
+        floodOut_.clear();
+    }
+    id = NextMessageNumber();
     time = peerprogram::MonotonicMs();
     if (body.size() > 0xFFFF - 8u || !WriteAll(connection_, Frame(classNumber, id, replyTo, body))) {
         CloseConnection("closed (send failed)");
@@ -532,12 +605,71 @@ bool FakeApplicationPc::SendFrame(uint16_t classNumber, uint16_t replyTo, const 
     return true;
 }
 
+void FakeApplicationPc::StartFlood(const Message& message)
+{
+    // Room for many times what the probe process reads at once, where the PC may take it (as
+    // root): the flood then stays ahead of the reader however the PC is scheduled.
+    if (setsockopt(connection_, SOL_SOCKET, SO_SNDBUFFORCE, &kFloodSendBuffer, sizeof kFloodSendBuffer) != 0)
+        setsockopt(connection_, SOL_SOCKET, SO_SNDBUF, &kFloodSendBuffer, sizeof kFloodSendBuffer);
+    flooding_ = true;
+    floodFrame_ = Frame(message.classNumber, 0, message.replyTo, message.body);
+    floodSent_ = 0;
+    output_.Line("flood " + NameOf(message.classNumber));
+    // The lifetick request goes out with the first batch behind it, in one write: when the
+    // probe process answers, the flood is waiting for it.
+    floodOut_ = Frame(447, NextMessageNumber(), 0, std::string());
+    AppendFloodBatch();
+    Flood();
+}
+
+void FakeApplicationPc::AppendFloodBatch()
+{
+    // Copies of one frame with their numbers put in: the PC must write far faster than the
+    // probe process can read.
+    for (int k = 0; k < kFloodBatch; ++k) {
+        const std::size_t at = floodOut_.size();
+        floodOut_ += floodFrame_;
+        const uint16_t number = NextMessageNumber();
+        floodOut_[at + kNumberOffset] = static_cast<char>(number & 0xFF);
+        floodOut_[at + kNumberOffset + 1] = static_cast<char>(number >> 8);
+    }
+    floodSent_ += kFloodBatch;
+}
+
+void FakeApplicationPc::Flood()
+{
+    if (floodOut_.empty())
+        AppendFloodBatch();
+    const ssize_t n = send(connection_, floodOut_.data(), floodOut_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            CloseConnection("closed (send failed)");
+        return;
+    }
+    floodOut_.erase(0, static_cast<std::size_t>(n));
+}
+
+void FakeApplicationPc::StopFlood()
+{
+    if (!flooding_)
+        return;
+    if (!floodOut_.empty() && !WriteAll(connection_, floodOut_)) {
+        CloseConnection("closed (send failed)");
+        return;
+    }
+    flooding_ = false;
+    floodOut_.clear();
+    output_.Line("flood stopped sent=" + std::to_string(floodSent_));
+}
+
 void FakeApplicationPc::CloseConnection(const std::string& why)
 {
     close(connection_);
     connection_ = -1;
     received_.clear();
     due_.clear();
+    flooding_ = false;
+    floodOut_.clear();
     output_.Line(why);
 }
 

@@ -56,16 +56,32 @@ public:
 private:
     enum class Mode { Answer, Silent };
 
+    // One of the PC's messages, built from a line.
+    struct Message {
+        uint16_t classNumber = 0;
+        uint16_t replyTo = 0;
+        std::string body;
+    };
+
     void Accept();
     void ReadConnection();
     void React(const std::string& frame);
     void ReactToRequest(uint16_t id, const std::string& text);
     void ReactToLifetickRequest(uint16_t id);
+    void StartFlood(const Message& message);
+    void AppendFloodBatch();
+    // Writes as much of the flood as the connection takes without waiting.
+    void Flood();
+    // Writes what is left of a begun message, and ends the flood.
+    void StopFlood();
+    uint16_t NextMessageNumber();
     void CloseConnection(const std::string& why);
     // Sends one message; its number and the time just before it went out.
     bool SendFrame(uint16_t classNumber, uint16_t replyTo, const std::string& body, uint16_t& id, int64_t& time);
     bool BuildCommand(const std::vector<std::string>& words, const std::string& line, uint16_t& classNumber,
                       uint16_t& replyTo, std::string& body, std::string& error) const;
+    // The same from the words of a send line after "send": NAME VALUES...
+    bool BuildMessage(const std::string& text, Message& message, std::string& error) const;
     void RunDueActions();
     int MillisecondsToNextAction() const;
 
@@ -81,6 +97,9 @@ private:
     int64_t requiredProtocol_ = -1;
     int64_t serialOk_ = 1;
     Mode requestMode_ = Mode::Answer;
+    // The message (NAME VALUES..., as in a send line) that answers connection requests in place
+    // of the reply ("": the reply).
+    std::string requestAnswer_;
     Mode lifetickMode_ = Mode::Answer;
     std::map<uint16_t, int64_t> closeOn_;
     std::vector<std::pair<int64_t, std::string>> afterAccepted_;
@@ -89,6 +108,12 @@ private:
     bool silent_ = false;
     uint16_t messageNumber_ = 1;
     std::vector<std::pair<int64_t, std::string>> due_;
+    // The message a flood sends again and again (its frame, numbered as it goes out), the bytes
+    // of it not yet written, and how many it has sent.
+    bool flooding_ = false;
+    std::string floodFrame_;
+    std::string floodOut_;
+    int64_t floodSent_ = 0;
 };
 
 }

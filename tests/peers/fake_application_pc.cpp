@@ -14,6 +14,9 @@
 //                             (ProtocolOk 0 otherwise); any: every version (the default)
 //   serial-ok N               the SerialNumberOk of the answers (1)
 //   request answer|silent     answer connection requests, or leave them unanswered
+//   request answer-with NAME VALUES...
+//                             answer connection requests with another of the PC's messages
+//                             (as in send) that carries the request's number as reply-to
 //   lifetick answer|silent    answer lifetick requests, or leave them unanswered
 //   close-on NAME [COUNT]     close the connection instead of reacting to the next COUNT (1)
 //                             messages of that name (or class number), e.g. requestConnection
@@ -29,6 +32,11 @@
 //                               send getLifetick [REPLYTO] | send lifetick [REPLYTO]
 //                               send replyToRequestConnection SERIALOK PROTOCOLOK [REPLYTO]
 //                               send raw CLASS REPLYTO [HEX]
+//   flood NAME VALUES...      a getLifetick, then that message (as in send) again and again on
+//                             the present connection, as fast as the connection takes it,
+//                             until flood stop or the connection closes: the probe process's
+//                             answer to the getLifetick tells that it is taking the flood
+//   flood stop                end the flood
 //   close                     close the present connection
 //   silent                    answer nothing more on the present connection
 //   exit                      end
@@ -53,7 +61,8 @@
 //   lifetick id=N reply-to=N
 //   message class=N id=N reply-to=N body=HEX  any other class
 //   malformed NAME id=N body=HEX | malformed header bytes=HEX
-//   sent NAME id=N reply-to=N body=HEX
+//   sent NAME id=N reply-to=N body=HEX       also a message that answered a connection request
+//   flood NAME | flood stopped sent=N
 //   silent | no connection for: LINE | bad command: LINE (REASON)
 //   exit                                      after exit, SIGTERM or SIGINT
 //

@@ -15,8 +15,10 @@
 #include "peers/frame_peer.h"
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
+#include "probe/core/KConnectionToCorvelState.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
+#include "probe/device/manual_clock.h"
 #include "recording_probe_side.h"
 #include "socket/KSocket.h"
 
@@ -85,6 +87,18 @@ uint32_t NextRecord()
     return KLogger::GetInstance()->GetCount() + 1;
 }
 
+// How many failures with the code were dismissed since the record.
+int DismissedSince(uint32_t first, int code)
+{
+    const KLogger* logger = KLogger::GetInstance();
+    int count = 0;
+    for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+        const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
+        count += r.eventType == kLogDismissedError && r.code == code;
+    }
+    return count;
+}
+
 class LinkNetwork : public ::testing::Test {
 protected:
     // With recorded routes the link's router helper reads the real tables but runs its
@@ -147,6 +161,20 @@ protected:
     }
 
     bool RunUntilConnected() { return RunUntilLine(*pc, "probeConnected") && link.GetStateIndex() == Link::kConnected; }
+
+    // Starts the fakes with a service that leaves the first query unanswered, and keeps the
+    // link's configuration connection of that query open for a forger: its port, and the
+    // query's number.
+    void StartHeldAtTheFirstQuery(uint16_t& port, uint16_t& queryNumber)
+    {
+        Start({"-e", "ignore 1"}, {});
+        ASSERT_TRUE(RunUntil([&] { return link.GetConfigConnection() != nullptr; }));
+        link.SetConnectRetryInterval(60000);
+        port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
+        Line query;
+        ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
+        queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+    }
 
     // What the fakes saw, where a test failed.
     void TearDown() override
@@ -351,6 +379,100 @@ TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnectio
     ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
 }
 
+// Lifetick values the link cannot supervise with are refused whole, the PC is told why, and the
+// values in force stay, on this connection and the next.
+TEST_F(LinkNetwork, LifetickValuesItCannotSuperviseWithAreRefused)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    pc->Send("send setSettings 1 500 2000 1000 2 300 2000");
+    ASSERT_TRUE(RunUntil([&] { return link.GetLifetickTimeout() == 2000u; }));
+
+    struct Case {
+        const char* name;
+        int period;
+        int timeout;
+    };
+    const Case cases[] = {
+        {"a silent PC would never be given up", 1000, -1},
+        {"the PC would never be asked", -1, -1},
+        {"every connection would be given up at once", 0, 0},
+        {"a period of 0", 0, 2000},
+        {"a time-out of 0", 300, 0},
+        {"a time-out as long as the period", 1000, 1000},
+        {"a time-out shorter than the period", 1000, 999},
+        {"the longest period, with no time-out past it", 2147483647, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string period = std::to_string(c.period);
+        const std::string timeout = std::to_string(c.timeout);
+        pc->Send("send setSettings 2 100 100 5 1 " + period + " " + timeout);
+        Line line;
+        ASSERT_TRUE(RunUntilLine(*pc, "error", line));
+        EXPECT_NE(line.text.find("codes=44000:42411:17004:17000:42709:42707 "), std::string::npos) << line.text;
+        EXPECT_NE(line.text.find("$lifetickRequestPeriod=\"" + period + "\" $lifetickTimeout=\"" + timeout + "\""),
+                  std::string::npos)
+            << line.text;
+        EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
+        EXPECT_EQ(link.GetLifetickTimeout(), 2000u);
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    }
+    // Nothing of a refused command reached the probe side.
+    EXPECT_EQ(probe.calls, Calls {"SetSettings(1,500,2000,1000,2)"});
+
+    // The old values still supervise the PC, and the next connection as well.
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+    pc->Send("close");
+    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
+    EXPECT_EQ(link.GetLifetickTimeout(), 2000u);
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+}
+
+// Any message of the PC that carries the request's number as its reply-to ends the wait for the
+// answer, but only the PC's reply accepts the connection: with another one the attempt fails as
+// a refused one does, and the next comes after the retry interval.
+TEST_F(LinkNetwork, OnlyThePCsReplyAcceptsTheConnection)
+{
+    const uint32_t first = NextRecord();
+    Start({}, {"-e", "request answer-with lifetick"});
+    const std::pair<const char*, const char*> answers[] = {
+        {"lifetick", "lifetick"},
+        {"getLifetick", "getLifetick"},
+        {"setThreeColouredFeedbackLed 1", "setThreeColouredFeedbackLed"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.first);
+        pc->Send(std::string("request answer-with ") + answer.first);
+        const std::string sent = std::string("sent ") + answer.second + " id=";
+        ASSERT_TRUE(RunUntil([&] { return pc->LinesStartingWith(sent).size() >= 2; }));
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+    }
+    EXPECT_TRUE(pc->LinesStartingWith("probeConnected").empty());
+    EXPECT_EQ(link.GetProtocolVersion(), 1);
+
+    // Each request was answered with its own number, and the attempts came no faster than
+    // after refusals.
+    const std::vector<Line> lines = pc->Lines();
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        const std::string& request = lines[k].text;
+        if (request.rfind("requestConnection id=", 0) != 0)
+            continue;
+        const std::string id = request.substr(21, request.find(' ', 21) - 21);
+        EXPECT_EQ(lines[k + 1].text.rfind("sent ", 0), 0u) << lines[k + 1].text;
+        EXPECT_NE(lines[k + 1].text.find(" reply-to=" + id + " "), std::string::npos) << lines[k + 1].text;
+    }
+    const std::vector<int64_t> attempts = AttemptTimesSince(first);
+    ASSERT_GE(attempts.size(), 6u);
+    for (std::size_t k = 1; k < attempts.size(); ++k)
+        EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+
+    pc->Send("request answer");
+    ASSERT_TRUE(RunUntilConnected());
+}
+
 TEST_F(LinkNetwork, APCThatClosesMidExchangeIsSurvived)
 {
     link.SetConnectionReplyTimeout(1000);
@@ -453,14 +575,9 @@ TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
 TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
 {
     TempDir dir;
-    Start({"-e", "ignore 1"}, {});
-    // The connection the first query goes out on stays while the forger is at work.
-    ASSERT_TRUE(RunUntil([&] { return link.GetConfigConnection() != nullptr; }));
-    link.SetConnectRetryInterval(60000);
-    const uint16_t port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
-    Line query;
-    ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
-    const uint16_t queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+    uint16_t port = 0;
+    uint16_t queryNumber = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtTheFirstQuery(port, queryNumber));
 
     // PC commands as datagrams, an answer to no query, and bytes that are no message.
     const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
@@ -478,15 +595,7 @@ TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
     close(forger);
 
     // The three commands are dropped, and the stray answer is passed over.
-    auto dismissed = [&](int code) {
-        int count = 0;
-        const KLogger* logger = KLogger::GetInstance();
-        for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
-            const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
-            count += r.eventType == kLogDismissedError && r.code == code;
-        }
-        return count;
-    };
+    auto dismissed = [&](int code) { return DismissedSince(first, code); };
     const bool passedOver = RunUntil([&] { return dismissed(42411) == 3 && dismissed(44601) == 1; }, 10000);
     ASSERT_TRUE(passedOver) << dismissed(42411) << " " << dismissed(44601);
     RunFor(100);
@@ -502,6 +611,51 @@ TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
     link.SetConnectRetryInterval(kRetryInterval);
     ASSERT_TRUE(RunUntilConnected());
     EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
+}
+
+// Anyone can send to the configuration connection's port while the link searches, as fast as
+// they like: a step reacts to no more of it than the polling budget allows, so that the probe
+// side's step comes round, and what is left waits for the next steps, the service's answer
+// behind it all included. The handler's clock moves a millisecond at every reading: the budget
+// runs out after as many reactions on any machine.
+TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurationPort)
+{
+    uint16_t port = 0;
+    uint16_t queryNumber = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtTheFirstQuery(port, queryNumber));
+    ManualClock clock;
+    clock.AdvanceEachReading(1);
+    link.GetConfigMessageEventHandler()->SetClock(clock);
+
+    // Answers to no query, then the answer to the one the service left, from this host as the
+    // service's would come.
+    const int kStray = 50;
+    const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
+    ASSERT_GE(forger, 0);
+    const std::string stray = framepeer::Frame(446, 100, static_cast<uint16_t>(queryNumber + 100), "");
+    for (int k = 0; k < kStray; ++k)
+        ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, stray));
+    ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, framepeer::Frame(446, 99, queryNumber, "")));
+    close(forger);
+
+    // Each reaction reads the clock at least once: no step passes over more answers than the
+    // budget has milliseconds.
+    std::vector<int> passedOver;
+    uint32_t first = NextRecord();
+    ASSERT_TRUE(RunUntil([&] {
+        passedOver.push_back(DismissedSince(first, 44601));
+        first = NextRecord();
+        return !link.GetPeerAddress().empty();
+    }));
+    int total = 0;
+    for (const int count : passedOver) {
+        EXPECT_LE(count, static_cast<int>(KConnectionToCorvelState::kPollingBudget));
+        total += count;
+    }
+    EXPECT_EQ(total, kStray);
+    EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 1u);
 }
 
 TEST_F(LinkNetwork, ThePCsDumpOrder)

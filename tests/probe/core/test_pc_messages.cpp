@@ -310,8 +310,8 @@ TEST(PcMessages, CommandsNoProbeCanCarryOutAreRefused)
     EXPECT_EQ(KMessageApplicationPC2Sondrix_setBeeper(5000, {}, 0).BodyLength(), 6);
     // The edges of what is carried out.
     RecordingLink link;
-    EXPECT_EQ(KMessageApplicationPC2Sondrix_setSettings(0, 0, 0, 0, 0, 0, 0, 0).ReactToEvent(&link), 0);
-    EXPECT_EQ(KMessageApplicationPC2Sondrix_setSettings(2, 0, 0, 0, 0, 0, 0, 0).ReactToEvent(&link), 0);
+    EXPECT_EQ(KMessageApplicationPC2Sondrix_setSettings(0, 0, 0, 0, 0, 1, 2, 0).ReactToEvent(&link), 0);
+    EXPECT_EQ(KMessageApplicationPC2Sondrix_setSettings(2, 0, 0, 0, 0, 1, 2, 0).ReactToEvent(&link), 0);
     EXPECT_EQ(KMessageApplicationPC2Sondrix_setFeedbackLed(0, 0, 0, 0, 0).ReactToEvent(&link), 0);
     EXPECT_EQ(link.calls.size(), 3u);
 }

@@ -358,6 +358,35 @@ TEST_F(SondrixProbeEvents, AButtonPressArrivesAsButtonEvent)
     EXPECT_NE(released.text.find("button=1 event="), std::string::npos) << released.text;
 }
 
+// A PC that sends without pause gets no more of a step than its share: the probe side still
+// polls the daemon at every step, and a press reaches the PC while the flood goes on. The press
+// comes once the link answered the request at the head of the flood, with the flood waiting
+// behind it: a step that took all that is pending would not end before the flood does.
+TEST_F(SondrixProbeEvents, AButtonPressReachesThePcWhileThePcFloodsTheLink)
+{
+    StartConnected();
+    const auto polls = [this] {
+        PeerProgram::Line line;
+        daemon_->Send("count");
+        return Await(*daemon_, "count polls=", line) ? std::stol(line.text.substr(12)) : -1L;
+    };
+    ASSERT_TRUE(pc_->Send("flood lifetick"));
+    ASSERT_TRUE(Await(*pc_, "lifetick id="));
+    const long before = polls();
+    daemon_->Send("probe press 0");
+    PeerProgram::Line event;
+    const bool reported = Await(*pc_, "buttonEvent id=", event);
+    const long after = polls();
+    pc_->Send("flood stop");
+    PeerProgram::Line stopped;
+    ASSERT_TRUE(Await(*pc_, "flood stopped sent=", stopped));
+    ASSERT_TRUE(reported);
+    EXPECT_NE(event.text.find("button=0 event=0"), std::string::npos) << event.text;
+    EXPECT_GT(after, before);
+    // The PC kept writing all the while (the first write of a flood holds 65536 messages).
+    EXPECT_GT(std::stol(stopped.text.substr(19)), 100000L) << stopped.text;
+}
+
 TEST_F(SondrixProbeEvents, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
 {
     // The probe is given up after 20 unanswered commands: the test build waits 300 ms for each
