@@ -28,6 +28,7 @@ public:
         return Information().GetCameraIpAddress(controller, camera);
     }
 
+    int LaunchFtTool(const std::string& serialNumber) override { return api_.LaunchFtTool(serialNumber); }
     int LaunchFtToolOfController(int controller) override { return api_.LaunchFtToolOfController(controller); }
     int LaunchFtToolOfCamera(int controller, int camera) override { return api_.LaunchFtToolOfCamera(controller, camera); }
 

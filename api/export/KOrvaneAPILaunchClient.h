@@ -27,6 +27,11 @@ public:
     virtual std::string GetHardwareSerialNumberCamera(int controller, int camera) = 0;
     virtual std::string GetCameraIpAddress(int controller, int camera) = 0;
 
+    // KOrvaneAPI::LaunchFtTool: 0 when the device was asked to start its file-transfer server.
+    // The launcher names its device by position (below); this call keeps its place in the
+    // table for a launcher of another build than the library's.
+    virtual int LaunchFtTool(const std::string& serialNumber) = 0;
+
     // KOrvaneAPI::LaunchFtTool's request to the controller, or to its camera, at that position:
     // 0 when the device was asked to start its file-transfer server. A position names one
     // device, where a camera may have its controller's serial number.

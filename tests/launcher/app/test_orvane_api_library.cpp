@@ -82,6 +82,7 @@ TEST(OrvaneAPILibrary, TakesTheLibraryOfTheDirectoryByItsFullPath)
     int size = static_cast<int>(buffer.size());
     EXPECT_TRUE(client->GetLastErrorString(buffer.data(), size));
     EXPECT_LT(std::string(buffer.data()).size(), buffer.size());
+    EXPECT_EQ(client->LaunchFtTool("C1001"), 1) << "no device has the serial number";
     EXPECT_EQ(client->LaunchFtToolOfController(0), 1) << "no driver to ask";
     EXPECT_EQ(client->LaunchFtToolOfCamera(0, 0), 1) << "no driver to ask";
 }
