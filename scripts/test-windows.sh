@@ -10,12 +10,13 @@ scripts/build-windows.sh
 
 dir="build/windows"
 export WINEPREFIX="$PWD/$dir/wine"
-export WINEDEBUG=-all
 # No Mono or Gecko installer is ever offered: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own messages stay off while the prefix and the server are made ready; each test's are
+# kept by cmake/wine-run.sh and shown when the test's program fails or prints nothing.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the wine prefix $WINEPREFIX"
-  wineboot --init
+  WINEDEBUG=-all wineboot --init
   wineserver --wait
 fi
 
@@ -26,7 +27,7 @@ trap 'wineserver --kill 2>/dev/null || true' EXIT
 # The first program of a server starts wine's own services; when many tests start at once
 # before those run, one of them hangs until its time-out (every time in a fresh prefix). One
 # program run alone first starts them.
-wine cmd /c exit >/dev/null 2>&1 || true
+WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 || true
 
 # Two tests per processor: much of a test's time under wine is starting and ending programs.
 jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))

@@ -540,7 +540,7 @@ bool KOrvaneAPI::HasError(int code)
 int KOrvaneAPI::LaunchFtTool(std::string serialNumber) const
 {
     return Guarded(1, [&] {
-        KT850DriverProxy& proxy = client_->proxy;
+        const KT850DriverProxy& proxy = client_->proxy;
         const KSystemInfoDriver& devices = proxy.GetSystemInfoDriver();
         const int controllers = std::min(proxy.GetNumberOfControllers(), static_cast<int32_t>(kControllers));
         // A controller's answer ends the search; a camera's only when it failed, so that every
@@ -551,16 +551,31 @@ int KOrvaneAPI::LaunchFtTool(std::string serialNumber) const
             if (controller == nullptr)
                 continue;
             if (controller->GetHardwareSerialNumber() == serialNumber)
-                return ZeroOrOne(proxy.FileTransferController(i, KT850DriverProxy::kTransferStartServer, "", "", 0));
+                return LaunchFtToolOfController(i);
             const KSystemInfoCamera* camera
                 = (controller->GetConnectedCameras() & 1) != 0 ? controller->GetCameraInfo(0) : nullptr;
             if (camera != nullptr && camera->GetHardwareSerialNumber() == serialNumber) {
-                if (proxy.FileTransferCamera(i, 0, KT850DriverProxy::kTransferStartServer, "", "", 0) != 0)
+                if (LaunchFtToolOfCamera(i, 0) != 0)
                     return 1;
                 cameraAsked = true;
             }
         }
         return cameraAsked ? 0 : 1;
+    });
+}
+
+int KOrvaneAPI::LaunchFtToolOfController(int controller) const
+{
+    return Guarded(1, [&] {
+        return ZeroOrOne(client_->proxy.FileTransferController(controller, KT850DriverProxy::kTransferStartServer, "", "", 0));
+    });
+}
+
+int KOrvaneAPI::LaunchFtToolOfCamera(int controller, int camera) const
+{
+    return Guarded(1, [&] {
+        return ZeroOrOne(
+            client_->proxy.FileTransferCamera(controller, camera, KT850DriverProxy::kTransferStartServer, "", "", 0));
     });
 }
 

@@ -113,7 +113,8 @@ public:
     bool HasError(int code);
 
     // Asks the device with that hardware serial number, a controller or its camera 0, to start
-    // its file-transfer server; the controllers are searched in order, each before its camera.
+    // its file-transfer server; the controllers are searched in order, each before its camera,
+    // so a camera that has its controller's number is never reached by it.
     // 1 when the request failed, and 1 without an error entry when no device has the number.
     int LaunchFtTool(std::string serialNumber) const;
 
@@ -122,6 +123,12 @@ public:
 
 private:
     class Client;
+    // The launcher's client names the device by its position, which one serial number may not.
+    friend class KOrvaneAPIFacadeLaunchClient;
+
+    // LaunchFtTool's request to the device at that position: 0, or 1 when it failed.
+    int LaunchFtToolOfController(int controller) const;
+    int LaunchFtToolOfCamera(int controller, int camera) const;
 
     Client* client_;
     bool started_;

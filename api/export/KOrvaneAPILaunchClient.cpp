@@ -5,10 +5,9 @@
 
 #include <new>
 
-namespace {
-
 // Forwards each call to the facade it owns; the facade answers from its system information.
-class LaunchClient final : public KOrvaneAPILaunchClient {
+// Named outside any unnamed namespace: the facade lets it ask a device by its position.
+class KOrvaneAPIFacadeLaunchClient final : public KOrvaneAPILaunchClient {
 public:
     int RegisterWithDriver(const std::string& preferredDriver) override { return api_.RegisterWithDriver(preferredDriver); }
     bool GetLastErrorString(char* buffer, int& length) override { return api_.GetLastErrorString(buffer, length); }
@@ -30,6 +29,8 @@ public:
     }
 
     int LaunchFtTool(const std::string& serialNumber) override { return api_.LaunchFtTool(serialNumber); }
+    int LaunchFtToolOfController(int controller) override { return api_.LaunchFtToolOfController(controller); }
+    int LaunchFtToolOfCamera(int controller, int camera) override { return api_.LaunchFtToolOfCamera(controller, camera); }
 
 private:
     KSystemInformation& Information() { return *api_.GetSystemInformation(); }
@@ -37,12 +38,10 @@ private:
     KOrvaneAPI api_;
 };
 
-}
-
 extern "C" KOrvaneAPILaunchClient* KOrvaneAPICreateLaunchClient()
 {
     try {
-        return new LaunchClient;
+        return new KOrvaneAPIFacadeLaunchClient;
     } catch (...) {
         return nullptr;
     }

@@ -28,7 +28,15 @@ public:
     virtual std::string GetCameraIpAddress(int controller, int camera) = 0;
 
     // KOrvaneAPI::LaunchFtTool: 0 when the device was asked to start its file-transfer server.
+    // The launcher names its device by position (below); this call keeps its place in the
+    // table for a launcher of another build than the library's.
     virtual int LaunchFtTool(const std::string& serialNumber) = 0;
+
+    // KOrvaneAPI::LaunchFtTool's request to the controller, or to its camera, at that position:
+    // 0 when the device was asked to start its file-transfer server. A position names one
+    // device, where a camera may have its controller's serial number.
+    virtual int LaunchFtToolOfController(int controller) = 0;
+    virtual int LaunchFtToolOfCamera(int controller, int camera) = 0;
 
 protected:
     // Nobody deletes the object through this interface.

@@ -82,8 +82,10 @@ int KFernliftApp::LaunchViaApi()
     }
     KFernliftWriteLine("Serial Number: " + serialNumber);
 
-    // The device is named by its serial number.
-    if (api->LaunchFtTool(serialNumber) != 0)
+    // The device is named by its position, not by its serial number: a camera may have its
+    // controller's number, and the search by number would find the controller.
+    const int launched = cameraMode_ ? api->LaunchFtToolOfCamera(0, 0) : api->LaunchFtToolOfController(0);
+    if (launched != 0)
         return kExitLaunchFailed;
     KFernliftWriteLine("Success.");
     return kExitSuccess;

@@ -8,6 +8,7 @@
 #include "api/wheeltracker/KWTProbeCalibData.h"
 #include "api/wheeltracker/wheeltracker_support.h"
 #include "framework/archive/error_codes.h"
+#include "util/KClock.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,9 @@ TEST(DriverCalibrationCommand, FailsOnSilenceAndWithoutBothHalves)
     EXPECT_LE(clock.VirtualElapsedSince(start), 10002);
     ASSERT_NE(registered.driver.WaitForLine("command received 289"), "");
 
+    // The rest must succeed: on the test's clock a wait for the driver's reply runs out after
+    // some thousand polls, sooner than a loaded machine may let the driver answer.
+    registered.proxy->SetClock(KClock::System());
     KMessageDriverProxy2Driver_WTSensorCalibData incomplete(camera.get(), nullptr, 1);
     ClearErrors();
     EXPECT_EQ(incomplete.GenerateEvent(registered.proxy.get()), 28900);

@@ -18,7 +18,10 @@ namespace {
 bool failNextArrayNew = false;
 }
 
-void* operator new[](std::size_t size)
+// All three out of line: inlined into a new[] expression or a delete[], ::operator new or
+// ::operator delete would seem to the compiler to be paired with the other array form, a
+// mismatch it warns of, not knowing that new[] and delete[] here are new and delete.
+__attribute__((noinline)) void* operator new[](std::size_t size)
 {
     if (failNextArrayNew) {
         failNextArrayNew = false;
@@ -27,8 +30,6 @@ void* operator new[](std::size_t size)
     return ::operator new(size);
 }
 
-// Out of line: inlined into a delete[], ::operator delete would seem to the compiler to free
-// what operator new[] made, a mismatch it warns of, not knowing that new[] here is new.
 __attribute__((noinline)) void operator delete[](void* p) noexcept
 {
     ::operator delete(p);

@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,10 +55,13 @@ void WriteFile(const std::string& path, const std::string& contents)
     out << contents;
 }
 
-// Moves the file's last write back by that many seconds, as if it had been left that long.
-void MakeOlder(const std::string& file, int64_t seconds)
+// Sets the file's last write that many seconds before now, a reading of the clock a save ages
+// files by (time()), so that the file is that old, or older, when a later save looks: a file's
+// own stamp comes from another clock, which can be ahead of that one by a fraction of a second.
+void SetAge(const std::string& file, std::time_t now, int64_t seconds)
 {
-    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(seconds));
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(now - seconds), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
 }
 
 const uid_t kNobody = 65534;
@@ -601,7 +605,8 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     // the file stays until it is old.
     save(2);
     EXPECT_TRUE(fs::exists(killedSave));
-    MakeOlder(killedSave, age);
+    const std::time_t now = std::time(nullptr);
+    SetAge(killedSave, now, age);
 
     // A process that runs while the files are looked at, blocked until its pipe closes.
     int channel[2];
@@ -637,7 +642,7 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     };
     for (const std::string& entry : kept) {
         WriteFile(dir + "/" + entry, "partial");
-        MakeOlder(dir + "/" + entry, 10 * age);
+        SetAge(dir + "/" + entry, now, 10 * age);
     }
     const std::vector<std::pair<std::string, int64_t>> young = {
         {name + ".tmp." + dead + ".6", 0},
@@ -646,12 +651,12 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     };
     for (const auto& file : young) {
         WriteFile(dir + "/" + file.first, "partial");
-        MakeOlder(dir + "/" + file.first, file.second);
+        SetAge(dir + "/" + file.first, now, file.second);
     }
     ASSERT_TRUE(fs::create_directory(dir + "/" + name + ".tmp." + dead + ".2"));
-    MakeOlder(dir + "/" + name + ".tmp." + dead + ".2", 10 * age);
+    SetAge(dir + "/" + name + ".tmp." + dead + ".2", now, 10 * age);
     WriteFile(dir + "/" + name + ".tmp." + dead + ".5", "partial");
-    MakeOlder(dir + "/" + name + ".tmp." + dead + ".5", age);
+    SetAge(dir + "/" + name + ".tmp." + dead + ".5", now, age);
 
     save(3);
     std::vector<std::string> expected = kept;

@@ -318,29 +318,41 @@ TEST(FernliftCorvelClock, NoServerGivesUpOnTheGivenClock)
 }
 
 // The client API's road, after the Corvel client found no server: the device lines, then
-// "Success." once the driver was asked, by the device's serial number, to start the
-// file-transfer tool (type 4) of the controller or of its camera.
-TEST(FernliftApiLaunch, TheControllerOrTheCamera)
+// "Success." once the driver was asked to start the file-transfer tool (type 4) of the
+// controller or of its camera, named by its position. A camera may have its controller's
+// serial number: the device asked is the one the argument names all the same, and it alone.
+TEST(FernliftApiLaunch, TheControllerOrTheCameraAskedForAndNoOther)
 {
+    const struct {
+        const char* name;
+        const char* controller;
+        const char* argument;
+        std::string output;
+        const char* command;
+        const char* fields;
+    } cases[] = {
+        {"controller", "C1001,192.0.2.11,K2001,192.0.2.21", "controller",
+         "Starting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\n", "282 fileTransferController",
+         "server 7 controller 0 type 4 source \"\" destination \"\" size 0"},
+        {"camera", "C1001,192.0.2.11,K2001,192.0.2.21", "cAmErA",
+         "Starting FT server on camera IP: 192.0.2.21\nSerial Number: K2001\n", "283 fileTransferCamera",
+         "server 7 controller 0 camera 0 type 4 source \"\" destination \"\" size 0"},
+        {"controller of a camera with its number", "C1001,192.0.2.11,C1001,192.0.2.21", "CONTROLLER",
+         "Starting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\n", "282 fileTransferController",
+         "server 7 controller 0 type 4 source \"\" destination \"\" size 0"},
+        {"camera with its controller's number", "C1001,192.0.2.11,C1001,192.0.2.21", "CAMERA",
+         "Starting FT server on camera IP: 192.0.2.21\nSerial Number: C1001\n", "283 fileTransferCamera",
+         "server 7 controller 0 camera 0 type 4 source \"\" destination \"\" size 0"},
+    };
     FernliftInstallation installation(true);
-    {
-        SCOPED_TRACE("controller");
-        DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21"}));
-        ExpectOutcome(installation.Run({"controller"}), 0,
-                      kNoCorvel + "\nStarting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\nSuccess.\n",
-                      kNoCorvel);
-        EXPECT_NE(driver.WaitForLine("command received 282 "), "");
-        EXPECT_NE(driver.LinesWith("command received 282 ").at(0).find("controller 0 type 4"), std::string::npos);
-    }
-    {
-        SCOPED_TRACE("camera");
-        DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11,K2001,192.0.2.21"}));
-        ExpectOutcome(installation.Run({"cAmErA"}), 0,
-                      kNoCorvel + "\nStarting FT server on camera IP: 192.0.2.21\nSerial Number: K2001\nSuccess.\n",
-                      kNoCorvel);
-        EXPECT_NE(driver.WaitForLine("command received 283 "), "");
-        EXPECT_NE(driver.LinesWith("command received 283 ").at(0).find("controller 0 camera 0 type 4"),
-                  std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverPeer driver(Driver({"--controller", c.controller}));
+        ExpectOutcome(installation.Run({c.argument}), 0, kNoCorvel + "\n" + c.output + "Success.\n", kNoCorvel);
+        const std::string line = driver.WaitForLine(std::string("command received ") + c.command);
+        ASSERT_NE(line, "");
+        EXPECT_EQ(line.substr(line.rfind(": ") + 2), c.fields);
+        EXPECT_EQ(driver.LinesWith("command received 282").size() + driver.LinesWith("command received 283").size(), 1u);
     }
 }
 

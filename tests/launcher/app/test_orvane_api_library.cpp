@@ -83,6 +83,8 @@ TEST(OrvaneAPILibrary, TakesTheLibraryOfTheDirectoryByItsFullPath)
     EXPECT_TRUE(client->GetLastErrorString(buffer.data(), size));
     EXPECT_LT(std::string(buffer.data()).size(), buffer.size());
     EXPECT_EQ(client->LaunchFtTool("C1001"), 1) << "no device has the serial number";
+    EXPECT_EQ(client->LaunchFtToolOfController(0), 1) << "no driver to ask";
+    EXPECT_EQ(client->LaunchFtToolOfCamera(0, 0), 1) << "no driver to ask";
 }
 
 TEST(OrvaneAPILibrary, NoClientWithoutTheLibraryBesideIt)
