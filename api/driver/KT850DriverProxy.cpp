@@ -534,11 +534,17 @@ int KT850DriverProxy::NextCycleOne()
     // Without objects to decode into nothing is asked of the driver.
     if (!cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorNoCycleData);
+    const bool asking = bufferedMode_ || !streamState_;
+    // A cycle that waits before the driver is asked was sent for an earlier poll whose wait ran
+    // out: it is not the one asked for now, and handed out it would put this poll and every
+    // later one a cycle behind.
+    if (asking)
+        DiscardWaitingCycles();
     // A data connection that is gone brings no cycle: the driver is not asked for one it cannot
     // deliver, and the read fails at once with the lost connection's code, which no answer of
     // the driver's, late or refusing, stands in for.
     const bool dataLost = !dataConnection_ || dataConnection_->IsConnectionLost();
-    if ((bufferedMode_ || !streamState_) && !dataLost) {
+    if (asking && !dataLost) {
         KMessageDriverProxy2Driver_nextCycle command(serverID_);
         if (command.GenerateEvent(this) != 0) {
             streamState_ = false;
@@ -600,18 +606,26 @@ void KT850DriverProxy::DiscardWaitingCycles()
 {
     if (!dataConnection_)
         return;
-    // Only what has come already: the connection's wait is suspended meanwhile.
+    // Only what has come already: the connection's wait is suspended meanwhile. A cycle that
+    // has begun to arrive is the exception: its rest is waited for, up to the receive time-out
+    // (then the connection is out of step and closed), as left behind it would be taken later
+    // for a new one.
     const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
     const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
-    dataConnection_->SetWaitTimeOut(0, 0);
+    const uint32_t restMilliseconds = dataConnection_->GetReceiveTimeout();
     // Bounded, so that a driver that keeps streaming cannot hold the caller here.
     for (int taken = 0; taken < kMaximumDiscardedCycles; ++taken) {
+        if (dataConnection_->HasUnreadBytes())
+            dataConnection_->SetWaitTimeOut(static_cast<int32_t>(restMilliseconds / 1000),
+                                            static_cast<int32_t>(restMilliseconds % 1000) * 1000);
+        else
+            dataConnection_->SetWaitTimeOut(0, 0);
         // A message that was taken counts, whether it decoded or not; the loop ends when
-        // nothing more is there.
+        // nothing more is there, not even the beginning of one.
         KMessage* received = nullptr;
         dataConnection_->Receive(received);
         delete received;
-        if (received == nullptr)
+        if (received == nullptr && (!dataConnection_->HasUnreadBytes() || dataConnection_->IsConnectionLost()))
             break;
     }
     dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);

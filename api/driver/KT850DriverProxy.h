@@ -272,8 +272,9 @@ public:
     // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
-    // Over a data connection that is lost nothing is asked of the driver: the cycle fails at
-    // once, with the lost connection's code as root.
+    // A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
+    // connection before it goes out is dropped. Over a data connection that is lost nothing is
+    // asked of the driver: the cycle fails at once, with the lost connection's code as root.
     int NextCycleOne();
     // Every streamed cycle that is waiting, keeping the newest; when none came, a tenth of
     // the cycle period's sleep and the objects as they were. 0, 35322, or 35315 / 35323 /
@@ -285,7 +286,8 @@ public:
     int ReadCycleData();
 
     // Takes every message waiting on the data connection and drops it, so that cycles a
-    // stream sent before it stopped are not handed out later as new ones.
+    // stream sent before it stopped, or that came for a poll whose wait ran out, are not handed
+    // out later as new ones; the rest of one that has begun to arrive is waited for.
     void DiscardWaitingCycles();
 
     // The cycle object of a controller and camera 0's records; null before the driver was

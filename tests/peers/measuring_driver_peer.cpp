@@ -425,6 +425,7 @@ bool SendsMessage(DriverStep::Kind kind)
 {
     switch (kind) {
     case DriverStep::Acknowledge:
+    case DriverStep::BodyAcknowledge:
     case DriverStep::Error:
     case DriverStep::ErrorText:
     case DriverStep::Devices:
@@ -635,6 +636,7 @@ private:
         command_ = accepted;
         ++generation_;
         commandBuffer_.clear();
+        commandsReceived_.clear();
         commandNumber_ = 1;
         devicesNumber_ = 0;
         Say("command connected from " + Dotted(peer));
@@ -704,13 +706,28 @@ private:
         Say("command received " + std::to_string(header.classNumber) + " " + CommandName(header.classNumber) + " #"
             + std::to_string(header.messageNumber) + " reply-to " + std::to_string(header.replyTo) + " body "
             + Hex(body) + ": " + DescribeCommand(header.classNumber, body, devicesNumber_, header.replyTo));
-        BeforeAnswer(header.classNumber, body);
-        auto found = script_.onCommand.find(header.classNumber);
-        auto steps = std::make_shared<std::vector<DriverStep>>(
-            found != script_.onCommand.end() ? found->second : DefaultSteps(header.classNumber, script_));
+        const auto steps = std::make_shared<std::vector<DriverStep>>(StepsFor(header.classNumber));
+        // A nextCycle's cycle goes out before its answer, unless the steps send it themselves.
+        const bool stepsSendCycle = std::any_of(steps->begin(), steps->end(), [](const DriverStep& step) {
+            return step.kind == DriverStep::Cycle || step.kind == DriverStep::SplitCycle;
+        });
+        if (header.classNumber != 279 || !stepsSendCycle)
+            BeforeAnswer(header.classNumber, body);
         RunSteps(steps, 0, header.messageNumber);
         if (header.classNumber == 275)
             StartStream();
+    }
+
+    // The script's steps for this command of the class: those of its place among the commands of
+    // its class, else those of the class, else the defaults.
+    std::vector<DriverStep> StepsFor(uint16_t number)
+    {
+        const uint32_t nth = ++commandsReceived_[number];
+        const auto numbered = script_.onNthCommand.find({number, nth});
+        if (numbered != script_.onNthCommand.end())
+            return numbered->second;
+        const auto found = script_.onCommand.find(number);
+        return found != script_.onCommand.end() ? found->second : DefaultSteps(number, script_);
     }
 
     // --- cycles on the data connection ---
@@ -789,16 +806,54 @@ private:
         frames_.clear();
         uint16_t n = 0;
         const bool invalid = ComposeCycle(n);
-        if (!WriteAll(data_, frames_)) {
+        if (!WriteData(frames_)) {
             Say("data could not send cycle " + std::to_string(n));
             return false;
         }
         Say("data sent CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
             + std::to_string(frames_.size() - kFrameHeader));
-        // A driver that found a cycle invalid streams no more until it is started again.
-        if (invalid)
+        // A driver that found a cycle invalid streams no more until it is started again, unless the
+        // script has it stream on.
+        if (invalid && !script_.streamAfterInvalid)
             StopStream("stream stopped by the invalid cycle");
         return true;
+    }
+
+    // Bytes on the data connection, behind the rest of a split cycle while that is held back.
+    bool WriteData(const std::string& bytes)
+    {
+        if (!held_.empty()) {
+            held_ += bytes;
+            return true;
+        }
+        return WriteAll(data_, bytes);
+    }
+
+    // The next cycle in two pieces: the first half at once, the rest the milliseconds later, with
+    // whatever the data connection was to carry meanwhile behind it.
+    void SendSplitCycle(uint32_t delayMs)
+    {
+        if (data_ < 0 || !held_.empty()) {
+            Say("data no connection for a split cycle");
+            return;
+        }
+        frames_.clear();
+        uint16_t n = 0;
+        ComposeCycle(n);
+        const std::size_t half = frames_.size() / 2;
+        if (!WriteAll(data_, frames_.substr(0, half))) {
+            Say("data could not send cycle " + std::to_string(n));
+            return;
+        }
+        held_ = frames_.substr(half);
+        Say("data sent CycleData cycle " + std::to_string(n) + " first " + std::to_string(half) + " bytes");
+        Schedule(static_cast<int>(delayMs), [this, n] {
+            const std::string rest = std::move(held_);
+            held_.clear();
+            const bool sent = data_ >= 0 && WriteAll(data_, rest);
+            Say(std::string(sent ? "data sent the rest of cycle " : "data could not send the rest of cycle ")
+                + std::to_string(n) + " and what followed, " + std::to_string(rest.size()) + " bytes");
+        });
     }
 
     // The script's burst: the cycles follow one another as fast as the data connection takes
@@ -820,7 +875,7 @@ private:
             ++sent;
             if (frames_.size() < kCycleBurstWriteBytes && sent < script_.streamBurst && !invalid)
                 continue;
-            if (!WriteAll(data_, frames_)) {
+            if (!WriteData(frames_)) {
                 Say("data could not send cycles " + std::to_string(first) + " to " + std::to_string(n));
                 return;
             }
@@ -828,7 +883,7 @@ private:
                 + CycleNote(invalid) + " bytes " + std::to_string(frames_.size()));
             frames_.clear();
             first = static_cast<uint16_t>(n + 1);
-            if (invalid)
+            if (invalid && !script_.streamAfterInvalid)
                 StopStream("stream stopped by the invalid cycle");
         }
         StopStream("stream burst sent: " + std::to_string(sent) + " cycles, processor "
@@ -914,7 +969,7 @@ private:
                 body.replace(0, 4, U32(capacity + 1));
                 body += std::string(smallest * 2, '\x01');
             }
-            if (!WriteAll(data_, Frame(classNumber, NextNumber(dataNumber_), 0, body))) {
+            if (!WriteData(Frame(classNumber, NextNumber(dataNumber_), 0, body))) {
                 Say("data could not send a batch");
                 return;
             }
@@ -951,6 +1006,15 @@ private:
                 break;
             case DriverStep::Acknowledge:
                 SendOnCommand(kAcknowledgement, replyTo, "", "acknowledgement");
+                break;
+            case DriverStep::BodyAcknowledge:
+                SendOnCommand(kAcknowledgement, replyTo, "xy", "acknowledgement with a body");
+                break;
+            case DriverStep::Cycle:
+                SendCycle();
+                break;
+            case DriverStep::SplitCycle:
+                SendSplitCycle(step.value);
                 break;
             case DriverStep::OtherReply:
                 SendOnCommand(kAcknowledgement, static_cast<uint16_t>(command == 0xFFFF ? 1 : command + 1), "",
@@ -1042,6 +1106,8 @@ private:
     uint16_t configNumber_ = 1;
     uint16_t commandNumber_ = 1;
     uint16_t devicesNumber_ = 0;
+    // Commands of each class received on the connection.
+    std::map<uint16_t, uint32_t> commandsReceived_;
     unsigned generation_ = 0;
     std::vector<Later> later_;
     CycleLayout layout_;
@@ -1050,6 +1116,8 @@ private:
     uint16_t dataNumber_ = 1;
     // The frames of the cycles about to be written, and their layout: reused for every cycle.
     std::string frames_;
+    // The rest of a split cycle, and what follows it, while they are held back.
+    std::string held_;
     CycleLayout streamLayout_;
     // The total length that the header of the cycle composed last states in place of its own
     // (0: its own).
@@ -1088,6 +1156,7 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"settings", DriverStep::Settings, false},    {"buffersize", DriverStep::BufferSize, true},
         {"buffered", DriverStep::BufferedCycles, true}, {"reset", DriverStep::Reset, false},
         {"close", DriverStep::Close, false},          {"clear", DriverStep::ClearReceiveBuffer, true},
+        {"cycle", DriverStep::Cycle, false},          {"splitcycle", DriverStep::SplitCycle, true},
     };
     steps.clear();
     std::istringstream list(text);
@@ -1113,6 +1182,12 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
             }
         } else if (step.kind == DriverStep::Devices && argument == "cut") {
             step.kind = DriverStep::CutDevices;
+        } else if (step.kind == DriverStep::Acknowledge && !argument.empty()) {
+            if (argument != "body") {
+                error = "step \"" + item + "\": ack or ack:body";
+                return false;
+            }
+            step.kind = DriverStep::BodyAcknowledge;
         } else if (step.kind == DriverStep::Devices && !argument.empty() && argument != "no-camera") {
             error = "step \"" + item + "\": devices, devices:cut or devices:no-camera";
             return false;
@@ -1145,6 +1220,10 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         }
         if (option == "--no-server-id") {
             script.sendServerID = false;
+            continue;
+        }
+        if (option == "--stream-after-invalid") {
+            script.streamAfterInvalid = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -1248,14 +1327,22 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             }
             script.controllers.push_back(controller);
         } else if (option == "--on") {
+            // CLASS=STEPS, or CLASS#N=STEPS for the n-th command of the class
             const std::size_t equals = value.find('=');
+            const std::string target = value.substr(0, equals);
+            const std::size_t hash = target.find('#');
+            uint32_t nth = 0;
             std::vector<DriverStep> steps;
-            if (equals == std::string::npos || !ParseNumber(value.substr(0, equals), number)
+            if (equals == std::string::npos || !ParseNumber(target.substr(0, hash), number)
+                || (hash != std::string::npos && (!ParseNumber(target.substr(hash + 1), nth) || nth == 0))
                 || !ParseDriverSteps(value.substr(equals + 1), steps, error)) {
-                error = "--on " + value + ": CLASS=STEPS" + (error.empty() ? "" : " (" + error + ")");
+                error = "--on " + value + ": CLASS[#N]=STEPS" + (error.empty() ? "" : " (" + error + ")");
                 return false;
             }
-            script.onCommand[static_cast<uint16_t>(number)] = steps;
+            if (hash == std::string::npos)
+                script.onCommand[static_cast<uint16_t>(number)] = steps;
+            else
+                script.onNthCommand[{static_cast<uint16_t>(number), nth}] = steps;
         } else if (option == "--on-connect") {
             if (!ParseDriverSteps(value, script.onConnect, error))
                 return false;

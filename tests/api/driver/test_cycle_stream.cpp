@@ -97,6 +97,32 @@ public:
     mutable std::vector<int> sleeps;
 };
 
+// The system's clock, until the test has it run ahead: then a sleep passes on it at once, so
+// that a wait runs out without being waited out. It stays ahead by what it ran.
+class RunningAheadClock : public KClock {
+public:
+    KMillisecondStamp Now() const override
+    {
+        const KMillisecondStamp now = KClock::System().Now();
+        const long long ms = now.seconds * 1000LL + now.milliseconds + aheadMs_;
+        KMillisecondStamp stamp;
+        stamp.seconds = static_cast<int32_t>(ms / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(ms % 1000);
+        return stamp;
+    }
+    void Sleep(int milliseconds) const override
+    {
+        if (ahead)
+            aheadMs_ += milliseconds;
+        else
+            KClock::System().Sleep(milliseconds);
+    }
+    bool ahead = false;
+
+private:
+    mutable long long aheadMs_ = 0;
+};
+
 // A registered proxy initialised with the settings; the driver has read them.
 void Initialise(Registered& registered, const KT850CycleSettings& cycle,
                 const KT850CameraSettings& camera = KT850CameraSettings())
@@ -294,6 +320,60 @@ TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 3);
+}
+
+// A poll hands out the cycle the driver sent for it, whatever became of the polls before. A
+// poll whose wait for the driver's answer ran out (the test's clock runs ahead through it),
+// whose answer did not parse, or whose cycle came after the data connection's wait, fails and
+// leaves the cycle sent for it behind; the next poll drops what waits before it asks, the rest
+// of a cycle that has begun to arrive too. Each poll is over, and its cycle sent (or begun),
+// before the next one asks.
+TEST(CycleStream, APollHandsOutTheCycleSentForIt)
+{
+    struct FailedPoll {
+        const char* steps;  // the driver's for this nextCycle
+        bool clockRunsAhead;
+    };
+    struct Row {
+        const char* name;
+        std::vector<FailedPoll> failed;
+    };
+    const Row rows[] = {
+        {"an answer later than the wait", {{"late:400,ack", true}}},
+        {"a cycle later than the data connection's wait", {{"ack,late:400,cycle", false}}},
+        {"an answer that does not parse", {{"ack:body", false}}},
+        // Half of it has come when the next poll begins.
+        {"a cycle in two pieces later than the data connection's wait", {{"ack,late:200,splitcycle:50", false}}},
+        {"several failed polls in a row",
+         {{"ack:body", false}, {"late:400,ack", true}, {"ack,late:400,cycle", false}, {"ack:body", false}}},
+    };
+    constexpr std::size_t kPollsAfter = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> options;
+        for (std::size_t i = 0; i < row.failed.size(); ++i)
+            options.insert(options.end(), {"--on", "279#" + std::to_string(i + 1) + "=" + row.failed[i].steps});
+        RunningAheadClock clock;
+        Registered registered(options, &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        for (std::size_t poll = 1; poll <= row.failed.size() + kPollsAfter; ++poll) {
+            const bool scripted = poll <= row.failed.size();
+            clock.ahead = scripted && row.failed[poll - 1].clockRunsAhead;
+            ClearErrors();
+            const int result = proxy.NextCycle();
+            clock.ahead = false;
+            const std::vector<int> codes = ErrorCodes();
+            const int sent = SentCycle(registered.driver.WaitForLine("data sent CycleData cycle "));
+            ASSERT_GT(sent, 0) << "poll " << poll << ": no cycle sent";
+            if (result == 0) {
+                EXPECT_EQ(CycleNumber(proxy), sent) << "poll " << poll << ": the driver sent cycle " << sent;
+            }
+            if (!scripted) {
+                EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
+            }
+        }
+    }
 }
 
 TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
@@ -532,22 +612,26 @@ TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
 
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
-    Registered registered({"--buffered-cycles", "4"});
+    Registered registered({"--buffered-cycles", "4", "--stream-burst", "1"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10));
     KCycleData* const object = proxy.GetCycleObject(0);
-    // A batch where the cycle is due.
+    // A batch where the first streamed cycle is due (a poll would drop what waits before it asks).
     KMessageDriverProxy2Driver_getBufferedCycleData batch(proxy.GetServerID());
     ASSERT_EQ(batch.GenerateEvent(&proxy), 0);
     ASSERT_NE(registered.driver.WaitForLine("data sent batch"), "");
+    ASSERT_EQ(proxy.StartStream(), 0);
+    ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
     ClearErrors();
     EXPECT_EQ(proxy.NextCycle(), 35313);
     EXPECT_EQ(ErrorCodes().front(), 30001) << "the batch has no area here";
     EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+    EXPECT_FALSE(proxy.IsInStreamState());
+    // The next cycle is asked for, and lands in the objects the template was made with.
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
-    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(CycleNumber(proxy), 2);
 }
 
 TEST(BufferedCycles, ADownloadInBatchesPerController)
