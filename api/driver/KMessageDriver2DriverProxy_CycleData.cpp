@@ -120,7 +120,10 @@ int KMessageDriver2DriverProxy_CycleData::Decode(KMessageReader& reader)
 
 int KMessageDriver2DriverProxy_CycleData::ReactToEvent(KT850DriverProxy* proxy)
 {
-    proxy->SetDataInvalid(invalid_ != 0);
+    // The mark is only ever raised here: a valid cycle that follows an invalid one, in the batch
+    // a stream left waiting, does not make the data valid again. What clears it is the proxy's.
+    if (invalid_ != 0)
+        proxy->SetDataInvalid(true);
     uint16_t count = static_cast<uint16_t>(proxy->GetReceivedCycleCount() + 1);
     if (count > (proxy->GetAcknowledgeWindow() >> 3)) {
         KMessageDriverProxy2Driver_CycleDataReceived notice(count, proxy->GetServerID());

@@ -53,7 +53,8 @@ public:
     // contents.
     int Decode(KMessageReader& reader) override;
 
-    // The proxy takes the invalid flag and counts the cycle; once the count exceeds an eighth
+    // An invalid flag marks the proxy's data invalid (a valid cycle leaves the mark as it is),
+    // and the proxy counts the cycle; once the count exceeds an eighth
     // of its acknowledge window, it tells the driver how many arrived and starts again at 0.
     // 0, or 29500 when that notice could not be sent (the count then stays).
     using KMessage::ReactToEvent;

@@ -248,7 +248,9 @@ public:
     void SetNumberOfBufferedCycles(uint32_t count) { numberOfBufferedCycles_ = count; }
     uint32_t GetStoredNumberOfBufferedCycles() const { return numberOfBufferedCycles_; }
 
-    // Invalid data also ends the stream state.
+    // Invalid data also ends the stream state. A cycle marked invalid sets the mark; only
+    // InitialiseDriver, Initialise, Resume and a Status reply clear it, and until then every
+    // NextCycle fails with 35315.
     void SetDataInvalid(bool invalid);
     bool IsDataInvalid() const { return dataInvalid_; }
 

@@ -11,6 +11,7 @@
 #include "api/driver/KCycleDataBuffer.h"
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
+#include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
 #include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_resume.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,57 @@ TEST(CycleStream, APollHandsOutTheCycleSentForIt)
                 EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
             }
         }
+    }
+}
+
+// Newest-cycle streaming takes every cycle that waits: one marked invalid keeps its mark however
+// many valid ones follow it in that batch (the driver streams on after it). The stream state
+// ends, every following NextCycle fails with 35315 without asking the driver for a cycle, until
+// InitialiseDriver, Initialise, Resume or a Status reply clears the mark; then cycles are polled.
+TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
+{
+    struct Row {
+        const char* invalid;  // which of the burst's three cycles
+        const char* clearedBy;
+        std::function<int(Registered&)> clear;
+    };
+    const KT850CycleSettings latest = Settings(0x10, 66666, kStreamLatest);
+    const Row rows[] = {
+        {"1", "Resume", [](Registered& r) { return r.proxy->Resume(); }},
+        {"2", "Initialise", [](Registered& r) { return r.proxy->Initialise(); }},
+        {"2", "InitialiseDriver", [&latest](Registered& r) { return r.proxy->InitialiseDriver(&latest, nullptr); }},
+        {"3", "a Status reply",
+         [](Registered& r) {
+             KMessageDriverProxy2Driver_getDevicesAndStatus devices(r.proxy->GetServerID());
+             return devices.GenerateEvent(r.proxy.get());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("cycle ") + row.invalid + " invalid, cleared by " + row.clearedBy);
+        Registered registered({"--stream-burst", "3", "--invalid-cycle", row.invalid, "--stream-after-invalid"});
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, latest);
+        ASSERT_EQ(proxy.StartStream(), 0);
+        ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 3 cycles"), "");
+
+        for (int call = 1; call <= 2; ++call) {
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call << ", cycle " << CycleNumber(proxy);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313})) << "call " << call;
+            EXPECT_TRUE(proxy.IsDataInvalid()) << "call " << call;
+            EXPECT_FALSE(proxy.IsInStreamState()) << "call " << call;
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), 0u) << "a cycle was asked of a streaming driver";
+
+        ClearErrors();
+        ASSERT_EQ(row.clear(registered), 0) << testing::PrintToString(ErrorCodes());
+        EXPECT_FALSE(proxy.IsDataInvalid());
+        // The stream's wait of nothing at all is still the data connection's.
+        proxy.GetDataConnection()->SetWaitTimeOut(10, 0);
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(CycleNumber(proxy), 4);
+        EXPECT_EQ(Reported(registered, "command received 279"), 1u);
     }
 }
 
