@@ -9,6 +9,7 @@
 #include "api/driver/KCycleDataBufferElement.h"
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriver2DriverProxy_CycleData.h"
+#include "api/driver/KMessageDriver2DriverProxy_Error.h"
 #include "api/driver/KMessageDriver2DriverProxy_deviceSettings.h"
 #include "api/driver/KMessageDriverProxy2Driver_Initialise.h"
 #include "api/driver/KMessageDriverProxy2Driver_InitialiseDriver.h"
@@ -544,14 +545,28 @@ int KT850DriverProxy::NextCycleOne()
     // deliver, and the read fails at once with the lost connection's code, which no answer of
     // the driver's, late or refusing, stands in for.
     const bool dataLost = !dataConnection_ || dataConnection_->IsConnectionLost();
-    if (asking && !dataLost) {
+    const bool asked = asking && !dataLost;
+    if (asked) {
         KMessageDriverProxy2Driver_nextCycle command(serverID_);
         if (command.GenerateEvent(this) != 0) {
+            // An answer that did not come in time or did not parse may have followed the cycle,
+            // or come before it: only a driver that refused owes nothing.
+            if (!KErrorHandler::GetInstance()->HasError(KMessageDriver2DriverProxy_Error::kErrorReactToEvent))
+                ++owedCycles_;
             streamState_ = false;
+            return K_CASCADE_ERROR(kErrorNextCycleOne);
+        }
+        // The driver sends its cycles in the order it was asked: those it still owes earlier
+        // polls come before this one's.
+        if (DropOwedCycles() != 0) {
+            ++owedCycles_;
             return K_CASCADE_ERROR(kErrorNextCycleOne);
         }
     }
     if (ReadCycleData() != 0) {
+        // Acknowledged, and nothing came within the wait: the cycle is owed.
+        if (asked && KErrorHandler::GetInstance()->GetRootErrorCode() == KNetObject::kErrorNoIncomingData)
+            ++owedCycles_;
         streamState_ = false;
         return K_CASCADE_ERROR(kErrorNextCycleOne);
     }
@@ -602,6 +617,19 @@ int KT850DriverProxy::ReadCycleData()
     return 0;
 }
 
+int KT850DriverProxy::DropOwedCycles()
+{
+    for (; owedCycles_ > 0; --owedCycles_) {
+        // A message that was taken counts, whether it decoded or not.
+        KMessage* received = nullptr;
+        const int result = dataConnection_->Receive(received);
+        delete received;
+        if (received == nullptr)
+            return result != 0 ? result : static_cast<int>(KNetObject::kErrorNoIncomingData);
+    }
+    return 0;
+}
+
 void KT850DriverProxy::DiscardWaitingCycles()
 {
     if (!dataConnection_)
@@ -625,6 +653,8 @@ void KT850DriverProxy::DiscardWaitingCycles()
         KMessage* received = nullptr;
         dataConnection_->Receive(received);
         delete received;
+        if (received != nullptr && owedCycles_ > 0)
+            --owedCycles_;
         if (received == nullptr && (!dataConnection_->HasUnreadBytes() || dataConnection_->IsConnectionLost()))
             break;
     }
@@ -682,6 +712,7 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     GetClock().Sleep(kConnectionPauseMilliseconds);
 
     dataConnection_.reset();
+    owedCycles_ = 0;
     dataConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kDataPort, kBufferSize, kDataMessageLength,
                                                               false, true, 0, kDataWaitMicroseconds,
                                                               kConnectSeconds, 0, kReceiveTimeout, kSendTimeout);
@@ -864,6 +895,8 @@ int KT850DriverProxy::Resume()
     dataInvalid_ = false;
     streamState_ = false;
     DiscardWaitingCycles();
+    // A fresh start: cycles still owed to earlier polls are not waited for any more.
+    owedCycles_ = 0;
     return 0;
 }
 

@@ -142,7 +142,8 @@ public:
     //                   connection waits up to 30 s, the cycles the stream left are dropped.
     //   ShutDown        35310; the argument is the driver's, sent as 16 bits.
     //   Resume          35311; the data count as valid, the stream state ends, the cycles the
-    //                   stream left are dropped.
+    //                   stream left are dropped, and cycles owed to earlier polls are not
+    //                   waited for any more.
     //   RunUnitTests    35331.
     // Steps that read the user cycle settings are skipped when there are none.
     int Initialise();
@@ -275,8 +276,10 @@ public:
     int NextCycle();
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
     // A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
-    // connection before it goes out is dropped. Over a data connection that is lost nothing is
-    // asked of the driver: the cycle fails at once, with the lost connection's code as root.
+    // connection before it goes out is dropped, and so are the cycles the driver acknowledged
+    // earlier polls for and sent after their wait ran out, which come before this one's. Over a
+    // data connection that is lost nothing is asked of the driver: the cycle fails at once, with
+    // the lost connection's code as root.
     int NextCycleOne();
     // Every streamed cycle that is waiting, keeping the newest; when none came, a tenth of
     // the cycle period's sleep and the objects as they were. 0, 35322, or 35315 / 35323 /
@@ -360,6 +363,10 @@ private:
     // Writes the proxy into the archive opened for it and saves the file; 0 or the code.
     int WriteSettingsFile(KArchiveXML& archive);
 
+    // Drops, as they come within the data connection's wait, the cycles the driver still owes
+    // earlier polls; 0, or the data connection's code when one has not come (it is still owed).
+    int DropOwedCycles();
+
     // Deletes the cycle objects and everything that refers to them.
     void ReleaseCycleObjects();
     // Makes the objects of controller i; true when its camera 0 is connected.
@@ -395,6 +402,12 @@ private:
     std::array<std::unique_ptr<KT850CyclePixel>, kMaximumControllers> pixels_;
     std::array<std::unique_ptr<KT850CameraTemperature>, kMaximumControllers> temperatures_;
     uint16_t receivedCycleCount_ = 0;
+    // Cycles the driver may still send for nextCycles whose polls took none (their answer did
+    // not come in time or did not parse, or their cycle did not come within the data
+    // connection's wait; not those the driver refused with an Error): they come before the
+    // cycle of any later nextCycle. Every cycle dropped settles one; a new registration and
+    // Resume start from none.
+    uint32_t owedCycles_ = 0;
     uint16_t acknowledgeWindow_ = kMinimumAcknowledgeWindow;
     bool bufferedMode_ = false;
     bool downloadAllowed_ = false;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -637,6 +639,12 @@ private:
         ++generation_;
         commandBuffer_.clear();
         commandsReceived_.clear();
+        // The old connection's steps will not run: what they reserved goes out now.
+        for (const auto& reserved : reservedCycles_) {
+            Release(reserved.second.first);
+            Release(reserved.second.second);
+        }
+        reservedCycles_.clear();
         commandNumber_ = 1;
         devicesNumber_ = 0;
         Say("command connected from " + Dotted(peer));
@@ -707,11 +715,20 @@ private:
             + std::to_string(header.messageNumber) + " reply-to " + std::to_string(header.replyTo) + " body "
             + Hex(body) + ": " + DescribeCommand(header.classNumber, body, devicesNumber_, header.replyTo));
         const auto steps = std::make_shared<std::vector<DriverStep>>(StepsFor(header.classNumber));
-        // A nextCycle's cycle goes out before its answer, unless the steps send it themselves.
-        const bool stepsSendCycle = std::any_of(steps->begin(), steps->end(), [](const DriverStep& step) {
-            return step.kind == DriverStep::Cycle || step.kind == DriverStep::SplitCycle;
-        });
-        if (header.classNumber != 279 || !stepsSendCycle)
+        // A nextCycle's cycle goes out before its answer, unless the steps send it themselves or
+        // refuse the command (an Error).
+        const auto stepsHold = [&steps](std::initializer_list<DriverStep::Kind> kinds) {
+            return std::any_of(steps->begin(), steps->end(), [kinds](const DriverStep& step) {
+                return std::find(kinds.begin(), kinds.end(), step.kind) != kinds.end();
+            });
+        };
+        if (header.classNumber != 279)
+            BeforeAnswer(header.classNumber, body);
+        else if (stepsHold({DriverStep::Error, DriverStep::ErrorText}))
+            Say("data no cycle for a refused nextCycle");
+        else if (stepsHold({DriverStep::Cycle, DriverStep::SplitCycle}))
+            ReserveCycle(header.messageNumber, stepsHold({DriverStep::SplitCycle}));
+        else
             BeforeAnswer(header.classNumber, body);
         RunSteps(steps, 0, header.messageNumber);
         if (header.classNumber == 275)
@@ -806,12 +823,9 @@ private:
         frames_.clear();
         uint16_t n = 0;
         const bool invalid = ComposeCycle(n);
-        if (!WriteData(frames_)) {
-            Say("data could not send cycle " + std::to_string(n));
+        if (!WriteData(frames_, "CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
+                                    + std::to_string(frames_.size() - kFrameHeader)))
             return false;
-        }
-        Say("data sent CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
-            + std::to_string(frames_.size() - kFrameHeader));
         // A driver that found a cycle invalid streams no more until it is started again, unless the
         // script has it stream on.
         if (invalid && !script_.streamAfterInvalid)
@@ -819,41 +833,81 @@ private:
         return true;
     }
 
-    // Bytes on the data connection, behind the rest of a split cycle while that is held back.
-    bool WriteData(const std::string& bytes)
+    // Bytes on the data connection, in the order they were composed: behind the cycles reserved
+    // for earlier nextCycles that their steps have not sent yet. The line (what was sent, when it
+    // is not empty) is said once the bytes are written; false when they could not be.
+    bool WriteData(const std::string& bytes, const std::string& line = "")
     {
-        if (!held_.empty()) {
-            held_ += bytes;
+        if (!dataQueue_.empty()) {
+            dataQueue_.push_back(DataSlot {bytes, line, true, 0});
             return true;
         }
-        return WriteAll(data_, bytes);
+        return WriteNow(bytes, line);
     }
 
-    // The next cycle in two pieces: the first half at once, the rest the milliseconds later, with
-    // whatever the data connection was to carry meanwhile behind it.
-    void SendSplitCycle(uint32_t delayMs)
+    bool WriteNow(const std::string& bytes, const std::string& line)
     {
-        if (data_ < 0 || !held_.empty()) {
-            Say("data no connection for a split cycle");
+        const bool sent = data_ >= 0 && WriteAll(data_, bytes);
+        if (!line.empty())
+            Say(std::string(sent ? "data sent " : "data could not send ") + line);
+        return sent;
+    }
+
+    // A place on the data connection for bytes that a later step sends: nothing written after it
+    // goes out before it. Its number for Release.
+    uint64_t Reserve(const std::string& bytes, const std::string& line)
+    {
+        dataQueue_.push_back(DataSlot {bytes, line, false, ++lastSlot_});
+        return lastSlot_;
+    }
+
+    // Lets the reserved bytes go, and with them what waits behind them.
+    void Release(uint64_t slot)
+    {
+        for (DataSlot& waiting : dataQueue_)
+            if (waiting.slot == slot)
+                waiting.released = true;
+        while (!dataQueue_.empty() && dataQueue_.front().released) {
+            const DataSlot front = std::move(dataQueue_.front());
+            dataQueue_.pop_front();
+            WriteNow(front.bytes, front.line);
+        }
+    }
+
+    // The cycle of a nextCycle whose steps send it, composed (and numbered) when the command
+    // comes and reserved on the data connection: whole, or in two pieces for a split cycle.
+    void ReserveCycle(uint16_t command, bool split)
+    {
+        if (data_ < 0) {
+            Say("data no connection for a cycle");
             return;
         }
         frames_.clear();
         uint16_t n = 0;
         ComposeCycle(n);
-        const std::size_t half = frames_.size() / 2;
-        if (!WriteAll(data_, frames_.substr(0, half))) {
-            Say("data could not send cycle " + std::to_string(n));
+        const std::string name = "CycleData cycle " + std::to_string(n);
+        if (!split) {
+            const uint64_t whole = Reserve(frames_, name + " bytes " + std::to_string(frames_.size() - kFrameHeader));
+            reservedCycles_[command] = {whole, whole};
             return;
         }
-        held_ = frames_.substr(half);
-        Say("data sent CycleData cycle " + std::to_string(n) + " first " + std::to_string(half) + " bytes");
-        Schedule(static_cast<int>(delayMs), [this, n] {
-            const std::string rest = std::move(held_);
-            held_.clear();
-            const bool sent = data_ >= 0 && WriteAll(data_, rest);
-            Say(std::string(sent ? "data sent the rest of cycle " : "data could not send the rest of cycle ")
-                + std::to_string(n) + " and what followed, " + std::to_string(rest.size()) + " bytes");
-        });
+        const std::size_t half = frames_.size() / 2;
+        const uint64_t first = Reserve(frames_.substr(0, half), name + " first " + std::to_string(half) + " bytes");
+        reservedCycles_[command] = {first, Reserve(frames_.substr(half), "the rest of cycle " + std::to_string(n))};
+    }
+
+    // The steps' Cycle and SplitCycle: the first piece now, the rest of a split cycle the
+    // milliseconds later.
+    void SendReservedCycle(uint16_t command, bool split, uint32_t delayMs)
+    {
+        const auto found = reservedCycles_.find(command);
+        if (found == reservedCycles_.end())
+            return;
+        const std::pair<uint64_t, uint64_t> slots = found->second;
+        reservedCycles_.erase(found);
+        Release(slots.first);
+        if (split)
+            Schedule(static_cast<int>(delayMs), [this, slots] { Release(slots.second); });
     }
 
     // The script's burst: the cycles follow one another as fast as the data connection takes
@@ -1011,10 +1065,8 @@ private:
                 SendOnCommand(kAcknowledgement, replyTo, "xy", "acknowledgement with a body");
                 break;
             case DriverStep::Cycle:
-                SendCycle();
-                break;
             case DriverStep::SplitCycle:
-                SendSplitCycle(step.value);
+                SendReservedCycle(command, step.kind == DriverStep::SplitCycle, step.value);
                 break;
             case DriverStep::OtherReply:
                 SendOnCommand(kAcknowledgement, static_cast<uint16_t>(command == 0xFFFF ? 1 : command + 1), "",
@@ -1116,8 +1168,17 @@ private:
     uint16_t dataNumber_ = 1;
     // The frames of the cycles about to be written, and their layout: reused for every cycle.
     std::string frames_;
-    // The rest of a split cycle, and what follows it, while they are held back.
-    std::string held_;
+    // What waits to go out on the data connection behind a reserved cycle, in order.
+    struct DataSlot {
+        std::string bytes;
+        std::string line;
+        bool released;
+        uint64_t slot;
+    };
+    std::deque<DataSlot> dataQueue_;
+    uint64_t lastSlot_ = 0;
+    // The first and the last slot of the cycle reserved for each nextCycle (by its message number).
+    std::map<uint16_t, std::pair<uint64_t, uint64_t>> reservedCycles_;
     CycleLayout streamLayout_;
     // The total length that the header of the cycle composed last states in place of its own
     // (0: its own).

@@ -15,7 +15,8 @@
 //     284 naming that message, and numberOfBufferedCycles (299) to 286;
 //   - its data connection (TCP port 50011) carries the cycles (measuring_driver_cycles.h) in
 //     the layout of the last InitialiseDriver (271): one CycleData (295) per nextCycle (279),
-//     sent before the command is answered unless its steps send it; after startStream (275) one
+//     sent before the command is answered unless its steps send it (or refuse the command with an
+//     Error: then none); after startStream (275) one
 //     per cycle period (or a burst) until stopStream (276) or an invalid cycle (unless told to
 //     stream on); and, for getBufferedCycleData (287), one cycleDataBuffer (300) per controller
 //     of the cycles it buffered.
@@ -78,9 +79,10 @@ struct DriverStep {
         Close,            // "close": the connection is closed
         ClearReceiveBuffer,  // "clear:K": K cycles on the data connection, then clearReceiveBuffer
                              // (296) naming the last of them
-        Cycle,            // "cycle": the cycle a nextCycle asks for, here instead of before the steps
-        SplitCycle,       // "splitcycle:MS": the same in two pieces, the second MS milliseconds later;
-                          // what the data connection carries meanwhile follows it
+        Cycle,            // "cycle": the cycle a nextCycle asks for, here instead of before the steps;
+                          // numbered when the command comes, and nothing on the data connection
+                          // goes out before it
+        SplitCycle,       // "splitcycle:MS": the same in two pieces, the second MS milliseconds later
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;

@@ -32,6 +32,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,109 @@ TEST(CycleStream, APollHandsOutTheCycleSentForIt)
             ASSERT_GT(sent, 0) << "poll " << poll << ": no cycle sent";
             if (result == 0) {
                 EXPECT_EQ(CycleNumber(proxy), sent) << "poll " << poll << ": the driver sent cycle " << sent;
+            }
+            if (!scripted) {
+                EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
+            }
+        }
+    }
+}
+
+// Against a driver that sends every polled cycle later than the data connection's wait, polls
+// asked back to back never hand out another poll's cycle: the cycles that the driver still owes
+// earlier polls come first, and are dropped as they come. A poll may fail; none is paired off.
+TEST(CycleStream, PollsBackToBackAgainstADriverLaterThanTheDataWaitArePairedRight)
+{
+    Registered registered({"--on", "279=ack,late:150,cycle"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10));
+    constexpr int kPolls = 8;
+    std::vector<int> results;
+    for (int poll = 1; poll <= kPolls; ++poll) {
+        ClearErrors();
+        results.push_back(proxy.NextCycle());
+        // One cycle per nextCycle, each the same time after it: the driver's n-th is the n-th poll's.
+        if (results.back() == 0) {
+            EXPECT_EQ(CycleNumber(proxy), poll) << "poll " << poll;
+        }
+    }
+    for (int poll = 1; poll <= kPolls; ++poll)
+        EXPECT_EQ(SentCycle(registered.driver.WaitForLine("data sent CycleData cycle ")), poll);
+    EXPECT_EQ(Reported(registered, "command received 279"), static_cast<std::size_t>(kPolls))
+        << testing::PrintToString(results);
+}
+
+// Polls over seeded schedules of the driver's timing. Each nextCycle is answered at once with
+// its cycle before the answer; or its answer does not parse, or comes past the proxy's wait
+// (the test's clock runs ahead through that poll), with the cycle before it or after it; or its
+// cycle comes after the answer, within the data connection's wait of 100 ms or past it; or the
+// driver refuses it (an Error, and no cycle). The next poll asks at once or a little later. The driver numbers its cycles and sends
+// them in the order it was asked. However the polls fail, none hands out a cycle the driver
+// sent for another; and once the late cycles have come, the polls succeed again.
+TEST(CycleStream, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
+{
+    struct Kind {
+        const char* steps;  // "" for the driver's default
+        bool clockRunsAhead;
+        bool refused;
+    };
+    const Kind kinds[] = {
+        {"", false, false},
+        {"", false, false},
+        {"", false, false},
+        {"ack:body", false, false},
+        {"ack:body,late:150,cycle", false, false},
+        {"late:400,ack", true, false},
+        {"late:300,ack,cycle", true, false},
+        {"ack,late:30,cycle", false, false},
+        {"ack,late:80,cycle", false, false},
+        {"ack,late:150,cycle", false, false},
+        {"ack,late:250,cycle", false, false},
+        {"error:27901=refused", false, true},
+    };
+    const int pausesMs[] = {0, 0, 50, 150};
+    constexpr int kPolls = 20;
+    constexpr int kPollsAfter = 3;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        std::vector<const Kind*> schedule;
+        std::vector<int> pauses;
+        std::vector<std::string> options;
+        std::string described;
+        for (int poll = 1; poll <= kPolls; ++poll) {
+            schedule.push_back(&kinds[random() % std::size(kinds)]);
+            pauses.push_back(pausesMs[random() % std::size(pausesMs)]);
+            if (*schedule.back()->steps != '\0')
+                options.insert(options.end(), {"--on", "279#" + std::to_string(poll) + "=" + schedule.back()->steps});
+            described += " " + std::to_string(pauses.back()) + "ms/"
+                         + (*schedule.back()->steps ? schedule.back()->steps : "default")
+                         + (schedule.back()->clockRunsAhead ? "(clock)" : "");
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + described);
+        RunningAheadClock clock;
+        Registered registered(options, &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        int numbered = 0;  // the driver numbers each cycle when the nextCycle comes
+        for (int poll = 1; poll <= kPolls + kPollsAfter; ++poll) {
+            const bool scripted = poll <= kPolls;
+            const Kind& kind = scripted ? *schedule[poll - 1] : kinds[0];
+            if (scripted) {
+                KSleep(pauses[poll - 1]);
+            } else if (poll == kPolls + 1) {
+                // Until the late cycles have come: the driver sends them in order.
+                ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + std::to_string(numbered) + " "),
+                          "");
+            }
+            clock.ahead = kind.clockRunsAhead;
+            ClearErrors();
+            const int result = proxy.NextCycle();
+            clock.ahead = false;
+            const std::vector<int> codes = ErrorCodes();
+            if (!kind.refused)
+                ++numbered;
+            if (result == 0) {
+                EXPECT_EQ(CycleNumber(proxy), numbered) << "poll " << poll << ": the driver sent cycle " << numbered;
             }
             if (!scripted) {
                 EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
