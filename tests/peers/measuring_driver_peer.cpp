@@ -437,10 +437,22 @@ bool SendsMessage(DriverStep::Kind kind)
     case DriverStep::BufferSize:
     case DriverStep::BufferedCycles:
     case DriverStep::ClearReceiveBuffer:
+    case DriverStep::Notice:
         return true;
     default:
         return false;
     }
+}
+
+// The step whose message answers the command: the last one that sends a message; the size of
+// the list when none does.
+std::size_t AnsweringStep(const std::vector<DriverStep>& steps)
+{
+    std::size_t answering = steps.size();
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (SendsMessage(steps[i].kind))
+            answering = i;
+    return answering;
 }
 
 class MeasuringDriver {
@@ -715,19 +727,25 @@ private:
             + std::to_string(header.messageNumber) + " reply-to " + std::to_string(header.replyTo) + " body "
             + Hex(body) + ": " + DescribeCommand(header.classNumber, body, devicesNumber_, header.replyTo));
         const auto steps = std::make_shared<std::vector<DriverStep>>(StepsFor(header.classNumber));
-        // A nextCycle's cycle goes out before its answer, unless the steps send it themselves or
-        // refuse the command (an Error).
+        // A nextCycle's cycle goes out before its answer, unless the steps send it themselves,
+        // refuse the command (an Error answers it) or lose it (numbered, never sent).
         const auto stepsHold = [&steps](std::initializer_list<DriverStep::Kind> kinds) {
             return std::any_of(steps->begin(), steps->end(), [kinds](const DriverStep& step) {
                 return std::find(kinds.begin(), kinds.end(), step.kind) != kinds.end();
             });
         };
+        const std::size_t answering = AnsweringStep(*steps);
+        const bool refused = answering < steps->size()
+                             && ((*steps)[answering].kind == DriverStep::Error
+                                 || (*steps)[answering].kind == DriverStep::ErrorText);
         if (header.classNumber != 279)
             BeforeAnswer(header.classNumber, body);
-        else if (stepsHold({DriverStep::Error, DriverStep::ErrorText}))
+        else if (refused)
             Say("data no cycle for a refused nextCycle");
         else if (stepsHold({DriverStep::Cycle, DriverStep::SplitCycle}))
             ReserveCycle(header.messageNumber, stepsHold({DriverStep::SplitCycle}));
+        else if (stepsHold({DriverStep::LostCycle}))
+            Say("data lost cycle " + std::to_string(++cycleNumber_));
         else
             BeforeAnswer(header.classNumber, body);
         RunSteps(steps, 0, header.messageNumber);
@@ -1040,10 +1058,7 @@ private:
     // connection only.
     void RunSteps(const std::shared_ptr<std::vector<DriverStep>>& steps, std::size_t index, uint16_t command)
     {
-        std::size_t answering = steps->size();
-        for (std::size_t i = 0; i < steps->size(); ++i)
-            if (SendsMessage((*steps)[i].kind))
-                answering = i;
+        const std::size_t answering = AnsweringStep(*steps);
         for (; index < steps->size() && command_ >= 0; ++index) {
             const DriverStep& step = (*steps)[index];
             const uint16_t replyTo = index == answering ? command : 0;
@@ -1057,6 +1072,7 @@ private:
                 return;
             }
             case DriverStep::Silent:
+            case DriverStep::LostCycle:
                 break;
             case DriverStep::Acknowledge:
                 SendOnCommand(kAcknowledgement, replyTo, "", "acknowledgement");
@@ -1108,10 +1124,16 @@ private:
                               "numberOfBufferedCycles " + std::to_string(step.value));
                 break;
             case DriverStep::ClearReceiveBuffer:
+            case DriverStep::Cycles:
                 for (uint32_t i = 0; i < step.value; ++i)
                     SendCycle();
-                SendOnCommand(kClearReceiveBuffer, replyTo, U16(cycleNumber_),
-                              "clearReceiveBuffer cycle " + std::to_string(cycleNumber_));
+                if (step.kind == DriverStep::ClearReceiveBuffer)
+                    SendOnCommand(kClearReceiveBuffer, replyTo, U16(cycleNumber_),
+                                  "clearReceiveBuffer cycle " + std::to_string(cycleNumber_));
+                break;
+            case DriverStep::Notice:
+                SendOnCommand(kClearReceiveBuffer, replyTo, U16(step.value),
+                              "clearReceiveBuffer cycle " + std::to_string(step.value));
                 break;
             case DriverStep::Reset: {
                 const linger abort {1, 0};
@@ -1218,6 +1240,8 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"buffered", DriverStep::BufferedCycles, true}, {"reset", DriverStep::Reset, false},
         {"close", DriverStep::Close, false},          {"clear", DriverStep::ClearReceiveBuffer, true},
         {"cycle", DriverStep::Cycle, false},          {"splitcycle", DriverStep::SplitCycle, true},
+        {"cycles", DriverStep::Cycles, true},         {"notice", DriverStep::Notice, true},
+        {"lost", DriverStep::LostCycle, false},
     };
     steps.clear();
     std::istringstream list(text);

@@ -16,7 +16,7 @@
 //   - its data connection (TCP port 50011) carries the cycles (measuring_driver_cycles.h) in
 //     the layout of the last InitialiseDriver (271): one CycleData (295) per nextCycle (279),
 //     sent before the command is answered unless its steps send it (or refuse the command with an
-//     Error: then none); after startStream (275) one
+//     Error that answers it, or lose the cycle: then none); after startStream (275) one
 //     per cycle period (or a burst) until stopStream (276) or an invalid cycle (unless told to
 //     stream on); and, for getBufferedCycleData (287), one cycleDataBuffer (300) per controller
 //     of the cycles it buffered.
@@ -83,6 +83,9 @@ struct DriverStep {
                           // numbered when the command comes, and nothing on the data connection
                           // goes out before it
         SplitCycle,       // "splitcycle:MS": the same in two pieces, the second MS milliseconds later
+        Cycles,           // "cycles:K": K cycles more on the data connection, which nothing asked for
+        Notice,           // "notice:N": clearReceiveBuffer (296) naming cycle N
+        LostCycle,        // "lost": the nextCycle's cycle is numbered and never sent
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;

@@ -390,6 +390,31 @@ TEST(OrvaneAPI, APollHandsOutTheCycleSentForIt)
     }
 }
 
+// A cycle that the driver lost leaves the polls out of step: five in a row fail, and the data
+// connection is given up. Every later NextCycle fails at once, with the lost connection's code
+// as the last error, and asks the driver for nothing, until the application registers again;
+// the first poll after that hands out the cycle sent for it.
+TEST(OrvaneAPI, PollsOutOfStepFailAsALostConnectionUntilRegisteredAgain)
+{
+    Measuring measuring({"--on", "279#2=ack,lost"});
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    for (int poll = 2; poll <= 6; ++poll)
+        EXPECT_EQ(api.NextCycle(), 1) << "poll " << poll << " took cycle " << CycleNumber(api);
+    for (int poll = 7; poll <= 8; ++poll) {
+        EXPECT_EQ(api.NextCycle(), 1) << "poll " << poll;
+        // EBADF: the descriptor of the data connection is closed.
+        EXPECT_EQ(api.GetLastErrorCode(), 4001) << "poll " << poll << ": " << LastError(api);
+    }
+    EXPECT_EQ(measuring.Received("279"), 6u) << "the driver was asked over a data connection given up";
+
+    ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    // The driver numbered a cycle for each of the six polls before.
+    EXPECT_EQ(CycleNumber(api), 7);
+}
+
 TEST(OrvaneAPI, AStreamThisApplicationStartsAndStops)
 {
     Measuring measuring;
