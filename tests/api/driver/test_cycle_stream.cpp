@@ -107,15 +107,7 @@ public:
 // that a wait runs out without being waited out. It stays ahead by what it ran.
 class RunningAheadClock : public KClock {
 public:
-    KMillisecondStamp Now() const override
-    {
-        const KMillisecondStamp now = KClock::System().Now();
-        const long long ms = now.seconds * 1000LL + now.milliseconds + aheadMs_;
-        KMillisecondStamp stamp;
-        stamp.seconds = static_cast<int32_t>(ms / 1000);
-        stamp.milliseconds = static_cast<uint16_t>(ms % 1000);
-        return stamp;
-    }
+    KMillisecondStamp Now() const override { return ShiftedStamp(KClock::System().Now(), aheadMs_); }
     void Sleep(int milliseconds) const override
     {
         if (ahead)
