@@ -88,6 +88,7 @@ int KMessageDriver2DriverProxy_CycleData::Encode(KMessageWriter& writer) const
 
 int KMessageDriver2DriverProxy_CycleData::Decode(KMessageReader& reader)
 {
+    hasCycleNumber_ = false;
     uint8_t invalid = 0;
     uint16_t n = 0;
     uint16_t flags = 0;
@@ -106,6 +107,11 @@ int KMessageDriver2DriverProxy_CycleData::Decode(KMessageReader& reader)
         reader.ReadU16(masks[i]);
     if (reader.Failed())
         return K_CASCADE_ERROR(kErrorDecode);
+    // Every kind of controller cycle begins with its number: it is read here whether or not
+    // there is an object to decode the cycle into.
+    KMessageRecord<2> number;
+    hasCycleNumber_ = n > 0 && reader.Remaining() >= 2 && reader.PeekRecord(number);
+    cycleNumber_ = number.U16(0);
 
     invalid_ = invalid;
     numberOfControllers_ = n;
@@ -120,7 +126,10 @@ int KMessageDriver2DriverProxy_CycleData::Decode(KMessageReader& reader)
 
 int KMessageDriver2DriverProxy_CycleData::ReactToEvent(KT850DriverProxy* proxy)
 {
-    proxy->SetDataInvalid(invalid_ != 0);
+    // The mark is only ever raised here: a valid cycle that follows an invalid one, in the batch
+    // a stream left waiting, does not make the data valid again. What clears it is the proxy's.
+    if (invalid_ != 0)
+        proxy->SetDataInvalid(true);
     uint16_t count = static_cast<uint16_t>(proxy->GetReceivedCycleCount() + 1);
     if (count > (proxy->GetAcknowledgeWindow() >> 3)) {
         KMessageDriverProxy2Driver_CycleDataReceived notice(count, proxy->GetServerID());

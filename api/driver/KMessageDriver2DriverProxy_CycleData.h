@@ -40,6 +40,10 @@ public:
     uint16_t GetRequestedData() const { return requestedData_; }
     uint16_t GetCameraMask(int controller) const;
     const KControllerCycleParts& GetParts(int controller) const { return parts_[controller]; }
+    // The number of controller 0's cycle in the body decoded last, if it had one: also of a
+    // message that has no objects to decode into, which the proxy drops.
+    bool HasCycleNumber() const { return hasCycleNumber_; }
+    uint16_t GetCycleNumber() const { return cycleNumber_; }
 
     uint16_t BodyLength() const override;
     // The body length of a cycle laid out for this many markers (KControllerCycleParts::
@@ -53,7 +57,8 @@ public:
     // contents.
     int Decode(KMessageReader& reader) override;
 
-    // The proxy takes the invalid flag and counts the cycle; once the count exceeds an eighth
+    // An invalid flag marks the proxy's data invalid (a valid cycle leaves the mark as it is),
+    // and the proxy counts the cycle; once the count exceeds an eighth
     // of its acknowledge window, it tells the driver how many arrived and starts again at 0.
     // 0, or 29500 when that notice could not be sent (the count then stays).
     using KMessage::ReactToEvent;
@@ -65,6 +70,8 @@ private:
     uint16_t requestedData_ = 0;
     std::array<uint16_t, kMaximumControllers> cameraMasks_ {};
     std::array<KControllerCycleParts, kMaximumControllers> parts_ {};
+    bool hasCycleNumber_ = false;
+    uint16_t cycleNumber_ = 0;
 };
 
 #endif

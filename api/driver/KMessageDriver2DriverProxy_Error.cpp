@@ -1,6 +1,7 @@
 #include "api/driver/KMessageDriver2DriverProxy_Error.h"
 
 #include "api/driver/KDriverMessageErrorText.h"
+#include "api/driver/KT850DriverProxy.h"
 #include "error/KErrorHandler.h"
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
@@ -29,8 +30,9 @@ KMessageDriver2DriverProxy_Error::KMessageDriver2DriverProxy_Error(const std::st
 {
 }
 
-int KMessageDriver2DriverProxy_Error::ReactToEvent(KT850DriverProxy*)
+int KMessageDriver2DriverProxy_Error::ReactToEvent(KT850DriverProxy* proxy)
 {
+    proxy->SetRefusedCommand(GetReplyToNumber());
     // Without a separator the text names no entry and would leave whatever tree was there
     // before under the driver's failure.
     if (text_.find(kEntrySeparator) == std::string::npos)

@@ -28,8 +28,12 @@ KMessageDriver2DriverProxy_clearReceiveBuffer::KMessageDriver2DriverProxy_clearR
 
 int KMessageDriver2DriverProxy_clearReceiveBuffer::ReactToEvent(KT850DriverProxy* proxy)
 {
-    // The object is looked up after every read: reading never keeps a stale one.
-    for (const KCycleData* cycle = proxy->GetCycleObject(0); cycle && cycle->GetCycleNumber() != value_;
+    // The object is looked up after every read: reading never keeps a stale one. The notice
+    // comes on another connection than the cycles: a poll may have dropped the cycle it names,
+    // or read past it, before it came. Then nothing is left to read, and reading on would take
+    // a later poll's cycle or wait for one that never comes.
+    for (const KCycleData* cycle = proxy->GetCycleObject(0);
+         cycle && cycle->GetCycleNumber() != value_ && !proxy->HasTakenCycle(value_);
          cycle = proxy->GetCycleObject(0)) {
         if (proxy->ReadCycleData() != 0)
             return K_CASCADE_ERROR(kErrorReactToEvent);

@@ -119,6 +119,8 @@ constexpr int32_t kDataWaitMicroseconds = 100000;
 constexpr int kConnectionPauseMilliseconds = 100;
 constexpr int kServerIDPollMilliseconds = 1;
 constexpr int kMaximumDiscardedCycles = 10000;
+// Polls in a row that may end with cycles still owed before the data connection is given up.
+constexpr uint32_t kUnansweredPolls = 5;
 // The longest a streamed cycle waits for a look at the command connection. No time of the
 // driver's protocol: it is read from the system clock, not the proxy's.
 constexpr int kCommandLookMilliseconds = 1;
@@ -188,7 +190,7 @@ int KT850DriverProxy::ReactToAllPendingEvents()
     if (commandHandler_->ReactToAllPendingEvents() != 0) {
         // A driver that reset the connection streams nothing any more.
         if (KErrorHandler::GetInstance()->GetRootErrorCode() == kConnectionReset)
-            streamState_ = false;
+            SetStreamState(false);
         return K_CASCADE_ERROR(kErrorReactToAllPendingEvents);
     }
     return 0;
@@ -267,7 +269,19 @@ void KT850DriverProxy::SetDataInvalid(bool invalid)
 {
     dataInvalid_ = invalid;
     if (invalid)
-        streamState_ = false;
+        SetStreamState(false);
+}
+
+void KT850DriverProxy::SetStreamState(bool streaming)
+{
+    streamState_ = streaming;
+    // However the stream state ends, the cycles that follow are polled: with the wait the
+    // stream of the newest cycles replaced, not with its wait of nothing, which would fail
+    // every poll whose cycle comes after the driver's answer.
+    if (!streaming && pollWaitHeld_) {
+        pollWaitHeld_ = false;
+        SetDataWaitTimeOut(pollWaitSeconds_, pollWaitMicroseconds_);
+    }
 }
 
 namespace {
@@ -426,6 +440,8 @@ int KT850DriverProxy::InitialiseDriver(const KT850CycleSettings* cycleSettings,
                                                              + std::to_string(kLargestCycleData));
 
     ReleaseCycleObjects();
+    // New objects, and cycles of a new layout, which the driver may number anew.
+    cycleTaken_ = false;
     bool camera = false;
     for (int i = 0; i < controllers; ++i)
         camera = MakeCycleObjects(i) || camera;
@@ -534,26 +550,69 @@ int KT850DriverProxy::NextCycleOne()
     // Without objects to decode into nothing is asked of the driver.
     if (!cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorNoCycleData);
-    // A data connection that is gone brings no cycle: the driver is not asked for one it cannot
-    // deliver, and the read fails at once with the lost connection's code, which no answer of
-    // the driver's, late or refusing, stands in for.
-    const bool dataLost = !dataConnection_ || dataConnection_->IsConnectionLost();
-    if ((bufferedMode_ || !streamState_) && !dataLost) {
-        KMessageDriverProxy2Driver_nextCycle command(serverID_);
-        if (command.GenerateEvent(this) != 0) {
-            streamState_ = false;
-            return K_CASCADE_ERROR(kErrorNextCycleOne);
-        }
-    }
-    if (ReadCycleData() != 0) {
-        streamState_ = false;
+    const bool asking = bufferedMode_ || !streamState_;
+    if ((asking ? PollCycle() : ReadCycleData()) != 0) {
+        SetStreamState(false);
         return K_CASCADE_ERROR(kErrorNextCycleOne);
     }
     if (dataInvalid_) {
-        streamState_ = false;
+        SetStreamState(false);
         return K_ROOT_ERROR(kErrorInvalidDataCycle);
     }
     return 0;
+}
+
+int KT850DriverProxy::PollCycle()
+{
+    // A cycle that waits before the driver is asked was sent for an earlier poll whose wait ran
+    // out: it is not the one asked for now, and handed out it would put this poll and every
+    // later one a cycle behind.
+    DiscardWaitingCycles();
+    // A data connection that is gone brings no cycle: the driver is not asked for one it cannot
+    // deliver, and the read fails at once with the lost connection's code, which no answer of
+    // the driver's, late or refusing, stands in for.
+    if (!dataConnection_ || dataConnection_->IsConnectionLost())
+        return ReadCycleData();
+    const int result = AskForCycle();
+    // A cycle owed that never comes (the driver lost it) would have every later poll drop its
+    // own cycle in its place and fail, for good. Order cannot tell a lost cycle from a late
+    // one, so the count is never lowered on a guess: polls in a row that end with cycles still
+    // owed give the data connection up instead, and from then on every cycle fails at once with
+    // the lost connection's code until the application registers again, which starts a fresh
+    // connection that owes nothing.
+    unansweredPolls_ = owedCycles_ > 0 ? unansweredPolls_ + 1 : 0;
+    if (unansweredPolls_ >= kUnansweredPolls)
+        dataConnection_->Close();
+    return result;
+}
+
+int KT850DriverProxy::AskForCycle()
+{
+    KMessageDriverProxy2Driver_nextCycle command(serverID_);
+    refusedCommand_ = 0;
+    const int asked = command.GenerateEvent(this);
+    if (asked != 0) {
+        // A nextCycle that went out may bring its cycle still: its answer may have come too
+        // late or not parsed, after the cycle or before it. Only one that never went out (it
+        // failed on what came before it, and has no message number), or that an Error reply
+        // to it refused, owes nothing.
+        const uint16_t sent = command.GetMessageNumber();
+        if (sent != 0 && sent != refusedCommand_)
+            ++owedCycles_;
+        return asked;
+    }
+    // The driver sends its cycles in the order it was asked: those it still owes earlier polls
+    // come before this one's.
+    const int dropped = DropOwedCycles();
+    if (dropped != 0) {
+        ++owedCycles_;
+        return dropped;
+    }
+    const int read = ReadCycleData();
+    // Acknowledged, and nothing came within the wait: the cycle is owed.
+    if (read != 0 && KErrorHandler::GetInstance()->GetRootErrorCode() == KNetObject::kErrorNoIncomingData)
+        ++owedCycles_;
+    return read;
 }
 
 int KT850DriverProxy::NextCycleAll()
@@ -565,12 +624,14 @@ int KT850DriverProxy::NextCycleAll()
     if (!cycleObjects_[0] || !cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorNoCycleData);
     const uint16_t before = cycleObjects_[0]->GetCycleNumber();
-    while (ReadCycleData() == 0) {
+    // An invalid cycle ends the stream state, and with it the stream's wait of nothing: what
+    // follows it is not read, with the wait of a poll, and would not be handed out.
+    while (ReadCycleData() == 0 && streamState_) {
     }
-    if (KErrorHandler::GetInstance()->GetRootErrorCode() != KNetObject::kErrorNoIncomingData)
-        return K_CASCADE_ERROR(kErrorNextCycleAll);
     if (dataInvalid_)
         return K_ROOT_ERROR(kErrorInvalidDataCycle);
+    if (KErrorHandler::GetInstance()->GetRootErrorCode() != KNetObject::kErrorNoIncomingData)
+        return K_CASCADE_ERROR(kErrorNextCycleAll);
     if (cycleObjects_[0]->GetCycleNumber() == before && userCycleSettings_)
         GetClock().Sleep(static_cast<int>(userCycleSettings_->GetCyclePeriod() / 10000u));
     return 0;
@@ -588,6 +649,8 @@ int KT850DriverProxy::ReadCycleData()
         if (result == 0)
             return K_ROOT_ERROR(kErrorReadCycleData);
     }
+    if (result == 0)
+        NoteCycleTaken(*cycleReceiveTemplate_);
     if (result != 0 || cycleReceiveTemplate_->ReactToEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorReadCycleData);
     SetStatus(2);
@@ -596,22 +659,67 @@ int KT850DriverProxy::ReadCycleData()
     return 0;
 }
 
+int KT850DriverProxy::DropOwedCycles()
+{
+    for (; owedCycles_ > 0; --owedCycles_) {
+        bool taken = false;
+        const int result = DropDataMessage(taken);
+        if (!taken)
+            return result != 0 ? result : static_cast<int>(KNetObject::kErrorNoIncomingData);
+    }
+    return 0;
+}
+
+int KT850DriverProxy::DropDataMessage(bool& taken)
+{
+    // A message that was taken counts, whether it decoded or not.
+    KMessage* received = nullptr;
+    const int result = dataConnection_->Receive(received);
+    taken = received != nullptr;
+    if (const auto* cycle = dynamic_cast<const KMessageDriver2DriverProxy_CycleData*>(received))
+        NoteCycleTaken(*cycle);
+    delete received;
+    return result;
+}
+
+void KT850DriverProxy::NoteCycleTaken(const KMessageDriver2DriverProxy_CycleData& cycle)
+{
+    if (!cycle.HasCycleNumber())
+        return;
+    lastCycleTaken_ = cycle.GetCycleNumber();
+    cycleTaken_ = true;
+}
+
+bool KT850DriverProxy::HasTakenCycle(uint16_t number) const
+{
+    // The driver numbers its cycles upwards, modulo 16 bits.
+    return cycleTaken_ && static_cast<int16_t>(static_cast<uint16_t>(lastCycleTaken_ - number)) >= 0;
+}
+
 void KT850DriverProxy::DiscardWaitingCycles()
 {
     if (!dataConnection_)
         return;
-    // Only what has come already: the connection's wait is suspended meanwhile.
+    // Only what has come already: the connection's wait is suspended meanwhile. A cycle that
+    // has begun to arrive is the exception: its rest is waited for, up to the receive time-out
+    // (then the connection is out of step and closed), as left behind it would be taken later
+    // for a new one.
     const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
     const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
-    dataConnection_->SetWaitTimeOut(0, 0);
+    const uint32_t restMilliseconds = dataConnection_->GetReceiveTimeout();
     // Bounded, so that a driver that keeps streaming cannot hold the caller here.
     for (int taken = 0; taken < kMaximumDiscardedCycles; ++taken) {
-        // A message that was taken counts, whether it decoded or not; the loop ends when
-        // nothing more is there.
-        KMessage* received = nullptr;
-        dataConnection_->Receive(received);
-        delete received;
-        if (received == nullptr)
+        if (dataConnection_->HasUnreadBytes())
+            dataConnection_->SetWaitTimeOut(static_cast<int32_t>(restMilliseconds / 1000),
+                                            static_cast<int32_t>(restMilliseconds % 1000) * 1000);
+        else
+            dataConnection_->SetWaitTimeOut(0, 0);
+        // The loop ends when nothing more is there, not even the beginning of one.
+        bool dropped = false;
+        DropDataMessage(dropped);
+        if (dropped && owedCycles_ > 0)
+            --owedCycles_;
+        if (!dropped && (!dataConnection_->HasUnreadBytes() || dataConnection_->IsConnectionLost()))
             break;
     }
     dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
@@ -668,6 +776,11 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     GetClock().Sleep(kConnectionPauseMilliseconds);
 
     dataConnection_.reset();
+    // A fresh connection owes nothing and has brought nothing.
+    owedCycles_ = 0;
+    unansweredPolls_ = 0;
+    cycleTaken_ = false;
+    pollWaitHeld_ = false;
     dataConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kDataPort, kBufferSize, kDataMessageLength,
                                                               false, true, 0, kDataWaitMicroseconds,
                                                               kConnectSeconds, 0, kReceiveTimeout, kSendTimeout);
@@ -746,6 +859,7 @@ int KT850DriverProxy::RunCommand(KMessage& command, int code)
 
 void KT850DriverProxy::SetDataWaitTimeOut(int32_t seconds, int32_t microseconds)
 {
+    pollWaitHeld_ = false;
     if (dataConnection_)
         dataConnection_->SetWaitTimeOut(seconds, microseconds);
 }
@@ -804,7 +918,7 @@ int KT850DriverProxy::StopMeasuring()
         return kErrorStopMeasuring;
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStopMeasuring);
-    streamState_ = false;
+    SetStreamState(false);
     return 0;
 }
 
@@ -812,11 +926,20 @@ int KT850DriverProxy::StartStream()
 {
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStartStream);
-    if (!bufferedMode_ && UserModeIsStreamLatest())
-        SetDataWaitTimeOut(0, 0);
+    if (!bufferedMode_ && UserModeIsStreamLatest() && dataConnection_) {
+        // Held for the polls that follow the stream (SetStreamState).
+        if (!pollWaitHeld_) {
+            pollWaitSeconds_ = dataConnection_->GetWaitSeconds();
+            pollWaitMicroseconds_ = dataConnection_->GetWaitMicroseconds();
+            pollWaitHeld_ = true;
+        }
+        dataConnection_->SetWaitTimeOut(0, 0);
+    }
     KMessageDriverProxy2Driver_startStream command(serverID_);
-    if (command.GenerateEvent(this) != 0)
+    if (command.GenerateEvent(this) != 0) {
+        SetStreamState(false);
         return K_CASCADE_ERROR(kErrorStartStream);
+    }
     streamState_ = true;
     return 0;
 }
@@ -825,8 +948,8 @@ int KT850DriverProxy::StopStream()
 {
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStopStream);
+    SetStreamState(false);
     SetDataWaitTimeOut(kMeasuringWaitSeconds, 0);
-    streamState_ = false;
     KMessageDriverProxy2Driver_stopStream command(serverID_);
     if (command.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorStopStream);
@@ -848,7 +971,7 @@ int KT850DriverProxy::Resume()
     if (RunCommand(command, kErrorResume) != 0)
         return kErrorResume;
     dataInvalid_ = false;
-    streamState_ = false;
+    SetStreamState(false);
     DiscardWaitingCycles();
     return 0;
 }

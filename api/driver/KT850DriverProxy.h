@@ -137,7 +137,8 @@ public:
     //                   is no longer allowed, and a buffered download starts a new batch.
     //   StopMeasuring   35307; reacts to what came meanwhile, then the stream state ends.
     //   StartStream     35308; the stream state begins; streaming only the newest cycle
-    //                   without buffering, the data connection waits for nothing.
+    //                   without buffering, the data connection waits for nothing until the
+    //                   stream state ends (SetStreamState).
     //   StopStream      35309; the stream state ends before the command is sent, the data
     //                   connection waits up to 30 s, the cycles the stream left are dropped.
     //   ShutDown        35310; the argument is the driver's, sent as 16 bits.
@@ -248,13 +249,17 @@ public:
     void SetNumberOfBufferedCycles(uint32_t count) { numberOfBufferedCycles_ = count; }
     uint32_t GetStoredNumberOfBufferedCycles() const { return numberOfBufferedCycles_; }
 
-    // Invalid data also ends the stream state.
+    // Invalid data also ends the stream state. A cycle marked invalid sets the mark; only
+    // InitialiseDriver, Initialise, Resume and a Status reply clear it, and until then every
+    // NextCycle fails with 35315.
     void SetDataInvalid(bool invalid);
     bool IsDataInvalid() const { return dataInvalid_; }
 
-    // Whether the driver streams cycles to this proxy.
+    // Whether the driver streams cycles to this proxy. The stream state that ends, however it
+    // ends, gives the data connection back the wait that the stream of the newest cycles
+    // replaced (StopStream and StartMeasuring then set their own).
     bool IsInStreamState() const { return streamState_; }
-    void SetStreamState(bool streaming) { streamState_ = streaming; }
+    void SetStreamState(bool streaming);
 
     // Hands the driver the settings (copied into the user's settings first; either may be
     // null to keep the user's) and makes the objects every cycle is decoded into: per
@@ -272,20 +277,34 @@ public:
     // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
-    // Over a data connection that is lost nothing is asked of the driver: the cycle fails at
-    // once, with the lost connection's code as root.
+    // A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
+    // connection before it goes out is dropped, and so are the cycles the driver acknowledged
+    // earlier polls for and sent after their wait ran out, which come before this one's. Five
+    // polls in a row that end with such cycles still owed close the data connection: the
+    // driver lost one, or it is slower than the wait. Over a data connection that is lost (or
+    // closed so) nothing is asked of the driver: the cycle fails at once, with the lost
+    // connection's code as root, until the application registers again.
     int NextCycleOne();
-    // Every streamed cycle that is waiting, keeping the newest; when none came, a tenth of
-    // the cycle period's sleep and the objects as they were. 0, 35322, or 35315 / 35323 /
-    // 35347 as root.
+    // Every streamed cycle that is waiting, keeping the newest, up to an invalid one; when none
+    // came, a tenth of the cycle period's sleep and the objects as they were. 0, 35322, or
+    // 35315 / 35323 / 35347 as root.
     int NextCycleAll();
 
     // Takes the next cycle from the data connection into the proxy's cycle objects, sets the
     // status word 2 and notifies; 0 or 35314.
     int ReadCycleData();
 
+    // Whether the cycle of that number, or one the driver sent after it, has been taken off
+    // the data connection since the registration or the last InitialiseDriver, read or
+    // dropped: a clearReceiveBuffer that names it has nothing left to read.
+    bool HasTakenCycle(uint16_t number) const;
+
+    // The command that the driver's Error reply answered, as the reply reacts.
+    void SetRefusedCommand(uint16_t number) { refusedCommand_ = number; }
+
     // Takes every message waiting on the data connection and drops it, so that cycles a
-    // stream sent before it stopped are not handed out later as new ones.
+    // stream sent before it stopped, or that came for a poll whose wait ran out, are not handed
+    // out later as new ones; the rest of one that has begun to arrive is waited for.
     void DiscardWaitingCycles();
 
     // The cycle object of a controller and camera 0's records; null before the driver was
@@ -356,6 +375,21 @@ private:
     // Writes the proxy into the archive opened for it and saves the file; 0 or the code.
     int WriteSettingsFile(KArchiveXML& archive);
 
+    // A poll: the waiting cycles dropped, nextCycle, then its cycle read; 0 or the code of the
+    // step that failed. Gives the data connection up after too many polls in a row with
+    // cycles still owed.
+    int PollCycle();
+    // nextCycle and the cycle it brings, counting what the driver still owes; 0 or a code.
+    int AskForCycle();
+    // Drops, as they come within the data connection's wait, the cycles the driver still owes
+    // earlier polls; 0, or the data connection's code when one has not come (it is still owed).
+    int DropOwedCycles();
+    // Takes the next message off the data connection and drops it (taken tells whether one
+    // was); the connection's result.
+    int DropDataMessage(bool& taken);
+    // Notes the number of a cycle taken off the data connection, when it carried one.
+    void NoteCycleTaken(const KMessageDriver2DriverProxy_CycleData& cycle);
+
     // Deletes the cycle objects and everything that refers to them.
     void ReleaseCycleObjects();
     // Makes the objects of controller i; true when its camera 0 is connected.
@@ -391,6 +425,24 @@ private:
     std::array<std::unique_ptr<KT850CyclePixel>, kMaximumControllers> pixels_;
     std::array<std::unique_ptr<KT850CameraTemperature>, kMaximumControllers> temperatures_;
     uint16_t receivedCycleCount_ = 0;
+    // Cycles the driver may still send for nextCycles whose polls took none (their answer did
+    // not come in time or did not parse, or their cycle did not come within the data
+    // connection's wait; not those that never went out, nor those the driver refused with an
+    // Error): they come before the cycle of any later nextCycle. Every cycle dropped settles
+    // one; a new registration starts from none.
+    uint32_t owedCycles_ = 0;
+    // Polls in a row that ended with cycles still owed.
+    uint32_t unansweredPolls_ = 0;
+    // The command the last Error reply answered (0: none since the last nextCycle went out).
+    uint16_t refusedCommand_ = 0;
+    // The number of the last cycle taken off the data connection, if one was.
+    uint16_t lastCycleTaken_ = 0;
+    bool cycleTaken_ = false;
+    // The data connection's wait that a stream of the newest cycles replaced by none, while it
+    // is held for the polls after it.
+    int32_t pollWaitSeconds_ = 0;
+    int32_t pollWaitMicroseconds_ = 0;
+    bool pollWaitHeld_ = false;
     uint16_t acknowledgeWindow_ = kMinimumAcknowledgeWindow;
     bool bufferedMode_ = false;
     bool downloadAllowed_ = false;

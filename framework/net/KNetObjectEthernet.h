@@ -86,6 +86,10 @@ public:
     // without a system call.
     bool HasWholeMessage() const;
 
+    // Whether bytes of a message not yet taken wait in the receive buffer: a whole message, or
+    // the beginning of one whose rest the next receive waits for.
+    bool HasUnreadBytes() const { return writePosition_ > readPosition_; }
+
     // Whether the object holds a socket (a closed one counts).
     bool IsOpen() const override { return GetSocket() != nullptr; }
 

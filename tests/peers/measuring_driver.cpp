@@ -7,9 +7,9 @@
 //                    [--controller SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]]...
 //                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
 //                    [--short-frame-cycle N] [--long-frame-cycle N[:TOTAL]] [--stream-burst N]
-//                    [--batch-fault foreign|index|oversize] [--cycle-markers N]
-//                    [--zero-buffered-cycle N]
-//                    [--on CLASS=STEPS]... [--on-connect STEPS] [--run-for MS]
+//                    [--stream-after-invalid] [--batch-fault foreign|index|oversize]
+//                    [--cycle-markers N] [--zero-buffered-cycle N]
+//                    [--on CLASS[#N]=STEPS]... [--on-connect STEPS] [--run-for MS]
 //
 // It uses the system's group and ports (225.0.0.37:10000, 50010, 50011): run it in the test
 // network (tests/netns/run-in-netns.sh) or on a machine of its own. It runs until it is

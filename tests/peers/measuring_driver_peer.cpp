@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -425,6 +427,7 @@ bool SendsMessage(DriverStep::Kind kind)
 {
     switch (kind) {
     case DriverStep::Acknowledge:
+    case DriverStep::BodyAcknowledge:
     case DriverStep::Error:
     case DriverStep::ErrorText:
     case DriverStep::Devices:
@@ -434,10 +437,22 @@ bool SendsMessage(DriverStep::Kind kind)
     case DriverStep::BufferSize:
     case DriverStep::BufferedCycles:
     case DriverStep::ClearReceiveBuffer:
+    case DriverStep::Notice:
         return true;
     default:
         return false;
     }
+}
+
+// The step whose message answers the command: the last one that sends a message; the size of
+// the list when none does.
+std::size_t AnsweringStep(const std::vector<DriverStep>& steps)
+{
+    std::size_t answering = steps.size();
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (SendsMessage(steps[i].kind))
+            answering = i;
+    return answering;
 }
 
 class MeasuringDriver {
@@ -635,6 +650,13 @@ private:
         command_ = accepted;
         ++generation_;
         commandBuffer_.clear();
+        commandsReceived_.clear();
+        // The old connection's steps will not run: what they reserved goes out now.
+        for (const auto& reserved : reservedCycles_) {
+            Release(reserved.second.first);
+            Release(reserved.second.second);
+        }
+        reservedCycles_.clear();
         commandNumber_ = 1;
         devicesNumber_ = 0;
         Say("command connected from " + Dotted(peer));
@@ -704,13 +726,43 @@ private:
         Say("command received " + std::to_string(header.classNumber) + " " + CommandName(header.classNumber) + " #"
             + std::to_string(header.messageNumber) + " reply-to " + std::to_string(header.replyTo) + " body "
             + Hex(body) + ": " + DescribeCommand(header.classNumber, body, devicesNumber_, header.replyTo));
-        BeforeAnswer(header.classNumber, body);
-        auto found = script_.onCommand.find(header.classNumber);
-        auto steps = std::make_shared<std::vector<DriverStep>>(
-            found != script_.onCommand.end() ? found->second : DefaultSteps(header.classNumber, script_));
+        const auto steps = std::make_shared<std::vector<DriverStep>>(StepsFor(header.classNumber));
+        // A nextCycle's cycle goes out before its answer, unless the steps send it themselves,
+        // refuse the command (an Error answers it) or lose it (numbered, never sent).
+        const auto stepsHold = [&steps](std::initializer_list<DriverStep::Kind> kinds) {
+            return std::any_of(steps->begin(), steps->end(), [kinds](const DriverStep& step) {
+                return std::find(kinds.begin(), kinds.end(), step.kind) != kinds.end();
+            });
+        };
+        const std::size_t answering = AnsweringStep(*steps);
+        const bool refused = answering < steps->size()
+                             && ((*steps)[answering].kind == DriverStep::Error
+                                 || (*steps)[answering].kind == DriverStep::ErrorText);
+        if (header.classNumber != 279)
+            BeforeAnswer(header.classNumber, body);
+        else if (refused)
+            Say("data no cycle for a refused nextCycle");
+        else if (stepsHold({DriverStep::Cycle, DriverStep::SplitCycle}))
+            ReserveCycle(header.messageNumber, stepsHold({DriverStep::SplitCycle}));
+        else if (stepsHold({DriverStep::LostCycle}))
+            Say("data lost cycle " + std::to_string(++cycleNumber_));
+        else
+            BeforeAnswer(header.classNumber, body);
         RunSteps(steps, 0, header.messageNumber);
         if (header.classNumber == 275)
             StartStream();
+    }
+
+    // The script's steps for this command of the class: those of its place among the commands of
+    // its class, else those of the class, else the defaults.
+    std::vector<DriverStep> StepsFor(uint16_t number)
+    {
+        const uint32_t nth = ++commandsReceived_[number];
+        const auto numbered = script_.onNthCommand.find({number, nth});
+        if (numbered != script_.onNthCommand.end())
+            return numbered->second;
+        const auto found = script_.onCommand.find(number);
+        return found != script_.onCommand.end() ? found->second : DefaultSteps(number, script_);
     }
 
     // --- cycles on the data connection ---
@@ -789,16 +841,91 @@ private:
         frames_.clear();
         uint16_t n = 0;
         const bool invalid = ComposeCycle(n);
-        if (!WriteAll(data_, frames_)) {
-            Say("data could not send cycle " + std::to_string(n));
+        if (!WriteData(frames_, "CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
+                                    + std::to_string(frames_.size() - kFrameHeader)))
             return false;
-        }
-        Say("data sent CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
-            + std::to_string(frames_.size() - kFrameHeader));
-        // A driver that found a cycle invalid streams no more until it is started again.
-        if (invalid)
+        // A driver that found a cycle invalid streams no more until it is started again, unless the
+        // script has it stream on.
+        if (invalid && !script_.streamAfterInvalid)
             StopStream("stream stopped by the invalid cycle");
         return true;
+    }
+
+    // Bytes on the data connection, in the order they were composed: behind the cycles reserved
+    // for earlier nextCycles that their steps have not sent yet. The line (what was sent, when it
+    // is not empty) is said once the bytes are written; false when they could not be.
+    bool WriteData(const std::string& bytes, const std::string& line = "")
+    {
+        if (!dataQueue_.empty()) {
+            dataQueue_.push_back(DataSlot {bytes, line, true, 0});
+            return true;
+        }
+        return WriteNow(bytes, line);
+    }
+
+    bool WriteNow(const std::string& bytes, const std::string& line)
+    {
+        const bool sent = data_ >= 0 && WriteAll(data_, bytes);
+        if (!line.empty())
+            Say(std::string(sent ? "data sent " : "data could not send ") + line);
+        return sent;
+    }
+
+    // A place on the data connection for bytes that a later step sends: nothing written after it
+    // goes out before it. Its number for Release.
+    uint64_t Reserve(const std::string& bytes, const std::string& line)
+    {
+        dataQueue_.push_back(DataSlot {bytes, line, false, ++lastSlot_});
+        return lastSlot_;
+    }
+
+    // Lets the reserved bytes go, and with them what waits behind them.
+    void Release(uint64_t slot)
+    {
+        for (DataSlot& waiting : dataQueue_)
+            if (waiting.slot == slot)
+                waiting.released = true;
+        while (!dataQueue_.empty() && dataQueue_.front().released) {
+            const DataSlot front = std::move(dataQueue_.front());
+            dataQueue_.pop_front();
+            WriteNow(front.bytes, front.line);
+        }
+    }
+
+    // The cycle of a nextCycle whose steps send it, composed (and numbered) when the command
+    // comes and reserved on the data connection: whole, or in two pieces for a split cycle.
+    void ReserveCycle(uint16_t command, bool split)
+    {
+        if (data_ < 0) {
+            Say("data no connection for a cycle");
+            return;
+        }
+        frames_.clear();
+        uint16_t n = 0;
+        ComposeCycle(n);
+        const std::string name = "CycleData cycle " + std::to_string(n);
+        if (!split) {
+            const uint64_t whole = Reserve(frames_, name + " bytes " + std::to_string(frames_.size() - kFrameHeader));
+            reservedCycles_[command] = {whole, whole};
+            return;
+        }
+        const std::size_t half = frames_.size() / 2;
+        const uint64_t first = Reserve(frames_.substr(0, half), name + " first " + std::to_string(half) + " bytes");
+        reservedCycles_[command] = {first, Reserve(frames_.substr(half), "the rest of cycle " + std::to_string(n))};
+    }
+
+    // The steps' Cycle and SplitCycle: the first piece now, the rest of a split cycle the
+    // milliseconds later.
+    void SendReservedCycle(uint16_t command, bool split, uint32_t delayMs)
+    {
+        const auto found = reservedCycles_.find(command);
+        if (found == reservedCycles_.end())
+            return;
+        const std::pair<uint64_t, uint64_t> slots = found->second;
+        reservedCycles_.erase(found);
+        Release(slots.first);
+        if (split)
+            Schedule(static_cast<int>(delayMs), [this, slots] { Release(slots.second); });
     }
 
     // The script's burst: the cycles follow one another as fast as the data connection takes
@@ -820,7 +947,7 @@ private:
             ++sent;
             if (frames_.size() < kCycleBurstWriteBytes && sent < script_.streamBurst && !invalid)
                 continue;
-            if (!WriteAll(data_, frames_)) {
+            if (!WriteData(frames_)) {
                 Say("data could not send cycles " + std::to_string(first) + " to " + std::to_string(n));
                 return;
             }
@@ -828,7 +955,7 @@ private:
                 + CycleNote(invalid) + " bytes " + std::to_string(frames_.size()));
             frames_.clear();
             first = static_cast<uint16_t>(n + 1);
-            if (invalid)
+            if (invalid && !script_.streamAfterInvalid)
                 StopStream("stream stopped by the invalid cycle");
         }
         StopStream("stream burst sent: " + std::to_string(sent) + " cycles, processor "
@@ -914,7 +1041,7 @@ private:
                 body.replace(0, 4, U32(capacity + 1));
                 body += std::string(smallest * 2, '\x01');
             }
-            if (!WriteAll(data_, Frame(classNumber, NextNumber(dataNumber_), 0, body))) {
+            if (!WriteData(Frame(classNumber, NextNumber(dataNumber_), 0, body))) {
                 Say("data could not send a batch");
                 return;
             }
@@ -931,10 +1058,7 @@ private:
     // connection only.
     void RunSteps(const std::shared_ptr<std::vector<DriverStep>>& steps, std::size_t index, uint16_t command)
     {
-        std::size_t answering = steps->size();
-        for (std::size_t i = 0; i < steps->size(); ++i)
-            if (SendsMessage((*steps)[i].kind))
-                answering = i;
+        const std::size_t answering = AnsweringStep(*steps);
         for (; index < steps->size() && command_ >= 0; ++index) {
             const DriverStep& step = (*steps)[index];
             const uint16_t replyTo = index == answering ? command : 0;
@@ -948,9 +1072,17 @@ private:
                 return;
             }
             case DriverStep::Silent:
+            case DriverStep::LostCycle:
                 break;
             case DriverStep::Acknowledge:
                 SendOnCommand(kAcknowledgement, replyTo, "", "acknowledgement");
+                break;
+            case DriverStep::BodyAcknowledge:
+                SendOnCommand(kAcknowledgement, replyTo, "xy", "acknowledgement with a body");
+                break;
+            case DriverStep::Cycle:
+            case DriverStep::SplitCycle:
+                SendReservedCycle(command, step.kind == DriverStep::SplitCycle, step.value);
                 break;
             case DriverStep::OtherReply:
                 SendOnCommand(kAcknowledgement, static_cast<uint16_t>(command == 0xFFFF ? 1 : command + 1), "",
@@ -992,10 +1124,16 @@ private:
                               "numberOfBufferedCycles " + std::to_string(step.value));
                 break;
             case DriverStep::ClearReceiveBuffer:
+            case DriverStep::Cycles:
                 for (uint32_t i = 0; i < step.value; ++i)
                     SendCycle();
-                SendOnCommand(kClearReceiveBuffer, replyTo, U16(cycleNumber_),
-                              "clearReceiveBuffer cycle " + std::to_string(cycleNumber_));
+                if (step.kind == DriverStep::ClearReceiveBuffer)
+                    SendOnCommand(kClearReceiveBuffer, replyTo, U16(cycleNumber_),
+                                  "clearReceiveBuffer cycle " + std::to_string(cycleNumber_));
+                break;
+            case DriverStep::Notice:
+                SendOnCommand(kClearReceiveBuffer, replyTo, U16(step.value),
+                              "clearReceiveBuffer cycle " + std::to_string(step.value));
                 break;
             case DriverStep::Reset: {
                 const linger abort {1, 0};
@@ -1042,6 +1180,8 @@ private:
     uint16_t configNumber_ = 1;
     uint16_t commandNumber_ = 1;
     uint16_t devicesNumber_ = 0;
+    // Commands of each class received on the connection.
+    std::map<uint16_t, uint32_t> commandsReceived_;
     unsigned generation_ = 0;
     std::vector<Later> later_;
     CycleLayout layout_;
@@ -1050,6 +1190,17 @@ private:
     uint16_t dataNumber_ = 1;
     // The frames of the cycles about to be written, and their layout: reused for every cycle.
     std::string frames_;
+    // What waits to go out on the data connection behind a reserved cycle, in order.
+    struct DataSlot {
+        std::string bytes;
+        std::string line;
+        bool released;
+        uint64_t slot;
+    };
+    std::deque<DataSlot> dataQueue_;
+    uint64_t lastSlot_ = 0;
+    // The first and the last slot of the cycle reserved for each nextCycle (by its message number).
+    std::map<uint16_t, std::pair<uint64_t, uint64_t>> reservedCycles_;
     CycleLayout streamLayout_;
     // The total length that the header of the cycle composed last states in place of its own
     // (0: its own).
@@ -1088,6 +1239,9 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"settings", DriverStep::Settings, false},    {"buffersize", DriverStep::BufferSize, true},
         {"buffered", DriverStep::BufferedCycles, true}, {"reset", DriverStep::Reset, false},
         {"close", DriverStep::Close, false},          {"clear", DriverStep::ClearReceiveBuffer, true},
+        {"cycle", DriverStep::Cycle, false},          {"splitcycle", DriverStep::SplitCycle, true},
+        {"cycles", DriverStep::Cycles, true},         {"notice", DriverStep::Notice, true},
+        {"lost", DriverStep::LostCycle, false},
     };
     steps.clear();
     std::istringstream list(text);
@@ -1113,6 +1267,12 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
             }
         } else if (step.kind == DriverStep::Devices && argument == "cut") {
             step.kind = DriverStep::CutDevices;
+        } else if (step.kind == DriverStep::Acknowledge && !argument.empty()) {
+            if (argument != "body") {
+                error = "step \"" + item + "\": ack or ack:body";
+                return false;
+            }
+            step.kind = DriverStep::BodyAcknowledge;
         } else if (step.kind == DriverStep::Devices && !argument.empty() && argument != "no-camera") {
             error = "step \"" + item + "\": devices, devices:cut or devices:no-camera";
             return false;
@@ -1145,6 +1305,10 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         }
         if (option == "--no-server-id") {
             script.sendServerID = false;
+            continue;
+        }
+        if (option == "--stream-after-invalid") {
+            script.streamAfterInvalid = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -1248,14 +1412,22 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             }
             script.controllers.push_back(controller);
         } else if (option == "--on") {
+            // CLASS=STEPS, or CLASS#N=STEPS for the n-th command of the class
             const std::size_t equals = value.find('=');
+            const std::string target = value.substr(0, equals);
+            const std::size_t hash = target.find('#');
+            uint32_t nth = 0;
             std::vector<DriverStep> steps;
-            if (equals == std::string::npos || !ParseNumber(value.substr(0, equals), number)
+            if (equals == std::string::npos || !ParseNumber(target.substr(0, hash), number)
+                || (hash != std::string::npos && (!ParseNumber(target.substr(hash + 1), nth) || nth == 0))
                 || !ParseDriverSteps(value.substr(equals + 1), steps, error)) {
-                error = "--on " + value + ": CLASS=STEPS" + (error.empty() ? "" : " (" + error + ")");
+                error = "--on " + value + ": CLASS[#N]=STEPS" + (error.empty() ? "" : " (" + error + ")");
                 return false;
             }
-            script.onCommand[static_cast<uint16_t>(number)] = steps;
+            if (hash == std::string::npos)
+                script.onCommand[static_cast<uint16_t>(number)] = steps;
+            else
+                script.onNthCommand[{static_cast<uint16_t>(number), nth}] = steps;
         } else if (option == "--on-connect") {
             if (!ParseDriverSteps(value, script.onConnect, error))
                 return false;

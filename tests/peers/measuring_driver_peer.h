@@ -15,9 +15,11 @@
 //     284 naming that message, and numberOfBufferedCycles (299) to 286;
 //   - its data connection (TCP port 50011) carries the cycles (measuring_driver_cycles.h) in
 //     the layout of the last InitialiseDriver (271): one CycleData (295) per nextCycle (279),
-//     sent before the command is answered; after startStream (275) one per cycle period (or a
-//     burst) until stopStream (276) or an invalid cycle; and, for getBufferedCycleData (287),
-//     one cycleDataBuffer (300) per controller of the cycles it buffered.
+//     sent before the command is answered unless its steps send it (or refuse the command with an
+//     Error that answers it, or lose the cycle: then none); after startStream (275) one
+//     per cycle period (or a burst) until stopStream (276) or an invalid cycle (unless told to
+//     stream on); and, for getBufferedCycleData (287), one cycleDataBuffer (300) per controller
+//     of the cycles it buffered.
 //
 // What it sees and does is reported as readable lines, one per event, that begin with the
 // connection's name ("config", "command", "data"); a received command reads
@@ -34,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framepeer {
@@ -60,6 +63,7 @@ struct DriverController {
 struct DriverStep {
     enum Kind {
         Acknowledge,      // "ack": acknowledgement (294)
+        BodyAcknowledge,  // "ack:body": an acknowledgement with two bytes of body, which it has none of
         OtherReply,       // "other": an acknowledgement whose reply-to names another number
         Later,            // "late:MS": the following steps MS milliseconds later
         Silent,           // "silent": nothing
@@ -75,6 +79,13 @@ struct DriverStep {
         Close,            // "close": the connection is closed
         ClearReceiveBuffer,  // "clear:K": K cycles on the data connection, then clearReceiveBuffer
                              // (296) naming the last of them
+        Cycle,            // "cycle": the cycle a nextCycle asks for, here instead of before the steps;
+                          // numbered when the command comes, and nothing on the data connection
+                          // goes out before it
+        SplitCycle,       // "splitcycle:MS": the same in two pieces, the second MS milliseconds later
+        Cycles,           // "cycles:K": K cycles more on the data connection, which nothing asked for
+        Notice,           // "notice:N": clearReceiveBuffer (296) naming cycle N
+        LostCycle,        // "lost": the nextCycle's cycle is numbered and never sent
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;
@@ -118,6 +129,8 @@ struct DriverScript {
     uint32_t longFrameCycle = 0;
     uint16_t longFrameTotal = 0;
     uint32_t streamBurst = 0;
+    // Whether a stream goes on after its invalid cycle.
+    bool streamAfterInvalid = false;
     std::string batchFault;
     // The number of the buffered cycle sent as an all-zero share of every controller, wherever
     // its batch puts it (0: none).
@@ -125,8 +138,10 @@ struct DriverScript {
     // The markers (and exposures) that polled and streamed cycles carry, whatever
     // InitialiseDriver asked for; -1: as it asked. Batches keep the layout it asked for.
     int32_t cycleMarkers = -1;
-    // Steps per command class number, in place of the defaults; steps after the server ID.
+    // Steps per command class number, in place of the defaults; steps for the n-th command of a
+    // class (counted from 1 on every connection), in place of those; steps after the server ID.
     std::map<uint16_t, std::vector<DriverStep>> onCommand;
+    std::map<std::pair<uint16_t, uint32_t>, std::vector<DriverStep>> onNthCommand;
     std::vector<DriverStep> onConnect;
 
     // 0: until stopped.

@@ -127,19 +127,58 @@ private:
     std::size_t searched_ = 0;
 };
 
-// A proxy registered with the fake driver; the driver's lines up to the registration have
-// been read.
-struct Registered {
-    explicit Registered(const std::vector<std::string>& options, const KClock* clock = nullptr)
-        : driver(DriverPeer::Script(options)), proxy(std::make_unique<KT850DriverProxy>())
+// The stamp moved on by the milliseconds.
+inline KMillisecondStamp ShiftedStamp(const KMillisecondStamp& stamp, long long milliseconds)
+{
+    const long long ms = stamp.seconds * 1000LL + stamp.milliseconds + milliseconds;
+    KMillisecondStamp shifted;
+    shifted.seconds = static_cast<int32_t>(ms / 1000);
+    shifted.milliseconds = static_cast<uint16_t>(ms % 1000);
+    return shifted;
+}
+
+// A clock of the test's (the system's by default) whose sleeps pass at once, moving it on,
+// while the proxy's discovery waits for drivers beyond the first that answered: from that
+// answer until the proxy makes its command connection. The one fake driver has answered in
+// real time by then, and the 2 s of silence that end the discovery are not waited out.
+class DiscoveryShortcutClock : public KClock {
+public:
+    explicit DiscoveryShortcutClock(const KClock& clock) : clock_(clock) {}
+
+    void Watch(const KT850DriverProxy& proxy) { proxy_ = &proxy; }
+
+    KMillisecondStamp Now() const override { return ShiftedStamp(clock_.Now(), skippedMs_); }
+
+    void Sleep(int milliseconds) const override
     {
-        if (clock)
-            proxy->SetClock(*clock);
+        if (proxy_ && proxy_->GetNumberOfDetectedDrivers() > 0 && !proxy_->GetCommandConnection())
+            skippedMs_ += milliseconds;
+        else
+            clock_.Sleep(milliseconds);
+    }
+
+private:
+    const KClock& clock_;
+    const KT850DriverProxy* proxy_ = nullptr;
+    mutable long long skippedMs_ = 0;
+};
+
+// A proxy registered with the fake driver, on the test's clock (the discovery's closing
+// silence skipped); the driver's lines up to the registration have been read.
+struct Registered {
+    explicit Registered(const std::vector<std::string>& options, const KClock* testClock = nullptr)
+        : driver(DriverPeer::Script(options)), clock(testClock ? *testClock : KClock::System()),
+          proxy(std::make_unique<KT850DriverProxy>())
+    {
+        clock.Watch(*proxy);
+        proxy->SetClock(clock);
         EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0);
         EXPECT_NE(driver.WaitForLine("command received 284"), "");
     }
 
     DriverPeer driver;
+    // Before the proxy, which uses it to its end.
+    DiscoveryShortcutClock clock;
     std::unique_ptr<KT850DriverProxy> proxy;
 };
 

@@ -1,7 +1,9 @@
 // Cycles from the fake measuring driver, in the test network: InitialiseDriver and the
-// objects it makes, settings whose cycle no message carries, polled and streamed cycles
-// decoded into them, the acknowledge window, an invalid cycle, clearReceiveBuffer, a message
-// of another class where a cycle is due, and the download of buffered cycles in batches.
+// objects it makes, settings whose cycle no message carries and the acknowledge window
+// (CycleObjects); polled cycles, each the one sent for its poll over any timing of the driver's,
+// clearReceiveBuffer, and the data connection given up or lost (CyclePolls); streamed cycles,
+// an invalid one among them, and a message of another class where a cycle is due
+// (CycleStream); and the download of buffered cycles in batches (BufferedCycles).
 
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
@@ -11,6 +13,7 @@
 #include "api/driver/KCycleDataBuffer.h"
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
+#include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
 #include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_resume.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -30,6 +33,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +103,24 @@ public:
     mutable std::vector<int> sleeps;
 };
 
+// The system's clock, until the test has it run ahead: then a sleep passes on it at once, so
+// that a wait runs out without being waited out. It stays ahead by what it ran.
+class RunningAheadClock : public KClock {
+public:
+    KMillisecondStamp Now() const override { return ShiftedStamp(KClock::System().Now(), aheadMs_); }
+    void Sleep(int milliseconds) const override
+    {
+        if (ahead)
+            aheadMs_ += milliseconds;
+        else
+            KClock::System().Sleep(milliseconds);
+    }
+    bool ahead = false;
+
+private:
+    mutable long long aheadMs_ = 0;
+};
+
 // A registered proxy initialised with the settings; the driver has read them.
 void Initialise(Registered& registered, const KT850CycleSettings& cycle,
                 const KT850CameraSettings& camera = KT850CameraSettings())
@@ -128,6 +152,40 @@ std::size_t Reported(Registered& registered, const std::string& text)
     return registered.driver.LinesWith(text).size();
 }
 
+// NextCycle over a data connection that is gone, or was given up: it fails with a lost
+// connection's code at the root of the tree, the cycle's codes on top.
+void ExpectFailsAsLost(KT850DriverProxy& proxy, const std::string& what)
+{
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313) << what;
+    const std::vector<int> codes = ErrorCodes();
+    ASSERT_FALSE(codes.empty()) << what;
+    EXPECT_TRUE(KSocket::IsConnectionLostError(codes.front())) << what << ": " << testing::PrintToString(codes);
+    EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313})) << what;
+}
+
+bool DataConnectionLost(const KT850DriverProxy& proxy)
+{
+    return proxy.GetDataConnection()->IsConnectionLost();
+}
+
+// A driver that streams 20 cycles at once and answers the notice of the first window's received
+// cycles with the steps.
+std::vector<std::string> BurstAnsweringTheNotice(const char* steps)
+{
+    return {"--stream-burst", "20", "--on", std::string("280=") + steps};
+}
+
+// Starts that stream of every cycle and waits until the driver has sent it; the cycles of the
+// first window, after which the proxy sends its notice.
+int StartBurst(Registered& registered)
+{
+    Initialise(registered, Settings(0x10, 66666, kStreamAll));
+    EXPECT_EQ(registered.proxy->StartStream(), 0);
+    EXPECT_NE(registered.driver.WaitForLine("stream burst sent: 20 cycles"), "");
+    return KT850DriverProxy::AcknowledgeWindow(66666) / 8 + 1;
+}
+
 std::vector<std::string> TwoControllers(const char* second)
 {
     return {"--controller", "C1,192.0.2.11,K1,192.0.2.21", "--controller", second};
@@ -135,7 +193,7 @@ std::vector<std::string> TwoControllers(const char* second)
 
 }
 
-TEST(CycleStream, PolledCyclesLandInTheObjectsTheRequestedDataAskFor)
+TEST(CycleObjects, PolledCyclesLandInTheObjectsTheRequestedDataAskFor)
 {
     Registered registered({});
     KT850DriverProxy& proxy = *registered.proxy;
@@ -186,7 +244,7 @@ TEST(CycleStream, PolledCyclesLandInTheObjectsTheRequestedDataAskFor)
     EXPECT_EQ(Reported(registered, "command received 279"), 8u);
 }
 
-TEST(CycleStream, TheDriverHearsOfReceivedCyclesOncePerWindow)
+TEST(CycleObjects, TheDriverHearsOfReceivedCyclesOncePerWindow)
 {
     Registered registered({});
     struct Row {
@@ -271,7 +329,7 @@ TEST(CycleStream, AStreamStoppedAndStartedAgainHandsOutOnlyItsNewCycles)
     ASSERT_EQ(proxy.StopStream(), 0);
 }
 
-TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
+TEST(CyclePolls, AnInvalidCycleFailsEveryCycleUntilResumed)
 {
     Registered registered({"--invalid-cycle", "2"});
     KT850DriverProxy& proxy = *registered.proxy;
@@ -296,7 +354,408 @@ TEST(CycleStream, AnInvalidCycleFailsEveryCycleUntilResumed)
     EXPECT_EQ(CycleNumber(proxy), 3);
 }
 
-TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
+// A poll hands out the cycle the driver sent for it, whatever became of the polls before. A
+// poll whose wait for the driver's answer ran out (the test's clock runs ahead through it),
+// whose answer did not parse, or whose cycle came after the data connection's wait, fails and
+// leaves the cycle sent for it behind; the next poll drops what waits before it asks, the rest
+// of a cycle that has begun to arrive too. Each poll is over, and its cycle sent (or begun),
+// before the next one asks.
+TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
+{
+    struct FailedPoll {
+        const char* steps;  // the driver's for this nextCycle
+        bool clockRunsAhead;
+    };
+    struct Row {
+        const char* name;
+        std::vector<FailedPoll> failed;
+    };
+    const Row rows[] = {
+        {"an answer later than the wait", {{"late:400,ack", true}}},
+        {"a cycle later than the data connection's wait", {{"ack,late:400,cycle", false}}},
+        {"an answer that does not parse", {{"ack:body", false}}},
+        // Half of it has come when the next poll begins.
+        {"a cycle in two pieces later than the data connection's wait", {{"ack,late:200,splitcycle:50", false}}},
+        {"several failed polls in a row",
+         {{"ack:body", false}, {"late:400,ack", true}, {"ack,late:400,cycle", false}, {"ack:body", false}}},
+    };
+    constexpr std::size_t kPollsAfter = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> options;
+        for (std::size_t i = 0; i < row.failed.size(); ++i)
+            options.insert(options.end(), {"--on", "279#" + std::to_string(i + 1) + "=" + row.failed[i].steps});
+        RunningAheadClock clock;
+        Registered registered(options, &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        for (std::size_t poll = 1; poll <= row.failed.size() + kPollsAfter; ++poll) {
+            const bool scripted = poll <= row.failed.size();
+            clock.ahead = scripted && row.failed[poll - 1].clockRunsAhead;
+            ClearErrors();
+            const int result = proxy.NextCycle();
+            clock.ahead = false;
+            const std::vector<int> codes = ErrorCodes();
+            const int sent = SentCycle(registered.driver.WaitForLine("data sent CycleData cycle "));
+            ASSERT_GT(sent, 0) << "poll " << poll << ": no cycle sent";
+            if (result == 0) {
+                EXPECT_EQ(CycleNumber(proxy), sent) << "poll " << poll << ": the driver sent cycle " << sent;
+            }
+            if (!scripted) {
+                EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
+            }
+        }
+    }
+}
+
+// Against a driver that sends every polled cycle later than the data connection's wait, polls
+// asked back to back never hand out another poll's cycle: the cycles that the driver still owes
+// earlier polls come first, and are dropped as they come. A poll may fail; none is paired off.
+// Five that fail in a row with cycles owed give the data connection up: the polls after them
+// fail at once with a lost connection's code, and ask the driver for nothing.
+TEST(CyclePolls, PollsBackToBackAgainstADriverLaterThanTheDataWaitArePairedRight)
+{
+    Registered registered({"--on", "279=ack,late:150,cycle"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10));
+    constexpr int kPolls = 8;
+    std::vector<int> results;
+    int asked = 0;
+    for (int poll = 1; poll <= kPolls; ++poll) {
+        if (DataConnectionLost(proxy)) {
+            ExpectFailsAsLost(proxy, "poll " + std::to_string(poll));
+            results.push_back(-1);
+            continue;
+        }
+        ++asked;
+        ClearErrors();
+        results.push_back(proxy.NextCycle());
+        // One cycle per nextCycle, each the same time after it: the driver's n-th is the n-th poll's.
+        if (results.back() == 0) {
+            EXPECT_EQ(CycleNumber(proxy), poll) << "poll " << poll;
+        }
+        if (DataConnectionLost(proxy)) {
+            ASSERT_GE(poll, 5);
+            for (int before = poll - 5; before < poll; ++before)
+                EXPECT_NE(results[before], 0) << "poll " << before + 1 << " of the row that gave it up";
+        }
+    }
+    EXPECT_EQ(Reported(registered, "command received 279"), static_cast<std::size_t>(asked))
+        << testing::PrintToString(results);
+    // The driver numbered them in the order asked.
+    const std::vector<std::string> sent = registered.driver.LinesWith("data sent CycleData cycle ");
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(SentCycle(sent[i]), static_cast<int>(i + 1)) << sent[i];
+}
+
+// Polls over seeded schedules of the driver's timing. Each nextCycle is answered at once with
+// its cycle before the answer; or its answer does not parse, or comes past the proxy's wait
+// (the test's clock runs ahead through that poll), with the cycle before it or after it; or its
+// cycle comes after the answer, within the data connection's wait of 100 ms or past it; or the
+// driver refuses it (an Error, and no cycle). The next poll asks at once or a little later. The
+// driver numbers its cycles and sends them in the order it was asked. However the polls fail,
+// none hands out a cycle the driver sent for another. Five polls in a row that fail with cycles
+// still owed may give the data connection up; then every poll fails at once with a lost
+// connection's code and asks nothing. Otherwise, once the late cycles have come, the polls
+// succeed again.
+TEST(CyclePolls, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
+{
+    struct Kind {
+        const char* steps;  // "" for the driver's default
+        bool clockRunsAhead;
+        bool refused;
+    };
+    const Kind kinds[] = {
+        {"", false, false},
+        {"", false, false},
+        {"", false, false},
+        {"ack:body", false, false},
+        {"ack:body,late:150,cycle", false, false},
+        {"late:400,ack", true, false},
+        {"late:300,ack,cycle", true, false},
+        {"ack,late:30,cycle", false, false},
+        {"ack,late:80,cycle", false, false},
+        {"ack,late:150,cycle", false, false},
+        {"ack,late:250,cycle", false, false},
+        {"error:27901=refused", false, true},
+    };
+    const int pausesMs[] = {0, 0, 50, 150};
+    constexpr int kPolls = 20;
+    constexpr int kPollsAfter = 3;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        std::vector<const Kind*> schedule;
+        std::vector<int> pauses;
+        std::vector<std::string> options;
+        std::string described;
+        for (int poll = 1; poll <= kPolls; ++poll) {
+            schedule.push_back(&kinds[random() % std::size(kinds)]);
+            pauses.push_back(pausesMs[random() % std::size(pausesMs)]);
+            if (*schedule.back()->steps != '\0')
+                options.insert(options.end(), {"--on", "279#" + std::to_string(poll) + "=" + schedule.back()->steps});
+            described += " " + std::to_string(pauses.back()) + "ms/"
+                         + (*schedule.back()->steps ? schedule.back()->steps : "default")
+                         + (schedule.back()->clockRunsAhead ? "(clock)" : "");
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + described);
+        RunningAheadClock clock;
+        Registered registered(options, &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        int numbered = 0;  // the driver numbers each cycle when the nextCycle comes
+        int asked = 0;
+        int failedInRow = 0;
+        for (int poll = 1; poll <= kPolls + kPollsAfter; ++poll) {
+            const std::string name = "poll " + std::to_string(poll);
+            if (DataConnectionLost(proxy)) {
+                ExpectFailsAsLost(proxy, name);
+                continue;
+            }
+            ++asked;
+            const bool scripted = poll <= kPolls;
+            const Kind& kind = scripted ? *schedule[poll - 1] : kinds[0];
+            if (scripted) {
+                KSleep(pauses[poll - 1]);
+            } else if (poll == kPolls + 1) {
+                // Until the late cycles have come: the driver sends them in order.
+                ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + std::to_string(numbered) + " "),
+                          "");
+            }
+            clock.ahead = kind.clockRunsAhead;
+            ClearErrors();
+            const int result = proxy.NextCycle();
+            clock.ahead = false;
+            const std::vector<int> codes = ErrorCodes();
+            if (!kind.refused)
+                ++numbered;
+            failedInRow = result == 0 ? 0 : failedInRow + 1;
+            if (result == 0) {
+                EXPECT_EQ(CycleNumber(proxy), numbered) << name << ": the driver sent cycle " << numbered;
+            }
+            if (DataConnectionLost(proxy)) {
+                EXPECT_GE(failedInRow, 5) << name << " gave the data connection up";
+            } else if (!scripted) {
+                EXPECT_EQ(result, 0) << name << ": " << testing::PrintToString(codes);
+            }
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), static_cast<std::size_t>(asked))
+            << "a poll over a data connection given up asked for a cycle";
+    }
+}
+
+// A poll that failed owes its cycle unless the driver refused it: an Error that answers no
+// command while the poll waits fails the poll, and so does an answer later than the poll's wait
+// (the test's clock runs ahead through it), yet the driver still sends the cycle, here after the
+// next poll has asked; that poll drops it and hands out its own, a Resume between them or not.
+// An Error that answers the nextCycle refuses it: no cycle comes, and the next poll waits for
+// none before its own. The data connection waits 5 s, a wait that a loaded machine's slowness
+// cannot be taken for.
+TEST(CyclePolls, AFailedPollOwesItsCycleUnlessAnErrorAnsweredIt)
+{
+    struct Row {
+        const char* name;
+        const char* steps;  // poll 2's
+        bool clockRunsAhead;
+        int code;  // in the tree of poll 2
+        bool resume;
+        std::vector<int> cycles;  // those that polls 1, 3 and 4 hand out
+    };
+    const Row rows[] = {
+        {"an Error that answers no command, the cycle 50 ms later", "error:501=busy,late:50,cycle,ack", false, 29100,
+         false, {1, 3, 4}},
+        {"an answer later than the wait, the cycle with it, then Resume", "late:300,ack,cycle", true, 17003, true,
+         {1, 3, 4}},
+        {"an Error that answers the nextCycle", "error:27901=refused", false, 29100, false, {1, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunningAheadClock clock;
+        Registered registered({"--on", std::string("279#2=") + row.steps}, &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        proxy.GetDataConnection()->SetWaitTimeOut(5, 0);
+        ASSERT_EQ(proxy.NextCycle(), 0);
+        EXPECT_EQ(CycleNumber(proxy), row.cycles[0]);
+        ClearErrors();
+        clock.ahead = row.clockRunsAhead;
+        EXPECT_EQ(proxy.NextCycle(), 35313);
+        clock.ahead = false;
+        EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(row.code)) << testing::PrintToString(ErrorCodes());
+        if (row.resume) {
+            ASSERT_EQ(proxy.Resume(), 0) << testing::PrintToString(ErrorCodes());
+        }
+        // At once, while the cycle of the poll that failed may still be on its way.
+        for (int poll = 3; poll <= 4; ++poll) {
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
+            EXPECT_EQ(CycleNumber(proxy), row.cycles[static_cast<std::size_t>(poll - 2)]) << "poll " << poll;
+        }
+    }
+}
+
+// A nextCycle that never went out owes nothing: a Status that does not decode waits on the
+// command connection when the poll asks (the answer to a RunUnitTests that the test sent
+// without waiting for it), and the poll fails on it before its nextCycle is sent. The next poll
+// hands out its own cycle.
+TEST(CyclePolls, ANextCycleThatNeverWentOutOwesNoCycle)
+{
+    Registered registered({"--on", "285#1=status:0/0"});
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x10));
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
+    ASSERT_EQ(proxy.GetCommandConnection()->Send(&command), 0);
+    ASSERT_NE(registered.driver.WaitForLine("command sent Status"), "");
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycleOne(), 35321);
+    EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(29700)) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(Reported(registered, "command received 279"), 1u);
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), 2);
+}
+
+// A stream that stays out of step is given up: against a driver that lost a polled cycle, or
+// one that sends each polled cycle seconds after it was asked, every poll ends with a cycle
+// still owed (order cannot tell a lost cycle from a late one, and a poll never takes its own
+// in place of one owed before it). The fifth such poll in a row closes the data connection;
+// from then on every cycle fails at once with a lost connection's code, and the driver is asked
+// for none. Registering again starts a connection that owes nothing: the next poll hands out
+// the cycle sent for it.
+TEST(CyclePolls, AStreamThatStaysOutOfStepIsGivenUpUntilRegisteredAgain)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    std::vector<std::string> late;
+    for (int poll = 2; poll <= 6; ++poll)
+        late.insert(late.end(), {"--on", "279#" + std::to_string(poll) + "=ack,late:3000,cycle"});
+    const Row rows[] = {
+        {"a cycle the driver lost", {"--on", "279#2=ack,lost"}},
+        {"cycles that come seconds after the poll", late},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Registered registered(row.options);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        ASSERT_EQ(proxy.NextCycle(), 0);
+        EXPECT_EQ(CycleNumber(proxy), 1);
+        for (int poll = 2; poll <= 6; ++poll) {
+            EXPECT_FALSE(DataConnectionLost(proxy)) << "before poll " << poll;
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "poll " << poll << " took cycle " << CycleNumber(proxy);
+        }
+        EXPECT_TRUE(DataConnectionLost(proxy)) << "five polls in a row ended with a cycle owed";
+        for (int poll = 7; poll <= 8; ++poll)
+            ExpectFailsAsLost(proxy, "poll " + std::to_string(poll));
+        EXPECT_EQ(Reported(registered, "command received 279"), 6u) << "the driver was asked over a connection given up";
+
+        ClearErrors();
+        ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+        // The driver numbered a cycle for each of the six polls before.
+        EXPECT_EQ(CycleNumber(proxy), 7);
+        EXPECT_NE(registered.driver.WaitForLine("data sent CycleData cycle 7 "), "");
+    }
+}
+
+// clearReceiveBuffer comes on the command connection and the cycles on the data connection: a
+// poll may drop the cycle it names (it waited when the poll began) or read past it before the
+// notice comes. Then nothing is left to read: the notice, reacted to while a later poll waits for
+// its answer, takes neither that poll's cycle nor waits for one that never comes (the data
+// connection waits 30 s in a measurement), and every poll hands out the cycle sent for it.
+TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
+{
+    struct Row {
+        const char* name;
+        const char* notice;  // the poll during whose wait it comes
+    };
+    const Row rows[] = {
+        {"dropped as the poll began", "279#3=notice:3,cycle,ack"},
+        {"read past by the poll before", "279#4=notice:3,cycle,ack"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Poll 2's cycle is followed by one that nothing asked for: cycle 3.
+        Registered registered({"--on", "279#2=ack,cycles:1", "--on", row.notice});
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        ASSERT_EQ(proxy.StartMeasuring(), 0);
+        for (int poll = 1; poll <= 5; ++poll) {
+            if (poll == 3) {
+                ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle 3 "), "");
+            }
+            ClearErrors();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(CycleNumber(proxy), poll < 3 ? poll : poll + 1) << "poll " << poll;
+            EXPECT_LT(took, std::chrono::seconds(15)) << "poll " << poll << " waited out the measurement's wait";
+        }
+        EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle 3"), 1u);
+    }
+}
+
+// Newest-cycle streaming takes every cycle that waits: one marked invalid keeps its mark however
+// many valid ones follow it in that batch (the driver streams on after it). The stream state
+// ends, every following NextCycle fails with 35315 without asking the driver for a cycle, until
+// InitialiseDriver, Initialise, Resume or a Status reply clears the mark; then cycles are polled,
+// with the measurement's wait that the stream's wait of nothing replaced: each cycle comes a
+// little after the driver's answer.
+TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
+{
+    struct Row {
+        const char* invalid;  // which of the burst's three cycles
+        const char* clearedBy;
+        std::function<int(Registered&)> clear;
+    };
+    const KT850CycleSettings latest = Settings(0x10, 66666, kStreamLatest);
+    const Row rows[] = {
+        {"1", "Resume", [](Registered& r) { return r.proxy->Resume(); }},
+        {"2", "Initialise", [](Registered& r) { return r.proxy->Initialise(); }},
+        {"2", "InitialiseDriver", [&latest](Registered& r) { return r.proxy->InitialiseDriver(&latest, nullptr); }},
+        {"3", "a Status reply",
+         [](Registered& r) {
+             KMessageDriverProxy2Driver_getDevicesAndStatus devices(r.proxy->GetServerID());
+             return devices.GenerateEvent(r.proxy.get());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("cycle ") + row.invalid + " invalid, cleared by " + row.clearedBy);
+        Registered registered({"--stream-burst", "3", "--invalid-cycle", row.invalid, "--stream-after-invalid", "--on",
+                               "279=ack,late:20,cycle"});
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, latest);
+        ASSERT_EQ(proxy.StartMeasuring(), 0);
+        ASSERT_EQ(proxy.StartStream(), 0);
+        ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 3 cycles"), "");
+
+        for (int call = 1; call <= 2; ++call) {
+            ClearErrors();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call << ", cycle " << CycleNumber(proxy);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+                << "call " << call << " read on past the invalid cycle with the measurement's wait";
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313})) << "call " << call;
+            EXPECT_TRUE(proxy.IsDataInvalid()) << "call " << call;
+            EXPECT_FALSE(proxy.IsInStreamState()) << "call " << call;
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), 0u) << "a cycle was asked of a streaming driver";
+
+        ClearErrors();
+        ASSERT_EQ(row.clear(registered), 0) << testing::PrintToString(ErrorCodes());
+        EXPECT_FALSE(proxy.IsDataInvalid());
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(CycleNumber(proxy), 4);
+        EXPECT_EQ(Reported(registered, "command received 279"), 1u);
+    }
+}
+
+TEST(CycleObjects, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
 {
     // The second controller has no camera.
     Registered registered(TwoControllers("C2,192.0.2.12"));
@@ -340,7 +799,7 @@ TEST(CycleStream, InitialiseDriverMakesObjectsPerControllerAndFailsCleanly)
     EXPECT_EQ(ErrorCodes(), std::vector<int> {35341});
 }
 
-TEST(CycleStream, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMade)
+TEST(CycleObjects, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMade)
 {
     Registered registered({});
     KT850DriverProxy& proxy = *registered.proxy;
@@ -410,7 +869,7 @@ TEST(CycleStream, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsMa
     ASSERT_EQ(proxy.NextCycle(), 0);
 }
 
-TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
+TEST(CyclePolls, ClearReceiveBufferReadsUpToItsCycle)
 {
     Registered registered({"--on", "285=clear:3,ack"});
     KT850DriverProxy& proxy = *registered.proxy;
@@ -433,7 +892,7 @@ TEST(CycleStream, ClearReceiveBufferReadsUpToItsCycle)
 // so that neither its answer nor the data connection's wait of 30 s on a socket that is gone
 // is waited for. How long a call takes on a busy machine is no measure of that; a call that
 // waited out the wait, and the driver's count of nextCycle commands, are.
-TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
+TEST(CyclePolls, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 {
     constexpr int kReceiveTimeout = 300;
     struct Row {
@@ -484,14 +943,9 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 
         const std::size_t asked = Reported(registered, "command received 279");
         for (int call = 0; call < 2; ++call) {
-            ClearErrors();
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(proxy.NextCycle(), 35313);
-            const long long elapsed = since(start);
-            EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()))
-               ;
-            EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
-            EXPECT_LT(elapsed, wait / 2) << "call " << call << " waited for the data connection";
+            ExpectFailsAsLost(proxy, "call " + std::to_string(call));
+            EXPECT_LT(since(start), wait / 2) << "call " << call << " waited for the data connection";
         }
         EXPECT_EQ(Reported(registered, "command received 279"), asked)
             << "the driver was asked for cycles that could not come";
@@ -505,12 +959,9 @@ TEST(CycleStream, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
 {
     // The notice of the first window has the driver report new states.
-    Registered registered({"--stream-burst", "20", "--on", "280=status:5/6"});
+    Registered registered(BurstAnsweringTheNotice("status:5/6"));
     KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x10, 66666, kStreamAll));
-    ASSERT_EQ(proxy.StartStream(), 0);
-    ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 20 cycles"), "");
-    const int notice = KT850DriverProxy::AcknowledgeWindow(66666) / 8 + 1;
+    const int notice = StartBurst(registered);
     for (int cycle = 1; cycle <= notice; ++cycle) {
         ClearErrors();
         ASSERT_EQ(proxy.NextCycle(), 0) << cycle;
@@ -530,24 +981,48 @@ TEST(CycleStream, AStatusAmongWaitingStreamedCyclesIsAppliedAMillisecondLater)
     EXPECT_EQ(proxy.GetCameraState(0, 0), 6) << "the Status was not reacted to";
 }
 
+// A clearReceiveBuffer that names a cycle the stream has brought long before reads nothing: the
+// rest of the stream is handed out in turn, not read past in search of it.
+TEST(CycleStream, ANoticeOfACycleAlreadyReadReadsNothing)
+{
+    // The notice of the first window's received cycles has the driver name cycle 2.
+    Registered registered(BurstAnsweringTheNotice("notice:2"));
+    KT850DriverProxy& proxy = *registered.proxy;
+    const int notice = StartBurst(registered);
+    for (int cycle = 1; cycle <= 20; ++cycle) {
+        if (cycle == notice + 1) {
+            ASSERT_NE(registered.driver.WaitForLine("command sent clearReceiveBuffer cycle 2"), "");
+            // Past the millisecond after which the next cycle looks at the command connection.
+            KSleep(5);
+        }
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0) << cycle << ": " << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(CycleNumber(proxy), cycle);
+    }
+}
+
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
-    Registered registered({"--buffered-cycles", "4"});
+    Registered registered({"--buffered-cycles", "4", "--stream-burst", "1"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10));
     KCycleData* const object = proxy.GetCycleObject(0);
-    // A batch where the cycle is due.
+    // A batch where the first streamed cycle is due (a poll would drop what waits before it asks).
     KMessageDriverProxy2Driver_getBufferedCycleData batch(proxy.GetServerID());
     ASSERT_EQ(batch.GenerateEvent(&proxy), 0);
     ASSERT_NE(registered.driver.WaitForLine("data sent batch"), "");
+    ASSERT_EQ(proxy.StartStream(), 0);
+    ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
     ClearErrors();
     EXPECT_EQ(proxy.NextCycle(), 35313);
     EXPECT_EQ(ErrorCodes().front(), 30001) << "the batch has no area here";
     EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+    EXPECT_FALSE(proxy.IsInStreamState());
+    // The next cycle is asked for, and lands in the objects the template was made with.
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
-    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(CycleNumber(proxy), 2);
 }
 
 TEST(BufferedCycles, ADownloadInBatchesPerController)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -353,6 +354,65 @@ TEST(OrvaneAPI, PolledCyclesInTheViewsTheSettingsAskFor)
         EXPECT_EQ(api.GetCycleCentroids(0, 1), nullptr);
     }
     EXPECT_EQ(measuring.Received("279"), 8u);
+}
+
+// A poll hands out the cycle the driver sent for it, after polls that failed as well: one
+// whose cycle came after the data connection's wait of 100 ms, or whose answer did not parse,
+// leaves its cycle behind, and the next poll drops what waits before it asks. Each poll is
+// over, and its cycle sent, before the next one asks.
+TEST(OrvaneAPI, APollHandsOutTheCycleSentForIt)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int polls;
+    } rows[] = {
+        {"a cycle later than the wait", {"--on", "279#2=ack,late:400,cycle"}, 5},
+        {"failed polls in a row",
+         {"--on", "279#2=ack:body", "--on", "279#3=ack,late:400,cycle", "--on", "279#4=ack:body"}, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Measuring measuring(row.options);
+        KOrvaneAPI& api = measuring.api;
+        ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+        for (int poll = 1; poll <= row.polls; ++poll) {
+            const int result = api.NextCycle();
+            const std::string line = measuring.driver.WaitForLine("data sent CycleData cycle ");
+            const std::string key = "CycleData cycle ";
+            ASSERT_NE(line, "") << "poll " << poll << ": no cycle sent";
+            const int sent = std::atoi(line.c_str() + line.find(key) + key.size());
+            if (result == 0) {
+                EXPECT_EQ(CycleNumber(api), sent) << "poll " << poll << ": the driver sent cycle " << sent;
+            }
+        }
+        EXPECT_EQ(api.NextCycle(), 0) << LastError(api);
+    }
+}
+
+// A cycle that the driver lost leaves the polls out of step: five in a row fail, and the data
+// connection is given up. Every later NextCycle fails at once, with the lost connection's code
+// as the last error, and asks the driver for nothing, until the application registers again;
+// the first poll after that hands out the cycle sent for it.
+TEST(OrvaneAPI, PollsOutOfStepFailAsALostConnectionUntilRegisteredAgain)
+{
+    Measuring measuring({"--on", "279#2=ack,lost"});
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    for (int poll = 2; poll <= 6; ++poll)
+        EXPECT_EQ(api.NextCycle(), 1) << "poll " << poll << " took cycle " << CycleNumber(api);
+    for (int poll = 7; poll <= 8; ++poll) {
+        EXPECT_EQ(api.NextCycle(), 1) << "poll " << poll;
+        // EBADF: the descriptor of the data connection is closed.
+        EXPECT_EQ(api.GetLastErrorCode(), 4001) << "poll " << poll << ": " << LastError(api);
+    }
+    EXPECT_EQ(measuring.Received("279"), 6u) << "the driver was asked over a data connection given up";
+
+    ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    // The driver numbered a cycle for each of the six polls before.
+    EXPECT_EQ(CycleNumber(api), 7);
 }
 
 TEST(OrvaneAPI, AStreamThisApplicationStartsAndStops)

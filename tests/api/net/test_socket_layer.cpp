@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -66,18 +67,24 @@ TEST(SocketLayer, RefusedConnectRecordsTheWindowsNumberAndText)
 // socket is given that very port as its own: the test network's ephemeral ports are narrowed so
 // that it is. A plain socket shows that the case occurs; the layer refuses every such
 // connection as a refused connect, and resets it, so that the port is free at once for the
-// server that is to listen there.
+// server that is to listen there. The connect itself succeeded and set no error number: the
+// refusal is the layer's own, whatever an earlier call left in the system's error number and in
+// the layer's last error.
 TEST(SocketLayer, ConnectionToItselfIsARefusedConnect)
 {
     const int attempts = 20;
     const framepeer::SelfConnectingPort self(kSelfPort, attempts);
     ASSERT_EQ(self.Error(), "");
 
+    const int earlierErrors[] = {0, EAGAIN, EINPROGRESS, ECONNRESET, EACCES};
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const int earlier = earlierErrors[attempt % std::size(earlierErrors)];
+        errno = earlier;
+        GetWinsockErrorText();
         KSocketHandle socket = OpenClientSocketTCPStream("127.0.0.1", kSelfPort);
         EXPECT_EQ(socket, kNoSocket) << "attempt " << attempt << " took a connection to itself";
         CloseSocket(socket);
-        EXPECT_EQ(GetLastSocketError(), 10061);
+        EXPECT_EQ(GetLastSocketError(), 10061) << "attempt " << attempt << ", errno " << earlier << " before";
         EXPECT_STREQ(GetLastSocketErrorText(), kRefusedText);
     }
     EXPECT_TRUE(framepeer::ServerCouldListen(kSelfPort)) << "the refused connections still hold port " << kSelfPort;

@@ -19,6 +19,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -535,6 +537,84 @@ INSTANTIATE_TEST_SUITE_P(
                                      Waiting {"ReadingFirstWithoutAWait", false, true, 0, 0}),
                      testing::Values(Then::Nothing, Then::Trickles, Then::SendsTheRestTooLate)),
     PartialCaseName);
+
+// A message that came whole ends the wait for its rest: the next message's pieces have the
+// whole receive time-out again, however long the connection was quiet in between. The peer
+// writes each message in two pieces, the second only once the object has taken the first from
+// the socket, and stays quiet between the messages for longer than the time-out.
+class NetObjectTCPMessageAfterAQuietSpell : public NetPeerTest, public testing::WithParamInterface<Waiting> {
+protected:
+    static constexpr int kReceiveTimeout = 400;
+
+    // Until the object has read everything that has come, or the deadline passes.
+    void WaitUntilTaken() const
+    {
+        const int descriptor = net->GetSocket()->GetDescriptor();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int waiting = 0;
+        while (ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < deadline)
+            usleep(200);
+    }
+};
+
+TEST_P(NetObjectTCPMessageAfterAQuietSpell, ArrivesWithTheWholeReceiveTimeOut)
+{
+    const Waiting& waiting = GetParam();
+    const std::vector<std::string> texts {"first", "second"};
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string frame = Frame(kString, static_cast<uint16_t>(i + 2), 0, WireText(texts[i]));
+        pieces.push_back(frame.substr(0, frame.size() / 2));
+        pieces.push_back(frame.substr(frame.size() / 2));
+    }
+    NetOptions options;
+    options.nonBlocking = waiting.nonBlocking;
+    options.readFirst = waiting.readFirst;
+    options.receiveTimeout = kReceiveTimeout;
+    Start(
+        [pieces](PeerContext& c) {
+            for (const std::string& piece : pieces) {
+                if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, piece))
+                    return 1;
+                c.Report("w");
+            }
+            return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+        },
+        options);
+    net->SetWaitTimeOut(waiting.waitSeconds, waiting.waitMicroseconds);
+
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        if (text != texts.front())
+            usleep((kReceiveTimeout + 100) * 1000);
+        std::string written;
+        peer->Command('w');
+        ASSERT_TRUE(peer->ReadReport(1, written));
+        std::thread rest([this] {
+            WaitUntilTaken();
+            peer->Command('w');
+        });
+        KMessage* message = nullptr;
+        const int result = ReceiveWithin(*net, message);
+        rest.join();
+        std::unique_ptr<KMessage> owned(message);
+        ASSERT_EQ(result, 0) << "tree " << testing::PrintToString(TreeCodes());
+        const auto* received = dynamic_cast<const KMessageString*>(owned.get());
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(received->GetString(), text);
+        ASSERT_TRUE(peer->ReadReport(1, written));
+    }
+    EXPECT_FALSE(net->IsConnectionLost());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWait, NetObjectTCPMessageAfterAQuietSpell,
+                         testing::Values(Waiting {"NonBlocking", true, false, 0, 0},
+                                         Waiting {"WaitingFirstShorterThanTheTimeOut", false, false, 0, 20000},
+                                         Waiting {"WaitingFirstLongerThanTheTimeOut", false, false, 30, 0},
+                                         Waiting {"ReadingFirstShorterThanTheTimeOut", false, true, 0, 20000},
+                                         Waiting {"ReadingFirstLongerThanTheTimeOut", false, true, 30, 0},
+                                         Waiting {"ReadingFirstWithoutAWait", false, true, 0, 0}),
+                         [](const testing::TestParamInfo<Waiting>& info) { return std::string(info.param.name); });
 
 TEST_F(NetObjectTCP, MessageNumbersRunToTheTopThenStartAtOne)
 {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -158,7 +160,8 @@ TEST(SocketTCP, RefusedConnectFailsWithTheRefusal)
 // socket is given that very port as its own: the test network's ephemeral ports are narrowed so
 // that it is. A plain socket shows that the case occurs; the socket class, and the test peers'
 // connect, refuse every such connection as a refused connect, and reset it, so that the port is
-// free at once for the server that is to listen there.
+// free at once for the server that is to listen there. The refusal is the class's own,
+// whatever error number an earlier call left behind.
 TEST(SocketTCP, ConnectionToItselfIsARefusedConnect)
 {
     const uint16_t port = kPort + 10;
@@ -166,9 +169,13 @@ TEST(SocketTCP, ConnectionToItselfIsARefusedConnect)
     const framepeer::SelfConnectingPort self(port, attempts);
     ASSERT_EQ(self.Error(), "");
 
+    const int earlierErrors[] = {0, EAGAIN, EINPROGRESS, ECONNRESET, EACCES};
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const int earlier = earlierErrors[attempt % std::size(earlierErrors)];
         KSocketTCP socket;
-        ASSERT_EQ(socket.OpenClientSocket("127.0.0.1", port, 5, 0), 4202) << "attempt " << attempt << ErrorTreeText();
+        errno = earlier;
+        ASSERT_EQ(socket.OpenClientSocket("127.0.0.1", port, 5, 0), 4202)
+            << "attempt " << attempt << ", errno " << earlier << " before" << ErrorTreeText();
         EXPECT_EQ(TreeCodes(), (std::vector<int> {4031, 4202}));
         EXPECT_EQ(socket.GetLastError(), 4031);
         EXPECT_EQ(socket.GetDescriptor(), -1);
