@@ -278,9 +278,9 @@ void KT850DriverProxy::SetStreamState(bool streaming)
     // However the stream state ends, the cycles that follow are polled: with the wait the
     // stream of the newest cycles replaced, not with its wait of nothing, which would fail
     // every poll whose cycle comes after the driver's answer.
-    if (!streaming && pollWaitHeld_) {
-        pollWaitHeld_ = false;
-        SetDataWaitTimeOut(pollWaitSeconds_, pollWaitMicroseconds_);
+    if (!streaming && heldPollWait_) {
+        const auto [seconds, microseconds] = *heldPollWait_;
+        SetDataWaitTimeOut(seconds, microseconds);
     }
 }
 
@@ -441,7 +441,7 @@ int KT850DriverProxy::InitialiseDriver(const KT850CycleSettings* cycleSettings,
 
     ReleaseCycleObjects();
     // New objects, and cycles of a new layout, which the driver may number anew.
-    cycleTaken_ = false;
+    lastCycleTaken_.reset();
     bool camera = false;
     for (int i = 0; i < controllers; ++i)
         camera = MakeCycleObjects(i) || camera;
@@ -687,13 +687,12 @@ void KT850DriverProxy::NoteCycleTaken(const KMessageDriver2DriverProxy_CycleData
     if (!cycle.HasCycleNumber())
         return;
     lastCycleTaken_ = cycle.GetCycleNumber();
-    cycleTaken_ = true;
 }
 
 bool KT850DriverProxy::HasTakenCycle(uint16_t number) const
 {
     // The driver numbers its cycles upwards, modulo 16 bits.
-    return cycleTaken_ && static_cast<int16_t>(static_cast<uint16_t>(lastCycleTaken_ - number)) >= 0;
+    return lastCycleTaken_ && static_cast<int16_t>(static_cast<uint16_t>(*lastCycleTaken_ - number)) >= 0;
 }
 
 void KT850DriverProxy::DiscardWaitingCycles()
@@ -779,8 +778,8 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     // A fresh connection owes nothing and has brought nothing.
     owedCycles_ = 0;
     unansweredPolls_ = 0;
-    cycleTaken_ = false;
-    pollWaitHeld_ = false;
+    lastCycleTaken_.reset();
+    heldPollWait_.reset();
     dataConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kDataPort, kBufferSize, kDataMessageLength,
                                                               false, true, 0, kDataWaitMicroseconds,
                                                               kConnectSeconds, 0, kReceiveTimeout, kSendTimeout);
@@ -859,7 +858,7 @@ int KT850DriverProxy::RunCommand(KMessage& command, int code)
 
 void KT850DriverProxy::SetDataWaitTimeOut(int32_t seconds, int32_t microseconds)
 {
-    pollWaitHeld_ = false;
+    heldPollWait_.reset();
     if (dataConnection_)
         dataConnection_->SetWaitTimeOut(seconds, microseconds);
 }
@@ -928,11 +927,8 @@ int KT850DriverProxy::StartStream()
         return K_CASCADE_ERROR(kErrorStartStream);
     if (!bufferedMode_ && UserModeIsStreamLatest() && dataConnection_) {
         // Held for the polls that follow the stream (SetStreamState).
-        if (!pollWaitHeld_) {
-            pollWaitSeconds_ = dataConnection_->GetWaitSeconds();
-            pollWaitMicroseconds_ = dataConnection_->GetWaitMicroseconds();
-            pollWaitHeld_ = true;
-        }
+        if (!heldPollWait_)
+            heldPollWait_.emplace(dataConnection_->GetWaitSeconds(), dataConnection_->GetWaitMicroseconds());
         dataConnection_->SetWaitTimeOut(0, 0);
     }
     KMessageDriverProxy2Driver_startStream command(serverID_);

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KArchiveXML;
@@ -436,13 +438,10 @@ private:
     // The command the last Error reply answered (0: none since the last nextCycle went out).
     uint16_t refusedCommand_ = 0;
     // The number of the last cycle taken off the data connection, if one was.
-    uint16_t lastCycleTaken_ = 0;
-    bool cycleTaken_ = false;
+    std::optional<uint16_t> lastCycleTaken_;
     // The data connection's wait that a stream of the newest cycles replaced by none, while it
     // is held for the polls after it.
-    int32_t pollWaitSeconds_ = 0;
-    int32_t pollWaitMicroseconds_ = 0;
-    bool pollWaitHeld_ = false;
+    std::optional<std::pair<int32_t, int32_t>> heldPollWait_;   // seconds, microseconds
     uint16_t acknowledgeWindow_ = kMinimumAcknowledgeWindow;
     bool bufferedMode_ = false;
     bool downloadAllowed_ = false;

@@ -56,6 +56,9 @@ void CycleData(const std::vector<uint8_t>& body)
     if (message.Decode(reader) != 0)
         return;
     fuzz::Check(message.GetNumberOfControllers() <= 8, "at most eight controllers");
+    // The number peeked for the proxy's bookkeeping is the one controller 0's cycle decoded.
+    if (message.HasCycleNumber())
+        fuzz::Check(message.GetCycleNumber() == xyz.GetCycleNumber(), "the peeked cycle number is the decoded one");
     if ((message.GetRequestedData() & 0x01) == 0) {
         fuzz::Check(reader.Consumed() == message.BodyLength(), "a decoded cycle states the length it read");
         // A centroid cycle without exposures has no encoding of its own.
