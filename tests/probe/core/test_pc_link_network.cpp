@@ -1,7 +1,8 @@
 // The link to the application PC in the test network, against the fake configuration service
 // and the fake application PC as programs of their own: the search and the connection sequence
 // in order, the retries, the protocol fallback, lifetick supervision, a PC that closes, forged
-// datagrams, the reports and commands both ways, the PC's dump order and the host route.
+// datagrams, the share of a step that what comes in may take, the reports and commands both
+// ways, the PC's dump order and the host route.
 
 #include "error/KErrorHandler.h"
 #include "framework/net/net_test_support.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -656,6 +658,59 @@ TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurati
     EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
     ASSERT_TRUE(RunUntilConnected());
     EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 1u);
+}
+
+// Once connected, the PC may send as fast as it likes: a step reacts to no more of what it sent
+// than the polling budget allows, so that the probe side's step comes round, and what is left
+// waits for the next steps and is carried out in the order it was sent. The handler's clock
+// moves a millisecond at every reading: the budget runs out after as many reactions on any
+// machine.
+TEST_F(LinkNetwork, AConnectedStepTakesOnlyItsShareOfWhatThePCSends)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    // The link measures the PC's silence on the system clock from the handler's receipt stamps:
+    // the handler's clock starts at the system's reading, so that no silence seems to pass.
+    ManualClock clock;
+    const KMillisecondStamp system = KClock::System().Now();
+    clock.Advance(int64_t {system.seconds} * 1000 + system.milliseconds - clock.Milliseconds());
+    clock.AdvanceEachReading(1);
+    link.GetCommandMessageEventHandler()->SetClock(clock);
+
+    // Every command is waiting at the link's socket before its next step.
+    const std::size_t kCommands = 50;
+    for (std::size_t k = 0; k < kCommands; ++k)
+        ASSERT_TRUE(pc->Send("send setThreeColouredFeedbackLed " + std::to_string(k)));
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < kCommands; ++k) {
+        Line sent;
+        ASSERT_TRUE(pc->WaitForLine("sent setThreeColouredFeedbackLed", sent));
+        bytes += 8 + (sent.text.size() - sent.text.find("body=") - 5) / 2;
+    }
+    const int socket = link.GetCommandConnection()->GetSocket()->GetDescriptor();
+    int unread = 0;
+    for (int k = 0; k < 1000 && unread < static_cast<int>(bytes); ++k) {
+        ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(unread, static_cast<int>(bytes));
+
+    // Each reaction reads the clock at least once: no step reacts to more commands than the
+    // budget has milliseconds.
+    std::vector<std::size_t> reactedTo;
+    std::size_t seen = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        reactedTo.push_back(probe.calls.size() - seen);
+        seen = probe.calls.size();
+        return seen == kCommands;
+    }));
+    for (const std::size_t count : reactedTo)
+        EXPECT_LE(count, KConnectionToCorvelState::kPollingBudget);
+    Calls commands;
+    for (std::size_t k = 0; k < kCommands; ++k)
+        commands.push_back("SetThreeColouredFeedbackLed(" + std::to_string(k) + ")");
+    EXPECT_EQ(probe.calls, commands);
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
 }
 
 TEST_F(LinkNetwork, ThePCsDumpOrder)

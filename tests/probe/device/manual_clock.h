@@ -23,7 +23,7 @@ public:
 
     void Sleep(int milliseconds) const override { milliseconds_ += milliseconds > 0 ? milliseconds : 0; }
 
-    void Advance(int milliseconds) { milliseconds_ += milliseconds; }
+    void Advance(int64_t milliseconds) { milliseconds_ += milliseconds; }
 
     // The reading in milliseconds, without moving the clock.
     int64_t Milliseconds() const { return milliseconds_; }

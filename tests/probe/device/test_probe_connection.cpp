@@ -220,17 +220,23 @@ TEST_F(ProbeConnection, AFailureBetweenReconnectsIsToldOnceASecond)
     EXPECT_EQ(std::vector<int>({kTick, kTick + 20 * kTick}), told);
 }
 
-// The same rule over seeded schedules: ticks at drawn times (mostly the main loop's period, now
-// and then a pause about as long as the interval) that succeed, or fail with one of a few root
-// errors in whichever state the probe side is, so that the probe comes and goes between them.
-// After every tick: a root error the link was told of within the last second is not told
-// again, and any other is told on the tick it fails.
+// The same rule over seeded schedules: ticks at drawn times that succeed, or fail with one of a
+// few root errors in whichever state the probe side is, so that the probe comes and goes
+// between them. A tick comes mostly after the main loop's period, now and then after a pause
+// about as long as a second, and often on purpose at the edge of the second after the last
+// report of a root error, failing with it again: 1 ms before the second is over, just as it is
+// over, or 1 ms after. After every tick: a root error the link was told of within the last
+// second, a second ago included, is not told again, and any other is told on the tick it fails.
 TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
 {
+    // The bound README promises, once a second: the test's own, so that a product whose
+    // interval changed fails it.
+    const int kSecondMs = 1000;
     const int kSchedules = 60;
     const int kTicks = 40;
     const int roots[] = {4711, 4712, 4713};
     const int kRoots = sizeof roots / sizeof *roots;
+    std::map<int, int> edgeTicks;   // ms from the end of a reported error's second -> ticks drawn there
     for (uint32_t seed = 1; seed <= kSchedules && !HasFailure(); ++seed) {
         std::mt19937 random(seed);
         link_.results.clear();
@@ -238,18 +244,37 @@ TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
         std::map<int, int> toldAt;   // root error -> when the link was told of it last
         int now = 0;
         for (int tick = 0; tick < kTicks && !HasFailure(); ++tick) {
-            const int gap = random() % 4 == 0 ? static_cast<int>(random() % 1200) + 1 : kTick;
-            const int root = random() % 2 == 0 ? roots[random() % kRoots] : 0;
+            int gap = 0;
+            int root = 0;
+            if (!toldAt.empty() && random() % 3 == 0) {
+                const auto told = std::next(toldAt.begin(), static_cast<long>(random() % toldAt.size()));
+                const int fromEdge = static_cast<int>(random() % 3) - 1;
+                const int at = told->second + kSecondMs + fromEdge;
+                if (at > now) {
+                    gap = at - now;
+                    root = told->first;
+                    ++edgeTicks[fromEdge];
+                }
+            }
+            if (gap == 0) {
+                gap = random() % 4 == 0 ? static_cast<int>(random() % 1200) + 1 : kTick;
+                root = random() % 2 == 0 ? roots[random() % kRoots] : 0;
+            }
             now += gap;
             SCOPED_TRACE("seed " + std::to_string(seed) + ", tick " + std::to_string(tick) + " at " + std::to_string(now)
                          + " ms, root error " + std::to_string(root));
             const auto last = toldAt.find(root);
-            const bool due = root != 0 && (last == toldAt.end() || now - last->second > Connection::kErrorReportIntervalMs);
+            const bool due = root != 0 && (last == toldAt.end() || now - last->second > kSecondMs);
             EXPECT_EQ(due ? 1 : 0, ReportsOfTick(gap, root));
             if (due)
                 toldAt[root] = now;
         }
     }
+    // The schedules reach the edge from both sides and on it.
+    if (HasFailure())
+        return;
+    for (const int fromEdge : {-1, 0, 1})
+        EXPECT_GT(edgeTicks[fromEdge], 0) << fromEdge << " ms from the end of the second";
 }
 
 // The probe holds its answer to one command of the identification back and sends it just
