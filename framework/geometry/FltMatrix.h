@@ -180,6 +180,10 @@ public:
     double DiagonalTolerance() const;
     // On S: the leading diagonal elements above the cut-off, counted up to the first that is not.
     int RankOfDiagonal(double cutoff = 0.0) const;
+    // The divisions need, for A of m x n, a B of m rows (A \ B) or of n columns (B / A). For
+    // a B of another size each fails before reading anything: the two forms with X return 0
+    // and leave X untouched, the others deliver the empty matrix.
+    //
     // X solves A X = B, least squares with the minimum norm. Returns the decomposition's flag;
     // X is computed even when it failed.
     static int LeftDivide(const FltMatrix& A, const FltMatrix& B, FltMatrix& X, double cutoff);
@@ -273,7 +277,7 @@ ReturnFltMatrix operator*(const FltMatrix& A, const FltMatrix& B);
 ReturnFltMatrix Copy(const FltMatrix& A);
 
 // A \ B and B / A with the default cut-off; the empty matrix when the decomposition failed
-// (RightDivide) or after computing from a failed one (LeftDivide).
+// (RightDivide) or the sizes do not fit (both); LeftDivide computes from a failed one.
 ReturnFltMatrix LeftDivide(const FltMatrix& A, const FltMatrix& B);
 ReturnFltMatrix RightDivide(const FltMatrix& B, const FltMatrix& A);
 // The Moore-Penrose pseudo-inverse (n x m for an m x n A); rank receives the number of

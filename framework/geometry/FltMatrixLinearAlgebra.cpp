@@ -79,6 +79,17 @@ void KeepTopRows(FltMatrix& U, int m)
         U = U.GetSubMatrix(0, m - 1, 0, U.GetNumberOfColumns() - 1);
 }
 
+// The factors the divisions solve with: the sorted decomposition of A with the values at or
+// below the cut-off set to 0, and U cut back to A's rows. Returns the core's flag.
+int SolvingFactors(const FltMatrix& A, double cutoff, FltMatrix& U, FltMatrix& w, FltMatrix& V)
+{
+    const int flag = Decompose(A, U, w, V);
+    int count;
+    U.TruncateSingularValues(w, count, cutoff);
+    KeepTopRows(U, A.GetNumberOfRows());
+    return flag;
+}
+
 }
 
 bool IsRelativelyEqual(double a, double b)
@@ -486,31 +497,29 @@ void SvdSolveRight(const FltMatrix& B, const FltMatrix& U, const FltMatrix& w, c
     X.Transpose(result);
 }
 
+// The solvers read a row of B per row of A (a column per column of A from the right): a B
+// of another size fails before anything is read. The forms built on these two fail with them.
 int FltMatrix::LeftDivide(const FltMatrix& A, const FltMatrix& B, FltMatrix& X, double cutoff)
 {
+    if (B.rows_ != A.rows_)
+        return 0;
     FltMatrix U;
     FltMatrix w;
     FltMatrix V;
-    const int flag = Decompose(A, U, w, V);
-    int count;
-    U.TruncateSingularValues(w, count, cutoff);
-    KeepTopRows(U, A.rows_);
+    const int flag = SolvingFactors(A, cutoff, U, w, V);
     SvdSolveLeft(U, w, V, B, X);
     return flag;
 }
 
 int FltMatrix::RightDivide(const FltMatrix& A, FltMatrix& X, double cutoff) const
 {
+    if (columns_ != A.columns_)
+        return 0;
     FltMatrix U;
     FltMatrix w;
     FltMatrix V;
-    PaddedCopy(A, U);
-    if (!U.SvdCore(w, V))
+    if (!SolvingFactors(A, cutoff, U, w, V))
         return 0;
-    U.SortSingularValues(w, V);
-    int count;
-    U.TruncateSingularValues(w, count, cutoff);
-    KeepTopRows(U, A.rows_);
     SvdSolveRight(*this, U, w, V, X);
     return 1;
 }

@@ -351,6 +351,53 @@ TEST(Division, ZeroSingularValuesNeverDivide)
     EXPECT_DOUBLE_EQ(FltMatrix(4, 2).SingularValueTolerance(M({{3}, {1}})), 3 * 4 * 1e-10);
 }
 
+TEST(Division, SizesThatDoNotFitFailAndReadNothingOutside)
+{
+    // For A of m x n, A \ B needs B of m rows and B / A needs B of n columns. Every form
+    // fails: the one with a result flag returns 0 and leaves X alone, the others deliver the
+    // empty matrix.
+    struct Case {
+        int aRows, aColumns, bRows, bColumns;
+    };
+    const Case cases[] = {
+        {3, 3, 2, 1},  // B short of a row
+        {3, 3, 4, 1},  // B with a row too many
+        {2, 4, 3, 2},  // wide A
+        {4, 2, 2, 4},  // tall A, B with A's column count
+        {3, 3, 0, 0},  // empty B
+        {0, 0, 2, 1},  // empty A
+    };
+    std::srand(31);
+    for (const Case& c : cases) {
+        const FltMatrix A = FromEigen(Eigen::MatrixXd::Random(c.aRows, c.aColumns));
+        const FltMatrix B = FromEigen(Eigen::MatrixXd::Random(c.bRows, c.bColumns));
+        const std::string name = Shape(A) + " \\ " + Shape(B);
+        FltMatrix X = M({{7}});
+        EXPECT_EQ(FltMatrix::LeftDivide(A, B, X, 0.0), 0) << name;
+        EXPECT_EQ(X, M({{7}})) << name;
+        EXPECT_EQ(Shape(FltMatrix(LeftDivide(A, B))), "0x0") << name;
+        FltMatrix into = M({{7}});
+        into.LeftDivide(A, B);
+        EXPECT_EQ(Shape(into), "0x0") << name;
+        FltMatrix replaced(A);
+        replaced.LeftDivide(B);
+        EXPECT_EQ(Shape(replaced), "0x0") << name;
+
+        // The same quotient from the right: B' / A' needs B' of m columns.
+        const FltMatrix At = Transpose(A);
+        const FltMatrix Bt = Transpose(B);
+        EXPECT_EQ(Bt.RightDivide(At, X, 0.0), 0) << name;
+        EXPECT_EQ(X, M({{7}})) << name;
+        EXPECT_EQ(Shape(FltMatrix(RightDivide(Bt, At))), "0x0") << name;
+        FltMatrix quotient = M({{7}});
+        quotient.RightDivide(Bt, At);
+        EXPECT_EQ(Shape(quotient), "0x0") << name;
+        FltMatrix divided(Bt);
+        divided.RightDivide(At);
+        EXPECT_EQ(Shape(divided), "0x0") << name;
+    }
+}
+
 TEST(Division, RelativeEquality)
 {
     EXPECT_TRUE(IsRelativelyEqual(1.0, 1.0 + 1e-11));
