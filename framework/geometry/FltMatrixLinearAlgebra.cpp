@@ -325,6 +325,10 @@ int FltMatrix::SvdCore(FltMatrix& w, FltMatrix& V)
                     wv[k] = -z;
                     V.NegateColumn(k);
                 }
+                // A value that is not finite (from NaN or infinite elements, or an overflow)
+                // is no singular value of the matrix: fail rather than hand it on as one.
+                if (!std::isfinite(wv[k]))
+                    return 0;
                 break;
             }
             if (its == kMaxSweeps)
@@ -430,9 +434,10 @@ void FltMatrix::TruncateSingularValues(FltMatrix& w, int& count, double cutoff) 
         cutoff = SingularValueTolerance(w);
     count = 0;
     for (int i = 0; i < w.GetNumberOfElements(); ++i) {
+        // NaN is neither above nor below: it stays, to reach what is solved with it.
         if (w[i] > cutoff)
             ++count;
-        else
+        else if (w[i] <= cutoff)
             w[i] = 0.0;
     }
 }
@@ -583,7 +588,7 @@ ReturnFltMatrix PseudoInverseOfDiagonal(const FltMatrix& S, int& rank, double cu
         if (S(i, i) > cutoff) {
             result(i, i) = 1.0 / S(i, i);
             ++rank;
-        } else {
+        } else if (S(i, i) <= cutoff) {
             result(i, i) = 0.0;
         }
     }
@@ -647,7 +652,10 @@ double FltMatrix::Norm2() const
     FltMatrix U;
     FltMatrix S;
     FltMatrix V;
-    SingularValueDecomposition(*this, U, S, V, true);
+    // The values of a failed decomposition are not the matrix's, and a NaN among them would
+    // lose to 0 below.
+    if (!SingularValueDecomposition(*this, U, S, V, true))
+        return std::numeric_limits<double>::quiet_NaN();
     const int n = std::min(S.rows_, S.columns_);
     double largest = 0.0;
     for (int i = 0; i < n; ++i)

@@ -247,6 +247,32 @@ TEST(Norm2, VectorLengthOrLargestSingularValue)
         }
 }
 
+TEST(Norm2, FailedDecompositionIsNotANumber)
+{
+    // A decomposition that fails has no largest singular value to give; the values it left
+    // are not the matrix's, and the largest of them against 0 was 0.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const FltMatrix big = M({{1e154, 2e154}, {1.5e154, 0.5e154}});
+    const double bigNorm = Eigen::JacobiSVD<Eigen::MatrixXd>(ToEigen(big)).singularValues()(0);
+    const struct {
+        FltMatrix A;
+        double norm;  // NaN where the matrix has no norm
+    } cases[] = {
+        {M({{1, nan}, {3, 4}}), nan},
+        {M({{1, 2, 3}, {4, 5, 6}, {7, 8, nan}}), nan},
+        {M({{inf, 0}, {0, 1}}), inf},
+        // Squares of its elements overflow in the decomposition.
+        {big, bigNorm},
+    };
+    for (const auto& c : cases) {
+        const double norm = c.A.Norm2();
+        // Not a number, or the norm itself.
+        EXPECT_TRUE(std::isnan(norm) || norm == c.norm || std::fabs(norm - c.norm) <= kConverged * c.norm)
+            << Text(c.A) << " gives " << norm;
+    }
+}
+
 TEST(PseudoInverse, FullColumnRankIsTheNormalEquationsInverse)
 {
     const FltMatrix A = M({{1, 2}, {3, 4}, {5, 7}});
@@ -396,6 +422,55 @@ TEST(Division, SizesThatDoNotFitFailAndReadNothingOutside)
         divided.RightDivide(At);
         EXPECT_EQ(Shape(divided), "0x0") << name;
     }
+}
+
+TEST(Division, NotANumberNeverSolvesToZero)
+{
+    // A value that is not a number (an infinite one becomes one in the reduction) is not at
+    // or below the cut-off: the decomposition fails and the value reaches the solution.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        FltMatrix A;
+        FltMatrix B;
+    } cases[] = {
+        {M({{nan}, {1}, {2}}), M({{1}, {2}, {3}})},
+        {M({{1}, {inf}, {2}}), M({{1}, {2}, {3}})},
+        {M({{nan}}), M({{1}})},
+        {M({{inf}}), M({{1}})},
+        {M({{-inf}}), M({{1}})},
+        {M({{nan, 1}}), M({{1}})},
+        {M({{1, 2}, {3, nan}}), M({{1}, {2}})},
+    };
+    const auto finite = [](const FltMatrix& m) { return ToEigen(m).allFinite(); };
+    for (const auto& c : cases) {
+        const std::string name = Text(c.A);
+        FltMatrix U, S, V;
+        EXPECT_EQ(FltMatrix::SingularValueDecomposition(c.A, U, S, V, false), 0) << name;
+        FltMatrix X;
+        EXPECT_EQ(FltMatrix::LeftDivide(c.A, c.B, X, 0.0), 0) << name;
+        EXPECT_EQ(Shape(X), std::to_string(c.A.GetNumberOfColumns()) + "x1") << name;
+        EXPECT_FALSE(finite(X)) << name << " gives " << Text(X);
+        EXPECT_FALSE(finite(FltMatrix(LeftDivide(c.A, c.B)))) << name;
+        EXPECT_FALSE(finite(FltMatrix(PseudoInverse(c.A)))) << name;
+        FltMatrix Y = M({{7}});
+        EXPECT_EQ(Transpose(c.B).RightDivide(Transpose(c.A), Y, 0.0), 0) << name;
+        EXPECT_EQ(Y, M({{7}})) << name;
+    }
+
+    // A diagonal that holds one keeps it in its pseudo-inverse.
+    int rank = -1;
+    const FltMatrix P = PseudoInverseOfDiagonal(M({{4, 0}, {0, nan}}), rank);
+    EXPECT_EQ(P(0, 0), 0.25);
+    EXPECT_TRUE(std::isnan(P(1, 1)));
+    EXPECT_EQ(rank, 1);
+    FltMatrix values = M({{nan}, {3}, {1e-12}});
+    int count = -1;
+    FltMatrix(3, 3).TruncateSingularValues(values, count, 0.0);
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ(values[1], 3.0);
+    EXPECT_EQ(values[2], 0.0);
+    EXPECT_EQ(count, 1);
 }
 
 TEST(Division, RelativeEquality)
