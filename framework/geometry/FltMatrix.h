@@ -165,7 +165,8 @@ public:
     // The Golub-Reinsch core, on U = A (m x n, m >= n): U becomes the left factor, w the n
     // singular values (not sorted, all >= 0) and V the n x n right factor; w and V are sized
     // when they are not already. 1 when every value converged within 30 sweeps, else 0 with
-    // the factors partly transformed.
+    // the factors partly transformed; 0 as well for a value that is not finite (NaN or
+    // infinite elements, or an overflow).
     int SvdCore(FltMatrix& w, FltMatrix& V);
     // Sorts w descending, keeping U's (this) and V's columns with their values.
     void SortSingularValues(FltMatrix& w, FltMatrix& V);
@@ -174,12 +175,17 @@ public:
     static int SingularValueDecomposition(const FltMatrix& A, FltMatrix& U, FltMatrix& S, FltMatrix& V, bool full);
     // On U: the default cut-off for the values w.
     double SingularValueTolerance(const FltMatrix& w) const;
-    // On U: values at or below the cut-off become 0; count is how many stay above it.
+    // On U: values at or below the cut-off become 0; count is how many stay above it. NaN is
+    // neither: it stays and is not counted.
     void TruncateSingularValues(FltMatrix& w, int& count, double cutoff) const;
     // On S: rows times S(0, 0) times 1e-10, or 0 without columns.
     double DiagonalTolerance() const;
     // On S: the leading diagonal elements above the cut-off, counted up to the first that is not.
     int RankOfDiagonal(double cutoff = 0.0) const;
+    // The divisions need, for A of m x n, a B of m rows (A \ B) or of n columns (B / A). For
+    // a B of another size each fails before reading anything: the two forms with X return 0
+    // and leave X untouched, the others deliver the empty matrix.
+    //
     // X solves A X = B, least squares with the minimum norm. Returns the decomposition's flag;
     // X is computed even when it failed.
     static int LeftDivide(const FltMatrix& A, const FltMatrix& B, FltMatrix& X, double cutoff);
@@ -197,7 +203,8 @@ public:
     // The number of singular values above the cut-off; 0 without columns or when the
     // decomposition failed.
     int Rank(double cutoff = 0.0) const;
-    // The Euclidean length of a vector, the largest singular value of any other matrix.
+    // The Euclidean length of a vector, the largest singular value of any other matrix; NaN
+    // when the decomposition failed.
     double Norm2() const;
 
     // One Level 4 MAT-file record: header, name and elements, little-endian. Returns 1.
@@ -273,7 +280,7 @@ ReturnFltMatrix operator*(const FltMatrix& A, const FltMatrix& B);
 ReturnFltMatrix Copy(const FltMatrix& A);
 
 // A \ B and B / A with the default cut-off; the empty matrix when the decomposition failed
-// (RightDivide) or after computing from a failed one (LeftDivide).
+// (RightDivide) or the sizes do not fit (both); LeftDivide computes from a failed one.
 ReturnFltMatrix LeftDivide(const FltMatrix& A, const FltMatrix& B);
 ReturnFltMatrix RightDivide(const FltMatrix& B, const FltMatrix& A);
 // The Moore-Penrose pseudo-inverse (n x m for an m x n A); rank receives the number of
@@ -281,7 +288,7 @@ ReturnFltMatrix RightDivide(const FltMatrix& B, const FltMatrix& A);
 ReturnFltMatrix PseudoInverse(const FltMatrix& A, int& rank, double cutoff = 0.0);
 ReturnFltMatrix PseudoInverse(const FltMatrix& A, double cutoff = 0.0);
 // The pseudo-inverse of a diagonal S (n x m for an m x n S); a zero cut-off means S's row
-// count times 1e-10 times its largest diagonal element.
+// count times 1e-10 times its largest diagonal element. A NaN on the diagonal stays NaN.
 ReturnFltMatrix PseudoInverseOfDiagonal(const FltMatrix& S, int& rank, double cutoff = 0.0);
 ReturnFltMatrix PseudoInverseOfDiagonal(const FltMatrix& S, double cutoff = 0.0);
 // X = V diag(1/w) U' B and X = B V diag(1/w) U', a value of 0 contributing nothing.

@@ -79,6 +79,17 @@ void KeepTopRows(FltMatrix& U, int m)
         U = U.GetSubMatrix(0, m - 1, 0, U.GetNumberOfColumns() - 1);
 }
 
+// The factors the divisions solve with: the sorted decomposition of A with the values at or
+// below the cut-off set to 0, and U cut back to A's rows. Returns the core's flag.
+int SolvingFactors(const FltMatrix& A, double cutoff, FltMatrix& U, FltMatrix& w, FltMatrix& V)
+{
+    const int flag = Decompose(A, U, w, V);
+    int count;
+    U.TruncateSingularValues(w, count, cutoff);
+    KeepTopRows(U, A.GetNumberOfRows());
+    return flag;
+}
+
 }
 
 bool IsRelativelyEqual(double a, double b)
@@ -314,6 +325,10 @@ int FltMatrix::SvdCore(FltMatrix& w, FltMatrix& V)
                     wv[k] = -z;
                     V.NegateColumn(k);
                 }
+                // A value that is not finite (from NaN or infinite elements, or an overflow)
+                // is no singular value of the matrix: fail rather than hand it on as one.
+                if (!std::isfinite(wv[k]))
+                    return 0;
                 break;
             }
             if (its == kMaxSweeps)
@@ -419,9 +434,10 @@ void FltMatrix::TruncateSingularValues(FltMatrix& w, int& count, double cutoff) 
         cutoff = SingularValueTolerance(w);
     count = 0;
     for (int i = 0; i < w.GetNumberOfElements(); ++i) {
+        // NaN is neither above nor below: it stays, to reach what is solved with it.
         if (w[i] > cutoff)
             ++count;
-        else
+        else if (w[i] <= cutoff)
             w[i] = 0.0;
     }
 }
@@ -486,31 +502,29 @@ void SvdSolveRight(const FltMatrix& B, const FltMatrix& U, const FltMatrix& w, c
     X.Transpose(result);
 }
 
+// The solvers read a row of B per row of A (a column per column of A from the right): a B
+// of another size fails before anything is read. The forms built on these two fail with them.
 int FltMatrix::LeftDivide(const FltMatrix& A, const FltMatrix& B, FltMatrix& X, double cutoff)
 {
+    if (B.rows_ != A.rows_)
+        return 0;
     FltMatrix U;
     FltMatrix w;
     FltMatrix V;
-    const int flag = Decompose(A, U, w, V);
-    int count;
-    U.TruncateSingularValues(w, count, cutoff);
-    KeepTopRows(U, A.rows_);
+    const int flag = SolvingFactors(A, cutoff, U, w, V);
     SvdSolveLeft(U, w, V, B, X);
     return flag;
 }
 
 int FltMatrix::RightDivide(const FltMatrix& A, FltMatrix& X, double cutoff) const
 {
+    if (columns_ != A.columns_)
+        return 0;
     FltMatrix U;
     FltMatrix w;
     FltMatrix V;
-    PaddedCopy(A, U);
-    if (!U.SvdCore(w, V))
+    if (!SolvingFactors(A, cutoff, U, w, V))
         return 0;
-    U.SortSingularValues(w, V);
-    int count;
-    U.TruncateSingularValues(w, count, cutoff);
-    KeepTopRows(U, A.rows_);
     SvdSolveRight(*this, U, w, V, X);
     return 1;
 }
@@ -574,7 +588,7 @@ ReturnFltMatrix PseudoInverseOfDiagonal(const FltMatrix& S, int& rank, double cu
         if (S(i, i) > cutoff) {
             result(i, i) = 1.0 / S(i, i);
             ++rank;
-        } else {
+        } else if (S(i, i) <= cutoff) {
             result(i, i) = 0.0;
         }
     }
@@ -638,7 +652,10 @@ double FltMatrix::Norm2() const
     FltMatrix U;
     FltMatrix S;
     FltMatrix V;
-    SingularValueDecomposition(*this, U, S, V, true);
+    // The values of a failed decomposition are not the matrix's, and a NaN among them would
+    // lose to 0 below.
+    if (!SingularValueDecomposition(*this, U, S, V, true))
+        return std::numeric_limits<double>::quiet_NaN();
     const int n = std::min(S.rows_, S.columns_);
     double largest = 0.0;
     for (int i = 0; i < n; ++i)

@@ -378,21 +378,23 @@ void FrameRateToQuaternionRate(const FltMatrix& D, const FltMatrix& q, FltMatrix
     for (int i = 1; i < 4; ++i)
         if (!(std::fabs(u[i]) < std::fabs(u[k])))
             k = i;
-    const double m = std::fabs(u[k]);
+    // For a unit q, q . dq = 0 turns each sum below into q[k] times a rate component, so the
+    // divisor is q[k] with its sign: its magnitude gives a wrong rate whenever q[k] < 0.
+    const double pivot = u[k];
     if (k == 3) {
-        const double dw = 0.125 / m * (D(1, 1) + D(0, 0) + D(2, 2));
+        const double dw = 0.125 / pivot * (D(1, 1) + D(0, 0) + D(2, 2));
         dq[3] = dw;
-        dq[0] = ((D(2, 1) - D(1, 2)) * 0.25 - dw * u[0]) / m;
-        dq[1] = ((D(0, 2) - D(2, 0)) * 0.25 - dw * u[1]) / m;
-        dq[2] = ((D(1, 0) - D(0, 1)) * 0.25 - dw * u[2]) / m;
+        dq[0] = ((D(2, 1) - D(1, 2)) * 0.25 - dw * u[0]) / pivot;
+        dq[1] = ((D(0, 2) - D(2, 0)) * 0.25 - dw * u[1]) / pivot;
+        dq[2] = ((D(1, 0) - D(0, 1)) * 0.25 - dw * u[2]) / pivot;
     } else {
         const int h = (k + 1) % 3;
         const int j = (k + 2) % 3;
-        const double dk = 0.125 / m * (D(k, k) - D(h, h) - D(j, j));
+        const double dk = 0.125 / pivot * (D(k, k) - D(h, h) - D(j, j));
         dq[k] = dk;
-        dq[h] = ((D(h, k) + D(k, h)) * 0.25 - u[h] * dk) / m;
-        dq[j] = ((D(j, k) + D(k, j)) * 0.25 - dk * u[j]) / m;
-        dq[3] = ((D(j, h) - D(h, j)) * 0.25 - dk * u[3]) / m;
+        dq[h] = ((D(h, k) + D(k, h)) * 0.25 - u[h] * dk) / pivot;
+        dq[j] = ((D(j, k) + D(k, j)) * 0.25 - dk * u[j]) / pivot;
+        dq[3] = ((D(j, h) - D(h, j)) * 0.25 - dk * u[3]) / pivot;
     }
 }
 

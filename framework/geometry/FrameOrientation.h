@@ -57,9 +57,8 @@ void RotationMatrixToAbcRcm(const FltMatrix& R, double& A, double& B, double& C)
 // The frame rate D = dR/dt of R(q(t)) into the block of frame, whose column 3 (element
 // (3, 3) included) becomes 0. q is normalised as for QuaternionToRotationMatrix.
 void QuaternionRateToFrameRate(FltMatrix& frame, const FltMatrix& q, const FltMatrix& dq);
-// The quaternion rate of the frame rate D at q, dividing by the magnitude of q's largest
-// component: the inverse of QuaternionRateToFrameRate for a unit q whose largest component
-// is positive.
+// The quaternion rate of the frame rate D at q, dividing by q's largest component (with its
+// sign): the inverse of QuaternionRateToFrameRate for every unit q.
 void FrameRateToQuaternionRate(const FltMatrix& D, const FltMatrix& q, FltMatrix& dq);
 
 // Alignments: of the equivalent values of a representation, the one nearest to a reference,

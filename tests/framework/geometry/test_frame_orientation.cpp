@@ -470,16 +470,56 @@ TEST(FrameOrientation, RatesAgainstANumericalDerivative)
         EXPECT_TRUE(Near(Block3(D), numeric, 1e-8));
         EXPECT_TRUE(Near(ToEigen(D).col(3), Eigen::Vector4d::Zero(), 0.0));
 
-        // The inverse, for a quaternion whose largest component is positive.
-        int k = 0;
-        for (int j = 1; j < 4; ++j)
-            if (std::fabs(q(j)) >= std::fabs(q(k)))
-                k = j;
-        const double sign = q(k) < 0 ? -1.0 : 1.0;
-        FltMatrix back;
-        FltMatrix Dsigned(D);
-        FrameRateToQuaternionRate(Dsigned, FromEigen(sign * q), back);
-        EXPECT_TRUE(Near(ToEigen(back), sign * dq, 1e-12));
+        // The inverse at q and at -q, the same rotation: -dq gives the same frame rate, and
+        // the largest component of q has each sign once.
+        for (const double sign : {1.0, -1.0}) {
+            const Frame rate(Frame::FromQuaternionRate(FromEigen(sign * q), FromEigen(sign * dq)));
+            const FltMatrix back(rate.GetQuaternionRate(FromEigen(sign * q)));
+            EXPECT_TRUE(Near(ToEigen(back), sign * dq, 1e-12)) << "q " << (sign * q).transpose();
+        }
+    }
+}
+
+TEST(FrameOrientation, QuaternionRateOfABodyTurnForEveryPivot)
+{
+    // A body that turns at omega (rad/s, in its own axes) has the frame rate R [omega]x and
+    // the quaternion rate q (0, omega) / 2 (Hamilton product). The quaternions are those the
+    // library gives for the rotation, so w >= 0 and the largest component is negative in
+    // every case but the last two.
+    struct Case {
+        const char* name;
+        Eigen::Matrix3d rotation;
+        Eigen::Vector3d omega;
+    };
+    const double nearHalf = 170.0 * kPi / 180.0;
+    const Case cases[] = {
+        {"170 degrees about -x", About(X, -nearHalf), {0, 0, 1}},
+        {"170 degrees about -y", About(Y, -nearHalf), {1, 0, 0}},
+        {"170 degrees about -z", About(Z, -nearHalf), {0.3, -0.2, 0.5}},
+        {"half turn about x", Eigen::Vector3d(1, -1, -1).asDiagonal().toDenseMatrix(), {0, 1, 0}},
+        {"half turn about z", Eigen::Vector3d(-1, -1, 1).asDiagonal().toDenseMatrix(), {1, 0, 2}},
+        {"oblique 170 degrees", Eigen::AngleAxisd(nearHalf, Eigen::Vector3d(-1, 2, -3).normalized()).toRotationMatrix(),
+         {-1, 0.5, 0.25}},
+        {"10 degrees about x", About(X, kPi / 18), {0, 0, 1}},
+        {"identity", Eigen::Matrix3d::Identity(), {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        FltMatrix q;
+        RotationMatrixToQuaternion(Matrix3(c.rotation), q);
+        const Eigen::Quaterniond unit(q[3], q[0], q[1], q[2]);
+        const Eigen::Quaterniond product = unit * Eigen::Quaterniond(0, c.omega(0), c.omega(1), c.omega(2));
+        const Eigen::Vector4d expected = 0.5 * product.coeffs();  // x, y, z, w
+        Eigen::Matrix3d skew;
+        skew << 0, -c.omega(2), c.omega(1), c.omega(2), 0, -c.omega(0), -c.omega(1), c.omega(0), 0;
+        FltMatrix D;
+        D.Zeros(4, 4);
+        D.SetSubMatrix(0, 0, Matrix3(c.rotation * skew));
+
+        FltMatrix dq;
+        FrameRateToQuaternionRate(D, q, dq);
+        EXPECT_TRUE(Near(ToEigen(dq), expected, kExact)) << c.name;
+        const Frame rate(Frame::FromQuaternionRate(q, dq));
+        EXPECT_TRUE(Near(Block3(rate), Block3(D), kExact)) << c.name;
     }
 }
 

@@ -247,6 +247,32 @@ TEST(Norm2, VectorLengthOrLargestSingularValue)
         }
 }
 
+TEST(Norm2, FailedDecompositionIsNotANumber)
+{
+    // A decomposition that fails has no largest singular value to give; the values it left
+    // are not the matrix's, and the largest of them against 0 was 0.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const FltMatrix big = M({{1e154, 2e154}, {1.5e154, 0.5e154}});
+    const double bigNorm = Eigen::JacobiSVD<Eigen::MatrixXd>(ToEigen(big)).singularValues()(0);
+    const struct {
+        FltMatrix A;
+        double norm;  // NaN where the matrix has no norm
+    } cases[] = {
+        {M({{1, nan}, {3, 4}}), nan},
+        {M({{1, 2, 3}, {4, 5, 6}, {7, 8, nan}}), nan},
+        {M({{inf, 0}, {0, 1}}), inf},
+        // Squares of its elements overflow in the decomposition.
+        {big, bigNorm},
+    };
+    for (const auto& c : cases) {
+        const double norm = c.A.Norm2();
+        // Not a number, or the norm itself.
+        EXPECT_TRUE(std::isnan(norm) || norm == c.norm || std::fabs(norm - c.norm) <= kConverged * c.norm)
+            << Text(c.A) << " gives " << norm;
+    }
+}
+
 TEST(PseudoInverse, FullColumnRankIsTheNormalEquationsInverse)
 {
     const FltMatrix A = M({{1, 2}, {3, 4}, {5, 7}});
@@ -349,6 +375,102 @@ TEST(Division, ZeroSingularValuesNeverDivide)
     EXPECT_EQ(count, 1);
     EXPECT_EQ(values, M({{5}, {0}, {0}}));
     EXPECT_DOUBLE_EQ(FltMatrix(4, 2).SingularValueTolerance(M({{3}, {1}})), 3 * 4 * 1e-10);
+}
+
+TEST(Division, SizesThatDoNotFitFailAndReadNothingOutside)
+{
+    // For A of m x n, A \ B needs B of m rows and B / A needs B of n columns. Every form
+    // fails: the one with a result flag returns 0 and leaves X alone, the others deliver the
+    // empty matrix.
+    struct Case {
+        int aRows, aColumns, bRows, bColumns;
+    };
+    const Case cases[] = {
+        {3, 3, 2, 1},  // B short of a row
+        {3, 3, 4, 1},  // B with a row too many
+        {2, 4, 3, 2},  // wide A
+        {4, 2, 2, 4},  // tall A, B with A's column count
+        {3, 3, 0, 0},  // empty B
+        {0, 0, 2, 1},  // empty A
+    };
+    std::srand(31);
+    for (const Case& c : cases) {
+        const FltMatrix A = FromEigen(Eigen::MatrixXd::Random(c.aRows, c.aColumns));
+        const FltMatrix B = FromEigen(Eigen::MatrixXd::Random(c.bRows, c.bColumns));
+        const std::string name = Shape(A) + " \\ " + Shape(B);
+        FltMatrix X = M({{7}});
+        EXPECT_EQ(FltMatrix::LeftDivide(A, B, X, 0.0), 0) << name;
+        EXPECT_EQ(X, M({{7}})) << name;
+        EXPECT_EQ(Shape(FltMatrix(LeftDivide(A, B))), "0x0") << name;
+        FltMatrix into = M({{7}});
+        into.LeftDivide(A, B);
+        EXPECT_EQ(Shape(into), "0x0") << name;
+        FltMatrix replaced(A);
+        replaced.LeftDivide(B);
+        EXPECT_EQ(Shape(replaced), "0x0") << name;
+
+        // The same quotient from the right: B' / A' needs B' of m columns.
+        const FltMatrix At = Transpose(A);
+        const FltMatrix Bt = Transpose(B);
+        EXPECT_EQ(Bt.RightDivide(At, X, 0.0), 0) << name;
+        EXPECT_EQ(X, M({{7}})) << name;
+        EXPECT_EQ(Shape(FltMatrix(RightDivide(Bt, At))), "0x0") << name;
+        FltMatrix quotient = M({{7}});
+        quotient.RightDivide(Bt, At);
+        EXPECT_EQ(Shape(quotient), "0x0") << name;
+        FltMatrix divided(Bt);
+        divided.RightDivide(At);
+        EXPECT_EQ(Shape(divided), "0x0") << name;
+    }
+}
+
+TEST(Division, NotANumberNeverSolvesToZero)
+{
+    // A value that is not a number (an infinite one becomes one in the reduction) is not at
+    // or below the cut-off: the decomposition fails and the value reaches the solution.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        FltMatrix A;
+        FltMatrix B;
+    } cases[] = {
+        {M({{nan}, {1}, {2}}), M({{1}, {2}, {3}})},
+        {M({{1}, {inf}, {2}}), M({{1}, {2}, {3}})},
+        {M({{nan}}), M({{1}})},
+        {M({{inf}}), M({{1}})},
+        {M({{-inf}}), M({{1}})},
+        {M({{nan, 1}}), M({{1}})},
+        {M({{1, 2}, {3, nan}}), M({{1}, {2}})},
+    };
+    const auto finite = [](const FltMatrix& m) { return ToEigen(m).allFinite(); };
+    for (const auto& c : cases) {
+        const std::string name = Text(c.A);
+        FltMatrix U, S, V;
+        EXPECT_EQ(FltMatrix::SingularValueDecomposition(c.A, U, S, V, false), 0) << name;
+        FltMatrix X;
+        EXPECT_EQ(FltMatrix::LeftDivide(c.A, c.B, X, 0.0), 0) << name;
+        EXPECT_EQ(Shape(X), std::to_string(c.A.GetNumberOfColumns()) + "x1") << name;
+        EXPECT_FALSE(finite(X)) << name << " gives " << Text(X);
+        EXPECT_FALSE(finite(FltMatrix(LeftDivide(c.A, c.B)))) << name;
+        EXPECT_FALSE(finite(FltMatrix(PseudoInverse(c.A)))) << name;
+        FltMatrix Y = M({{7}});
+        EXPECT_EQ(Transpose(c.B).RightDivide(Transpose(c.A), Y, 0.0), 0) << name;
+        EXPECT_EQ(Y, M({{7}})) << name;
+    }
+
+    // A diagonal that holds one keeps it in its pseudo-inverse.
+    int rank = -1;
+    const FltMatrix P = PseudoInverseOfDiagonal(M({{4, 0}, {0, nan}}), rank);
+    EXPECT_EQ(P(0, 0), 0.25);
+    EXPECT_TRUE(std::isnan(P(1, 1)));
+    EXPECT_EQ(rank, 1);
+    FltMatrix values = M({{nan}, {3}, {1e-12}});
+    int count = -1;
+    FltMatrix(3, 3).TruncateSingularValues(values, count, 0.0);
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ(values[1], 3.0);
+    EXPECT_EQ(values[2], 0.0);
+    EXPECT_EQ(count, 1);
 }
 
 TEST(Division, RelativeEquality)
