@@ -1049,31 +1049,37 @@ void KT850DriverProxy::SetDefaultUserSettings()
     userCameraSettings_ = std::make_unique<KT850CameraSettings>("");
 }
 
-int KT850DriverProxy::WriteSettingsFile(KArchiveXML& archive)
+int KT850DriverProxy::WriteSettingsFile(const std::string& fileName, KT850CycleSettings* cycleSettings,
+                                        KT850CameraSettings* cameraSettings) const
 {
-    const int result = WriteObject(&archive);
+    // A new document each time (OpenNew): the archive updates elements in place and deletes
+    // none, so an element the proxy no longer writes, such as board settings that were
+    // dropped, would stay in the file and be read again.
+    KArchiveXML archive(fileName, 0, true, "");
+    int result = archive.OpenNew();
+    if (result == 0)
+        result = WriteSettings(&archive, cycleSettings, cameraSettings);
     return result != 0 ? result : archive.Close();
 }
 
 int KT850DriverProxy::SetDefaultSettings(const std::string& fileName)
 {
-    // A name that cannot be opened changes nothing.
-    KArchiveXML archive(fileName, 0, true, "");
-    if (archive.OpenNew() != 0)
+    // The defaults replace the user's settings only once they are in the file: a call that
+    // fails, at any step, changes nothing, and a later SaveSettings writes what was there.
+    auto cycleSettings = std::make_unique<KT850CycleSettings>();
+    auto cameraSettings = std::make_unique<KT850CameraSettings>("");
+    if (WriteSettingsFile(fileName, cycleSettings.get(), cameraSettings.get()) != 0)
         return K_CASCADE_ERROR(kErrorSetDefaultSettings);
-    SetDefaultUserSettings();
-    if (WriteSettingsFile(archive) != 0)
-        return K_CASCADE_ERROR(kErrorSetDefaultSettings);
+    userCycleSettings_ = std::move(cycleSettings);
+    userCameraSettings_ = std::move(cameraSettings);
     return 0;
 }
 
 int KT850DriverProxy::SaveSettings(const std::string& fileName)
 {
-    // A new document each time (OpenNew): the archive updates elements in place and deletes
-    // none, so an element the proxy no longer writes, such as board settings that were
-    // dropped, would stay in the file and be read again.
-    KArchiveXML archive(fileName.empty() ? settingsFileName_ : fileName, 0, true, "");
-    if (archive.OpenNew() != 0 || WriteSettingsFile(archive) != 0)
+    if (WriteSettingsFile(fileName.empty() ? settingsFileName_ : fileName, userCycleSettings_.get(),
+                          userCameraSettings_.get())
+        != 0)
         return K_CASCADE_ERROR(kErrorSaveSettings);
     return 0;
 }
@@ -1110,11 +1116,17 @@ int KT850DriverProxy::ReadObject(KArchive* archive)
 
 int KT850DriverProxy::WriteObject(KArchive* archive)
 {
-    if (!userCycleSettings_ || archive->WriteObject("CycleSettings", *userCycleSettings_) != 0)
+    return WriteSettings(archive, userCycleSettings_.get(), userCameraSettings_.get());
+}
+
+int KT850DriverProxy::WriteSettings(KArchive* archive, KT850CycleSettings* cycleSettings,
+                                    KT850CameraSettings* cameraSettings) const
+{
+    if (!cycleSettings || archive->WriteObject("CycleSettings", *cycleSettings) != 0)
         return kErrorWriteObject;
     if (archive->WriteObject("OnlyConnectToLocalDrivers", onlyLocalDrivers_) != 0)
         return kErrorWriteObject;
-    if (!userCameraSettings_ || archive->WriteObject("CameraSettings", *userCameraSettings_) != 0)
+    if (!cameraSettings || archive->WriteObject("CameraSettings", *cameraSettings) != 0)
         return kErrorWriteObject;
     return 0;
 }

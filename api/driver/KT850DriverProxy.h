@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-class KArchiveXML;
 class KCycleData;
 class KCycleDataBuffer;
 class KDriverObserverBufferedCycleData;
@@ -171,9 +170,11 @@ public:
 
     // The settings file: the user's cycle settings, the only-local flag and the user's camera
     // settings, encrypted under the archive's default key.
-    //   SetDefaultSettings  default settings, written to the file; 0 or 35316.
-    //   SaveSettings        writes the file anew (an empty name: the file last named to the
-    //                       constructor or LoadSettings); 0 or 35319, the earlier file whole.
+    //   SetDefaultSettings  default settings, once written to the file (the name as given);
+    //                       0, or 35316 with the user's settings and the file as they were.
+    //   SaveSettings        writes the file anew (an empty name: the file last given to
+    //                       LoadSettings or to the constructor); 0 or 35319, the earlier file
+    //                       whole.
     //   LoadSettings        reads the file (a name given is remembered); 0, or 35320 with
     //                       default settings in place.
     int SetDefaultSettings(const std::string& fileName);
@@ -374,8 +375,12 @@ private:
     // Replaces the user's settings by defaults.
     void SetDefaultUserSettings();
 
-    // Writes the proxy into the archive opened for it and saves the file; 0 or the code.
-    int WriteSettingsFile(KArchiveXML& archive);
+    // The archive form of those settings (WriteObject of the user's); 0 or 35318.
+    int WriteSettings(KArchive* archive, KT850CycleSettings* cycleSettings, KT850CameraSettings* cameraSettings) const;
+    // Those settings in a new document saved as the file, which stays as it was when any step
+    // fails; 0 or the code of the step that failed.
+    int WriteSettingsFile(const std::string& fileName, KT850CycleSettings* cycleSettings,
+                          KT850CameraSettings* cameraSettings) const;
 
     // A poll: the waiting cycles dropped, nextCycle, then its cycle read; 0 or the code of the
     // step that failed. Gives the data connection up after too many polls in a row with

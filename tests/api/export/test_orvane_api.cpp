@@ -2,8 +2,9 @@
 // network: registration, the detected drivers, the devices' states, names and identities, a
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
 // file-transfer start by serial number, the settings given by the application as the settings
-// sent, and measurements: polled and streamed cycles in the data views, an invalid cycle, the
-// buffered download and the cases of another application measuring on the same driver.
+// sent, default settings that cannot be written, and measurements: polled and streamed cycles
+// in the data views, an invalid cycle, the buffered download and the cases of another
+// application measuring on the same driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
@@ -15,7 +16,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -664,5 +667,54 @@ TEST(OrvaneAPI, AnotherApplicationOnTheSameDriver)
         row.run(measuring);
         for (const auto& received : row.received)
             EXPECT_EQ(measuring.Received(received.first), received.second) << received.first;
+    }
+}
+
+// Defaults that could not be written change nothing: the settings loaded stay what GetSettings
+// shows and what a later SaveSettings writes back to the loaded file.
+TEST(OrvaneAPI, DefaultsThatCannotBeWrittenChangeNothing)
+{
+    TempDir dir;
+    const std::string folder = dir / "a folder";
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* what;
+        std::string name;
+        std::vector<int> codes;  // the root last
+    } rows[] = {
+        {"a folder that does not exist", dir / "no such directory/defaults.lmx", {35316, 1120, 1134}},
+        {"a folder in the file's place", folder, {35316, 1120, 1134}},
+        {"an empty name", "", {35316, 1124}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A file with a cycle period of 12345 and 4 markers.
+        std::string loaded = dir / "loaded.lmx";
+        {
+            KOrvaneAPI writer;
+            ASSERT_EQ(writer.SetDefaultSettings(&loaded[0]), 0) << LastError(writer);
+            KSettings settings(writer.GetSettings());
+            settings.SetCyclePeriod(12345);
+            settings.SetMarkersOnPort(0, 4);
+            writer.SetSettings(&settings);
+            ASSERT_EQ(writer.SaveSettings(&loaded[0]), 0) << LastError(writer);
+        }
+        KOrvaneAPI api;
+        ASSERT_EQ(api.LoadSettings(&loaded[0]), 0) << LastError(api);
+        std::string name = row.name;
+        EXPECT_EQ(api.SetDefaultSettings(&name[0]), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), row.codes.back()) << LastError(api);
+        for (int code : row.codes)
+            EXPECT_TRUE(api.HasError(code)) << code << ": " << LastError(api);
+        EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 12345u);
+        EXPECT_EQ(api.GetSettings()->GetMarkersOnPort(0), 4);
+
+        // An empty name saves to the file loaded.
+        char remembered[] = "";
+        ASSERT_EQ(api.SaveSettings(remembered), 0) << LastError(api);
+        KOrvaneAPI reader;
+        ASSERT_EQ(reader.LoadSettings(&loaded[0]), 0) << LastError(reader);
+        EXPECT_EQ(reader.GetSettings()->GetCyclePeriod(), 12345u) << "the file keeps its values";
+        EXPECT_EQ(reader.GetSettings()->GetMarkersOnPort(0), 4);
     }
 }
