@@ -732,8 +732,14 @@ int KT850DriverProxy::GetNumberOfBufferedCycles(uint32_t& count)
     if (mode == kStreamAll || mode == kStreamLatest)
         return K_ROOT_ERROR(kErrorNotBuffered);
     KMessageDriverProxy2Driver_RequestNumberOfBufferedCycles command(serverID_);
+    bufferedCyclesAnswer_ = 0;
     if (command.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorGetNumberOfBufferedCycles);
+    // Only the count that answers this request is this request's: a plain acknowledgement
+    // leaves the count of an earlier one, and a count that answers nothing may be a late one.
+    if (bufferedCyclesAnswer_ != command.GetMessageNumber())
+        return K_ROOT_ERROR_DETAILS(kErrorGetNumberOfBufferedCycles,
+                                    "The driver answered without the number of its buffered cycles.");
     count = numberOfBufferedCycles_;
     return 0;
 }

@@ -249,7 +249,13 @@ public:
 
     void SetBufferSize(uint32_t size) { bufferSize_ = size; }
     uint32_t GetBufferSize() const { return bufferSize_; }
-    void SetNumberOfBufferedCycles(uint32_t count) { numberOfBufferedCycles_ = count; }
+    // The count of a numberOfBufferedCycles reply, and the command it answers (its reply-to
+    // number; 0 when it answers none).
+    void SetNumberOfBufferedCycles(uint32_t count, uint16_t answers = 0)
+    {
+        numberOfBufferedCycles_ = count;
+        bufferedCyclesAnswer_ = answers;
+    }
     uint32_t GetStoredNumberOfBufferedCycles() const { return numberOfBufferedCycles_; }
 
     // Invalid data also ends the stream state. A cycle marked invalid sets the mark; only
@@ -335,7 +341,9 @@ public:
     bool IsBufferedMode() const { return bufferedMode_; }
     bool IsBufferedCyclesDownloadAllowed() const { return downloadAllowed_; }
 
-    // Asks the driver how many cycles it buffered; 0, 35334, or 35344 / 35345 as root.
+    // Asks the driver how many cycles it buffered: the count of the reply that answers this
+    // request. 0, 35334 (as root when the driver answered without a count), or 35344 / 35345
+    // as root.
     int GetNumberOfBufferedCycles(uint32_t& count);
     // Allows the download of buffered cycles; 0 or 35339 (and then not allowed).
     int EnableBufferedCyclesDownload();
@@ -415,6 +423,8 @@ private:
     uint16_t onlyLocalDrivers_ = 1;
     uint32_t bufferSize_ = 0;
     uint32_t numberOfBufferedCycles_ = 0;
+    // The command the last numberOfBufferedCycles answered (0: none).
+    uint16_t bufferedCyclesAnswer_ = 0;
     std::unique_ptr<KT850CycleSettings> driverCycleSettings_;
     std::unique_ptr<KT850CameraSettings> driverCameraSettings_;
     KSystemInfoDriver systemInfo_;

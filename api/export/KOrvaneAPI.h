@@ -98,7 +98,8 @@ public:
     bool IsInBufferedMeasureMode() const;
     // The buffer size the driver last reported; 0 before any report.
     uint32_t GetCycleDataBufferSize();
-    // The number of cycles the driver holds in a buffered exchange mode.
+    // The number of cycles the driver holds in a buffered exchange mode, as it answers this
+    // request; a driver that answers without the number fails the call (nothing is stored).
     int GetNumberOfBufferedCycles(uint32_t* numberOfCycles);
     // Lets NextCycle take the buffered cycles.
     int EnableBufferedCyclesDownload();

@@ -3,8 +3,8 @@
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
 // file-transfer start by serial number, the settings given by the application as the settings
 // sent, default settings that cannot be written, and measurements: polled and streamed cycles
-// in the data views, an invalid cycle, the buffered download and the cases of another
-// application measuring on the same driver.
+// in the data views, an invalid cycle, the buffered download and its count, and the cases of
+// another application measuring on the same driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
@@ -717,4 +717,44 @@ TEST(OrvaneAPI, DefaultsThatCannotBeWrittenChangeNothing)
         EXPECT_EQ(reader.GetSettings()->GetCyclePeriod(), 12345u) << "the file keeps its values";
         EXPECT_EQ(reader.GetSettings()->GetMarkersOnPort(0), 4);
     }
+}
+
+// GetNumberOfBufferedCycles gives only the count that answers its own request: a driver that
+// answers it otherwise fails the call, and the count of an earlier request is never handed out
+// again. The rows are the driver's answers to one request after another.
+TEST(OrvaneAPI, TheBufferedCountIsTheOneThatAnswersTheRequest)
+{
+    const struct {
+        const char* answer;
+        const char* steps;  // the driver's steps, after the class and request number
+        int result;
+        uint32_t count;     // what the call gives, or leaves
+        int root;
+    } rows[] = {
+        {"the count", "buffered:5", 0, 5, 0},
+        {"a plain acknowledgement", "ack", 1, 99, 35334},
+        {"a count that answers nothing, then an acknowledgement", "buffered:9,ack", 1, 99, 35334},
+        {"an error", "error:501=no buffer", 1, 99, 501},
+        {"the count again", "buffered:9", 0, 9, 0},
+        {"a plain acknowledgement after it", "ack", 1, 99, 35334},
+    };
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        options.push_back("--on");
+        options.push_back("286#" + std::to_string(i + 1) + "=" + rows[i].steps);
+    }
+    Measuring measuring(options);
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x20, BufferedLinear), 0) << LastError(api);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer);
+        uint32_t count = 99;
+        EXPECT_EQ(api.GetNumberOfBufferedCycles(&count), row.result);
+        EXPECT_EQ(count, row.count);
+        if (row.result != 0) {
+            EXPECT_EQ(api.GetLastErrorCode(), row.root) << LastError(api);
+            EXPECT_TRUE(api.HasError(35334)) << LastError(api);
+        }
+    }
+    EXPECT_EQ(measuring.Received("286"), sizeof rows / sizeof rows[0]);
 }
