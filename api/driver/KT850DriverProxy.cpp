@@ -770,7 +770,9 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     if (chosen != 0)
         return chosen;
 
-    // The handler goes with the connection it polls.
+    // From here on the previous driver is left: nothing it reported or was told describes
+    // the one chosen now. The handler goes with the connection it polls.
+    ForgetPreviousDriver();
     commandHandler_.reset();
     commandConnection_.reset();
     commandConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kCommandPort, kBufferSize, kBufferSize,
@@ -781,11 +783,6 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     GetClock().Sleep(kConnectionPauseMilliseconds);
 
     dataConnection_.reset();
-    // A fresh connection owes nothing and has brought nothing.
-    owedCycles_ = 0;
-    unansweredPolls_ = 0;
-    lastCycleTaken_.reset();
-    heldPollWait_.reset();
     dataConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kDataPort, kBufferSize, kDataMessageLength,
                                                               false, true, 0, kDataWaitMicroseconds,
                                                               kConnectSeconds, 0, kReceiveTimeout, kSendTimeout);
@@ -805,6 +802,38 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     if (devices.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorRegisterWithT850Driver);
     return 0;
+}
+
+void KT850DriverProxy::ForgetPreviousDriver()
+{
+    // What the driver reported: its settings, devices and states, its buffer figures and the
+    // invalid mark of its last cycle.
+    driverCycleSettings_ = std::make_unique<KT850CycleSettings>();
+    driverCameraSettings_ = std::make_unique<KT850CameraSettings>("");
+    const KSystemInfoDriver ownDefaults;
+    systemInfo_.CopyFrom(&ownDefaults);
+    controllerStates_.fill(kUndefinedState);
+    cameraStates_.fill(kUndefinedState);
+    bufferSize_ = 0;
+    numberOfBufferedCycles_ = 0;
+    bufferedCyclesAnswer_ = 0;
+    dataInvalid_ = false;
+    // What it was told or allowed: the stream it was asked for (the data connection gets its
+    // poll wait back first), the download of its buffered cycles and where in its batch that
+    // download stood, and the cycles it was told of.
+    SetStreamState(false);
+    downloadAllowed_ = false;
+    if (bufferedObserver_)
+        bufferedObserver_->ResetBufferIndex();
+    receivedCycleCount_ = 0;
+    // What its connections owed and brought: a fresh connection owes nothing and has brought
+    // nothing.
+    commandLooked_ = false;
+    refusedCommand_ = 0;
+    owedCycles_ = 0;
+    unansweredPolls_ = 0;
+    lastCycleTaken_.reset();
+    heldPollWait_.reset();
 }
 
 int KT850DriverProxy::ChooseDriver(const std::string& preferredDriver, std::string& address)

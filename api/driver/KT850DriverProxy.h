@@ -118,6 +118,8 @@ public:
     // among several, the preferred one) and opens the command and data connections to it,
     // then takes its server ID, devices and states. 0, or 35300 above the failed step, or one
     // of 35332, 35333, 35337 as root. Earlier connections are replaced as the steps reach them.
+    // Once the command connection is replaced the proxy starts from the new driver's state
+    // (ForgetPreviousDriver); a registration that fails before changes nothing.
     int RegisterWithT850Driver(const std::string& preferredDriver);
 
     // Reacts to every message waiting on the command connection; 0, 35342 (not registered) or
@@ -355,6 +357,15 @@ private:
     int ReactToPendingEventsBeforeCycle();
     // Whether the command connection was looked at within the last millisecond.
     bool LookedAtCommandConnection() const;
+
+    // Forgets what the proxy knew of the driver it leaves, so that a registration starts from
+    // the new driver's state: the driver's settings, devices and states (the client API's own
+    // defaults, states 11), its buffer figures, the invalid mark, the stream state, the
+    // download permission and where the download stood, the cycles received since it was last
+    // told, and the poll bookkeeping of the connections (cycles owed, polls in a row, the last
+    // cycle taken, a held poll wait). The user's settings and the cycle objects stay: they are
+    // the application's, until it initialises again.
+    void ForgetPreviousDriver();
 
     // The driver's address by the only-local flag, the detected drivers and the preferred
     // name; 0, 35332 or 35333 (root).
