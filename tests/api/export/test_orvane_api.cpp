@@ -738,7 +738,7 @@ std::size_t ReceivedBy(KOrvaneAPI& api, DriverPeer& driver, const std::string& n
 // states (in one, no devices) either. Nothing of A's survives: not its reports, the stream it
 // was asked for, its invalid cycle, its buffer figures or the download it allowed, nor the
 // measurement this application started there; the application's own settings stay.
-TEST(OrvaneAPI, ASecondRegistrationStartsFromTheNewDriversState)
+TEST(OrvaneAPIRegistration, ASecondRegistrationStartsFromTheNewDriversState)
 {
     // An application's own settings, apart from A's (cycle period 20000).
     const auto ownSettings = [](KOrvaneAPI& api, const TempDir& dir, uint16_t flags, e_measureMode mode) {
