@@ -23,6 +23,6 @@ KMessageDriver2DriverProxy_numberOfBufferedCycles::KMessageDriver2DriverProxy_nu
 
 int KMessageDriver2DriverProxy_numberOfBufferedCycles::ReactToEvent(KT850DriverProxy* proxy)
 {
-    proxy->SetNumberOfBufferedCycles(value_);
+    proxy->SetNumberOfBufferedCycles(value_, GetReplyToNumber());
     return 0;
 }

@@ -10,7 +10,7 @@ class KMessageDriver2DriverProxy_numberOfBufferedCycles : public KMessageUnsigne
 public:
     explicit KMessageDriver2DriverProxy_numberOfBufferedCycles(uint32_t count = 0, uint16_t replyTo = 0);
 
-    // The proxy takes the count; 0.
+    // The proxy takes the count, with the command it answers (the reply-to number); 0.
     using KMessage::ReactToEvent;
     int ReactToEvent(KT850DriverProxy* proxy) override;
 };

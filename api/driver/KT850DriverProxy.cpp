@@ -732,8 +732,14 @@ int KT850DriverProxy::GetNumberOfBufferedCycles(uint32_t& count)
     if (mode == kStreamAll || mode == kStreamLatest)
         return K_ROOT_ERROR(kErrorNotBuffered);
     KMessageDriverProxy2Driver_RequestNumberOfBufferedCycles command(serverID_);
+    bufferedCyclesAnswer_ = 0;
     if (command.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorGetNumberOfBufferedCycles);
+    // Only the count that answers this request is this request's: a plain acknowledgement
+    // leaves the count of an earlier one, and a count that answers nothing may be a late one.
+    if (bufferedCyclesAnswer_ != command.GetMessageNumber())
+        return K_ROOT_ERROR_DETAILS(kErrorGetNumberOfBufferedCycles,
+                                    "The driver answered without the number of its buffered cycles.");
     count = numberOfBufferedCycles_;
     return 0;
 }
@@ -764,7 +770,9 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     if (chosen != 0)
         return chosen;
 
-    // The handler goes with the connection it polls.
+    // From here on the previous driver is left: nothing it reported or was told describes
+    // the one chosen now. The handler goes with the connection it polls.
+    ForgetPreviousDriver();
     commandHandler_.reset();
     commandConnection_.reset();
     commandConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kCommandPort, kBufferSize, kBufferSize,
@@ -775,11 +783,6 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     GetClock().Sleep(kConnectionPauseMilliseconds);
 
     dataConnection_.reset();
-    // A fresh connection owes nothing and has brought nothing.
-    owedCycles_ = 0;
-    unansweredPolls_ = 0;
-    lastCycleTaken_.reset();
-    heldPollWait_.reset();
     dataConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kDataPort, kBufferSize, kDataMessageLength,
                                                               false, true, 0, kDataWaitMicroseconds,
                                                               kConnectSeconds, 0, kReceiveTimeout, kSendTimeout);
@@ -799,6 +802,38 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     if (devices.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorRegisterWithT850Driver);
     return 0;
+}
+
+void KT850DriverProxy::ForgetPreviousDriver()
+{
+    // What the driver reported: its settings, devices and states, its buffer figures and the
+    // invalid mark of its last cycle.
+    driverCycleSettings_ = std::make_unique<KT850CycleSettings>();
+    driverCameraSettings_ = std::make_unique<KT850CameraSettings>("");
+    const KSystemInfoDriver ownDefaults;
+    systemInfo_.CopyFrom(&ownDefaults);
+    controllerStates_.fill(kUndefinedState);
+    cameraStates_.fill(kUndefinedState);
+    bufferSize_ = 0;
+    numberOfBufferedCycles_ = 0;
+    bufferedCyclesAnswer_ = 0;
+    dataInvalid_ = false;
+    // What it was told or allowed: the stream it was asked for (the data connection gets its
+    // poll wait back first), the download of its buffered cycles and where in its batch that
+    // download stood, and the cycles it was told of.
+    SetStreamState(false);
+    downloadAllowed_ = false;
+    if (bufferedObserver_)
+        bufferedObserver_->ResetBufferIndex();
+    receivedCycleCount_ = 0;
+    // What its connections owed and brought: a fresh connection owes nothing and has brought
+    // nothing.
+    commandLooked_ = false;
+    refusedCommand_ = 0;
+    owedCycles_ = 0;
+    unansweredPolls_ = 0;
+    lastCycleTaken_.reset();
+    heldPollWait_.reset();
 }
 
 int KT850DriverProxy::ChooseDriver(const std::string& preferredDriver, std::string& address)
@@ -1049,31 +1084,37 @@ void KT850DriverProxy::SetDefaultUserSettings()
     userCameraSettings_ = std::make_unique<KT850CameraSettings>("");
 }
 
-int KT850DriverProxy::WriteSettingsFile(KArchiveXML& archive)
+int KT850DriverProxy::WriteSettingsFile(const std::string& fileName, KT850CycleSettings* cycleSettings,
+                                        KT850CameraSettings* cameraSettings) const
 {
-    const int result = WriteObject(&archive);
+    // A new document each time (OpenNew): the archive updates elements in place and deletes
+    // none, so an element the proxy no longer writes, such as board settings that were
+    // dropped, would stay in the file and be read again.
+    KArchiveXML archive(fileName, 0, true, "");
+    int result = archive.OpenNew();
+    if (result == 0)
+        result = WriteSettings(&archive, cycleSettings, cameraSettings);
     return result != 0 ? result : archive.Close();
 }
 
 int KT850DriverProxy::SetDefaultSettings(const std::string& fileName)
 {
-    // A name that cannot be opened changes nothing.
-    KArchiveXML archive(fileName, 0, true, "");
-    if (archive.OpenNew() != 0)
+    // The defaults replace the user's settings only once they are in the file: a call that
+    // fails, at any step, changes nothing, and a later SaveSettings writes what was there.
+    auto cycleSettings = std::make_unique<KT850CycleSettings>();
+    auto cameraSettings = std::make_unique<KT850CameraSettings>("");
+    if (WriteSettingsFile(fileName, cycleSettings.get(), cameraSettings.get()) != 0)
         return K_CASCADE_ERROR(kErrorSetDefaultSettings);
-    SetDefaultUserSettings();
-    if (WriteSettingsFile(archive) != 0)
-        return K_CASCADE_ERROR(kErrorSetDefaultSettings);
+    userCycleSettings_ = std::move(cycleSettings);
+    userCameraSettings_ = std::move(cameraSettings);
     return 0;
 }
 
 int KT850DriverProxy::SaveSettings(const std::string& fileName)
 {
-    // A new document each time (OpenNew): the archive updates elements in place and deletes
-    // none, so an element the proxy no longer writes, such as board settings that were
-    // dropped, would stay in the file and be read again.
-    KArchiveXML archive(fileName.empty() ? settingsFileName_ : fileName, 0, true, "");
-    if (archive.OpenNew() != 0 || WriteSettingsFile(archive) != 0)
+    if (WriteSettingsFile(fileName.empty() ? settingsFileName_ : fileName, userCycleSettings_.get(),
+                          userCameraSettings_.get())
+        != 0)
         return K_CASCADE_ERROR(kErrorSaveSettings);
     return 0;
 }
@@ -1110,11 +1151,17 @@ int KT850DriverProxy::ReadObject(KArchive* archive)
 
 int KT850DriverProxy::WriteObject(KArchive* archive)
 {
-    if (!userCycleSettings_ || archive->WriteObject("CycleSettings", *userCycleSettings_) != 0)
+    return WriteSettings(archive, userCycleSettings_.get(), userCameraSettings_.get());
+}
+
+int KT850DriverProxy::WriteSettings(KArchive* archive, KT850CycleSettings* cycleSettings,
+                                    KT850CameraSettings* cameraSettings) const
+{
+    if (!cycleSettings || archive->WriteObject("CycleSettings", *cycleSettings) != 0)
         return kErrorWriteObject;
     if (archive->WriteObject("OnlyConnectToLocalDrivers", onlyLocalDrivers_) != 0)
         return kErrorWriteObject;
-    if (!userCameraSettings_ || archive->WriteObject("CameraSettings", *userCameraSettings_) != 0)
+    if (!cameraSettings || archive->WriteObject("CameraSettings", *cameraSettings) != 0)
         return kErrorWriteObject;
     return 0;
 }

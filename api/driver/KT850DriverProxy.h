@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-class KArchiveXML;
 class KCycleData;
 class KCycleDataBuffer;
 class KDriverObserverBufferedCycleData;
@@ -119,6 +118,8 @@ public:
     // among several, the preferred one) and opens the command and data connections to it,
     // then takes its server ID, devices and states. 0, or 35300 above the failed step, or one
     // of 35332, 35333, 35337 as root. Earlier connections are replaced as the steps reach them.
+    // Once the command connection is replaced the proxy starts from the new driver's state
+    // (ForgetPreviousDriver); a registration that fails before changes nothing.
     int RegisterWithT850Driver(const std::string& preferredDriver);
 
     // Reacts to every message waiting on the command connection; 0, 35342 (not registered) or
@@ -171,9 +172,11 @@ public:
 
     // The settings file: the user's cycle settings, the only-local flag and the user's camera
     // settings, encrypted under the archive's default key.
-    //   SetDefaultSettings  default settings, written to the file; 0 or 35316.
-    //   SaveSettings        writes the file anew (an empty name: the file last named to the
-    //                       constructor or LoadSettings); 0 or 35319, the earlier file whole.
+    //   SetDefaultSettings  default settings, once written to the file (the name as given);
+    //                       0, or 35316 with the user's settings and the file as they were.
+    //   SaveSettings        writes the file anew (an empty name: the file last given to
+    //                       LoadSettings or to the constructor); 0 or 35319, the earlier file
+    //                       whole.
     //   LoadSettings        reads the file (a name given is remembered); 0, or 35320 with
     //                       default settings in place.
     int SetDefaultSettings(const std::string& fileName);
@@ -248,7 +251,13 @@ public:
 
     void SetBufferSize(uint32_t size) { bufferSize_ = size; }
     uint32_t GetBufferSize() const { return bufferSize_; }
-    void SetNumberOfBufferedCycles(uint32_t count) { numberOfBufferedCycles_ = count; }
+    // The count of a numberOfBufferedCycles reply, and the command it answers (its reply-to
+    // number; 0 when it answers none).
+    void SetNumberOfBufferedCycles(uint32_t count, uint16_t answers = 0)
+    {
+        numberOfBufferedCycles_ = count;
+        bufferedCyclesAnswer_ = answers;
+    }
     uint32_t GetStoredNumberOfBufferedCycles() const { return numberOfBufferedCycles_; }
 
     // Invalid data also ends the stream state. A cycle marked invalid sets the mark; only
@@ -334,7 +343,9 @@ public:
     bool IsBufferedMode() const { return bufferedMode_; }
     bool IsBufferedCyclesDownloadAllowed() const { return downloadAllowed_; }
 
-    // Asks the driver how many cycles it buffered; 0, 35334, or 35344 / 35345 as root.
+    // Asks the driver how many cycles it buffered: the count of the reply that answers this
+    // request. 0, 35334 (as root when the driver answered without a count), or 35344 / 35345
+    // as root.
     int GetNumberOfBufferedCycles(uint32_t& count);
     // Allows the download of buffered cycles; 0 or 35339 (and then not allowed).
     int EnableBufferedCyclesDownload();
@@ -346,6 +357,15 @@ private:
     int ReactToPendingEventsBeforeCycle();
     // Whether the command connection was looked at within the last millisecond.
     bool LookedAtCommandConnection() const;
+
+    // Forgets what the proxy knew of the driver it leaves, so that a registration starts from
+    // the new driver's state: the driver's settings, devices and states (the client API's own
+    // defaults, states 11), its buffer figures, the invalid mark, the stream state, the
+    // download permission and where the download stood, the cycles received since it was last
+    // told, and the poll bookkeeping of the connections (cycles owed, polls in a row, the last
+    // cycle taken, a held poll wait). The user's settings and the cycle objects stay: they are
+    // the application's, until it initialises again.
+    void ForgetPreviousDriver();
 
     // The driver's address by the only-local flag, the detected drivers and the preferred
     // name; 0, 35332 or 35333 (root).
@@ -374,8 +394,12 @@ private:
     // Replaces the user's settings by defaults.
     void SetDefaultUserSettings();
 
-    // Writes the proxy into the archive opened for it and saves the file; 0 or the code.
-    int WriteSettingsFile(KArchiveXML& archive);
+    // The archive form of those settings (WriteObject of the user's); 0 or 35318.
+    int WriteSettings(KArchive* archive, KT850CycleSettings* cycleSettings, KT850CameraSettings* cameraSettings) const;
+    // Those settings in a new document saved as the file, which stays as it was when any step
+    // fails; 0 or the code of the step that failed.
+    int WriteSettingsFile(const std::string& fileName, KT850CycleSettings* cycleSettings,
+                          KT850CameraSettings* cameraSettings) const;
 
     // A poll: the waiting cycles dropped, nextCycle, then its cycle read; 0 or the code of the
     // step that failed. Gives the data connection up after too many polls in a row with
@@ -410,6 +434,8 @@ private:
     uint16_t onlyLocalDrivers_ = 1;
     uint32_t bufferSize_ = 0;
     uint32_t numberOfBufferedCycles_ = 0;
+    // The command the last numberOfBufferedCycles answered (0: none).
+    uint16_t bufferedCyclesAnswer_ = 0;
     std::unique_ptr<KT850CycleSettings> driverCycleSettings_;
     std::unique_ptr<KT850CameraSettings> driverCameraSettings_;
     KSystemInfoDriver systemInfo_;

@@ -228,7 +228,13 @@ KOrvaneAPI& KOrvaneAPI::operator=(const KOrvaneAPI& other)
 
 int KOrvaneAPI::RegisterWithDriver(std::string preferredDriver)
 {
-    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.RegisterWithT850Driver(preferredDriver)); });
+    return Guarded(1, [&] {
+        if (client_->proxy.RegisterWithT850Driver(preferredDriver) != 0)
+            return 1;
+        // A measurement this object started was the previous driver's.
+        started_ = false;
+        return 0;
+    });
 }
 
 int KOrvaneAPI::GetNumberOfDetectedDrivers()

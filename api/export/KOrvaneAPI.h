@@ -31,8 +31,18 @@ public:
     ~KOrvaneAPI();
     KOrvaneAPI& operator=(const KOrvaneAPI& other);
 
-    // Finds the drivers and registers with one: the preferred one by its address when several
-    // answer, or any single one for an empty name.
+    // Finds the drivers (at least one must answer) and registers with one. With the only-local
+    // flag of the settings set ("OnlyConnectToLocalDrivers", 1 unless a loaded file says 0) it
+    // connects to the driver on this computer, 127.0.0.1, whatever name it is given. Otherwise,
+    // when several drivers are listed (those that answered this or any earlier registration),
+    // it connects to the one named by its address, and fails for an empty name or one not
+    // listed; when only the one that answered is listed, it connects to that one, whatever
+    // name it is given.
+    // A registration starts from the new driver's state: nothing the previous driver reported
+    // (its settings, devices, states, buffer figures, an invalid cycle), nor its stream, the
+    // download of its buffered cycles or a measurement this object started there, survives;
+    // the application's own settings and data views stay. One that fails before it connects
+    // anew changes nothing.
     int RegisterWithDriver(std::string preferredDriver);
     // The number of entries GetDetectedDriverList fills: the drivers that answered, and one
     // empty entry that this call itself adds to the list.
@@ -41,10 +51,13 @@ public:
     // per entry; the list is sized by GetNumberOfDetectedDrivers.
     int GetDetectedDriverList(char** list);
 
-    // The settings file (a null name is refused; an empty one is the file last named, at first
-    // "settings.lmx"): default settings written to it, without changing the application's
-    // record; the application's record written into it; or the file read and the record filled
-    // from it. SaveSettings needs settings to save: loaded, defaulted or given to Initialise.
+    // The settings file; a null name is refused. SetDefaultSettings writes default settings to
+    // the file named (an empty name fails), without changing the application's record; they
+    // take the place of the settings held only once they are in the file, and a call that
+    // fails changes nothing. SaveSettings writes the application's record into the file and
+    // LoadSettings reads it and fills the record from it; for these two an empty name is the
+    // file last given to LoadSettings, at first "settings.lmx". SaveSettings needs settings to
+    // save: loaded, defaulted or given to Initialise.
     int SetDefaultSettings(char* fileName);
     int SaveSettings(char* fileName);
     int LoadSettings(char* fileName);
@@ -98,7 +111,8 @@ public:
     bool IsInBufferedMeasureMode() const;
     // The buffer size the driver last reported; 0 before any report.
     uint32_t GetCycleDataBufferSize();
-    // The number of cycles the driver holds in a buffered exchange mode.
+    // The number of cycles the driver holds in a buffered exchange mode, as it answers this
+    // request; a driver that answers without the number fails the call (nothing is stored).
     int GetNumberOfBufferedCycles(uint32_t* numberOfCycles);
     // Lets NextCycle take the buffered cycles.
     int EnableBufferedCyclesDownload();

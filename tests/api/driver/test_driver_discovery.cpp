@@ -4,6 +4,8 @@
 
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
+#include "api/settings/KT850CameraSettings.h"
+#include "api/settings/KT850CycleSettings.h"
 #include "error/KErrorHandler.h"
 #include "framework/archive/error_codes.h"
 #include "message/KMessageDriverProxy2T850Config_driverAlive.h"
@@ -16,6 +18,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,4 +211,41 @@ TEST(DriverDiscovery, EveryLoopOverControllersStopsAtEight)
     EXPECT_EQ(proxy.GetCameraState(7, 0), 9);
     EXPECT_EQ(proxy.GetControllerState(8), 11);
     EXPECT_EQ(proxy.GetCameraState(8, 0), 11);
+}
+
+// What a registration with another driver forgets beyond what the exported API shows: the
+// camera settings the previous driver reported, its count of buffered cycles, and the cycles
+// taken from it that it was not yet told of, which the new driver would otherwise be told of.
+TEST(DriverDiscovery, ARegistrationForgetsWhatThePreviousDriverReportedAndWasTold)
+{
+    KT850DriverProxy proxy;
+    auto a = std::make_unique<DriverPeer>(DriverPeer::Script({"--on", "281=devices,status,settings,buffered:7"}));
+    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0);
+    ASSERT_NE(a->WaitForLine("command received 284"), "");
+    KT850CycleSettings cycle;
+    cycle.SetPulsesToSendToStroberPort(0, 2);
+    const KT850CameraSettings camera;
+    ASSERT_EQ(proxy.InitialiseDriver(&cycle, &camera), 0);
+    ASSERT_EQ(proxy.NextCycle(), 0);
+
+    const struct {
+        const char* what;
+        std::function<uint32_t()> read;
+        uint32_t fromA;
+        uint32_t fromB;
+    } rows[] = {
+        {"the digital I/O of the camera settings reported",
+         [&] { return proxy.GetDriverCameraSettings().GetDigitalIO(); }, 5, 0},
+        {"the count of buffered cycles reported", [&] { return proxy.GetStoredNumberOfBufferedCycles(); }, 7, 0},
+        {"the cycles received since the driver was told", [&] { return proxy.GetReceivedCycleCount(); }, 1, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.read(), row.fromA) << row.what;
+
+    EXPECT_EQ(a->Finish(), 0);
+    a.reset();
+    DriverPeer b(DriverPeer::Script({"--on", "281=devices"}));
+    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.read(), row.fromB) << row.what;
 }

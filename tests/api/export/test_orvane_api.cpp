@@ -2,8 +2,10 @@
 // network: registration, the detected drivers, the devices' states, names and identities, a
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
 // file-transfer start by serial number, the settings given by the application as the settings
-// sent, and measurements: polled and streamed cycles in the data views, an invalid cycle, the
-// buffered download and the cases of another application measuring on the same driver.
+// sent, default settings that cannot be written, and measurements: polled and streamed cycles
+// in the data views, an invalid cycle, the buffered download and its count, the cases of
+// another application measuring on the same driver, and a second registration, with another
+// driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
@@ -15,7 +17,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -665,4 +669,244 @@ TEST(OrvaneAPI, AnotherApplicationOnTheSameDriver)
         for (const auto& received : row.received)
             EXPECT_EQ(measuring.Received(received.first), received.second) << received.first;
     }
+}
+
+// Defaults that could not be written change nothing: the settings loaded stay what GetSettings
+// shows and what a later SaveSettings writes back to the loaded file.
+TEST(OrvaneAPI, DefaultsThatCannotBeWrittenChangeNothing)
+{
+    TempDir dir;
+    const std::string folder = dir / "a folder";
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* what;
+        std::string name;
+        std::vector<int> codes;  // the root last
+    } rows[] = {
+        {"a folder that does not exist", dir / "no such directory/defaults.lmx", {35316, 1120, 1134}},
+        {"a folder in the file's place", folder, {35316, 1120, 1134}},
+        {"an empty name", "", {35316, 1124}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A file with a cycle period of 12345 and 4 markers.
+        std::string loaded = dir / "loaded.lmx";
+        {
+            KOrvaneAPI writer;
+            ASSERT_EQ(writer.SetDefaultSettings(&loaded[0]), 0) << LastError(writer);
+            KSettings settings(writer.GetSettings());
+            settings.SetCyclePeriod(12345);
+            settings.SetMarkersOnPort(0, 4);
+            writer.SetSettings(&settings);
+            ASSERT_EQ(writer.SaveSettings(&loaded[0]), 0) << LastError(writer);
+        }
+        KOrvaneAPI api;
+        ASSERT_EQ(api.LoadSettings(&loaded[0]), 0) << LastError(api);
+        std::string name = row.name;
+        EXPECT_EQ(api.SetDefaultSettings(&name[0]), 1);
+        EXPECT_EQ(api.GetLastErrorCode(), row.codes.back()) << LastError(api);
+        for (int code : row.codes)
+            EXPECT_TRUE(api.HasError(code)) << code << ": " << LastError(api);
+        EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 12345u);
+        EXPECT_EQ(api.GetSettings()->GetMarkersOnPort(0), 4);
+
+        // An empty name saves to the file loaded.
+        char remembered[] = "";
+        ASSERT_EQ(api.SaveSettings(remembered), 0) << LastError(api);
+        KOrvaneAPI reader;
+        ASSERT_EQ(reader.LoadSettings(&loaded[0]), 0) << LastError(reader);
+        EXPECT_EQ(reader.GetSettings()->GetCyclePeriod(), 12345u) << "the file keeps its values";
+        EXPECT_EQ(reader.GetSettings()->GetMarkersOnPort(0), 4);
+    }
+}
+
+namespace {
+
+// How many commands of the class a driver received, once it has read everything sent before.
+std::size_t ReceivedBy(KOrvaneAPI& api, DriverPeer& driver, const std::string& number)
+{
+    EXPECT_EQ(api.RunUnitTests(), 0) << LastError(api);
+    EXPECT_NE(driver.WaitForLine("command received 285"), "");
+    return driver.LinesWith("command received " + number + " ").size();
+}
+
+}
+
+// Registering with a second driver, as an application does to come back after a lost
+// connection, starts from the new driver's state. Driver A reports settings of its own (cycle
+// period 20000) and is left in some state; driver B reports no settings, and in most rows no
+// states (in one, no devices) either. Nothing of A's survives: not its reports, the stream it
+// was asked for, its invalid cycle, its buffer figures or the download it allowed, nor the
+// measurement this application started there; the application's own settings stay.
+TEST(OrvaneAPIRegistration, ASecondRegistrationStartsFromTheNewDriversState)
+{
+    // An application's own settings, apart from A's (cycle period 20000).
+    const auto ownSettings = [](KOrvaneAPI& api, const TempDir& dir, uint16_t flags, e_measureMode mode) {
+        KSettings settings = SettingsFile(api, dir, flags, mode);
+        settings.SetCyclePeriod(25000);
+        api.SetSettings(&settings);
+        ASSERT_EQ(api.Initialise(), 0) << LastError(api);
+    };
+    const std::vector<std::string> bWithoutStates {"--controller", "C2001,192.0.2.31,K2101,192.0.2.41", "--on",
+                                                    "281=devices"};
+    const struct {
+        const char* what;
+        std::vector<std::string> a;
+        std::function<void(KOrvaneAPI&, const TempDir&, DriverPeer&)> onA;
+        std::vector<std::string> b;
+        // The controllers B reports, the first one's serial number ("Undefined" for none) and
+        // the states of it and its camera.
+        int controllersOnB;
+        const char* controllerOnB;
+        KControllerState_t stateOnB;
+        KCameraState_t cameraStateOnB;
+        std::function<void(KOrvaneAPI&, DriverPeer&)> onB;
+        // Whether the application has settings of its own to send B.
+        bool own;
+    } rows[] = {
+        {"another application streams on A, this one without settings of its own",
+         {"--controller", "C1001,192.0.2.11,K2001,192.0.2.21,8/5", "--on", "281=devices,status,settings"},
+         [](KOrvaneAPI& api, const TempDir&, DriverPeer&) {
+             ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+             ASSERT_TRUE(api.IsInStreamState());
+         },
+         {"--on", "281=ack"}, 0, "Undefined", ControllerState_undefined, T850CameraState_undefined, [](KOrvaneAPI&, DriverPeer&) {}, false},
+        {"this application streams the newest cycles from A",
+         {"--on", "281=devices,status,settings"},
+         [&](KOrvaneAPI& api, const TempDir& dir, DriverPeer&) {
+             ownSettings(api, dir, 0x10, StreamLatest);
+             ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+             ASSERT_TRUE(api.IsInStreamState());
+             ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+         },
+         {"--controller", "C2001,192.0.2.31,K2101,192.0.2.41,8/5"}, 1, "C2001", ControllerState_measureStream, T850CameraState_idle,
+         [](KOrvaneAPI& api, DriverPeer& b) {
+             // Another application measures on B: this one started nothing there.
+             EXPECT_EQ(api.StopMeasurements(false), 0) << LastError(api);
+             EXPECT_EQ(ReceivedBy(api, b, "276"), 1u);
+             EXPECT_EQ(ReceivedBy(api, b, "274"), 0u) << "B's measurement stopped";
+         },
+         true},
+        {"A's buffered cycles are half downloaded",
+         {"--buffered-cycles", "5", "--on", "281=devices,status,settings,buffersize:4096"},
+         [&](KOrvaneAPI& api, const TempDir& dir, DriverPeer&) {
+             ownSettings(api, dir, 0x20, BufferedLinear);
+             uint32_t count = 0;
+             ASSERT_EQ(api.GetNumberOfBufferedCycles(&count), 0) << LastError(api);
+             ASSERT_EQ(count, 5u);
+             ASSERT_EQ(api.EnableBufferedCyclesDownload(), 0) << LastError(api);
+             ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+             ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+             ASSERT_EQ(CycleNumber(api), 2);
+         },
+         bWithoutStates, 1, "C2001", ControllerState_undefined, T850CameraState_undefined,
+         [](KOrvaneAPI& api, DriverPeer& b) {
+             EXPECT_EQ(api.GetLastErrorCode(), 35351) << "the download B allowed: " << LastError(api);
+             // Allowed by B, the download asks B for its cycles instead of going on with A's.
+             ASSERT_EQ(api.EnableBufferedCyclesDownload(), 0) << LastError(api);
+             api.NextCycle();
+             EXPECT_NE(CycleNumber(api), 3) << "A's next buffered cycle";
+             EXPECT_EQ(ReceivedBy(api, b, "287"), 1u);
+         },
+         true},
+        {"A's last cycle was invalid",
+         {"--invalid-cycle", "1", "--on", "281=devices,status,settings"},
+         [&](KOrvaneAPI& api, const TempDir& dir, DriverPeer&) {
+             ownSettings(api, dir, 0x10, StreamAll);
+             ASSERT_EQ(api.NextCycle(), 1);
+             ASSERT_EQ(api.GetLastErrorCode(), 35315) << LastError(api);
+             ASSERT_FALSE(api.IsDataValid());
+         },
+         bWithoutStates, 1, "C2001", ControllerState_undefined, T850CameraState_undefined, [](KOrvaneAPI&, DriverPeer&) {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        KOrvaneAPI api;
+        auto a = std::make_unique<DriverPeer>(DriverPeer::Script(row.a));
+        ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
+        ASSERT_NE(a->WaitForLine("command received 284"), "");
+        ASSERT_EQ(api.GetDriverSettings()->GetCyclePeriod(), 20000u);
+        row.onA(api, dir, *a);
+        if (testing::Test::HasFatalFailure())
+            return;
+        // A goes away, B takes its place.
+        EXPECT_EQ(a->Finish(), 0);
+        a.reset();
+        DriverPeer b(DriverPeer::Script(row.b));
+        ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
+        if (row.controllersOnB > 0) {
+            ASSERT_NE(b.WaitForLine("command received 284"), "");
+        }
+
+        EXPECT_EQ(api.GetDriverSettings()->GetCyclePeriod(), 66666u) << "B reported none: the defaults";
+        EXPECT_FALSE(api.IsInStreamState());
+        EXPECT_TRUE(api.IsDataValid());
+        EXPECT_EQ(api.GetCycleDataBufferSize(), 0u);
+        KControllerState_t state = ControllerState_error;
+        EXPECT_EQ(api.GetControllerState(0, &state), 0) << LastError(api);
+        EXPECT_EQ(state, row.stateOnB);
+        KCameraState_t cameraState = T850CameraState_error;
+        EXPECT_EQ(api.GetCameraState(0, 0, &cameraState), 0) << LastError(api);
+        EXPECT_EQ(cameraState, row.cameraStateOnB);
+        EXPECT_EQ(api.GetSystemInformation()->GetHardwareSerialNumberController(0), row.controllerOnB);
+        EXPECT_EQ(api.GetSystemInformation()->GetNumberOfControllers(), row.controllersOnB);
+        // B was never told to stream: a cycle comes only when it is asked for one.
+        if (api.NextCycle() == 0) {
+            EXPECT_EQ(ReceivedBy(api, b, "279"), 1u) << "a cycle that B neither streamed nor was asked for";
+        }
+        row.onB(api, b);
+
+        // Initialise sends B the application's own settings, or none: never A's.
+        if (row.own) {
+            EXPECT_EQ(api.GetSettings()->GetCyclePeriod(), 25000u);
+            EXPECT_EQ(api.Initialise(), 0) << LastError(api);
+            EXPECT_NE(b.WaitForLine("command received 271 ").find("cycle-period 25000 "), std::string::npos);
+        } else {
+            EXPECT_EQ(api.Initialise(), 1) << "B's defaults have no markers";
+            EXPECT_EQ(api.GetLastErrorCode(), 35340) << LastError(api);
+        }
+        for (const std::string& line : b.LinesWith("command received 271 "))
+            EXPECT_EQ(line.find("cycle-period 20000 "), std::string::npos) << line;
+    }
+}
+
+// GetNumberOfBufferedCycles gives only the count that answers its own request: a driver that
+// answers it otherwise fails the call, and the count of an earlier request is never handed out
+// again. The rows are the driver's answers to one request after another.
+TEST(OrvaneAPI, TheBufferedCountIsTheOneThatAnswersTheRequest)
+{
+    const struct {
+        const char* answer;
+        const char* steps;  // the driver's steps, after the class and request number
+        int result;
+        uint32_t count;     // what the call gives, or leaves
+        int root;
+    } rows[] = {
+        {"the count", "buffered:5", 0, 5, 0},
+        {"a plain acknowledgement", "ack", 1, 99, 35334},
+        {"a count that answers nothing, then an acknowledgement", "buffered:9,ack", 1, 99, 35334},
+        {"an error", "error:501=no buffer", 1, 99, 501},
+        {"the count again", "buffered:9", 0, 9, 0},
+        {"a plain acknowledgement after it", "ack", 1, 99, 35334},
+    };
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        options.push_back("--on");
+        options.push_back("286#" + std::to_string(i + 1) + "=" + rows[i].steps);
+    }
+    Measuring measuring(options);
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x20, BufferedLinear), 0) << LastError(api);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer);
+        uint32_t count = 99;
+        EXPECT_EQ(api.GetNumberOfBufferedCycles(&count), row.result);
+        EXPECT_EQ(count, row.count);
+        if (row.result != 0) {
+            EXPECT_EQ(api.GetLastErrorCode(), row.root) << LastError(api);
+            EXPECT_TRUE(api.HasError(35334)) << LastError(api);
+        }
+    }
+    EXPECT_EQ(measuring.Received("286"), sizeof rows / sizeof rows[0]);
 }
