@@ -35,6 +35,8 @@ using Meta = KProbeMetaCommunicatorTMB;
 using Connection = KConnectionToProbe;
 
 const int kAnswerMs = KProbeMetaCommunicator::kProbeAnswerMilliseconds;
+// What the link hears of a press of button 1.
+const std::string kPress = "OnButtonEvent(0,1)";
 
 class ProbeHiccups : public ::testing::Test {
 protected:
@@ -69,19 +71,26 @@ protected:
             unlink(own);
     }
 
-    // The daemon with the probe as the lines make it, and a meta communicator on it, connected
-    // to the timing board, on the daemon's clock.
-    void StartMeta(const std::vector<std::string>& lines = {})
+    // The daemon with the probe as the lines make it, and a meta communicator on it, not yet
+    // connected to the timing board, on the daemon's clock.
+    void StartDaemonAndMeta(const std::vector<std::string>& lines)
     {
         connection_.reset();
         meta_.reset();
         daemon_.reset();
+        reports_.clear();
         daemon_ = std::make_unique<ClockedDaemon>(directory_.Path("serif"), lines);
         ASSERT_TRUE(daemon_->IsListening());
         meta_ = std::make_unique<Meta>(KDiagnosticModeFlag(), directory_.Path("serif"));
         meta_->SetPortCode(Meta::kPortNmb);
         meta_->SetTimingBoardClocks(*daemon_, *daemon_);
         meta_->SetProbeAnswerClock(*daemon_);
+    }
+
+    // The same, the meta communicator connected to the timing board.
+    void StartMeta(const std::vector<std::string>& lines = {})
+    {
+        StartDaemonAndMeta(lines);
         testing::internal::CaptureStdout();
         const int connected = meta_->ConnectToProbe();
         testing::internal::GetCapturedStdout();
@@ -108,16 +117,7 @@ protected:
     // the probe is connected and its connect blink is over; the reports so far are set aside.
     void Start(const std::vector<std::string>& lines = {})
     {
-        connection_.reset();
-        meta_.reset();
-        daemon_.reset();
-        reports_.clear();
-        daemon_ = std::make_unique<ClockedDaemon>(directory_.Path("serif"), lines);
-        ASSERT_TRUE(daemon_->IsListening());
-        meta_ = std::make_unique<Meta>(KDiagnosticModeFlag(), directory_.Path("serif"));
-        meta_->SetPortCode(Meta::kPortNmb);
-        meta_->SetTimingBoardClocks(*daemon_, *daemon_);
-        meta_->SetProbeAnswerClock(*daemon_);
+        StartDaemonAndMeta(lines);
         connection_ = std::make_unique<Connection>(meta_.get(), *daemon_);
         connection_->SetConnectionToCorvel(&link_);
         link_.New();
@@ -191,6 +191,20 @@ protected:
         return unexpected;
     }
 
+    // Presses button 1 at the moment and steps until the later one: none may fail, and the link
+    // may hear nothing but the probe's own readings, the press first. How long after the
+    // moment the press reached the link.
+    int64_t PressedAt(int64_t moment, int64_t until)
+    {
+        daemon_->ApplyAt(moment, "probe press 1");
+        EXPECT_TRUE(StepsUntil(until)) << ErrorTreeText();
+        EXPECT_EQ(std::vector<std::string>(), Unexpected());
+        const int64_t pressed = FirstReport("OnButtonEvent(");
+        EXPECT_EQ(pressed, FirstReport(kPress));
+        EXPECT_GE(pressed, moment);
+        return pressed - moment;
+    }
+
     // When the first report that starts so came, or -1.
     int64_t FirstReport(const std::string& prefix) const
     {
@@ -256,8 +270,6 @@ TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
     }
 }
 
-const std::string kPress = "OnButtonEvent(0,1)";
-
 // A daemon that stalls for 0.3 to 3 s and then answers everything it owes, the stall beginning
 // with the first, second or third message of a step (the button reading's send to the strober
 // port, its poll for the board's acknowledgement, its poll for the probe's answer). The steps it
@@ -273,13 +285,7 @@ TEST_F(ProbeHiccups, AStallOfUpToThreeSecondsIsRiddenOut)
             ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
             ASSERT_TRUE(daemon_->Apply("stall " + std::to_string(stallMs) + " after " + std::to_string(after)));
             const int64_t ends = NextStep() + stallMs;
-            daemon_->ApplyAt(ends, "probe press 1");
-            EXPECT_TRUE(StepsUntil(ends + 3000)) << ErrorTreeText();
-            EXPECT_EQ(std::vector<std::string>(), Unexpected());
-            const int64_t pressed = FirstReport("OnButtonEvent(");
-            EXPECT_EQ(pressed, FirstReport(kPress));
-            EXPECT_GE(pressed, ends);
-            EXPECT_LE(pressed - ends, kStep + SERIF_ANSWER_WAIT_MS);
+            EXPECT_LE(PressedAt(ends, ends + 3000), kStep + SERIF_ANSWER_WAIT_MS);
             EXPECT_EQ(Connection::kConnected, connection_->GetState());
             EXPECT_EQ(1u, Connections());
             if (HasFailure())
@@ -300,13 +306,7 @@ TEST_F(ProbeHiccups, ADaemonLateForTenSecondsCostsTheCallsAndNotTheSession)
     const int64_t begins = daemon_->Milliseconds();
     ASSERT_TRUE(daemon_->Apply("late 250 10000"));
     const int64_t ends = begins + 10000;
-    daemon_->ApplyAt(ends, "probe press 1");
-    EXPECT_TRUE(StepsUntil(ends + 3000)) << ErrorTreeText();
-    EXPECT_EQ(std::vector<std::string>(), Unexpected());
-    const int64_t pressed = FirstReport("OnButtonEvent(");
-    EXPECT_EQ(pressed, FirstReport(kPress));
-    EXPECT_GE(pressed, ends);
-    EXPECT_LE(pressed - ends, 500);
+    EXPECT_LE(PressedAt(ends, ends + 3000), 500);
     EXPECT_EQ(Connection::kConnected, connection_->GetState());
     EXPECT_GT(Connections(), 1u);
     EXPECT_FALSE(meta_->IsConnectionLost());
@@ -324,13 +324,9 @@ TEST_F(ProbeHiccups, OneLostReturnMessageCostsSecondsAndNotTheSession)
     ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
     ASSERT_TRUE(daemon_->Apply("once return lost"));
     const int64_t lost = NextStep();
-    daemon_->ApplyAt(lost, "probe press 1");
-    EXPECT_TRUE(StepsUntil(lost + 6000)) << ErrorTreeText();
-    EXPECT_EQ(std::vector<std::string>(), Unexpected());
-    const int64_t pressed = FirstReport("OnButtonEvent(");
-    EXPECT_EQ(pressed, FirstReport(kPress));
-    EXPECT_GT(pressed - lost, SERIF_OUT_OF_STEP_MS);
-    EXPECT_LE(pressed - lost, SERIF_OUT_OF_STEP_MS + kAnswerMs + 4 * SERIF_ANSWER_WAIT_MS);
+    const int64_t pressed = PressedAt(lost, lost + 6000);
+    EXPECT_GT(pressed, SERIF_OUT_OF_STEP_MS);
+    EXPECT_LE(pressed, SERIF_OUT_OF_STEP_MS + kAnswerMs + 4 * SERIF_ANSWER_WAIT_MS);
     EXPECT_EQ(Connection::kConnected, connection_->GetState());
     EXPECT_EQ(2u, Connections());
     EXPECT_FALSE(meta_->IsConnectionLost());

@@ -582,6 +582,18 @@ protected:
         ASSERT_TRUE(daemonThread_.IsListening());
     }
 
+    // A new board connected to the daemon, whose strober waits pause on the probe's clock.
+    std::unique_ptr<Board> Connected()
+    {
+        daemonClock_.Hold();
+        auto board = std::make_unique<Board>(SocketPath());
+        board->SetDaemonClock(daemonClock_);
+        board->SetAnswerClock(daemonClock_);
+        board->SetStroberAnswerClock(clock_);
+        EXPECT_EQ(0, board->ConnectToPeer()) << ErrorTreeText();
+        return board;
+    }
+
     // The commands in turn from a new board: command i carries the byte i + 1, which its
     // answer repeats, and each wait waits answerMs for it.
     std::vector<Outcome> Run(const std::vector<Command>& commands, int answerMs)
@@ -590,12 +602,8 @@ protected:
         for (const Command& command : commands)
             moments.push_back(command.moment);
         probe_.Plan(moments);
-        daemonClock_.Hold();
-        Board board(SocketPath());
-        board.SetDaemonClock(daemonClock_);
-        board.SetAnswerClock(daemonClock_);
-        board.SetStroberAnswerClock(clock_);
-        EXPECT_EQ(0, board.ConnectToPeer()) << ErrorTreeText();
+        const std::unique_ptr<Board> connected = Connected();
+        Board& board = *connected;
         std::vector<Outcome> outcomes;
         for (std::size_t i = 0; i < commands.size(); ++i) {
             ResetErrors();
@@ -732,12 +740,8 @@ TEST_F(TimedStroberPort, AnAnswerOwedThatCameDuringAConfigurationIsNotLookedForA
 {
     const int kAnswerMs = 100;
     probe_.Plan({kAnswerMs + 10, 5});
-    daemonClock_.Hold();
-    Board board(SocketPath());
-    board.SetDaemonClock(daemonClock_);
-    board.SetAnswerClock(daemonClock_);
-    board.SetStroberAnswerClock(clock_);
-    ASSERT_EQ(0, board.ConnectToPeer()) << ErrorTreeText();
+    const std::unique_ptr<Board> connected = Connected();
+    Board& board = *connected;
     const uint8_t first = 1;
     ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &first));
     uint8_t answer = 0;
