@@ -29,13 +29,13 @@ class KClock;
 // (k+1)-th after its message, and the k before it are dropped; a board message that came as the
 // late answer of a poll is kept for the caller, not dropped, once a later call has got its own
 // answer: that shows that no answer was lost before it, so that order paired it right. A call
-// that does not get that many
-// within its wait fails, and what is still owed, its own answer included, stays owed. Order
-// cannot tell an answer that never comes from one that is late, so the count is never lowered
-// on a guess: a call fails rather than take another call's answer.
+// that does not get that many within its wait fails, and what is still owed, its own answer
+// included, stays owed. Order cannot tell an answer that never comes from one that is late, so
+// the count is never lowered on a guess: a call fails rather than take another call's answer.
 //
 // A daemon that stalls answers nothing for a while and then everything it owes: the calls of
-// the stall fail, and the first call after it is in step again. After an answer lost for good,
+// the stall fail, and the first call after it is in step again, however long it lasted (the
+// caller bounds that time: see KNetObjectRS232LinuxSerif). After an answer lost for good,
 // or against a daemon slower than the wait, every call fails although the daemon answers, each
 // answer being owed to an earlier call: when calls have gone on so for longer than
 // SERIF_OUT_OF_STEP_MS the stream is given up, and only a new connection, which owes nothing,
