@@ -170,8 +170,9 @@ void KNetObjectRS232LinuxSerif::AfterCall(int result)
         answered_ = Clock().Now();
         return;
     }
+    // A call whose wait ran out: the daemon may have answered no call for too long.
     const int silentMs = Clock().ElapsedSince(answered_);
-    if (silentMs > kUselessMilliseconds && (result == -8 || result == -9 || stream_.given_up_ms > 0)) {
+    if ((result == -8 || result == -9) && silentMs > kUselessMilliseconds) {
         Lose("the daemon answered no call for " + Seconds(silentMs));
         return;
     }

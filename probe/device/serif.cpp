@@ -168,9 +168,10 @@ int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock, cons
     bool closed = false;
     std::size_t got = ReadFully(descriptor, reinterpret_cast<uint8_t*>(message), SERIFMSG_HEADERLEN, deadline, closed);
     if (got < static_cast<std::size_t>(SERIFMSG_HEADERLEN)) {
+        // A daemon that ended with a message of ours unread resets the connection.
+        why = got == 0 && (closed || errno == ECONNRESET) ? kDaemonClosed : kCutShort;
         serif_log_ret("serif_msg_receive(): while reading header, read %d/%d bytes\n", static_cast<int>(got),
                       SERIFMSG_HEADERLEN);
-        why = got == 0 && closed ? kDaemonClosed : kCutShort;
         if (got > 0)
             GiveUpStream(descriptor);
         return -1;
