@@ -15,6 +15,14 @@
 //                             released 40 times at irregular moments, each press timed from
 //                             the moment it goes to the daemon to the PC's receipt of its
 //                             button event (median, worst and best)
+//   SondrixHiccup/...         the probe and the PC connected; the daemon stalls for 0.3 s
+//                             (stall:300) or 3 s (stall:3000), loses one return message
+//                             (lost), or answers every message 250 ms late for 10 s (late);
+//                             a press of a button made as the daemon answers in time again is
+//                             timed to the PC's receipt of its event. Each checks that the
+//                             process went on without building its objects anew and that the
+//                             PC heard nothing but the press; the longest step interval is the
+//                             time the hiccup held the loop
 //   PauseFloor                a thread that only sleeps the longest pause between empty polls
 //                             for the probe, for 5 s: what waking that often costs on this
 //                             machine by itself, under SondrixNoProbe's share
@@ -67,12 +75,18 @@ const int kLongestHoldMs = 350;
 const unsigned kPressSeed = 850;
 // After the last release, the time its event has to reach the PC before the window ends.
 const int kLastEventMs = 500;
+// How long the press after a hiccup is held.
+const int kHiccupPressMs = 6000;
 
 struct Scenario {
     bool peers = true;
     std::vector<std::string> daemonLines;
     int windowMs = 10000;
     bool presses = false;
+    // A line for the daemon as the window opens, and how long until it answers in time again;
+    // a press then goes to the probe.
+    std::string hiccup;
+    int hiccupMs = 0;
 };
 
 // Whether the socket appears within 10 s.
@@ -142,6 +156,17 @@ std::vector<Count> DaemonCounts(const std::string& log, std::size_t expected)
     return counts;
 }
 
+// The lines of the daemon's log that start with the prefix.
+std::vector<std::string> DaemonLinesStartingWith(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    return found;
+}
+
 // What the window saw.
 struct Window {
     Clock::time_point start;
@@ -178,7 +203,7 @@ public:
         if (window_.started && !window_.ended) {
             window_.steps.push_back(now);
             if (now - window_.start >= std::chrono::milliseconds(scenario_.windowMs)
-                && (!scenario_.presses || window_.pressesDone)) {
+                && ((!scenario_.presses && scenario_.hiccup.empty()) || window_.pressesDone)) {
                 window_.ended = true;
                 window_.end = now;
                 window_.processorEnd = ProcessorSeconds();
@@ -213,6 +238,23 @@ void Press(DaemonInput& daemon, Window& window, std::vector<int64_t>& pressed)
         daemon.Send("probe release 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(hold(random)));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLastEventMs));
+    window.pressesDone = true;
+}
+
+// The hiccup as the window opens; once the daemon answers in time again, a press of button 1,
+// held for longer than the probe side needs to read the buttons again after any of the hiccups.
+// The moment just before the press went to the daemon.
+void Hiccup(DaemonInput& daemon, Window& window, const Scenario& scenario, int64_t& pressed)
+{
+    while (!window.started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    daemon.Send(scenario.hiccup);
+    std::this_thread::sleep_for(std::chrono::milliseconds(scenario.hiccupMs));
+    pressed = MonotonicMs(Clock::now());
+    daemon.Send("probe press 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHiccupPressMs));
+    daemon.Send("probe release 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(kLastEventMs));
     window.pressesDone = true;
 }
@@ -261,9 +303,12 @@ void Run(benchmark::State& state, const Scenario& scenario)
         Window window;
         DaemonInput input(daemon.get());
         std::vector<int64_t> pressed;
+        int64_t pressedAfterHiccup = 0;
         std::thread presser;
         if (scenario.presses)
             presser = std::thread(Press, std::ref(input), std::ref(window), std::ref(pressed));
+        else if (!scenario.hiccup.empty())
+            presser = std::thread(Hiccup, std::ref(input), std::ref(window), std::cref(scenario), std::ref(pressedAfterHiccup));
         const Clock::time_point begin = Clock::now();
         KSondrixProcess::Options options;
         options.build = [&](const KSondrixProcess::Setup& setup) -> std::unique_ptr<KSondrixGraph> {
@@ -311,6 +356,21 @@ void Run(benchmark::State& state, const Scenario& scenario)
             }
             state.counters["polls_per_s"] = (counts[1].polls - counts[0].polls) / seconds;
             state.counters["commands_per_s"] = (counts[1].commands - counts[0].commands) / seconds;
+        }
+        if (!scenario.hiccup.empty()) {
+            const std::vector<PeerProgram::Line> events = pc->LinesStartingWith("buttonEvent", 200);
+            if (!pc->LinesStartingWith("error", 0).empty() || !pc->LinesStartingWith("probeDisconnected", 0).empty()) {
+                state.SkipWithError("the PC heard of the hiccup");
+                return;
+            }
+            if (events.empty() || events.front().text.find(" button=1 event=0") == std::string::npos
+                || events.front().time < pressedAfterHiccup) {
+                state.SkipWithError("the press after the hiccup did not reach the PC as the first button event");
+                return;
+            }
+            state.counters["press_after_hiccup_ms"] = static_cast<double>(events.front().time - pressedAfterHiccup);
+            state.counters["daemon_connections"] =
+                static_cast<double>(DaemonLinesStartingWith(daemonLog, "client connected").size());
         }
         if (scenario.presses) {
             std::vector<int64_t> events;
@@ -369,6 +429,16 @@ void SondrixButtonLatency(benchmark::State& state)
     Run(state, scenario);
 }
 
+void SondrixHiccup(benchmark::State& state, const std::string& hiccup, int hiccupMs)
+{
+    Scenario scenario;
+    scenario.daemonLines = {"probe serial 2345"};
+    scenario.windowMs = hiccupMs + kHiccupPressMs + kLastEventMs;
+    scenario.hiccup = hiccup;
+    scenario.hiccupMs = hiccupMs;
+    Run(state, scenario);
+}
+
 void PauseFloor(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -390,4 +460,8 @@ void PauseFloor(benchmark::State& state)
 BENCHMARK(SondrixIdle)->ArgName("connected")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(SondrixNoProbe)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(SondrixButtonLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(SondrixHiccup, stall:300, "stall 300", 300)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(SondrixHiccup, stall:3000, "stall 3000", 3000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(SondrixHiccup, lost, "once return lost", 0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(SondrixHiccup, late, "late 250 10000", 10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(PauseFloor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -58,6 +58,10 @@ public:
         return true;
     }
 
+protected:
+    // The input's end is for good: nothing comes of trying again.
+    bool FailedForLackOfAnswer() const override { return false; }
+
 private:
     // Stands for the timing board's "nothing received".
     static constexpr int kSilent = 12347;

@@ -11,14 +11,17 @@
 #include "probe/device/serif.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sys/socket.h>
 
 namespace {
 
 // 2606 has no text (the registry's default text stands for it); 2609 is raised by nothing
-// that this object is given. 2618 is the connection's end: the daemon closed it, or its stream
-// fell out of step and was given up.
+// that this object is given. 2618 is the connection's end: the daemon closed it, its stream
+// fell out of step, it refused a new connection or it answered nothing for too long; the
+// entry's text says which, in place of the registered one.
 const KErrorRegistrar kErrors[] = {
     {2600, "KNetObjectRS232LinuxSerif::Constructor: error \n\t (KNETOBJECTRS232LINUXSERIF_CONSTRUCTOR)", 0},
     {2601, "KNetObjectRS232LinuxSerif::KNetObjectRS232LinuxSerif(): error \n\t serif_connect failed [%s]\n\t (KNETOBJECTRS232LINUXSERIF_SOCKET)", 1},
@@ -44,6 +47,7 @@ const int kSendNumberPoint = 0;
 const int kSendPoint = 1;
 const int kReceivePoint = 2;
 const int kConstructorPoint = 3;
+const int kConnectAnewPoint = 4;
 
 const int kSerifPort = 1;
 
@@ -57,19 +61,42 @@ std::string TextWithDetail(int code, const std::string& detail)
     return text;
 }
 
+// Milliseconds as seconds with one decimal: "1.2 s".
+std::string Seconds(int milliseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", milliseconds / 1000.0);
+    return text;
+}
+
+// Why a connect failed, in words, from serif_connect's result and the errno it left.
+std::string ConnectFailure(int result, const std::string& systemText)
+{
+    switch (result) {
+    case -5:
+        return "no accept reply came";
+    case -6:
+        return "the accept reply was short";
+    case -7:
+        return "the daemon refused it";
+    default:
+        return "serif_connect returned " + std::to_string(result) + " (" + systemText + ")";
+    }
+}
+
 }
 
 KNetObjectRS232LinuxSerif::KNetObjectRS232LinuxSerif(int32_t sendBufferSize, int32_t maximumMessageLength)
-    : KNetObject(sendBufferSize, maximumMessageLength, 0, 0)
+    : KNetObjectRS232LinuxSerif(sendBufferSize, maximumMessageLength, serif_daemon_path(kSerifPort))
 {
-    Connect(serif_connect(kSerifPort));
 }
 
 KNetObjectRS232LinuxSerif::KNetObjectRS232LinuxSerif(int32_t sendBufferSize, int32_t maximumMessageLength,
-                                                     const std::string& daemonPath)
-    : KNetObject(sendBufferSize, maximumMessageLength, 0, 0)
+                                                     const std::string& daemonPath, const KClock& clock)
+    : KNetObject(sendBufferSize, maximumMessageLength, 0, 0), daemonPath_(daemonPath)
 {
-    Connect(serif_connect_path(daemonPath.c_str()));
+    stream_.clock = &clock;
+    Connect(serif_connect_path(daemonPath.c_str(), &clock));
 }
 
 void KNetObjectRS232LinuxSerif::Connect(int descriptorOrCode)
@@ -80,11 +107,13 @@ void KNetObjectRS232LinuxSerif::Connect(int descriptorOrCode)
     KLogger::RegisterTimingPointName(kClassNumber, kSendPoint, "Send()");
     KLogger::RegisterTimingPointName(kClassNumber, kReceivePoint, "Receive()");
     KLogger::RegisterTimingPointName(kClassNumber, kConstructorPoint, "KNetObjectRS232LinuxSerif()");
+    KLogger::RegisterTimingPointName(kClassNumber, kConnectAnewPoint, "Connect() anew");
     K_LOG_CONSTRUCTION(kClassNumber, "KNetObjectEtherNetRS232LinuxSerif");
 
     daemonSocket_ = descriptorOrCode;
     if (descriptorOrCode >= 0) {
         connected_ = true;
+        answered_ = Clock().Now();
         KLogTimingPoint(kClassNumber, kConstructorPoint, 1, this);
         return;
     }
@@ -135,6 +164,69 @@ KNetObjectRS232LinuxSerif::~KNetObjectRS232LinuxSerif()
     K_LOG_DESTRUCTION(kClassNumber);
 }
 
+void KNetObjectRS232LinuxSerif::AfterCall(int result)
+{
+    if (result == 0) {
+        answered_ = Clock().Now();
+        return;
+    }
+    // A call whose wait ran out: the daemon may have answered no call for too long.
+    const int silentMs = Clock().ElapsedSince(answered_);
+    if ((result == -8 || result == -9) && silentMs > kUselessMilliseconds) {
+        Lose("the daemon answered no call for " + Seconds(silentMs));
+        return;
+    }
+    if (!stream_.closed)
+        return;
+    if (stream_.given_up_ms > 0) {
+        ConnectAnew();
+        return;
+    }
+    Lose(stream_.closed_reason != nullptr ? stream_.closed_reason : "the stream fell out of step");
+}
+
+void KNetObjectRS232LinuxSerif::ConnectAnew()
+{
+    const int givenUpMs = stream_.given_up_ms;
+    KLogTimingPoint(kClassNumber, kConnectAnewPoint, givenUpMs, this);
+    serif_close(daemonSocket_);
+    const int descriptor = serif_connect_path(daemonPath_.c_str(), &Clock());
+    const std::string systemText = std::strerror(errno);
+    daemonSocket_ = descriptor;
+    if (descriptor < 0) {
+        Lose(std::string("calls went without their own answer for ") + Seconds(givenUpMs)
+             + " although the daemon answered, and connecting anew failed: " + ConnectFailure(descriptor, systemText));
+        return;
+    }
+    // The new connection owes nothing; the board's messages that came late on the old one are
+    // still to be handed over.
+    serif_stream fresh;
+    fresh.clock = stream_.clock;
+    fresh.late_messages.swap(stream_.late_messages);
+    stream_ = std::move(fresh);
+}
+
+void KNetObjectRS232LinuxSerif::Lose(const std::string& reason)
+{
+    lost_ = true;
+    lostReason_ = reason;
+    stream_.late_messages.clear();
+    if (!stream_.closed && daemonSocket_ >= 0) {
+        // Nothing more is read from it: its owed answers stay unread.
+        shutdown(daemonSocket_, SHUT_RDWR);
+        stream_.closed = true;
+    }
+}
+
+int KNetObjectRS232LinuxSerif::ReportLost(const char* method)
+{
+    return KReportRootWithText(kErrorClosed,
+                               std::string("KNetObjectRS232LinuxSerif::") + method
+                                   + "(): error \n\t the daemon's connection is lost: " + lostReason_
+                                   + "\n\t (KNETOBJECTRS232LINUXSERIF_CLOSED)",
+                               __LINE__, this);
+}
+
 int KNetObjectRS232LinuxSerif::Send(KMessage* message)
 {
     if (message == nullptr)
@@ -142,8 +234,8 @@ int KNetObjectRS232LinuxSerif::Send(KMessage* message)
     const uint16_t length = message->BodyLength();
     if (length > SERIFMSG_MAXLEN)
         return K_ROOT_ERROR(kErrorBodyTooLong);
-    if (stream_.closed) {
-        K_ROOT_ERROR(kErrorClosed);
+    if (lost_) {
+        ReportLost("Send");
         return K_CASCADE_ERROR(kErrorSend);
     }
 
@@ -163,20 +255,25 @@ int KNetObjectRS232LinuxSerif::Send(KMessage* message)
         return K_ROOT_ERROR(kErrorSend);
 
     KLogTimingPoint(kClassNumber, kSendPoint, 0, this);
-    switch (serif_send(daemonSocket_, &record, &stream_)) {
+    const int result = serif_send(daemonSocket_, &record, &stream_);
+    AfterCall(result);
+    switch (result) {
     case 0:
         KLogTimingPoint(kClassNumber, kSendPoint, 1, this);
         return 0;
     case -1:
-        K_ROOT_ERROR(kErrorSendWrite);
+        // The entry says what happened to the connection, where it is known.
+        KReportRootWithDetails(kErrorSendWrite, lostReason_, __LINE__, this);
         return K_CASCADE_ERROR(kErrorSend);
     case -2:
-        K_ROOT_ERROR(kErrorSendShortWrite);
+        KReportRootWithDetails(kErrorSendShortWrite, lostReason_, __LINE__, this);
         return K_CASCADE_ERROR(kErrorSend);
     case -8:
         return K_ROOT_ERROR(kErrorSendNoAnswer);
     default:
         // No entry of its own below: the tree starts here rather than under an older root.
+        if (lost_)
+            return KReportRootWithDetails(kErrorSend, lostReason_, __LINE__, this);
         return K_ROOT_ERROR(kErrorSend);
     }
 }
@@ -184,17 +281,31 @@ int KNetObjectRS232LinuxSerif::Send(KMessage* message)
 int KNetObjectRS232LinuxSerif::Receive(KMessage*& message)
 {
     KLogTimingPoint(kClassNumber, kReceivePoint, 0, this);
-    if (stream_.closed)
-        return K_ROOT_ERROR(kErrorClosed);
+    if (lost_)
+        return ReportLost("Receive");
     serif_msg record {};
-    const int result = serif_receive(daemonSocket_, &record, &stream_);
-    if (result == -8)
-        return K_ROOT_ERROR(kErrorReceiveNoAnswer);
-    if (result == -9)
-        return K_ROOT_ERROR(kErrorReceiveWait);
-    // Any other failure closed the stream: nothing more can come on it.
-    if (result < 0)
-        return K_ROOT_ERROR(kErrorClosed);
+    if (stream_.late_messages.empty()) {
+        const int result = serif_receive(daemonSocket_, &record, &stream_);
+        AfterCall(result);
+        // A board message that came late on the way goes ahead of the poll's own, which waits
+        // behind it; one there makes up for a poll left unanswered.
+        if (!lost_ && !stream_.late_messages.empty() && (result == 0 || result == -8 || result == -9)) {
+            if (result == 0 && record.msg_id != 0)
+                stream_.late_messages.push_back(record);
+            record = stream_.late_messages.front();
+            stream_.late_messages.pop_front();
+        } else if (result == -8) {
+            return K_ROOT_ERROR(kErrorReceiveNoAnswer);
+        } else if (result == -9) {
+            return K_ROOT_ERROR(kErrorReceiveWait);
+        } else if (result < 0) {
+            // Any other failure closed the stream: nothing more can come on it.
+            return ReportLost("Receive");
+        }
+    } else {
+        record = stream_.late_messages.front();
+        stream_.late_messages.pop_front();
+    }
     if (record.msg_id == 0)
         return 0;
 

@@ -7,6 +7,7 @@
 #include "probe/core/KSondrixSettings.h"
 #include "probe/device/KProbeCommandSet.h"
 #include "probe/device/KProbeCommunicator.h"
+#include "util/KClock.h"
 
 #include <fstream>
 
@@ -78,7 +79,8 @@ void WriteTraceBytes(std::ostream& trace, uint16_t count, const uint8_t* bytes)
 }
 
 KProbeMetaCommunicator::KProbeMetaCommunicator(const KDiagnosticModeFlag& diagnosticMode)
-    : settings_(std::make_unique<KSondrixSettings>()), diagnosticMode_(diagnosticMode)
+    : settings_(std::make_unique<KSondrixSettings>()), diagnosticMode_(diagnosticMode),
+      probeAnswerClock_(&KClock::System())
 {
     Register();
 }
@@ -113,12 +115,17 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     uint8_t* const buffer = answerCount == 0 || answer == nullptr ? &scratch : answer;
     const uint16_t expected = answer == nullptr ? 0 : answerCount;
 
-    int failures = 0;
+    // A recovery begins only while it can end, a look for an answer owed and a wait, within
+    // the time a command may go unanswered.
+    const KClock& clock = GetProbeAnswerClock();
+    const int lastRecoveryMs = kUnansweredAnswerTimes * probeAnswerMilliseconds_ - 2 * probeAnswerMilliseconds_;
+    KMillisecondStamp unansweredSince = clock.Now();
+    bool failing = false;
     int recoveries = 0;
     bool answered = false;
     std::ofstream trace;
     while (!answered && recoveries < kRecoveryLimit) {
-        const bool recovering = failures > 0;
+        const bool recovering = failing;
         if (recovering && diagnosticMode_.Get() && !trace.is_open())
             trace.open(kTraceFile, std::ios::app);
 
@@ -130,20 +137,22 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
         if (result != 0) {
             // Expected while the probe is away: the recovery deals with it.
             KReportDismissed(result, kClassNumber, __LINE__, this);
-            ++failures;
+            failing = true;
+            bool mendable = FailedForLackOfAnswer();
             const int configured = ConfigureProbePort();
             if (configured != 0) {
                 KReportDismissed(configured, kClassNumber, __LINE__, this);
-                ++failures;
+                mendable = mendable && FailedForLackOfAnswer();
             }
+            if (!mendable || clock.ElapsedSince(unansweredSince) > lastRecoveryMs)
+                return K_CASCADE_ERROR(kErrorSendAndReceive);
         } else if (recovering) {
             ++recoveries;
-            failures = 0;
+            failing = false;
+            unansweredSince = clock.Now();
         } else {
             answered = true;
         }
-        if (failures >= kFailureLimit)
-            return K_CASCADE_ERROR(kErrorSendAndReceive);
     }
     // The probe took the recoveries but never answered the command itself: its answer is not
     // in the buffer.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class KClock;
 class KProbeCommunicator;
 class KSondrixSettings;
 
@@ -40,9 +41,13 @@ public:
     static constexpr int kPortVrx2 = 5;
     static constexpr int kPortNone = 7;
 
-    // A command that has failed this often (the port's reconfiguration failing as well counts
-    // twice) without a successful recovery in between is given up.
-    static constexpr int kFailureLimit = 20;
+    // The time the probe has for each answer, unless set.
+    static constexpr int kProbeAnswerMilliseconds = 2500;
+    // A command that goes unanswered is given up within so many answer times of its first send
+    // or of the last recovery the probe answered: no recovery begins that could not end within
+    // them (a look for an answer owed and a wait, two answer times). A bound of time, so that a
+    // transport that fails faster does not give up sooner.
+    static constexpr int kUnansweredAnswerTimes = 20;
     // A command still unanswered after this many successful recoveries is given up.
     static constexpr int kRecoveryLimit = 3;
     // Where the diagnostic trace goes, in the working directory.
@@ -93,9 +98,10 @@ public:
     // failed exchange is dismissed, not reported. Once a probe is identified, a command that
     // needed a recovery counts only when the serial number still is the identified probe's:
     // else the root 45217 (another probe, or none behind the wireless kit), under 45206. 0 only
-    // with the command's own answer in place; 45206 after kFailureLimit failures or
-    // kRecoveryLimit recoveries. With the diagnostic flag set, a command that needed a
-    // recovery and then succeeded appends one line to kTraceFile.
+    // with the command's own answer in place; 45206 once the command has gone unanswered for
+    // kUnansweredAnswerTimes answer times, after kRecoveryLimit recoveries, or at the first
+    // failure that waiting cannot mend (FailedForLackOfAnswer). With the diagnostic flag set, a
+    // command that needed a recovery and then succeeded appends one line to kTraceFile.
     int SendAndReceive(uint16_t commandCount, const uint8_t* command, uint16_t answerCount, uint8_t* answer,
                        uint8_t& status);
 
@@ -111,7 +117,18 @@ public:
 
     bool IsProbeConnectionOk();
 
+    // The time the probe has for each answer, and the clock of that time and of giving a
+    // command up (the steady clock unless set; not owned).
+    void SetProbeAnswerMilliseconds(int milliseconds) { probeAnswerMilliseconds_ = milliseconds; }
+    int GetProbeAnswerMilliseconds() const { return probeAnswerMilliseconds_; }
+    virtual void SetProbeAnswerClock(const KClock& clock) { probeAnswerClock_ = &clock; }
+    const KClock& GetProbeAnswerClock() const { return *probeAnswerClock_; }
+
 protected:
+    // Whether the exchange that failed last (the calling thread's error tree) failed because an
+    // answer did not come in time, the probe's or the transport's: trying again may mend that.
+    virtual bool FailedForLackOfAnswer() const = 0;
+
     bool connected_ = false;
 
 private:
@@ -128,6 +145,8 @@ private:
     KDiagnosticModeFlag diagnosticMode_;
     KSystemInfoProbe systemInfo_;
     int portCode_ = kPortNone;
+    int probeAnswerMilliseconds_ = kProbeAnswerMilliseconds;
+    const KClock* probeAnswerClock_;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
 
+#include "error/KErrorHandler.h"
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
@@ -193,7 +194,15 @@ int KProbeMetaCommunicatorTMB::SendMessageToProbe(uint16_t count, const uint8_t*
 
 void KProbeMetaCommunicatorTMB::SetProbeAnswerClock(const KClock& clock)
 {
+    KProbeMetaCommunicator::SetProbeAnswerClock(clock);
     timingBoard_->SetStroberAnswerClock(clock);
+}
+
+bool KProbeMetaCommunicatorTMB::FailedForLackOfAnswer() const
+{
+    const int root = KErrorHandler::GetInstance()->GetRootErrorCode();
+    return root == KNetObjectRS232LinuxSerif::kErrorSendNoAnswer || root == KNetObjectRS232LinuxSerif::kErrorReceiveNoAnswer
+           || root == KTimingBoard::kErrorStroberNothingReceived;
 }
 
 void KProbeMetaCommunicatorTMB::SetTimingBoardClocks(const KClock& daemon, const KClock& answers)
@@ -205,7 +214,7 @@ void KProbeMetaCommunicatorTMB::SetTimingBoardClocks(const KClock& daemon, const
 int KProbeMetaCommunicatorTMB::ReceiveMessageFromProbe(uint16_t count, uint8_t* answer, uint8_t& status)
 {
     status = 0;
-    if (timingBoard_->ReceiveFromStroberPort(count, answer, probeAnswerMilliseconds_, status) != 0)
+    if (timingBoard_->ReceiveFromStroberPort(count, answer, GetProbeAnswerMilliseconds(), status) != 0)
         return K_CASCADE_ERROR(kErrorReceiveMessageFromProbe);
     return 0;
 }

@@ -28,9 +28,6 @@ public:
     static constexpr int kErrorSendWrongStroberPort = 45606;
     static constexpr int kErrorConfigureWrongStroberPort = 45607;
 
-    // How long the probe has to answer a command.
-    static constexpr int kProbeAnswerMilliseconds = 2500;
-
     // The oldest timing-board firmware the probe exchange works with.
     static constexpr const char* kMinimumCoreCodeVersion = "1.4";
     static constexpr const char* kMinimumExtensionCodeVersion = "1.8";
@@ -63,10 +60,9 @@ public:
     // 0 or 45601 (the timing board's 12347 at the root when the probe stayed silent).
     int ReceiveMessageFromProbe(uint16_t count, uint8_t* answer, uint8_t& status) override;
 
-    // The time the probe has for each answer (kProbeAnswerMilliseconds unless set).
-    void SetProbeAnswerMilliseconds(int milliseconds) { probeAnswerMilliseconds_ = milliseconds; }
-    // The clock that time is measured on (the steady clock unless set); not owned.
-    void SetProbeAnswerClock(const KClock& clock);
+    // The clock of the time the probe has for each answer, for the timing board's waits as for
+    // giving a command up (the steady clock unless set); not owned.
+    void SetProbeAnswerClock(const KClock& clock) override;
     // The clocks of the timing board's waits for the daemon's answers and for the board's
     // answers to its commands (the steady clock unless set); not owned.
     void SetTimingBoardClocks(const KClock& daemon, const KClock& answers);
@@ -76,11 +72,14 @@ public:
     // points cannot be judged and is not older.
     static bool IsOlderVersion(const std::string& version, const std::string& minimum);
 
+protected:
+    // The daemon left a message unanswered (2613, 2617) or the probe its command (12347).
+    bool FailedForLackOfAnswer() const override;
+
 private:
     void Register();
 
     std::unique_ptr<KTimingBoard> timingBoard_;
-    int probeAnswerMilliseconds_ = kProbeAnswerMilliseconds;
 };
 
 #endif

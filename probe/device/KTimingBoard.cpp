@@ -167,12 +167,12 @@ int KTimingBoard::ConnectToPeer()
         DisconnectFromPeer();
     KLogTimingPoint(kClassNumber, kConnectToPeerPoint, 1, this);
 
-    connection_ = std::make_unique<KNetObjectRS232LinuxSerif>(kBufferSize, kMaximumMessageLength, daemonPath_);
+    connection_ =
+        std::make_unique<KNetObjectRS232LinuxSerif>(kBufferSize, kMaximumMessageLength, daemonPath_, *daemonClock_);
     if (!connection_->IsOpen()) {
         connection_.reset();
         return K_CASCADE_ERROR(kErrorConnectToPeer);
     }
-    connection_->SetClock(*daemonClock_);
     pump_ = std::make_unique<KMessageEventHandler<KTimingBoard>>(this, connection_.get());
     pump_->SetClock(*answerClock_);
     std::string scratch;
@@ -525,7 +525,9 @@ int KTimingBoard::ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWi
     if (connection_->Send(&command) != 0)
         return K_CASCADE_ERROR(failedCode);
 
-    // Whatever comes before the answer is not for this exchange and goes unread.
+    // Whatever comes before the answer is not for this exchange and goes unread. Around a
+    // configuration the probe's bytes among it may be the answer owed, which then is owed no
+    // longer; around a send the answer owed is the send's own, which the probe gives after it.
     const KMillisecondStamp start = answerClock_->Now();
     int emptyPolls = 0;
     for (;;) {
@@ -536,8 +538,13 @@ int KTimingBoard::ExchangeOnStroberPort(KMessageController2TimingBoard_CommandWi
         std::unique_ptr<KMessage> message;
         if (Poll(message, *answerClock_, emptyPolls) != 0)
             return K_CASCADE_ERROR(failedCode);
-        if (!message || message->GetReplyToNumber() != command.GetMessageNumber())
+        if (!message)
             continue;
+        if (message->GetReplyToNumber() != command.GetMessageNumber()) {
+            if (failedCode == kErrorConfigStroberPort)
+                TakeOwedAnswer(*message);
+            continue;
+        }
         if (message->ReactToEvent(this) != 0) {
             K_CASCADE_ERROR(refusedCode);
             return K_CASCADE_ERROR(failedCode);
@@ -563,6 +570,25 @@ int KTimingBoard::SendToStroberPort(uint16_t opcode, uint16_t count, const uint8
     stroberOwedBytes_ = 0;
     KMessageController2TimingBoard_CommandWithData command(opcode, count, bytes, 0);
     return ExchangeOnStroberPort(command, kErrorSendToStroberPort, kErrorStroberSendRefused);
+}
+
+void KTimingBoard::TakeOwedAnswer(const KMessage& message)
+{
+    const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(&message);
+    if (!stroberAnswerOwed_ || data == nullptr)
+        return;
+    // Bytes 0-1 are the answer word; only a message with the status byte behind it is the
+    // probe's.
+    const std::size_t length = data->GetBodyReader().Remaining();
+    if (length <= KTimingBoardCommandSet::kWordLength)
+        return;
+    const std::size_t bytes = length - KTimingBoardCommandSet::kWordLength - 1;
+    if (stroberOwedBytes_ > bytes) {
+        stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - bytes);
+        return;
+    }
+    stroberAnswerOwed_ = false;
+    stroberOwedBytes_ = 0;
 }
 
 int KTimingBoard::StroberPollFailed()

@@ -96,10 +96,13 @@ public:
     // command goes out only once the port has brought it, or has stayed without it for as long
     // as a wait for the probe's bytes lasts: a probe that answers late, but within that time,
     // costs time and never a wrong answer, and only after a wait that failed (or a command
-    // nothing waited for, whose answer usually is there at once). An owed answer that did not
-    // come may still come: the port is out of step, and the next answer stands only when the
-    // port stays quiet after it for this long; anything more fails that wait. The quiet is
-    // counted in the pauses after the empty polls, not read from the clock.
+    // nothing waited for, whose answer usually is there at once). The owed answer is the
+    // probe's bytes that come first, whatever brings them: a strober-port configuration that
+    // drops them, or the daemon's late answer to a poll, makes the look before the next command
+    // needless. An owed answer that did not come may still come: the port is out of step, and
+    // the next answer stands only when the port stays quiet after it for this long; anything
+    // more fails that wait. The quiet is counted in the pauses after the empty polls, not read
+    // from the clock.
     static constexpr int kStroberSettleMilliseconds = 50;
 
     // The exposure sequence has this many entries.
@@ -263,6 +266,10 @@ private:
     // Drops the owed answer when the port brings it in time; the port is out of step when it
     // does not. 0, or a failed poll's code (the answer still owed).
     int DrainStroberPort();
+
+    // A message that a strober-port configuration drops: the probe's bytes it carries go to the
+    // answer owed, which is owed no longer once they make it whole.
+    void TakeOwedAnswer(const KMessage& message);
 
     // Polls until the strober port has been quiet for kStroberSettleMilliseconds; 0, 12347 as
     // the only root when anything came, or a failed poll's code.

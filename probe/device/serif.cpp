@@ -152,13 +152,24 @@ int SendMessage(int descriptor, const serif_msg* message, const KClock& clock)
     return -2;
 }
 
-// serif_msg_receive, the wait for the rest of a begun message measured on the clock.
-int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock)
+// Why a stream is given up, in words.
+const char* const kDaemonClosed = "the daemon closed the connection";
+const char* const kCutShort = "a message from the daemon stopped partway";
+const char* const kOversized = "a message from the daemon announced more than the largest body";
+const char* const kSentPartly = "a message to the daemon went out only partly";
+const char* const kSendFailed = "a message could not be sent to the daemon";
+const char* const kOutOfStep = "calls went without their own answer although the daemon answered";
+
+// serif_msg_receive, the wait for the rest of a begun message measured on the clock; why it
+// failed goes to why.
+int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock, const char*& why)
 {
     const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
     bool closed = false;
     std::size_t got = ReadFully(descriptor, reinterpret_cast<uint8_t*>(message), SERIFMSG_HEADERLEN, deadline, closed);
     if (got < static_cast<std::size_t>(SERIFMSG_HEADERLEN)) {
+        // A daemon that ended with a message of ours unread resets the connection.
+        why = got == 0 && (closed || errno == ECONNRESET) ? kDaemonClosed : kCutShort;
         serif_log_ret("serif_msg_receive(): while reading header, read %d/%d bytes\n", static_cast<int>(got),
                       SERIFMSG_HEADERLEN);
         if (got > 0)
@@ -168,6 +179,7 @@ int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock)
     if (message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN)) {
         serif_log_msg("serif_msg_receive(): messagelength = %d exceeds maximum length\n",
                       static_cast<int>(message->length));
+        why = kOversized;
         GiveUpStream(descriptor);
         return -3;
     }
@@ -177,6 +189,7 @@ int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock)
     if (got < message->length) {
         serif_log_ret("serif_msg_receive(): while reading data, read %d/%d bytes\n", static_cast<int>(got),
                       static_cast<int>(message->length));
+        why = kCutShort;
         GiveUpStream(descriptor);
         return -2;
     }
@@ -186,83 +199,126 @@ int ReceiveMessage(int descriptor, serif_msg* message, const KClock& clock)
 const int kTimedOut = -8;
 const int kWaitFailed = -9;
 
-// Reads an answer owed to a call that gave up and drops it. The rest of it, once begun, is
-// waited for on the stream's clock like any answer. 0, or the negative result of reading it.
-int DropLateAnswer(int descriptor, serif_stream& stream, const KClock& clock)
+// One call on a stream: what it sends and how it goes, for its end to settle.
+struct Call {
+    const serif_msg* message;
+    bool poll;
+    KMillisecondStamp began;
+    bool heard = false;             // an answer owed to an earlier call came during the call
+    bool sending = false;           // a failure is the send's
+    const char* why = nullptr;      // what broke the stream
+};
+
+// Reads the oldest answer owed and drops it; a poll's that carries a board message is kept, to go
+// to the caller once a later call has got its own answer. The rest of it, once begun, is waited for on the stream's clock like any answer.
+// A message that comes while nothing is owed answers nothing the client asked and is dropped.
+// 0, or the negative result of reading it.
+int DropLateAnswer(int descriptor, serif_stream& stream, const KClock& clock, Call& call)
 {
     serif_msg late {};
-    const int result = ReceiveMessage(descriptor, &late, clock);
-    if (result == 0 && stream.late_answers > 0)
-        --stream.late_answers;
-    return result;
+    const int result = ReceiveMessage(descriptor, &late, clock, call.why);
+    if (result != 0)
+        return result;
+    call.heard = true;
+    if (stream.owed.empty())
+        return 0;
+    if (stream.owed.front() && late.msg_id != 0)
+        stream.unconfirmed.push_back(late);
+    stream.owed.pop_front();
+    return 0;
 }
 
 // Reads and drops the messages that are already there before a call sends anything: the daemon
 // sends only in answer, so each answers an earlier call. 0, or the negative result of reading
 // one (a daemon that closed its end, or a message out of step).
-int DropWaitingAnswers(int descriptor, serif_stream& stream, const KClock& clock)
+int DropWaitingAnswers(int descriptor, serif_stream& stream, const KClock& clock, Call& call)
 {
     pollfd entry {descriptor, POLLIN, 0};
     while (poll(&entry, 1, 0) > 0) {
-        if (const int result = DropLateAnswer(descriptor, stream, clock))
+        if (const int result = DropLateAnswer(descriptor, stream, clock, call))
             return result;
     }
     return 0;
 }
 
 // Sends the message and reads the daemon's answer to it into answer: 0, the negative result of
-// serif_msg_send (sending set) or of reading, -8 time-out, -9 waiting failed. With a stream,
-// what is there before the message goes is dropped first; then the answers still owed come
-// ahead of this call's own, all within its one wait. Whatever of them does not come is owed
-// from then on: order alone cannot tell a late answer from the call's own, so a call that gets
-// fewer fails rather than take one of them for its own.
-int Exchange(int descriptor, const serif_msg* message, serif_msg* answer, serif_stream* stream, bool& sending)
+// serif_msg_send (call.sending set) or of reading, -8 time-out, -9 waiting failed. With a
+// stream, what is there before the message goes is dropped first; then the answers still owed
+// come ahead of this call's own, all within its one wait. Whatever of them does not come is
+// owed from then on: order alone cannot tell a late answer from the call's own, so a call that
+// gets fewer fails rather than take one of them for its own.
+int Exchange(int descriptor, serif_msg* answer, serif_stream* stream, Call& call)
 {
-    sending = false;
     const KClock& clock = stream != nullptr && stream->clock != nullptr ? *stream->clock : KClock::System();
+    call.began = clock.Now();
     if (stream != nullptr) {
-        if (const int result = DropWaitingAnswers(descriptor, *stream, clock))
+        if (const int result = DropWaitingAnswers(descriptor, *stream, clock, call))
             return result;
     }
-    sending = true;
-    if (const int sent = SendMessage(descriptor, message, clock))
+    call.sending = true;
+    if (const int sent = SendMessage(descriptor, call.message, clock)) {
+        const bool gone = errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN;
+        call.why = sent == -3 ? nullptr : gone ? kDaemonClosed : sent == -2 ? kSentPartly : kSendFailed;
         return sent;
-    sending = false;
+    }
+    call.sending = false;
     const Deadline deadline(SERIF_ANSWER_WAIT_MS, clock);
     for (;;) {
         const int ready = WaitFor(descriptor, POLLIN, deadline);
         if (ready <= 0) {
-            if (stream != nullptr) {
-                ++stream->late_answers;
-                ++stream->unanswered_calls;
-            }
+            if (stream != nullptr)
+                stream->owed.push_back(call.poll);
             return ready < 0 ? kWaitFailed : kTimedOut;
         }
-        if (stream == nullptr || stream->late_answers == 0)
+        if (stream == nullptr || stream->owed.empty())
             break;
-        if (const int result = DropLateAnswer(descriptor, *stream, clock))
+        if (const int result = DropLateAnswer(descriptor, *stream, clock, call))
             return result;
     }
-    const int result = ReceiveMessage(descriptor, answer, clock);
-    if (result == 0 && stream != nullptr)
-        stream->unanswered_calls = 0;
-    return result;
+    return ReceiveMessage(descriptor, answer, clock, call.why);
 }
 
-// A call's result, after which a stream that cannot go on is closed. A wait that ran out or
-// failed leaves it in step, and so does a message refused before any of it went out; any other
-// failure leaves nothing to go on with. Calls that keep ending without their answer mean a
-// daemon slower than the wait, or an answer lost for good that every later call waits for:
-// only a new connection is in step again.
-int Settle(int descriptor, int result, bool sending, const serif_msg* message, serif_stream* stream)
+// A call's result, after which a stream that cannot go on is closed. A call that got its own
+// answer ends a run of calls out of step. A wait that ran out or failed leaves the stream in
+// step, and so does a message refused before any of it went out; any other failure leaves
+// nothing to go on with. Calls that keep failing while answers owed to earlier calls come mean
+// a daemon slower than the wait, or an answer lost for good that every later call waits for:
+// after SERIF_OUT_OF_STEP_MS of them only a new connection is in step again. Calls that hear
+// nothing at all are a daemon that stalls: its answers come when it goes on.
+int Settle(int descriptor, int result, const Call& call, serif_stream* stream)
 {
     if (stream == nullptr)
         return result;
-    const bool refusedUnsent = sending && result == -3 && message->length > static_cast<uint32_t>(SERIFMSG_MAXLEN);
-    const bool broken = result < 0 && result != kTimedOut && result != kWaitFailed && !refusedUnsent;
-    if (broken || stream->unanswered_calls >= static_cast<unsigned>(SERIF_UNANSWERED_CALLS)) {
+    if (result == 0) {
+        stream->out_of_step = false;
+        // The call's own answer came where order put it: so did every answer before it.
+        stream->late_messages.insert(stream->late_messages.end(), stream->unconfirmed.begin(), stream->unconfirmed.end());
+        stream->unconfirmed.clear();
+        return 0;
+    }
+    const bool waited = result == kTimedOut || result == kWaitFailed;
+    const bool refusedUnsent = call.sending && result == -3;
+    if (!waited && !refusedUnsent) {
         GiveUpStream(descriptor);
+        stream->unconfirmed.clear();
         stream->closed = true;
+        stream->closed_reason = call.why != nullptr ? call.why : kCutShort;
+        return result;
+    }
+    if (!waited)
+        return result;
+    if (call.heard && !stream->out_of_step) {
+        stream->out_of_step = true;
+        stream->out_of_step_since = call.began;
+    }
+    const KClock& clock = stream->clock != nullptr ? *stream->clock : KClock::System();
+    const int outOfStepMs = stream->out_of_step ? clock.ElapsedSince(stream->out_of_step_since) : 0;
+    if (outOfStepMs > SERIF_OUT_OF_STEP_MS) {
+        GiveUpStream(descriptor);
+        stream->unconfirmed.clear();
+        stream->closed = true;
+        stream->given_up_ms = outOfStepMs;
+        stream->closed_reason = kOutOfStep;
     }
     return result;
 }
@@ -288,14 +344,15 @@ int serif_connect(int port)
     return serif_connect_path(serif_daemon_path(port));
 }
 
-int serif_connect_path(const char* daemonPath)
+int serif_connect_path(const char* daemonPath, const KClock* clock)
 {
     const int descriptor = serif_unix_connect(daemonPath);
     if (descriptor < 0)
         return descriptor;
     uint8_t reply[kAcceptReplyLength] = {};
     bool closed = false;
-    const std::size_t got = ReadFully(descriptor, reply, sizeof reply, Deadline(SERIF_ACCEPT_WAIT_MS), closed);
+    const std::size_t got = ReadFully(descriptor, reply, sizeof reply,
+                                      Deadline(SERIF_ACCEPT_WAIT_MS, clock != nullptr ? *clock : KClock::System()), closed);
     if (got == 0 && !closed)
         return CloseWith(descriptor, -5);
     if (got < sizeof reply)
@@ -351,11 +408,11 @@ int serif_send(int descriptor, const serif_msg* message, serif_stream* stream)
     if (IsClosed(stream))
         return -1;
     serif_msg returned {};
-    bool sending = false;
-    const int result = Exchange(descriptor, message, &returned, stream, sending);
-    if (result < 0 && !sending && result != kTimedOut && result != kWaitFailed)
+    Call call {message, false, {}};
+    const int result = Exchange(descriptor, &returned, stream, call);
+    if (result < 0 && !call.sending && result != kTimedOut && result != kWaitFailed)
         serif_log_msg("serif_send(): Error receiving return message\n");
-    return Settle(descriptor, result, sending, message, stream);
+    return Settle(descriptor, result, call, stream);
 }
 
 int serif_receive(int descriptor, serif_msg* message, serif_stream* stream)
@@ -363,9 +420,9 @@ int serif_receive(int descriptor, serif_msg* message, serif_stream* stream)
     if (IsClosed(stream))
         return -1;
     message->length = 0;
-    bool sending = false;
-    const int result = Exchange(descriptor, message, message, stream, sending);
-    return Settle(descriptor, result, sending, message, stream);
+    Call call {message, true, {}};
+    const int result = Exchange(descriptor, message, stream, call);
+    return Settle(descriptor, result, call, stream);
 }
 
 int serif_close(int descriptor)
@@ -380,7 +437,8 @@ int serif_msg_send(int descriptor, const serif_msg* message)
 
 int serif_msg_receive(int descriptor, serif_msg* message)
 {
-    return ReceiveMessage(descriptor, message, KClock::System());
+    const char* why = nullptr;
+    return ReceiveMessage(descriptor, message, KClock::System(), why);
 }
 
 void serif_msg_print(const serif_msg* message)

@@ -39,6 +39,19 @@
 //                                           message's own answers the newest; past the last
 //                                           COUNT every answer goes out at once. A client
 //                                           that closes takes the held answers with it
+//   stall MS                                no answer (return message or answer to a poll)
+//                                           goes out for MS ms from the start; then every
+//                                           answer owed goes, in order, and the daemon
+//                                           answers in time again. Messages are taken all the
+//                                           while, and the board and the probe act on them
+//   stall MS after N                        the same from the client's N-th message on (that
+//                                           message is the first left unanswered)
+//   late MS FOR_MS                          for FOR_MS ms from the start, every answer goes
+//                                           out MS ms after the message it answers, none
+//                                           overtaking another; then answers are in time
+//                                           again. A client that closes takes the answers
+//                                           held for a stall or a late spell with it; a stall
+//                                           goes on for the next client
 //   board device-id N | serial N            the board's identity (12345, 4711)
 //   board core-version A.B                  its core code version (1.4)
 //   board extension-version A.B             its extension code version (1.8)
@@ -88,15 +101,16 @@
 //   at MS LINE                              apply the probe line MS ms after the daemon starts
 //                                           listening
 //
-// With --stdin, probe lines and "once" lines read from standard input while the daemon runs
-// are applied as they come (a test presses a button, unplugs the probe or spoils an answer
-// mid-run), and so are
+// With --stdin, probe lines, "once" lines and stall and late lines read from standard input
+// while the daemon runs are applied as they come (a test presses a button, unplugs the probe,
+// spoils an answer or stalls the daemon mid-run), and so are
 //
 //   count                                   write the polls and the commands taken so far
 //   release held                            send the answers held back (return late, poll
 //                                           late, hold answers) now, before the client's next
 //                                           message
 //   release N                               send the N oldest of them now
+//   stall MS | stall MS after N | late MS FOR_MS   as above, from the moment the line comes
 //
 // Output, one line per event, flushed at once:
 //
@@ -122,6 +136,9 @@
 //   count polls=N commands=N                        the answer to count
 //   return held id=N | poll answer held id=N reply=N  an answer held back
 //   held answer sent                                one went out
+//   stall begins for N ms                           a stall after N messages begins
+//   late answer sent                                an answer held by a stall or a late
+//                                                   spell went out
 //   message N released=N held=N                     after each message while answers are held
 //                                                   (messages counted from 1, polls and commands)
 //   malformed length=N                              the client's message was too long
@@ -254,7 +271,7 @@ int main(int argc, char** argv)
     serifpeer::FakeSerifDaemon daemon(socketPath, setup.script, device, std::cout);
     daemon.SetLineHandler([&](const std::string& line, std::string& why) {
         if (!setup.withProbe || FirstWord(line) != "probe") {
-            why = "only probe lines and once lines change while running, and probe lines only with a probe";
+            why = "only probe, once, stall and late lines change while running, and probe lines only with a probe";
             return false;
         }
         return setup.probe.Apply(line, why);

@@ -1,11 +1,14 @@
 #include "peers/serif_peer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sstream>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +33,8 @@ const int kDiedExitCode = 3;
 const int kPollMs = 100;
 // A cut answer stops within its header.
 const std::size_t kCutHeaderLength = 10;
+// The longest stall or late spell a line may ask for, and the longest lateness.
+const uint32_t kLongestTimingMs = 3600000;
 
 // The data bytes each known command carries; -1: any count from 1 on; -3: 1 or 4 (the
 // exposure sequence's opening byte or one entry); -2: not a known command.
@@ -83,6 +88,39 @@ bool ParseVersion(const std::string& text, uint8_t (&version)[2])
         return false;
     version[0] = static_cast<uint8_t>(major);
     version[1] = static_cast<uint8_t>(minor);
+    return true;
+}
+
+// A stall or late line's numbers: "stall MS", "stall MS after N" or "late MS FOR_MS". False for
+// any other line; malformed set when it is one of them that cannot be applied.
+struct TimingLine {
+    bool stall = false;
+    int64_t milliseconds = 0;
+    int64_t spell = 0;      // late: how long; stall: the messages after which it begins (0: now)
+};
+
+bool ParseTimingLine(const std::string& line, TimingLine& timing, bool& malformed)
+{
+    std::istringstream words(line);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    malformed = false;
+    if (args.empty() || (args[0] != "stall" && args[0] != "late"))
+        return false;
+    timing.stall = args[0] == "stall";
+    const bool stallAfter = timing.stall && args.size() == 4 && args[2] == "after";
+    if (args.size() != (timing.stall ? 2u : 3u) && !stallAfter) {
+        malformed = true;
+        return true;
+    }
+    bool okFirst = false;
+    bool okSecond = true;
+    timing.milliseconds = ParseNumber(args[1], okFirst);
+    if (args.size() > 2)
+        timing.spell = ParseNumber(args.back(), okSecond);
+    malformed = !okFirst || !okSecond || timing.milliseconds > kLongestTimingMs || timing.spell > kLongestTimingMs
+                || (stallAfter && timing.spell == 0);
     return true;
 }
 
@@ -193,9 +231,27 @@ bool ApplyOnceLine(const std::string& line, DaemonScript& script)
     return false;
 }
 
+bool IsTimingLine(const std::string& line, std::string& reason)
+{
+    TimingLine timing;
+    bool malformed = false;
+    reason.clear();
+    if (!ParseTimingLine(line, timing, malformed))
+        return false;
+    if (malformed)
+        reason = "not understood: " + line;
+    return !malformed;
+}
+
 bool ApplyScriptLine(const std::string& line, DaemonScript& script, ScriptedStroberDevice& device,
                      std::string& reason)
 {
+    if (IsTimingLine(line, reason)) {
+        script.timing.push_back(line);
+        return true;
+    }
+    if (!reason.empty())
+        return false;
     std::istringstream words(line);
     std::string verb;
     if (!(words >> verb) || verb[0] == '#')
@@ -453,9 +509,75 @@ bool FakeSerifDaemon::WriteBytes(int client, const std::string& bytes)
 
 bool FakeSerifDaemon::WriteAnswer(int client, const std::string& bytes)
 {
-    if (!script_.holdAnswers)
-        return WriteBytes(client, bytes);
-    held_.push_back(bytes);
+    if (script_.holdAnswers) {
+        held_.push_back(bytes);
+        return true;
+    }
+    // A stall holds the answer until it ends, a late spell until so long after its message; and
+    // no answer overtakes one held before it.
+    const int64_t now = Now();
+    int64_t due = now;
+    if (now < lateUntil_)
+        due = lastMessageMs_ + lateMs_;
+    if (now < stallUntil_)
+        due = std::max(due, stallUntil_);
+    if (!timed_.empty())
+        due = std::max(due, timed_.back().due);
+    if (due > now) {
+        timed_.push_back({due, bytes});
+        return true;
+    }
+    Answered();
+    return WriteBytes(client, bytes);
+}
+
+bool FakeSerifDaemon::SendDue(int client)
+{
+    const int64_t now = Now();
+    while (!timed_.empty() && timed_.front().due <= now) {
+        const Timed answer = timed_.front();
+        timed_.pop_front();
+        Answered();
+        if (client >= 0 && !WriteBytes(client, answer.bytes))
+            return false;
+        log_ << "late answer sent" << std::endl;
+    }
+    return true;
+}
+
+int64_t FakeSerifDaemon::NextDue() const
+{
+    int64_t next = timed_.empty() ? -1 : timed_.front().due;
+    if (!timedLines_.empty()) {
+        const int64_t line = startedMs_ + timedLines_.begin()->first;
+        next = next < 0 ? line : std::min(next, line);
+    }
+    return next;
+}
+
+int64_t FakeSerifDaemon::Now() const
+{
+    if (now_)
+        return now_();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool FakeSerifDaemon::ApplyTimingLine(const std::string& line)
+{
+    TimingLine timing;
+    bool malformed = false;
+    if (!ParseTimingLine(line, timing, malformed) || malformed)
+        return false;
+    if (!timing.stall) {
+        lateMs_ = timing.milliseconds;
+        lateUntil_ = Now() + timing.spell;
+    } else if (timing.spell > 0) {
+        stallMs_ = timing.milliseconds;
+        stallAfter_ = static_cast<int>(timing.spell);
+    } else {
+        stallUntil_ = Now() + timing.milliseconds;
+    }
     return true;
 }
 
@@ -464,11 +586,18 @@ bool FakeSerifDaemon::WriteMessage(int client, const Message& message)
     return WriteAnswer(client, EncodeMessage(message));
 }
 
+void FakeSerifDaemon::Answered()
+{
+    if (owing_ > 0)
+        --owing_;
+}
+
 bool FakeSerifDaemon::SendHeld(int client, std::size_t count)
 {
     for (; count > 0 && !held_.empty(); --count) {
         const std::string held = held_.front();
         held_.pop_front();
+        Answered();
         if (!WriteBytes(client, held))
             return false;
         log_ << "held answer sent" << std::endl;
@@ -491,6 +620,13 @@ bool FakeSerifDaemon::Serve(int client)
     }
     if (length > 0 && !framepeer::ReadExactly(client, length, body, kReadLimitMs))
         return false;
+    ++messages_;
+    ++owing_;
+    lastMessageMs_ = Now();
+    if (stallAfter_ > 0 && --stallAfter_ == 0) {
+        stallUntil_ = lastMessageMs_ + stallMs_;
+        log_ << "stall begins for " << stallMs_ << " ms" << std::endl;
+    }
     // Without a plan, what is held goes ahead of this message's answers.
     if (!script_.holdAnswers && !SendHeld(client, held_.size()))
         return false;
@@ -643,7 +779,7 @@ void FakeSerifDaemon::ApplyLine(const std::string& line)
     if (line == "count")
         log_ << "count polls=" << polls_ << " commands=" << commands_ << std::endl;
     const bool release = ApplyReleaseLine(line);
-    if (line == "count" || release || ApplyOnceLine(line, script_)
+    if (line == "count" || release || ApplyOnceLine(line, script_) || ApplyTimingLine(line)
         || (lineHandler_ && lineHandler_(line, reason)))
         log_ << "applied " << line << std::endl;
     else
@@ -652,15 +788,13 @@ void FakeSerifDaemon::ApplyLine(const std::string& line)
 
 int FakeSerifDaemon::ApplyDueLines(int limit)
 {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
-    while (!timedLines_.empty() && timedLines_.begin()->first <= elapsed) {
+    const int64_t now = Now();
+    while (!timedLines_.empty() && timedLines_.begin()->first <= now - startedMs_) {
         ApplyLine(timedLines_.begin()->second);
         timedLines_.erase(timedLines_.begin());
     }
-    if (timedLines_.empty())
-        return limit;
-    return static_cast<int>(std::min<long long>(limit, timedLines_.begin()->first - elapsed));
+    const int64_t next = NextDue();
+    return next < 0 ? limit : static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(limit, next - now)));
 }
 
 bool FakeSerifDaemon::ReadInput()
@@ -704,7 +838,9 @@ bool FakeSerifDaemon::Listen()
         return false;
     }
     log_ << "listening " << socketPath_ << std::endl;
-    started_ = std::chrono::steady_clock::now();
+    startedMs_ = Now();
+    for (const std::string& line : script_.timing)
+        ApplyTimingLine(line);
     return true;
 }
 
@@ -716,58 +852,116 @@ int FakeSerifDaemon::Run()
         const int wait = ApplyDueLines(kPollMs);
         pollfd entries[3] = {{listener_, POLLIN, 0}, {client_, POLLIN, 0}, {input_, POLLIN, 0}};
         const int ready = poll(entries, 3, wait);
-        if (ready <= 0)
-            continue;
-        if (input_ >= 0 && (entries[2].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadInput())
-            input_ = -1;
-        // The client first: one that has just closed must be gone before the next one comes in.
-        if (client_ >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client_)) {
-            close(client_);
-            client_ = -1;
-            // What was held for it goes with it: a new client is owed nothing.
-            held_.clear();
-            log_ << "client closed" << std::endl;
+        if (ready > 0) {
+            if (input_ >= 0 && (entries[2].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadInput())
+                input_ = -1;
+            // The client first: one that has just closed must be gone before the next one comes in.
+            if (client_ >= 0 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Serve(client_))
+                CloseClient();
+            if (entries[0].revents & POLLIN)
+                Accept();
         }
-        if (entries[0].revents & POLLIN) {
-            const int incoming = accept(listener_, nullptr, nullptr);
-            if (incoming >= 0 && client_ >= 0) {
-                WriteBytes(incoming, U32(1) + U32(1));
-                close(incoming);
-                log_ << "client refused: another client is connected" << std::endl;
-            } else if (incoming >= 0) {
-                switch (script_.accept) {
-                case AcceptMode::Normal:
-                    WriteBytes(incoming, U32(1) + U32(0));
-                    client_ = incoming;
-                    log_ << "client connected" << std::endl;
-                    break;
-                case AcceptMode::Refuse:
-                    WriteBytes(incoming, U32(1) + U32(1));
-                    close(incoming);
-                    log_ << "client refused" << std::endl;
-                    break;
-                case AcceptMode::Short:
-                    WriteBytes(incoming, U32(1));
-                    close(incoming);
-                    log_ << "client given a short accept reply" << std::endl;
-                    break;
-                case AcceptMode::None:
-                    client_ = incoming;
-                    log_ << "client connected without accept reply" << std::endl;
-                    break;
-                case AcceptMode::Close:
-                    close(incoming);
-                    log_ << "client closed at once" << std::endl;
-                    break;
-                }
-            }
-        }
+        if (!SendDue(client_))
+            CloseClient();
     }
     if (client_ >= 0)
         close(client_);
     unlink(socketPath_.c_str());
     log_ << "exit" << std::endl;
     return 0;
+}
+
+void FakeSerifDaemon::Pump()
+{
+    ApplyDueLines(0);
+    if (!SendDue(client_))
+        CloseClient();
+    // The client first: one that has just closed must be gone before the next one comes in.
+    while (client_ >= 0 && MessageWaiting(client_)) {
+        if (!Serve(client_))
+            CloseClient();
+    }
+    pollfd listener {listener_, POLLIN, 0};
+    if (listener_ >= 0 && poll(&listener, 1, 0) > 0)
+        Accept();
+    if (!SendDue(client_))
+        CloseClient();
+}
+
+bool FakeSerifDaemon::MessageWaiting(int client) const
+{
+    int available = 0;
+    if (ioctl(client, FIONREAD, &available) != 0)
+        return true;
+    if (available == 0) {
+        // The client's end closed: Serve finds out.
+        char byte = 0;
+        return recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+    char header[kHeaderLength];
+    if (available < static_cast<int>(kHeaderLength)
+        || recv(client, header, sizeof header, MSG_PEEK | MSG_DONTWAIT) != static_cast<ssize_t>(kHeaderLength))
+        return false;
+    const uint32_t length = ReadLe32(std::string(header, sizeof header), 12);
+    return length > kMaximumBody || static_cast<uint32_t>(available) >= kHeaderLength + length;
+}
+
+bool FakeSerifDaemon::ClientHasUnread() const
+{
+    // What a unix socket sent stays charged to it until its peer has read it.
+    int unread = 0;
+    return client_ >= 0 && ioctl(client_, SIOCOUTQ, &unread) == 0 && unread > 0;
+}
+
+void FakeSerifDaemon::CloseClient()
+{
+    if (client_ < 0)
+        return;
+    close(client_);
+    client_ = -1;
+    // What was held for it goes with it: a new client is owed nothing.
+    held_.clear();
+    timed_.clear();
+    owing_ = 0;
+    log_ << "client closed" << std::endl;
+}
+
+void FakeSerifDaemon::Accept()
+{
+    const int incoming = accept(listener_, nullptr, nullptr);
+    if (incoming < 0)
+        return;
+    if (client_ >= 0) {
+        WriteBytes(incoming, U32(1) + U32(1));
+        close(incoming);
+        log_ << "client refused: another client is connected" << std::endl;
+        return;
+    }
+    switch (script_.accept) {
+    case AcceptMode::Normal:
+        WriteBytes(incoming, U32(1) + U32(0));
+        client_ = incoming;
+        log_ << "client connected" << std::endl;
+        break;
+    case AcceptMode::Refuse:
+        WriteBytes(incoming, U32(1) + U32(1));
+        close(incoming);
+        log_ << "client refused" << std::endl;
+        break;
+    case AcceptMode::Short:
+        WriteBytes(incoming, U32(1));
+        close(incoming);
+        log_ << "client given a short accept reply" << std::endl;
+        break;
+    case AcceptMode::None:
+        client_ = incoming;
+        log_ << "client connected without accept reply" << std::endl;
+        break;
+    case AcceptMode::Close:
+        close(incoming);
+        log_ << "client closed at once" << std::endl;
+        break;
+    }
 }
 
 }

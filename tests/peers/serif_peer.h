@@ -157,8 +157,14 @@ struct DaemonScript {
                                                  // commands), the releases[i - 1] oldest
                                                  // answers held go out, its own the newest;
                                                  // past the end, every answer at once
+    std::vector<std::string> timing;             // stall and late lines, applied as the daemon
+                                                 // starts listening
     BoardScript board;
 };
+
+// Whether the line is a stall or late line (see FakeSerifDaemon::ApplyTimingLine) that can be
+// applied; false with the reason when it is one that cannot, or none at all (reason empty).
+bool IsTimingLine(const std::string& line, std::string& reason);
 
 // Applies one script line; false with the reason when it is not understood. Lines:
 //   accept normal|refuse|short|none|close
@@ -169,6 +175,7 @@ struct DaemonScript {
 //   trickle [PAUSE_MS]
 //   deliver MSG_ID REPLY_ID HEXBODY
 //   hold answers [COUNT...]
+//   stall MS [after N]                     late MS FOR_MS
 //   board device-id N | serial N | core-version A.B | extension-version A.B | query-byte N
 //   board refuse OPCODE WORD | mute OPCODE | stray OPCODE | slow OPCODE POLLS
 //   strober echo | strober chunk N | strober reply STATUS [HEXBYTES]
@@ -201,9 +208,14 @@ private:
 };
 
 // The daemon: listens on the path and serves one client at a time until Stop is asked (from
-// a signal handler) or a scripted fault ends it.
+// a signal handler) or a scripted fault ends it. Its time is the steady clock's unless it is
+// given a time source: a daemon served by its caller's clock (Pump instead of Run) runs on
+// that clock's time, so that stalls and late answers pass without waiting.
 class FakeSerifDaemon {
 public:
+    // Milliseconds on a clock that does not go back.
+    using TimeSource = std::function<int64_t()>;
+
     FakeSerifDaemon(const std::string& socketPath, const DaemonScript& script, StroberDevice& device,
                     std::ostream& log);
     ~FakeSerifDaemon();
@@ -222,6 +234,39 @@ public:
     // Ends Run of this daemon, from another thread, within 100 ms.
     void StopServing() { stopServing_ = true; }
 
+    // The daemon's time from now on; set before Listen.
+    void SetTimeSource(TimeSource now) { now_ = std::move(now); }
+
+    // Serves without waiting, in place of Run: applies the lines that are due, accepts a client
+    // that waits, answers every whole message the client has written and sends the answers due.
+    // A die-on fault ends the calling process.
+    void Pump();
+
+    // When the next answer held for a stall or a late spell, or the next timed line, is due
+    // (milliseconds of the daemon's time), or -1 when nothing is.
+    int64_t NextDue() const;
+
+    // Whether the client's messages have had fewer answers than there are of them: a stall or a
+    // late spell holds one, or one was never sent (a lost or silent answer); and when the last
+    // message came.
+    bool OwesAnswers() const { return owing_ > 0; }
+    int64_t LastMessageTime() const { return lastMessageMs_; }
+    // The client's messages taken so far, of every client.
+    uint64_t Messages() const { return messages_; }
+
+    // Whether the client has answers written to it that it has not read yet.
+    bool ClientHasUnread() const;
+
+    // Applies a stall or late line, from the daemon's present moment; false for any other line.
+    //   stall MS             no answer goes out for MS ms; then every answer owed goes, in
+    //                        order, and the daemon answers in time again
+    //   stall MS after N     the same from the client's N-th message after the line: that
+    //                        message is the first left unanswered
+    //   late MS FOR_MS       for FOR_MS ms, every answer goes out MS ms after the message it
+    //                        answers (in order: none overtakes another)
+    // A client that closes takes the answers held for it with it; a stall goes on for the next.
+    bool ApplyTimingLine(const std::string& line);
+
     // Lines that change the daemon while it runs: each is due milliseconds after the daemon
     // starts listening, or comes on the input descriptor. The daemon applies its own "once"
     // lines, "count" (it writes "count polls=N commands=N": the polls and the commands it has
@@ -235,6 +280,16 @@ public:
 
 private:
     bool Serve(int client);
+    // Accepts a client that waits, or refuses it, by the script.
+    void Accept();
+    void CloseClient();
+    // Whether a whole message (or the client's end, or a length no message may have) waits.
+    bool MessageWaiting(int client) const;
+    // Writes the answers held for a stall or a late spell that are due; false when a write failed.
+    bool SendDue(int client);
+    // One answer went to the client.
+    void Answered();
+    int64_t Now() const;
     // Answers a message that has come whole.
     bool Respond(int client, uint32_t msgId, uint32_t replyId, const std::string& body);
     // Writes the count oldest answers held back (as many as there are); false when a write failed.
@@ -246,7 +301,8 @@ private:
     void ApplyLine(const std::string& line);
     // Applies a "release" line; false for any other line.
     bool ApplyReleaseLine(const std::string& line);
-    // Applies the lines that are due; the milliseconds until the next one (at most limit).
+    // Applies the lines that are due; the milliseconds until the next one or the next answer
+    // due (at most limit).
     int ApplyDueLines(int limit);
     // Applies the complete lines that have come in; false at the end of the input.
     bool ReadInput();
@@ -259,6 +315,20 @@ private:
     // Answers held back, oldest first, until the client's next message (by then the client has
     // given up waiting for them, however slowly it runs) or until the plan releases them.
     std::deque<std::string> held_;
+    // Answers held for a stall or a late spell, oldest first, each with its moment.
+    struct Timed {
+        int64_t due;
+        std::string bytes;
+    };
+    std::deque<Timed> timed_;
+    int64_t stallUntil_ = -1;
+    int64_t stallMs_ = 0;
+    int stallAfter_ = 0;            // messages until a stall begins (0: none waits to begin)
+    int64_t lateMs_ = 0;
+    int64_t lateUntil_ = -1;
+    uint64_t messages_ = 0;         // the client's messages so far, of every client
+    int64_t lastMessageMs_ = 0;     // when the client's last message came
+    uint64_t owing_ = 0;            // the client's messages not yet answered
     // Polls still to be answered with nothing before the board's answers go out.
     int emptyPolls_ = 0;
     uint64_t polls_ = 0;
@@ -269,7 +339,8 @@ private:
     std::multimap<int, std::string> timedLines_;
     int input_ = -1;
     std::string partialInput_;
-    std::chrono::steady_clock::time_point started_;
+    TimeSource now_;
+    int64_t startedMs_ = 0;
     std::atomic<bool> stopServing_ {false};
 };
 

@@ -463,22 +463,20 @@ TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
 }
 
 // Faults that end the daemon's connection for good: a daemon that went, and answers after
-// which the stream is out of step. A return message that never comes is one of them: order
-// cannot tell it from a late one, so every later call waits for it and fails, until the stream
-// is given up. A null line kills the daemon and starts another; any other is given to the
-// running daemon.
+// which the stream is out of step. Each with what the error the PC gets says happened. A null
+// line kills the daemon and starts another; any other is given to the running daemon.
 struct StreamFault {
     const char* name;
     const char* line;
+    const char* named;
 };
 
 const StreamFault kStreamFaults[] = {
-    {"the daemon killed and started again", nullptr},
-    {"a poll answered with a header announcing 241 bytes", "once poll oversize"},
-    {"a poll answered with a header cut after 10 bytes", "once poll cut"},
-    {"a poll answered with a length field one short of the body", "once poll short"},
-    {"a return message longer than allowed", "once return oversize"},
-    {"a return message never sent", "once return lost"},
+    {"the daemon killed and started again", nullptr, "the daemon closed the connection"},
+    {"a poll answered with a header announcing 241 bytes", "once poll oversize", "announced more than the largest body"},
+    {"a poll answered with a header cut after 10 bytes", "once poll cut", "stopped partway"},
+    {"a poll answered with a length field one short of the body", "once poll short", "stopped partway"},
+    {"a return message longer than allowed", "once return oversize", "announced more than the largest body"},
 };
 
 // The PC hears of the failure with the pass of the probe side that meets it.
@@ -559,7 +557,7 @@ TEST_F(SondrixRebuild, AnOldBuildIsRebuiltAndConnectsAgain)
 }
 
 // A build younger than the rebuild age ends the process with 1, for its supervisor to start
-// it again.
+// it again, and the PC's error says what became of the daemon's connection.
 TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
 {
     StartConfigAndPc();
@@ -572,8 +570,49 @@ TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
 
         Inject(fault);
         EXPECT_EQ(1, AwaitExit(*sondrix_));
-        EXPECT_LE(Errors() - errors, kMostErrorsPerFault);
+        const std::vector<PeerProgram::Line> told = pc_->LinesStartingWith("error id=", 200);
+        EXPECT_LE(told.size() - errors, kMostErrorsPerFault);
+        ASSERT_GT(told.size(), errors);
+        EXPECT_NE(std::string::npos, told.back().text.find(fault.named)) << told.back().text;
+        EXPECT_EQ(std::string::npos, told.back().text.find("socket already closed")) << told.back().text;
     }
+}
+
+// Hiccups of the daemon that cost the calls they touch and not the session: a stall, after
+// which the daemon answers everything it owes, and a return message lost for good, after which
+// the probe process connects to the daemon anew by itself. The process goes on without
+// building its objects anew, the PC hears of nothing but a press made during the hiccup, and
+// the probe stays connected.
+TEST_F(SondrixDaemonFaults, AStallAndALostReturnMessageAreRiddenOut)
+{
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*pc_, "probeConnected"));
+    struct Hiccup {
+        const char* line;
+        std::size_t connections;
+    };
+    const Hiccup hiccups[] = {
+        {"stall 1500 after 3", 1},
+        {"once return lost", 2},
+    };
+    for (const Hiccup& hiccup : hiccups) {
+        SCOPED_TRACE(hiccup.line);
+        for (const std::string& line : {std::string(hiccup.line), std::string("probe press 1")}) {
+            ASSERT_TRUE(daemon_->Send(line));
+            ASSERT_TRUE(Await(*daemon_, "applied " + line));
+        }
+        PeerProgram::Line event;
+        ASSERT_TRUE(Await(*pc_, "buttonEvent id=", event));
+        EXPECT_NE(event.text.find("button=1 event=0"), std::string::npos) << event.text;
+        daemon_->Send("probe release 1");
+        ASSERT_TRUE(Await(*pc_, "buttonEvent id=", event));
+        EXPECT_EQ(hiccup.connections, daemon_->LinesStartingWith("client connected", 200).size());
+    }
+    EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+    EXPECT_EQ(1u, sondrix_->LinesStartingWith("graph built").size());
+    EXPECT_EQ(0u, Errors());
+    EXPECT_EQ(0u, pc_->LinesStartingWith("probeDisconnected", 0).size());
 }
 
 // A Brevis plugged into the NMB port: every attempt to take the probe fails its pass of the

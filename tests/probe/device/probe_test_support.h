@@ -16,14 +16,18 @@
 #include <vector>
 
 // The clock of the wait for the probe's answers, read from what the daemon shows: it stands
-// still while the probe answers the command sent last, and passes 10 s at every reading once
-// the daemon has shown that the probe stayed silent on it or held its answer back. A dropped or
+// still while the probe answers the command sent last, and passes one answer time (2500 ms and
+// 1) at every reading once the daemon has shown that the probe stayed silent on it or held its
+// answer back. A dropped or
 // late answer so ends the wait at once, and an answer a loaded machine makes late still comes
 // within it. (The daemon writes the probe's line before it acknowledges the send, so the line
 // of the command waited for is there when the wait begins.)
 class ProbeSilenceClock : public DaemonLineClock {
 public:
-    using DaemonLineClock::DaemonLineClock;
+    explicit ProbeSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon)
+        : DaemonLineClock(daemon, KProbeMetaCommunicatorTMB::kProbeAnswerMilliseconds + 1)
+    {
+    }
 
 protected:
     bool Passing() const override

@@ -9,7 +9,7 @@
 // verdict on any machine.
 //
 // The daemon answers each message once and in order, each answer at the moment its plan gives
-// (Moment), whole or in pieces: the first piece at that moment, each further one at a later
+// (Moment), unless a stall holds it until the stall ends, whole or in pieces: the first piece at that moment, each further one at a later
 // reading of the clock, which stands still in between, so that a client that waited for the rest
 // on another clock would wait in vain. Each answer carries the number of the message it answers
 // (counted from 0 on each connection) plus 1 in its reserved word, and its kind in the top byte
@@ -62,6 +62,13 @@ public:
 
     // The moment on the daemon's clock, without the reading the client's are.
     int64_t Time() const { return now_; }
+
+    // From the moment to the end no answer goes out: those due meanwhile go when it ends.
+    void Stall(int64_t from, int64_t end)
+    {
+        stallFrom_ = from;
+        stallEnd_ = end;
+    }
 
     // A new connection, on which nothing is owed: what the old one had pending goes with it.
     void Reconnect()
@@ -193,8 +200,8 @@ private:
     // client that waits on longer than it may.
     void MoveOn()
     {
-        const int64_t next =
-            !pending_.empty() && !pending_.front().withNextMessage ? pending_.front().due : std::numeric_limits<int64_t>::max();
+        const int64_t next = !pending_.empty() && !pending_.front().withNextMessage ? Goes(pending_.front().due)
+                                                                                    : std::numeric_limits<int64_t>::max();
         if (now_ < deadline_) {
             now_ = std::max(now_, std::min(next, deadline_));
         } else if (stalled_) {
@@ -268,10 +275,13 @@ private:
         }
     }
 
+    // When an answer due at the moment goes out: at the end of a stall that holds it.
+    int64_t Goes(int64_t due) const { return due >= stallFrom_ && due < stallEnd_ ? stallEnd_ : due; }
+
     // Answers due by now, in order, become chunks to write: an answer waits for every one before it.
     void Queue()
     {
-        while (!pending_.empty() && !pending_.front().withNextMessage && pending_.front().due <= now_) {
+        while (!pending_.empty() && !pending_.front().withNextMessage && Goes(pending_.front().due) <= now_) {
             const Pending& answer = pending_.front();
             if (!answer.pieces) {
                 chunks_.push_back({answer.index, true, true, answer.bytes});
@@ -302,6 +312,8 @@ private:
     int64_t now_ = 1000000;
     int64_t deadline_ = now_;
     int64_t nextCall_ = now_;
+    int64_t stallFrom_ = 0;
+    int64_t stallEnd_ = 0;
     bool awaiting_ = false;
     bool stalled_ = false;
     Plan plan_ {Moment::kWithinWait, 0, false};

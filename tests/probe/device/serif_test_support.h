@@ -23,19 +23,24 @@
 #include <vector>
 
 // A clock read from what the daemon shows: it stands still until the daemon has shown the
-// silence a test waits out (Passing), and passes 10 s at every reading from then on. Sleeping
-// on it sleeps for real.
+// silence a test waits out (Passing), and from then on passes at every reading one step, just
+// longer than the longest wait it is read for, so that the wait ends at its next look and the
+// bounds of time laid over such waits meet the few readings a test makes. Sleeping on it sleeps
+// for real.
 class DaemonLineClock : public KClock {
 public:
-    explicit DaemonLineClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : daemon_(daemon) {}
+    DaemonLineClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon, int stepMs)
+        : daemon_(daemon), stepMs_(stepMs)
+    {
+    }
 
     KMillisecondStamp Now() const override
     {
         if (Passing())
-            seconds_ += 10;
+            milliseconds_ += stepMs_;
         KMillisecondStamp stamp;
-        stamp.seconds = seconds_;
-        stamp.milliseconds = 0;
+        stamp.seconds = static_cast<int32_t>(milliseconds_ / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(milliseconds_ % 1000);
         return stamp;
     }
 
@@ -48,17 +53,18 @@ protected:
 
 private:
     const std::unique_ptr<serifpeer::DaemonProcess>& daemon_;
-    mutable int32_t seconds_ = 1000;
+    const int stepMs_;
+    mutable int64_t milliseconds_ = 1000000;
 };
 
 // The clock of the waits for the daemon's or the board's answers: it stands still, so that
 // every wait ends with the answer however late a loaded machine makes it, until the daemon
 // writes the line that shows it left an answer out; from then on the wait for that answer ends
-// at once. Standing still lasts 60 s of real time at most, so that a test gone wrong fails
-// instead of hanging.
+// at once (the longest, the board's answer to a command, lasts 1000 ms). Standing still lasts
+// 60 s of real time at most, so that a test gone wrong fails instead of hanging.
 class DaemonSilenceClock : public DaemonLineClock {
 public:
-    using DaemonLineClock::DaemonLineClock;
+    explicit DaemonSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : DaemonLineClock(daemon, 1001) {}
 
     // Passes once the daemon writes one more line that starts with the prefix than it has so far.
     void PassOnceShown(const std::string& prefix)

@@ -4,6 +4,7 @@
 #include "probe/device/KMessageController2TimingBoard_CommandWithData.h"
 #include "probe/device/KMessageTimingBoard2Controller_commandWithData.h"
 #include "probe/device/KNetObjectRS232LinuxSerif.h"
+#include "clocked_daemon.h"
 #include "serif_test_support.h"
 
 #include <chrono>
@@ -191,13 +192,24 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
     }
 }
 
-// A daemon that stalls past the wait answers late: the late return and the late answer to a
-// poll are dropped when they come, and no later call reads one as its own.
+// A daemon that stalls past the wait answers late: the late return is dropped when it comes,
+// and no later call reads it or the late answer to a poll as its own. The board's message that
+// the late answer to the poll carries is not lost: the next receive hands it over, before the
+// poll's own.
 TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
 {
     StartDaemon({"return late 259", "poll late"});
     auto net = Open();
     ResetErrors();
+    const auto expectAnswer = [&](uint16_t replyTo, const std::string& bytes) {
+        KMessage* received = nullptr;
+        ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
+        std::unique_ptr<KMessage> owned(received);
+        auto* answer = dynamic_cast<Answer*>(received);
+        ASSERT_NE(nullptr, answer);
+        EXPECT_EQ(replyTo, answer->GetReplyToNumber());
+        EXPECT_EQ(bytes, Bytes(*answer));
+    };
 
     daemonClock_.PassOnceShown("return held");
     Command identity(259, 0, nullptr, 0);
@@ -213,30 +225,132 @@ TEST_F(NetObjectSerif, AnAnswerThatMissedItsWaitIsNeverTakenForALaterOne)
     KMessage* received = nullptr;
     EXPECT_EQ(Net::kErrorReceiveNoAnswer, net->Receive(received));
     EXPECT_EQ(std::vector<int>({2617}), ErrorCodes());
+    EXPECT_EQ(nullptr, received);
     ResetErrors();
     daemonClock_.Hold();
 
-    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
-    std::unique_ptr<KMessage> owned(received);
-    auto* answer = dynamic_cast<Answer*>(received);
-    ASSERT_NE(nullptr, answer);
-    EXPECT_EQ(serial.GetMessageNumber(), answer->GetReplyToNumber());
-    EXPECT_EQ(serifpeer::U16(262) + serifpeer::U16(4711), Bytes(*answer));
-    owned.reset();
-    received = nullptr;
+    expectAnswer(identity.GetMessageNumber(), serifpeer::U16(260) + serifpeer::U16(12345));
+    expectAnswer(serial.GetMessageNumber(), serifpeer::U16(262) + serifpeer::U16(4711));
     ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
     EXPECT_EQ(nullptr, received);
 
     Command version(264, 0, nullptr, 0);
     ASSERT_EQ(0, net->Send(&version));
-    ASSERT_EQ(0, net->Receive(received)) << ErrorTreeText();
-    owned.reset(received);
-    answer = dynamic_cast<Answer*>(received);
-    ASSERT_NE(nullptr, answer);
-    EXPECT_EQ(version.GetMessageNumber(), answer->GetReplyToNumber());
-    EXPECT_EQ(std::string("\x09\x01\x01\x04", 4), Bytes(*answer));
+    expectAnswer(version.GetMessageNumber(), std::string("\x09\x01\x01\x04", 4));
     EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
     EXPECT_EQ(2u, daemon_->LinesStartingWith("held answer sent", 200).size());
+    EXPECT_EQ(1u, daemon_->LinesStartingWith("client connected", 0).size());
+}
+
+// The daemon served in this thread on its own clock, which passes whenever the object waits
+// for an answer that is not there: a lost answer costs no time of the machine.
+class NetObjectSerifClocked : public SerifDaemonTest {
+protected:
+    std::unique_ptr<Net> Open(const std::vector<std::string>& lines)
+    {
+        clocked_ = std::make_unique<ClockedDaemon>(SocketPath(), lines);
+        EXPECT_TRUE(clocked_->IsListening());
+        auto net = std::make_unique<Net>(256, 256, SocketPath(), *clocked_);
+        EXPECT_TRUE(net->IsOpen()) << ErrorTreeText();
+        ResetErrors();
+        return net;
+    }
+
+    // Receives the next message, which must be the board's answer to the command.
+    void ExpectAnswer(Net& net, uint16_t command, const std::string& bytes)
+    {
+        KMessage* received = nullptr;
+        ASSERT_EQ(0, net.Receive(received)) << ErrorTreeText();
+        std::unique_ptr<KMessage> owned(received);
+        auto* answer = dynamic_cast<Answer*>(received);
+        ASSERT_NE(nullptr, answer);
+        EXPECT_EQ(command, answer->GetReplyToNumber());
+        EXPECT_EQ(bytes, Bytes(*answer));
+    }
+
+    std::unique_ptr<ClockedDaemon> clocked_;
+};
+
+// A return message lost for good: order pairs every later answer with the call before, so that
+// calls fail while the daemon answers them. Once they have gone on so for over a second the
+// object gives the stream up and connects anew by itself: the call that gives up fails as a
+// call without its answer does, the connection is not lost, and the calls after it are in step
+// on the new connection. Where connecting anew fails, the connection is lost for good, and the
+// error says how long calls went unanswered and why the new connection failed.
+TEST_F(NetObjectSerifClocked, ALostReturnMessageConnectsAnewAndNothingElse)
+{
+    for (const bool daemonGone : {false, true}) {
+        SCOPED_TRACE(daemonGone ? "the daemon's socket gone" : "the daemon there");
+        auto net = Open({"once return lost"});
+        Command identity(259, 0, nullptr, 0);
+        EXPECT_EQ(Net::kErrorSendNoAnswer, net->Send(&identity));
+        if (daemonGone) {
+            ASSERT_EQ(0, unlink(SocketPath().c_str()));
+        }
+        // Each poll gets the answer the daemon gave to the call before, which order takes for
+        // that call's; its own never comes.
+        const int64_t begins = clocked_->Milliseconds();
+        int calls = 0;
+        for (; calls < 20 && clocked_->LinesStartingWith("client closed").empty() && !net->IsConnectionLost(); ++calls) {
+            ResetErrors();
+            KMessage* received = nullptr;
+            EXPECT_EQ(Net::kErrorReceiveNoAnswer, net->Receive(received));
+            EXPECT_EQ(std::vector<int>({2617}), ErrorCodes());
+            EXPECT_EQ(nullptr, received);
+        }
+        const int64_t gaveUp = clocked_->Milliseconds() - begins;
+        EXPECT_GT(gaveUp, SERIF_OUT_OF_STEP_MS);
+        EXPECT_LE(gaveUp, SERIF_OUT_OF_STEP_MS + SERIF_ANSWER_WAIT_MS);
+        EXPECT_EQ(daemonGone, net->IsConnectionLost());
+        if (daemonGone) {
+            ResetErrors();
+            KMessage* received = nullptr;
+            EXPECT_EQ(Net::kErrorClosed, net->Receive(received));
+            EXPECT_EQ(std::vector<int>({2618}), ErrorCodes());
+            const std::string text = KErrorHandler::GetInstance()->GetErrorTextAt(0);
+            EXPECT_NE(std::string::npos, text.find("calls went without their own answer for 1.")) << text;
+            EXPECT_NE(std::string::npos, text.find("connecting anew failed: serif_connect returned -4")) << text;
+            EXPECT_EQ(std::string::npos, text.find("socket already closed")) << text;
+            continue;
+        }
+        EXPECT_EQ(2u, clocked_->LinesStartingWith("client connected").size());
+        ResetErrors();
+        Command serial(261, 0, nullptr, 0);
+        ASSERT_EQ(0, net->Send(&serial)) << ErrorTreeText();
+        ExpectAnswer(*net, serial.GetMessageNumber(), serifpeer::U16(262) + serifpeer::U16(4711));
+        EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+    }
+}
+
+// A daemon that answers nothing stalls, and the calls it leaves unanswered are all it costs, until
+// it has answered no call for kUselessMilliseconds: then the connection is lost for good, and the
+// error says for how long the daemon answered nothing. A call the daemon answers puts that off.
+TEST_F(NetObjectSerifClocked, ADaemonThatAnswersNothingForTwentySecondsIsLost)
+{
+    auto net = Open({"stall 15000"});
+    const int64_t begins = clocked_->Milliseconds();
+    // The stall's polls fail; the first after it gets the answers owed and its own.
+    KMessage* received = nullptr;
+    while (net->Receive(received) == Net::kErrorReceiveNoAnswer)
+        ResetErrors();
+    EXPECT_EQ(nullptr, received);
+    EXPECT_GE(clocked_->Milliseconds() - begins, 15000);
+    EXPECT_FALSE(net->IsConnectionLost());
+
+    const int64_t silent = clocked_->Milliseconds();
+    ASSERT_TRUE(clocked_->Apply("stall 60000"));
+    while (!net->IsConnectionLost()) {
+        ResetErrors();
+        EXPECT_EQ(Net::kErrorReceiveNoAnswer, net->Receive(received));
+    }
+    EXPECT_GT(clocked_->Milliseconds() - silent, Net::kUselessMilliseconds);
+    EXPECT_LE(clocked_->Milliseconds() - silent, Net::kUselessMilliseconds + SERIF_ANSWER_WAIT_MS);
+    ResetErrors();
+    EXPECT_EQ(Net::kErrorClosed, net->Receive(received));
+    EXPECT_EQ(std::vector<int>({2618}), ErrorCodes());
+    const std::string text = KErrorHandler::GetInstance()->GetErrorTextAt(0);
+    EXPECT_NE(std::string::npos, text.find("the daemon answered no call for 20.")) << text;
+    EXPECT_EQ(1u, clocked_->LinesStartingWith("client connected").size());
 }
 
 TEST_F(NetObjectSerif, ADaemonKilledMidExchangeIsAnError)

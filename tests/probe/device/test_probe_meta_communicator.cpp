@@ -168,43 +168,13 @@ TEST_F(ProbeMetaCommunicator, APortCodeWithoutAStroberPortIsRefused)
     EXPECT_EQ(45602, meta.SetSystemInfoProbe());
     EXPECT_EQ(std::vector<int>({45606, 45214, 45202, 45602}), ErrorCodes());
 
-    // Every exchange fails twice over, so the command is given up after ten.
+    // No waiting mends a port without a strober port: the command is given up at its first
+    // failure. (How long a silent probe is tried: test_probe_hiccups.cpp.)
     uint8_t answer = 0;
     uint8_t status = 0;
     EXPECT_EQ(45206, meta.SendAndReceive(1, &command, 1, &answer, status));
     EXPECT_EQ(std::vector<int>({45607, 45206}), ErrorCodes());
     EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
-}
-
-TEST_F(ProbeMetaCommunicator, ASilentProbeIsGivenUpAfterItsRetries)
-{
-    struct Case {
-        std::vector<std::string> lines;
-        std::size_t exchanges;
-        std::vector<int> tree;
-    };
-    const std::vector<Case> cases = {
-        {{"probe unplug"}, 20, {12347, 45601, 45206}},
-        {{"probe port 2"}, 20, {12347, 45601, 45206}},
-        // A port that cannot be configured again counts each failure twice.
-        {{"probe unplug", "board refuse 1024 3"}, 10, {32608, 12344, 12341, 45603, 45206}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines.back());
-        Meta& meta = Connect(c.lines);
-        meta.SetProbeAnswerClock(silence_);
-        const uint8_t command = 32;
-        uint8_t answer = 0x55;
-        uint8_t status = 0;
-        EXPECT_EQ(45206, meta.SendAndReceive(1, &command, 1, &answer, status));
-        EXPECT_EQ(c.tree, ErrorCodes());
-        EXPECT_EQ(0x55, answer);
-        std::vector<std::string> expected(c.exchanges, "46 17");
-        expected.front() = "32";
-        EXPECT_EQ(expected, NewProbeCommands());
-        // Each failure configures the port again.
-        EXPECT_EQ(c.exchanges, CommandData(1024, 0).size());
-    }
 }
 
 TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)

@@ -272,84 +272,56 @@ TEST_F(SerifClient, MessagesThatArriveInPiecesAreReadWhole)
 
 // One call against a daemon that holds every answer back and lets the oldest go at the moments
 // the table says: just before the call begins, or when its message comes (its own answer the
-// newest held then). Steps after the stream is given up send nothing.
+// newest held then).
 struct Step {
     bool poll;
     std::size_t before;   // answers let go just before the call
     std::size_t within;   // answers let go when its message comes
-    bool lost;            // its return message never comes
     int result;
-    unsigned owed;        // answers the stream owes after it
+    std::size_t owed;     // answers the stream owes after it
 };
 
 struct PairingCase {
     const char* name;
     std::vector<Step> steps;
-    bool givenUp;
 };
 
-// Order alone pairs answers with calls: with k answers owed a call's own is the (k+1)-th after its
-// message, and a call that gets fewer within its wait fails and owes its own. A call never takes
-// another call's answer, a poll never returns a return message, and every poll that succeeds
-// returns the board's answer that the daemon took for it. Five calls in a row without their
-// answer give the stream up; a new connection owes nothing. After the steps a command and polls
-// for every board answer left, each to its own command, all succeed.
+// Order alone pairs answers with calls, against the fake daemon program: with k answers owed a
+// call's own is the (k+1)-th after its message, and a call that gets fewer within its wait fails
+// and owes its own. A call never takes another call's answer, a poll never returns a return
+// message, and every poll that succeeds returns the board's answer that the daemon took for it;
+// the board's answer to a poll that failed is handed over as a late one once a later call got
+// its own. After the steps a command and polls for every board answer left, each to its own
+// command, all succeed. (The calls here hear nothing while they fail; how long calls may fail
+// while answers come is a matter of time, which the exploration on virtual time checks.)
 TEST_F(SerifClient, EveryCallGetsItsOwnAnswerOrFails)
 {
     const bool cmd = false;
     const bool poll = true;
-    static_assert(SERIF_UNANSWERED_CALLS == 5, "the table gives the stream up at the fifth call in a row");
     const PairingCase cases[] = {
-        // Commands at 0, 200, 400 and 700 ms, polls at 1000 and 1300 ms; returns at 450, 650, 750
-        // and 1010 ms, the board's answer at 1020 ms. The third call gets the first one's return
-        // alone, the fourth finds the second's waiting and gets the third's alone: neither is its
-        // own. The first poll gets the fourth return ahead of its own, the board's answer.
-        {"late returns, one of them alone in a call",
-         {{cmd, 0, 0, false, -8, 1}, {cmd, 0, 0, false, -8, 2}, {cmd, 0, 1, false, -8, 2}, {cmd, 1, 1, false, -8, 1},
-          {poll, 0, 2, false, 0, 0}, {poll, 0, 1, false, 0, 0}},
-         false},
-        // Every answer 350 ms after its message, calls every 300 ms: each call gets the previous
-        // call's answer alone, which is never its own.
-        {"a daemon slower than the wait",
-         {{cmd, 0, 0, false, -8, 1}, {poll, 0, 1, false, -8, 1}, {cmd, 0, 1, false, -8, 1}, {poll, 0, 1, false, -8, 1},
-          {cmd, 0, 1, false, -8, 1}, {poll, 0, 0, false, -1, 1}, {cmd, 0, 0, false, -1, 1}},
-         true},
-        {"a return lost for good",
-         {{cmd, 0, 0, true, -8, 1}, {cmd, 0, 1, false, -8, 1}, {poll, 0, 1, false, -8, 1}, {cmd, 0, 1, false, -8, 1},
-          {poll, 0, 1, false, -8, 1}, {cmd, 0, 0, false, -1, 1}},
-         true},
-        {"late, late, then both ahead of the own", {{cmd, 0, 0, false, -8, 1}, {cmd, 0, 1, false, -8, 1}, {cmd, 0, 2, false, 0, 0}, {poll, 0, 1, false, 0, 0}}, false},
-        {"a late answer waiting when the next call begins", {{cmd, 0, 0, false, -8, 1}, {cmd, 1, 1, false, 0, 0}, {poll, 0, 1, false, 0, 0}}, false},
+        {"late, late, then both ahead of the own",
+         {{cmd, 0, 0, -8, 1}, {cmd, 0, 0, -8, 2}, {cmd, 0, 3, 0, 0}, {poll, 0, 1, 0, 0}}},
+        {"a late answer waiting when the next call begins", {{cmd, 0, 0, -8, 1}, {cmd, 1, 1, 0, 0}, {poll, 0, 1, 0, 0}}},
         // The late board's answer is neither the command's return nor the next poll's answer.
-        {"a poll's answer late",
-         {{cmd, 0, 1, false, 0, 0}, {poll, 0, 0, false, -8, 1}, {cmd, 0, 2, false, 0, 0}, {poll, 0, 1, false, 0, 0}},
-         false},
-        // Only calls in a row without their answer count.
+        {"a poll's answer late", {{cmd, 0, 1, 0, 0}, {poll, 0, 0, -8, 1}, {cmd, 0, 2, 0, 0}, {poll, 0, 1, 0, 0}}},
         {"four late, one in time, four late",
-         {{cmd, 0, 0, false, -8, 1}, {poll, 0, 0, false, -8, 2}, {cmd, 0, 0, false, -8, 3}, {poll, 0, 0, false, -8, 4},
-          {cmd, 0, 5, false, 0, 0}, {poll, 0, 0, false, -8, 1}, {cmd, 0, 0, false, -8, 2}, {poll, 0, 0, false, -8, 3},
-          {cmd, 0, 0, false, -8, 4}, {poll, 0, 5, false, 0, 0}},
-         false},
+         {{cmd, 0, 0, -8, 1}, {poll, 0, 0, -8, 2}, {cmd, 0, 0, -8, 3}, {poll, 0, 0, -8, 4}, {cmd, 0, 5, 0, 0},
+          {poll, 0, 0, -8, 1}, {cmd, 0, 0, -8, 2}, {poll, 0, 0, -8, 3}, {cmd, 0, 0, -8, 4}, {poll, 0, 5, 0, 0}}},
     };
     for (const PairingCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Command k has message number k + 2 and opcode 2000 + k, which the board answers with
         // error 3.
         std::string plan = "hold answers";
-        std::vector<std::string> script;
-        for (std::size_t k = 0; k < c.steps.size(); ++k) {
-            if (c.steps[k].result != -1)
-                plan += " " + std::to_string(c.steps[k].within);
-            if (c.steps[k].lost)
-                script.push_back("return silent " + std::to_string(2000 + k));
-        }
-        script.push_back(plan);
-        Start(script);
+        for (const Step& step : c.steps)
+            plan += " " + std::to_string(step.within);
+        Start({plan});
         ASSERT_GE(Connect(), 0);
         serif_stream stream = Stream();
         // The commands whose board answer the daemon still has, oldest first: each poll that
-        // reaches it takes the first.
+        // reaches it takes the first. The board answers that polls which failed took, oldest first.
         std::deque<uint32_t> board;
+        std::deque<uint32_t> taken;
         auto expectBoardAnswer = [&](const serif_msg& answer, uint32_t command) {
             if (command == 0) {
                 EXPECT_EQ(0u, answer.msg_id);
@@ -365,6 +337,14 @@ TEST_F(SerifClient, EveryCallGetsItsOwnAnswerOrFails)
                 board.pop_front();
             return command;
         };
+        auto expectLateAnswers = [&]() {
+            for (const serif_msg& late : stream.late_messages) {
+                ASSERT_FALSE(taken.empty());
+                expectBoardAnswer(late, taken.front());
+                taken.pop_front();
+            }
+            stream.late_messages.clear();
+        };
         int messages = 0;
         for (std::size_t k = 0; k < c.steps.size(); ++k) {
             const Step& step = c.steps[k];
@@ -373,39 +353,27 @@ TEST_F(SerifClient, EveryCallGetsItsOwnAnswerOrFails)
                 ASSERT_TRUE(daemon_->Apply("release 1"));
             // The daemon writes what it lets go before its line on the message: from then on the
             // wait ends once nothing more is there.
-            if (step.result == -1)
-                clock_.Hold();
-            else
-                clock_.PassOnceShown("message " + std::to_string(++messages) + " ");
+            clock_.PassOnceShown("message " + std::to_string(++messages) + " ");
             serif_msg message {};
-            uint32_t command = 0;
             if (step.poll) {
                 EXPECT_EQ(step.result, serif_receive(descriptor_, &message, &stream));
-                if (step.result != -1)
-                    command = takeBoardAnswer();
+                const uint32_t command = takeBoardAnswer();
+                if (step.result == 0)
+                    expectBoardAnswer(message, command);
+                else if (command != 0)
+                    taken.push_back(command);
             } else {
                 message = Command(static_cast<uint32_t>(k + 2), serifpeer::U16(static_cast<uint16_t>(2000 + k)));
                 EXPECT_EQ(step.result, serif_send(descriptor_, &message, &stream));
-                if (step.result != -1)
-                    board.push_back(message.msg_id);
+                board.push_back(message.msg_id);
             }
-            EXPECT_EQ(step.owed, stream.late_answers);
-            if (step.poll && step.result == 0)
-                expectBoardAnswer(message, command);
-            if (step.result == -1) {
-                EXPECT_TRUE(stream.closed);
-                EXPECT_EQ(static_cast<std::size_t>(messages), daemon_->LinesStartingWith("message ", 200).size());
-            }
+            EXPECT_EQ(step.owed, stream.owed.size());
+            expectLateAnswers();
         }
-        EXPECT_EQ(c.givenUp, stream.closed);
+        EXPECT_FALSE(stream.closed);
+        EXPECT_TRUE(taken.empty());
 
         clock_.Hold();
-        if (stream.closed) {
-            serif_close(descriptor_);
-            ASSERT_TRUE(daemon_->WaitForLine("client closed"));
-            ASSERT_GE(Connect(), 0);
-            stream = Stream();
-        }
         const serif_msg last = Command(99, serifpeer::U16(1999));
         ASSERT_EQ(0, serif_send(descriptor_, &last, &stream));
         board.push_back(last.msg_id);
@@ -417,7 +385,7 @@ TEST_F(SerifClient, EveryCallGetsItsOwnAnswerOrFails)
         serif_msg nothing {};
         ASSERT_EQ(0, serif_receive(descriptor_, &nothing, &stream));
         EXPECT_EQ(0u, nothing.msg_id);
-        EXPECT_EQ(0u, stream.late_answers);
+        EXPECT_TRUE(stream.owed.empty());
         EXPECT_FALSE(stream.closed);
         if (HasFailure()) {
             for (const std::string& line : daemon_->Lines(100))

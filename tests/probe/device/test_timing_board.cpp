@@ -582,6 +582,18 @@ protected:
         ASSERT_TRUE(daemonThread_.IsListening());
     }
 
+    // A new board connected to the daemon, whose strober waits pause on the probe's clock.
+    std::unique_ptr<Board> Connected()
+    {
+        daemonClock_.Hold();
+        auto board = std::make_unique<Board>(SocketPath());
+        board->SetDaemonClock(daemonClock_);
+        board->SetAnswerClock(daemonClock_);
+        board->SetStroberAnswerClock(clock_);
+        EXPECT_EQ(0, board->ConnectToPeer()) << ErrorTreeText();
+        return board;
+    }
+
     // The commands in turn from a new board: command i carries the byte i + 1, which its
     // answer repeats, and each wait waits answerMs for it.
     std::vector<Outcome> Run(const std::vector<Command>& commands, int answerMs)
@@ -590,12 +602,8 @@ protected:
         for (const Command& command : commands)
             moments.push_back(command.moment);
         probe_.Plan(moments);
-        daemonClock_.Hold();
-        Board board(SocketPath());
-        board.SetDaemonClock(daemonClock_);
-        board.SetAnswerClock(daemonClock_);
-        board.SetStroberAnswerClock(clock_);
-        EXPECT_EQ(0, board.ConnectToPeer()) << ErrorTreeText();
+        const std::unique_ptr<Board> connected = Connected();
+        Board& board = *connected;
         std::vector<Outcome> outcomes;
         for (std::size_t i = 0; i < commands.size(); ++i) {
             ResetErrors();
@@ -725,6 +733,32 @@ TEST_F(TimedStroberPort, AnAnswerThatCameAfterItsWaitIsNotTakenForTheNextCommand
     }
 }
 
+// The answer a wait gave up on is the probe's bytes that come first after it, whatever brings
+// them: an answer that comes while the port is configured again, and is dropped there, is not
+// looked for before the next command, which goes out at once and gets its own answer.
+TEST_F(TimedStroberPort, AnAnswerOwedThatCameDuringAConfigurationIsNotLookedForAgain)
+{
+    const int kAnswerMs = 100;
+    probe_.Plan({kAnswerMs + 10, 5});
+    const std::unique_ptr<Board> connected = Connected();
+    Board& board = *connected;
+    const uint8_t first = 1;
+    ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &first));
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    EXPECT_EQ(12347, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status));
+    // The late answer is due by the time the configuration goes out.
+    clock_.Advance(20);
+    ResetErrors();
+    ASSERT_EQ(0, board.ConfigStroberPort(1024, 10, 0, 0, 0)) << ErrorTreeText();
+    const uint8_t second = 2;
+    const int64_t before = clock_.Milliseconds();
+    ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &second)) << ErrorTreeText();
+    EXPECT_EQ(before, clock_.Milliseconds());
+    EXPECT_EQ(0, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status)) << ErrorTreeText();
+    EXPECT_EQ(second, answer);
+}
+
 // The rule over seeded schedules of a probe that answers each command once and in order, each
 // answer at a drawn moment: within its wait, after it by up to one more answer time, held
 // back until the probe's next answer, or never; now and then a command goes out that nothing
@@ -732,15 +766,23 @@ TEST_F(TimedStroberPort, AnAnswerThatCameAfterItsWaitIsNotTakenForTheNextCommand
 // answer; one that fails fails with 12347 alone. Without answers held back, every wait whose
 // answer comes within it succeeds. A send after a wait that succeeded goes out at once, and
 // no send looks for an owed answer longer than the answer time.
+//
+// In a third of the schedules answers also come past that bound, up to one and a half answer
+// times after their wait gave up, and the promise is the one for such answers: a wait that
+// succeeds took its own command's answer or an earlier command's, never further back than the
+// number of answers that came so late before it.
 TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
 {
     const int kAnswerMs = 100;
     const int kLongest = Board::kLongestEmptyPollPauseMilliseconds;
-    const int kSchedules = 300;
+    const int kSchedules = 450;
     const int kCommands = 10;
+    int pastTheBound = 0;
+    int takenFromBefore = 0;
     for (uint32_t seed = 1; seed <= kSchedules && !HasFailure(); ++seed) {
         std::mt19937 random(seed);
-        const bool withHeld = seed % 2 == 0;
+        const bool withHeld = seed % 3 == 1;
+        const bool withPast = seed % 3 == 2;
         const auto draw = [&random](int most) { return static_cast<int>(random() % static_cast<unsigned>(most + 1)); };
         std::vector<Command> commands;
         for (int i = 0; i < kCommands; ++i) {
@@ -750,6 +792,8 @@ TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
                 command.moment = kDropped;
             else if (kind < 5 && withHeld)
                 command.moment = kHeld;
+            else if (kind < 5 && withPast && command.waited)
+                command.moment = 2 * kAnswerMs + kLongest + 1 + draw(kAnswerMs / 2 - kLongest - 1);
             else if (kind < 9 && command.waited)
                 command.moment = kAnswerMs + 1 + draw(kAnswerMs - 1);
             else
@@ -758,6 +802,7 @@ TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
         }
         const std::vector<Outcome> outcomes = Run(commands, kAnswerMs);
         ASSERT_EQ(commands.size(), outcomes.size());
+        int past = 0;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             const Command& command = commands[i];
             const Outcome& outcome = outcomes[i];
@@ -767,19 +812,55 @@ TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
             if (i > 0 && commands[i - 1].waited && outcomes[i - 1].result == 0) {
                 EXPECT_EQ(0, outcome.sendMs);
             }
-            if (!command.waited)
-                continue;
-            if (outcome.result == 0) {
-                EXPECT_EQ(static_cast<int>(i + 1), outcome.byte);
-            } else {
-                EXPECT_EQ(12347, outcome.result);
-                EXPECT_EQ(std::vector<int>({12347}), outcome.tree);
+            if (command.waited) {
+                if (outcome.result == 0) {
+                    EXPECT_LE(outcome.byte, static_cast<int>(i + 1));
+                    EXPECT_GE(outcome.byte, static_cast<int>(i + 1) - past);
+                    takenFromBefore += outcome.byte != static_cast<int>(i + 1) ? 1 : 0;
+                } else {
+                    EXPECT_EQ(12347, outcome.result);
+                    EXPECT_EQ(std::vector<int>({12347}), outcome.tree);
+                }
+                if (!withHeld && !withPast && command.moment >= 0 && command.moment <= kAnswerMs - kLongest) {
+                    EXPECT_EQ(0, outcome.result);
+                }
             }
-            if (!withHeld && command.moment >= 0 && command.moment <= kAnswerMs - kLongest) {
-                EXPECT_EQ(0, outcome.result);
+            if (command.moment > 2 * kAnswerMs) {
+                ++past;
+                ++pastTheBound;
             }
         }
     }
+    // The schedules put the promise past the bound to the test.
+    EXPECT_GT(pastTheBound, 0);
+    EXPECT_GT(takenFromBefore, 0);
+}
+
+// The probe's answer that a wait gave up on because the daemon stalled on its poll comes as the
+// late answer to that poll, ahead of the next message's own once the stall ends: it is handed
+// over, taken as the answer owed by the configuration that follows, and the next command goes
+// out without a look for it and gets its own answer.
+TEST_F(TimingBoard, AnAnswerOwedThatCameAsALateAnswerIsNotLookedForAgain)
+{
+    auto board = Connected({"strober echo"}, "");
+    const uint8_t first = 0x20;
+    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &first)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("stall 300 after 1"));
+    daemonClock_.PassOnceShown("stall begins");
+    PauseCountingClock clock;
+    board->SetStroberAnswerClock(clock);
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    EXPECT_EQ(12347, board->ReceiveFromStroberPort(1, &answer, 2500, status));
+    daemonClock_.Hold();
+    ResetErrors();
+    ASSERT_EQ(0, board->ConfigStroberPort(1024, 10, 0, 0, 0)) << ErrorTreeText();
+    clock.Take();
+    const uint8_t second = 0x30;
+    ASSERT_EQ(0, board->SendToStroberPort(1033, 1, &second)) << ErrorTreeText();
+    EXPECT_EQ(std::vector<int>(), clock.Take());
+    EXPECT_EQ(0, board->ReceiveFromStroberPort(1, &answer, 2500, status)) << ErrorTreeText();
+    EXPECT_EQ(second, answer);
 }
 
 // A strober send whose return message the daemon sends only after the next message has come:

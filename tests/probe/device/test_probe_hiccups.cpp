@@ -1,0 +1,375 @@
+// The probe side through hiccups of the serial-interface daemon and a probe gone silent: the
+// connection to the probe on its meta communicator, timing board and serif client, against the
+// fake daemon with its board and the fake probe, stepped as the main loop steps it, all on one
+// clock that the daemon moves (clocked_daemon.h), with a recording stand-in for the link. For
+// each hiccup: whether a step fails (the process would end, or rebuild), what reaches the PC,
+// when a press of a button made as the hiccup ends reaches it, and that no command is handed
+// another command's answer (a reading that is not the probe's own would show as a button, tip
+// or temperature event, or an alarm, that nothing made).
+
+#include "clocked_daemon.h"
+#include "error_tree_text.h"
+#include "framework/archive/error_codes.h"
+#include "peers/serif_daemon_process.h"
+#include "probe/core/KSondrixMainLoop.h"
+#include "probe/device/KConnectionToProbe.h"
+#include "probe/device/KProbeMetaCommunicatorTMB.h"
+#include "probe/device/KTimingBoard.h"
+#include "probe/device/serif.h"
+#include "recording_corvel_side.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Meta = KProbeMetaCommunicatorTMB;
+using Connection = KConnectionToProbe;
+
+const int kAnswerMs = KProbeMetaCommunicator::kProbeAnswerMilliseconds;
+// What the link hears of a press of button 1.
+const std::string kPress = "OnButtonEvent(0,1)";
+
+class ProbeHiccups : public ::testing::Test {
+protected:
+    // The main loop's step: one begins once more than 50 ms have passed since the last began.
+    static constexpr int kStep = KSondrixMainLoop::kStepPeriodMs + 1;
+
+    // A report to the link at the end of the step that made it.
+    struct Report {
+        int64_t at;
+        std::string call;
+    };
+
+    void SetUp() override { KErrorHandler::DestroyAll(); }
+
+    void TearDown() override
+    {
+        if (HasFailure() && daemon_) {
+            const std::vector<ClockedDaemon::Line>& lines = daemon_->Lines();
+            for (std::size_t i = lines.size() > 300 ? lines.size() - 300 : 0; i < lines.size(); ++i)
+                std::fprintf(stderr, "daemon %lld: %s\n", static_cast<long long>(lines[i].at - kStart),
+                             lines[i].text.c_str());
+            for (const Report& report : reports_)
+                std::fprintf(stderr, "link %lld: %s\n", static_cast<long long>(report.at - kStart), report.call.c_str());
+        }
+        connection_.reset();
+        meta_.reset();
+        daemon_.reset();
+        char own[64];
+        std::snprintf(own, sizeof own, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
+        struct stat status {};
+        if (lstat(own, &status) == 0 && S_ISSOCK(status.st_mode))
+            unlink(own);
+    }
+
+    // The daemon with the probe as the lines make it, and a meta communicator on it, not yet
+    // connected to the timing board, on the daemon's clock.
+    void StartDaemonAndMeta(const std::vector<std::string>& lines)
+    {
+        connection_.reset();
+        meta_.reset();
+        daemon_.reset();
+        reports_.clear();
+        daemon_ = std::make_unique<ClockedDaemon>(directory_.Path("serif"), lines);
+        ASSERT_TRUE(daemon_->IsListening());
+        meta_ = std::make_unique<Meta>(KDiagnosticModeFlag(), directory_.Path("serif"));
+        meta_->SetPortCode(Meta::kPortNmb);
+        meta_->SetTimingBoardClocks(*daemon_, *daemon_);
+        meta_->SetProbeAnswerClock(*daemon_);
+    }
+
+    // The same, the meta communicator connected to the timing board.
+    void StartMeta(const std::vector<std::string>& lines = {})
+    {
+        StartDaemonAndMeta(lines);
+        testing::internal::CaptureStdout();
+        const int connected = meta_->ConnectToProbe();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(0, connected) << ErrorTreeText();
+        KErrorHandler::DestroyAll();
+    }
+
+    // The commands the probe has received: "COMMAND" or "COMMAND DATA".
+    std::vector<std::string> ProbeCommands() const
+    {
+        std::vector<std::string> commands;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
+            const std::size_t command = line.text.find('=') + 1;
+            std::string entry = line.text.substr(command, line.text.find(' ', command) - command);
+            const std::size_t data = line.text.find(" data=");
+            if (data != std::string::npos)
+                entry += " " + line.text.substr(data + 6, line.text.find(' ', data + 6) - data - 6);
+            commands.push_back(entry);
+        }
+        return commands;
+    }
+
+    // The daemon with the probe as the lines make it and the probe side on it, stepped until
+    // the probe is connected and its connect blink is over; the reports so far are set aside.
+    void Start(const std::vector<std::string>& lines = {})
+    {
+        StartDaemonAndMeta(lines);
+        connection_ = std::make_unique<Connection>(meta_.get(), *daemon_);
+        connection_->SetConnectionToCorvel(&link_);
+        link_.New();
+        lastStep_ = daemon_->Milliseconds() - kStep;
+        longest_ = 0;
+        testing::internal::CaptureStdout();
+        const bool stepped = StepsUntil(daemon_->Milliseconds() + 3000);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(stepped) << ErrorTreeText();
+        ASSERT_EQ(Connection::kConnected, connection_->GetState());
+        ASSERT_EQ(1u, reports_.size());
+        EXPECT_EQ("OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)", reports_.front().call);
+        reports_.clear();
+        longest_ = 0;
+    }
+
+    // One step at its time; false when it failed (the process would end, or build anew).
+    bool Step()
+    {
+        const int64_t due = lastStep_ + kStep;
+        if (daemon_->Milliseconds() < due)
+            daemon_->Advance(static_cast<int>(due - daemon_->Milliseconds()));
+        lastStep_ = daemon_->Milliseconds();
+        const int result = connection_->Go();
+        longest_ = std::max(longest_, daemon_->Milliseconds() - lastStep_);
+        for (const std::string& call : link_.New()) {
+            std::string report = call;
+            // What an error says, root first.
+            if (call == "OnError()")
+                report += " " + std::to_string(KErrorHandler::GetInstance()->GetRootErrorCode()) + " "
+                          + KErrorHandler::GetInstance()->GetErrorTextAt(0);
+            reports_.push_back({daemon_->Milliseconds(), report});
+        }
+        return result == 0;
+    }
+
+    // Steps until the moment, or until one fails; whether none failed.
+    bool StepsUntil(int64_t moment)
+    {
+        while (daemon_->Milliseconds() < moment)
+            if (!Step())
+                return false;
+        return true;
+    }
+
+    // The moment the next step begins.
+    int64_t NextStep() const { return std::max(lastStep_ + kStep, daemon_->Milliseconds()); }
+
+    // The reports, as their calls.
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        for (const Report& report : reports_)
+            calls.push_back(report.call);
+        return calls;
+    }
+
+    // The reports other than the probe's own readings: a press, a hold and a release of button
+    // 1 and its 25 degrees on each sensor (any other reading is one of another command's answer),
+    // and the probe lost or found.
+    std::vector<std::string> Unexpected() const
+    {
+        std::vector<std::string> unexpected;
+        for (const Report& report : reports_) {
+            const std::string& call = report.call;
+            const bool reading = call.rfind("OnButtonEvent(", 0) == 0 ? call.size() == 18 && call.compare(15, 3, ",1)") == 0
+                                                                      : call.rfind("OnTemperatureEvent(25,", 0) == 0;
+            if (!reading)
+                unexpected.push_back(call);
+        }
+        return unexpected;
+    }
+
+    // Presses button 1 at the moment and steps until the later one: none may fail, and the link
+    // may hear nothing but the probe's own readings, the press first. How long after the
+    // moment the press reached the link.
+    int64_t PressedAt(int64_t moment, int64_t until)
+    {
+        daemon_->ApplyAt(moment, "probe press 1");
+        EXPECT_TRUE(StepsUntil(until)) << ErrorTreeText();
+        EXPECT_EQ(std::vector<std::string>(), Unexpected());
+        const int64_t pressed = FirstReport("OnButtonEvent(");
+        EXPECT_EQ(pressed, FirstReport(kPress));
+        EXPECT_GE(pressed, moment);
+        return pressed - moment;
+    }
+
+    // When the first report that starts so came, or -1.
+    int64_t FirstReport(const std::string& prefix) const
+    {
+        for (const Report& report : reports_)
+            if (report.call.compare(0, prefix.size(), prefix) == 0)
+                return report.at;
+        return -1;
+    }
+
+    std::size_t Connections() const { return daemon_->LinesStartingWith("client connected").size(); }
+
+    static constexpr int64_t kStart = 1000000;
+    serifpeer::SocketDirectory directory_;
+    std::unique_ptr<ClockedDaemon> daemon_;
+    std::unique_ptr<Meta> meta_;
+    std::unique_ptr<Connection> connection_;
+    RecordingCorvelSide link_;
+    std::vector<Report> reports_;
+    int64_t lastStep_ = 0;
+    int64_t longest_ = 0;
+};
+
+// A command the probe does not answer is given up within 20 answer times of its first send: no
+// recovery begins that could not end within them, a look for the answer owed and a wait, two
+// answer times. So a probe that stays silent, or hangs on another port, is given up after 47.5
+// s, having been sent the recovery nine times, and the port configured anew after each failed
+// exchange. A failure that no waiting mends, a port the board will not configure, gives the
+// command up at once.
+TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::size_t recoveries;
+        int64_t tookMs;
+        std::vector<int> tree;
+    };
+    const Case cases[] = {
+        {{"probe unplug"}, 9, 19 * kAnswerMs, {12347, 45601, 45206}},
+        {{"probe port 2"}, 9, 19 * kAnswerMs, {12347, 45601, 45206}},
+        {{"probe unplug", "board refuse 1024 3"}, 0, kAnswerMs, {32608, 12344, 12341, 45603, 45206}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        StartMeta(c.lines);
+        const uint8_t command = 32;
+        uint8_t answer = 0x55;
+        uint8_t status = 0;
+        const int64_t start = daemon_->Milliseconds();
+        EXPECT_EQ(45206, meta_->SendAndReceive(1, &command, 1, &answer, status));
+        const int64_t took = daemon_->Milliseconds() - start;
+        // Each wait ends within the longest pause between polls after its time.
+        EXPECT_GE(took, c.tookMs);
+        EXPECT_LE(took, c.tookMs + static_cast<int64_t>(2 * (c.recoveries + 1)) * KTimingBoard::kLongestEmptyPollPauseMilliseconds);
+        EXPECT_EQ(c.tree, ErrorCodes());
+        EXPECT_EQ(0x55, answer);
+        std::vector<std::string> expected(c.recoveries + 1, "46 17");
+        expected.front() = "32";
+        EXPECT_EQ(expected, ProbeCommands());
+        std::size_t configured = 0;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("command "))
+            configured += line.text.find(" opcode=1024 ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(c.recoveries + 1, configured);
+    }
+}
+
+// A daemon that stalls for 0.3 to 3 s and then answers everything it owes, the stall beginning
+// with the first, second or third message of a step (the button reading's send to the strober
+// port, its poll for the board's acknowledgement, its poll for the probe's answer). The steps it
+// touches ride it out: none fails, nothing reaches the PC, and the connection to the daemon
+// stays the one it was. A press made as the stall ends reaches the PC within one step and one
+// wait for the daemon of it.
+TEST_F(ProbeHiccups, AStallOfUpToThreeSecondsIsRiddenOut)
+{
+    for (const int stallMs : {300, 1000, 1500, 3000}) {
+        for (const int after : {1, 2, 3}) {
+            SCOPED_TRACE("a stall of " + std::to_string(stallMs) + " ms from message " + std::to_string(after));
+            Start();
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
+            ASSERT_TRUE(daemon_->Apply("stall " + std::to_string(stallMs) + " after " + std::to_string(after)));
+            const int64_t ends = NextStep() + stallMs;
+            EXPECT_LE(PressedAt(ends, ends + 3000), kStep + SERIF_ANSWER_WAIT_MS);
+            EXPECT_EQ(Connection::kConnected, connection_->GetState());
+            EXPECT_EQ(1u, Connections());
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A daemon that answers every message 250 ms late for 10 s, 50 ms after the client's wait: no
+// call gets its own answer while it lasts, and the client connects anew each time its calls
+// have gone on so for a second. No step fails and nothing reaches the PC: the command under way
+// is tried again until the daemon answers in time. A press made as the spell ends reaches the
+// PC within half a second.
+TEST_F(ProbeHiccups, ADaemonLateForTenSecondsCostsTheCallsAndNotTheSession)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
+    const int64_t begins = daemon_->Milliseconds();
+    ASSERT_TRUE(daemon_->Apply("late 250 10000"));
+    const int64_t ends = begins + 10000;
+    EXPECT_LE(PressedAt(ends, ends + 3000), 500);
+    EXPECT_EQ(Connection::kConnected, connection_->GetState());
+    EXPECT_GT(Connections(), 1u);
+    EXPECT_FALSE(meta_->IsConnectionLost());
+}
+
+// A return message that never comes: every later call would wait for it, so the client gives
+// the stream up once its calls have gone a second without their own answer while the daemon
+// answered, and connects anew. The probe's answer that the command under way is owed may have
+// been among what the daemon sent meanwhile, which went with the old connection: it is looked
+// for on the new one for an answer time before the next command goes out. No step fails and
+// nothing reaches the PC; a press made as the message is lost reaches the PC after that.
+TEST_F(ProbeHiccups, OneLostReturnMessageCostsSecondsAndNotTheSession)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
+    ASSERT_TRUE(daemon_->Apply("once return lost"));
+    const int64_t lost = NextStep();
+    const int64_t pressed = PressedAt(lost, lost + 6000);
+    EXPECT_GT(pressed, SERIF_OUT_OF_STEP_MS);
+    EXPECT_LE(pressed, SERIF_OUT_OF_STEP_MS + kAnswerMs + 4 * SERIF_ANSWER_WAIT_MS);
+    EXPECT_EQ(Connection::kConnected, connection_->GetState());
+    EXPECT_EQ(2u, Connections());
+    EXPECT_FALSE(meta_->IsConnectionLost());
+}
+
+// A probe unplugged for two minutes: the command under way is given up within 20 answer times
+// (50 s), which is as long as the main loop is held, and the PC hears that the probe is lost.
+// While it stays away each step that looks for it holds the loop for a look for the last
+// command's answer and a wait for its own; nothing else reaches the PC. Plugged in again, it
+// is identified anew and a press reaches the PC.
+TEST_F(ProbeHiccups, AProbeSilentForTwoMinutesIsLostAfterFiftySecondsAndFoundAgain)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
+    const int64_t unplugged = NextStep();
+    daemon_->ApplyAt(unplugged, "probe unplug");
+    const int64_t plugged = unplugged + 120000;
+    daemon_->ApplyAt(plugged, "probe plug");
+    daemon_->ApplyAt(plugged, "probe press 1");
+
+    ASSERT_TRUE(StepsUntil(unplugged + 1)) << ErrorTreeText();
+    EXPECT_LE(longest_, KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs);
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), Unexpected());
+    const int64_t lostAt = FirstReport("OnProbeDisconnected()");
+    EXPECT_GT(lostAt - unplugged, (KProbeMetaCommunicator::kUnansweredAnswerTimes - 2) * kAnswerMs);
+    EXPECT_LE(lostAt - unplugged, KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs);
+
+    // Each step that looks for the probe while it stays away: the look and the wait, and the
+    // port configured anew.
+    longest_ = 0;
+    ASSERT_TRUE(StepsUntil(plugged - 3 * kAnswerMs)) << ErrorTreeText();
+    EXPECT_GT(longest_, 2 * kAnswerMs);
+    EXPECT_LE(longest_, 2 * kAnswerMs + kStep);
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), Unexpected());
+
+    ASSERT_TRUE(StepsUntil(plugged + 20000)) << ErrorTreeText();
+    const std::vector<std::string> found = {"OnProbeDisconnected()", "OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)"};
+    EXPECT_EQ(found, Unexpected());
+    const std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>({found[0], found[1], kPress}), std::vector<std::string>(calls.begin(), calls.begin() + 3));
+    EXPECT_LE(FirstReport("OnProbeConnected(") - plugged, 2 * kAnswerMs + kStep);
+    EXPECT_LE(FirstReport(kPress) - plugged, 2 * kAnswerMs + 2 * kStep);
+    EXPECT_EQ(1u, Connections());
+}
+
+}
