@@ -73,6 +73,7 @@ const KErrorRegistrar kErrors[] = {
     {35348, "KT850DriverProxy::Initialise(): Error \n \t No cameras present in the system. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NO_CAMERA)", 1},
     {35349, "KT850DriverProxy::InitialiseDriver(): Error \n \t Too many markers: one cycle is larger than a message can carry. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_CYCLETOOLARGE)", 1},
     {35351, "KT850DriverProxy::NextCycleOne(): Error \n \t Failed to download buffered cycles. \n \t EnableBufferedCyclesDownload() not called or failed.\n \t (KT850DRIVERPROXY_NEXTCYCLEONE_DOWNLOADINGBUFFERS_NOTALLOWED)", 1},
+    {35356, "KT850DriverProxy::NextCycleOne(): Error \n \t The stream of cycles is not running: StartStream failed, or the stream ended. \n \t Start the stream again, or stop it. \n \t (KT850DRIVERPROXY_NEXTCYCLEONE_STREAMNOTRUNNING)", 1},
     {35304, "KT850DriverProxy::Initialise(): Error \n \t(KT850DRIVERPROXY_INITIALISE)", 0},
     {35306, "KT850DriverProxy::StartMeasuring(): Error \n \t(KT850DRIVERPROXY_STARTMEASURING)", 0},
     {35307, "KT850DriverProxy::StopMeasuring(): Error \n \t(KT850DRIVERPROXY_STOPMEASURING)", 0},
@@ -550,11 +551,17 @@ int KT850DriverProxy::NextCycleOne()
     // Without objects to decode into nothing is asked of the driver.
     if (!cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorNoCycleData);
+    // A driver asked to stream may stream still, though the stream state ended (a StartStream
+    // that failed, an invalid cycle): a poll would take a streamed cycle for its own and drop
+    // the others. The stream is started again or stopped first.
+    if (!bufferedMode_ && !streamState_ && streamRequested_)
+        return K_ROOT_ERROR(kErrorStreamNotRunning);
+    // A streamed cycle that failed (a message of another class, a cycle that did not decode)
+    // left the data connection in step: the stream goes on, and this call alone fails. One
+    // that could not leave it in step closed it, and every later call fails with its code.
     const bool asking = bufferedMode_ || !streamState_;
-    if ((asking ? PollCycle() : ReadCycleData()) != 0) {
-        SetStreamState(false);
+    if ((asking ? PollCycle() : ReadCycleData()) != 0)
         return K_CASCADE_ERROR(kErrorNextCycleOne);
-    }
     if (dataInvalid_) {
         SetStreamState(false);
         return K_ROOT_ERROR(kErrorInvalidDataCycle);
@@ -822,6 +829,7 @@ void KT850DriverProxy::ForgetPreviousDriver()
     // poll wait back first), the download of its buffered cycles and where in its batch that
     // download stood, and the cycles it was told of.
     SetStreamState(false);
+    streamRequested_ = false;
     downloadAllowed_ = false;
     if (bufferedObserver_)
         bufferedObserver_->ResetBufferIndex();
@@ -950,6 +958,7 @@ int KT850DriverProxy::StopMeasuring()
     KMessageDriverProxy2Driver_stopMeasuring command(serverID_);
     if (RunCommand(command, kErrorStopMeasuring) != 0)
         return kErrorStopMeasuring;
+    streamRequested_ = false;
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStopMeasuring);
     SetStreamState(false);
@@ -967,7 +976,12 @@ int KT850DriverProxy::StartStream()
         dataConnection_->SetWaitTimeOut(0, 0);
     }
     KMessageDriverProxy2Driver_startStream command(serverID_);
-    if (command.GenerateEvent(this) != 0) {
+    const int started = command.GenerateEvent(this);
+    // A command that went out may have started the stream, whatever its answer: the driver
+    // counts as streaming until it is told to stop.
+    if (command.GetMessageNumber() != 0)
+        streamRequested_ = true;
+    if (started != 0) {
         SetStreamState(false);
         return K_CASCADE_ERROR(kErrorStartStream);
     }
@@ -984,6 +998,7 @@ int KT850DriverProxy::StopStream()
     KMessageDriverProxy2Driver_stopStream command(serverID_);
     if (command.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorStopStream);
+    streamRequested_ = false;
     DiscardWaitingCycles();
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStopStream);

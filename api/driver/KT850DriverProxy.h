@@ -63,6 +63,7 @@ public:
     static constexpr int kErrorNoCamera = 35348;
     static constexpr int kErrorCycleTooLarge = 35349;
     static constexpr int kErrorDownloadNotAllowed = 35351;
+    static constexpr int kErrorStreamNotRunning = 35356;
     static constexpr int kErrorSetConnectedDevices = 35324;
     static constexpr int kErrorInitialise = 35304;
     static constexpr int kErrorStartMeasuring = 35306;
@@ -141,12 +142,15 @@ public:
     //   StopMeasuring   35307; reacts to what came meanwhile, then the stream state ends.
     //   StartStream     35308; the stream state begins; streaming only the newest cycle
     //                   without buffering, the data connection waits for nothing until the
-    //                   stream state ends (SetStreamState).
+    //                   stream state ends (SetStreamState). Once the command may have gone
+    //                   out the driver counts as streaming until a StopStream or StopMeasuring
+    //                   succeeds, whatever became of it (NextCycleOne).
     //   StopStream      35309; the stream state ends before the command is sent, the data
     //                   connection waits up to 30 s, the cycles the stream left are dropped.
     //   ShutDown        35310; the argument is the driver's, sent as 16 bits.
     //   Resume          35311; the data count as valid, the stream state ends, the cycles the
-    //                   stream left are dropped.
+    //                   stream left are dropped (a driver asked to stream still counts as
+    //                   streaming).
     //   RunUnitTests    35331.
     // Steps that read the user cycle settings are skipped when there are none.
     int Initialise();
@@ -287,8 +291,12 @@ public:
     // or one asked for with nextCycle. Outside the buffered modes it first reacts to what waits
     // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
-    // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
-    // A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
+    // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 / 35356 as
+    // root. A streamed cycle that fails (a message of another class, a cycle that does not
+    // decode) fails this call only: the stream goes on, and the next call takes the next cycle.
+    // Outside the stream state, a driver that was asked to stream and not told to stop is asked
+    // for nothing: every call fails with 35356 until StartStream succeeds or the stream is
+    // stopped. A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
     // connection before it goes out is dropped, and so are the cycles the driver acknowledged
     // earlier polls for and sent after their wait ran out, which come before this one's. Five
     // polls in a row that end with such cycles still owed close the data connection: the
@@ -360,8 +368,8 @@ private:
 
     // Forgets what the proxy knew of the driver it leaves, so that a registration starts from
     // the new driver's state: the driver's settings, devices and states (the client API's own
-    // defaults, states 11), its buffer figures, the invalid mark, the stream state, the
-    // download permission and where the download stood, the cycles received since it was last
+    // defaults, states 11), its buffer figures, the invalid mark, the stream state and the
+    // stream it was asked for, the download permission and where the download stood, the cycles received since it was last
     // told, and the poll bookkeeping of the connections (cycles owed, polls in a row, the last
     // cycle taken, a held poll wait). The user's settings and the cycle objects stay: they are
     // the application's, until it initialises again.
@@ -442,6 +450,9 @@ private:
     std::array<int32_t, kMaximumControllers> controllerStates_;
     std::array<int32_t, kMaximumControllers> cameraStates_;
     bool streamState_ = false;
+    // StartStream may have reached the driver, and no StopStream or StopMeasuring has succeeded
+    // since.
+    bool streamRequested_ = false;
     bool dataInvalid_ = false;
     // When the command connection was last looked at, if it was.
     KMillisecondStamp lastCommandLook_ {};

@@ -702,9 +702,11 @@ TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
 // Newest-cycle streaming takes every cycle that waits: one marked invalid keeps its mark however
 // many valid ones follow it in that batch (the driver streams on after it). The stream state
 // ends, every following NextCycle fails with 35315 without asking the driver for a cycle, until
-// InitialiseDriver, Initialise, Resume or a Status reply clears the mark; then cycles are polled,
-// with the measurement's wait that the stream's wait of nothing replaced: each cycle comes a
-// little after the driver's answer.
+// InitialiseDriver, Initialise, Resume or a Status reply clears the mark. The driver was asked to
+// stream and not told to stop, so it is asked for nothing then either: every NextCycle fails
+// with 35356, until the stream is stopped. Then cycles are polled, with the measurement's wait
+// that the stream's wait of nothing replaced: each cycle comes a little after the driver's
+// answer.
 TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
 {
     struct Row {
@@ -748,6 +750,14 @@ TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
         ClearErrors();
         ASSERT_EQ(row.clear(registered), 0) << testing::PrintToString(ErrorCodes());
         EXPECT_FALSE(proxy.IsDataInvalid());
+        for (int call = 3; call <= 4; ++call) {
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call;
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35356, 35313})) << "call " << call;
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), 0u) << "a cycle was asked of a streaming driver";
+
+        ASSERT_EQ(proxy.StopStream(), 0) << testing::PrintToString(ErrorCodes());
         ClearErrors();
         ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
         EXPECT_EQ(CycleNumber(proxy), 4);
@@ -1001,6 +1011,8 @@ TEST(CycleStream, ANoticeOfACycleAlreadyReadReadsNothing)
     }
 }
 
+// The call that meets the message fails; the stream goes on, and the next call takes the next
+// streamed cycle into the objects the template was made with, without asking the driver.
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
     Registered registered({"--buffered-cycles", "4", "--stream-burst", "1"});
@@ -1017,12 +1029,12 @@ TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays
     EXPECT_EQ(proxy.NextCycle(), 35313);
     EXPECT_EQ(ErrorCodes().front(), 30001) << "the batch has no area here";
     EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
-    EXPECT_FALSE(proxy.IsInStreamState());
-    // The next cycle is asked for, and lands in the objects the template was made with.
+    EXPECT_TRUE(proxy.IsInStreamState());
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
-    EXPECT_EQ(CycleNumber(proxy), 2);
+    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(Reported(registered, "command received 279"), 0u);
 }
 
 TEST(BufferedCycles, ADownloadInBatchesPerController)

@@ -3,9 +3,9 @@
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
 // file-transfer start by serial number, the settings given by the application as the settings
 // sent, default settings that cannot be written, and measurements: polled and streamed cycles
-// in the data views, an invalid cycle, the buffered download and its count, the cases of
-// another application measuring on the same driver, and a second registration, with another
-// driver.
+// in the data views, a stream that meets a message that is no cycle of it, an invalid cycle, the
+// buffered download and its count, the cases of another application measuring on the same
+// driver, and a second registration, with another driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
@@ -417,6 +417,71 @@ TEST(OrvaneAPI, PollsOutOfStepFailAsALostConnectionUntilRegisteredAgain)
     ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
     // The driver numbered a cycle for each of the six polls before.
     EXPECT_EQ(CycleNumber(api), 7);
+}
+
+// A stream stays a stream: a message on the data connection that is no cycle of the stream (an
+// acknowledgement, a message of a class nobody knows, a cycle cut short) fails the one NextCycle
+// that meets it, and the next takes the next streamed cycle: no cycle the driver streamed is
+// passed over while the calls succeed, and the driver is never asked for a cycle. A
+// StartMeasurements whose StartStream failed (the driver refused it, and streams all the same)
+// leaves the driver counted as streaming: every NextCycle fails with 35356 and asks for nothing
+// until StartMeasurements succeeds; then the cycles come in order, the first stream's too.
+TEST(OrvaneAPI, AStreamStaysAStream)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool startFails;
+    } rows[] = {
+        {"an acknowledgement in place of cycle 5", {"--stream-burst", "12", "--cycle-fault", "5:foreign"}, false},
+        {"a message of an unknown class in place of cycle 5", {"--stream-burst", "12", "--cycle-fault", "5:unknown"},
+         false},
+        {"cycle 5 cut short", {"--stream-burst", "12", "--cycle-fault", "5:cut"}, false},
+        {"StartStream refused while the driver streams", {"--stream-burst", "12", "--on", "275#1=error:27501=busy"},
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Measuring measuring(row.options);
+        KOrvaneAPI& api = measuring.api;
+        ASSERT_EQ(measuring.Initialise(0x20, StreamAll), 0) << LastError(api);
+        std::vector<int> expected;
+        if (row.startFails) {
+            EXPECT_EQ(api.StartMeasurements(), 1);
+            EXPECT_EQ(api.GetLastErrorCode(), 27501) << LastError(api);
+            ASSERT_NE(measuring.driver.WaitForLine("stream burst sent: 12 cycles"), "");
+            for (int call = 1; call <= 3; ++call) {
+                EXPECT_EQ(api.NextCycle(), 1) << "call " << call << " took cycle " << CycleNumber(api);
+                EXPECT_EQ(api.GetLastErrorCode(), KT850DriverProxy::kErrorStreamNotRunning) << LastError(api);
+                EXPECT_FALSE(api.IsInStreamState());
+            }
+            for (int n = 1; n <= 24; ++n)
+                expected.push_back(n);
+        } else {
+            for (int n = 1; n <= 12; ++n)
+                if (n != 5)
+                    expected.push_back(n);
+        }
+        ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+        ASSERT_NE(measuring.driver.WaitForLine("stream burst sent: 12 cycles"), "");
+
+        std::vector<int> handedOut;
+        std::vector<int> failedCalls;
+        const int calls = row.startFails ? 24 : 12;
+        for (int call = 1; call <= calls; ++call) {
+            if (api.NextCycle() == 0) {
+                handedOut.push_back(CycleNumber(api));
+            } else {
+                failedCalls.push_back(call);
+                EXPECT_TRUE(api.HasError(35314)) << LastError(api);
+            }
+            EXPECT_TRUE(api.IsInStreamState()) << "call " << call;
+        }
+        EXPECT_EQ(handedOut, expected);
+        EXPECT_EQ(failedCalls, row.startFails ? std::vector<int> {} : std::vector<int> {5});
+        EXPECT_EQ(measuring.Received("279"), 0u) << "a cycle was asked of a streaming driver";
+        EXPECT_EQ(api.StopMeasurements(false), 0) << LastError(api);
+    }
 }
 
 TEST(OrvaneAPI, AStreamThisApplicationStartsAndStops)
