@@ -478,36 +478,42 @@ TEST(CyclePolls, ANextCycleThatNeverWentOutOwesNoCycle)
 // poll may drop the cycle it names (it waited when the poll began) or read past it before the
 // notice comes. Then nothing is left to read: the notice, reacted to while a later poll waits for
 // its answer, takes neither that poll's cycle nor waits for one that never comes (the data
-// connection waits 30 s in a measurement), and every poll hands out the cycle sent for it.
+// connection waits 30 s in a measurement), and every poll hands out the cycle sent for it. The
+// driver numbers its cycles modulo 16 bits: from 65533 on, the cycle read past is 0.
 TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
 {
     struct Row {
         const char* name;
-        const char* notice;  // the poll during whose wait it comes
+        int poll;  // during whose wait the notice comes
     };
     const Row rows[] = {
-        {"dropped as the poll began", "279#3=notice:3,cycle,ack"},
-        {"read past by the poll before", "279#4=notice:3,cycle,ack"},
+        {"dropped as the poll began", 3},
+        {"read past by the poll before", 4},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        // Poll 2's cycle is followed by one that nothing asked for: cycle 3.
-        Registered registered({"--on", "279#2=ack,cycles:1", "--on", row.notice});
-        KT850DriverProxy& proxy = *registered.proxy;
-        Initialise(registered, Settings(0x10));
-        ASSERT_EQ(proxy.StartMeasuring(), 0);
-        for (int poll = 1; poll <= 5; ++poll) {
-            if (poll == 3) {
-                ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle 3 "), "");
+    for (const uint16_t first : {1, 65533}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", cycles from " + std::to_string(first));
+            // Poll 2's cycle is followed by one that nothing asked for, the third cycle.
+            const std::string third = std::to_string(static_cast<uint16_t>(first + 2));
+            Registered registered({"--first-cycle", std::to_string(first), "--on", "279#2=ack,cycles:1", "--on",
+                                   "279#" + std::to_string(row.poll) + "=notice:" + third + ",cycle,ack"});
+            KT850DriverProxy& proxy = *registered.proxy;
+            Initialise(registered, Settings(0x10));
+            ASSERT_EQ(proxy.StartMeasuring(), 0);
+            for (int poll = 1; poll <= 5; ++poll) {
+                if (poll == 3) {
+                    ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + third + " "), "");
+                }
+                ClearErrors();
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
+                const auto took = std::chrono::steady_clock::now() - start;
+                EXPECT_EQ(CycleNumber(proxy), static_cast<uint16_t>(first + (poll < 3 ? poll - 1 : poll)))
+                    << "poll " << poll;
+                EXPECT_LT(took, std::chrono::seconds(15)) << "poll " << poll << " waited out the measurement's wait";
             }
-            ClearErrors();
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
-            const auto took = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(CycleNumber(proxy), poll < 3 ? poll : poll + 1) << "poll " << poll;
-            EXPECT_LT(took, std::chrono::seconds(15)) << "poll " << poll << " waited out the measurement's wait";
+            EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle " + third), 1u);
         }
-        EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle 3"), 1u);
     }
 }
 
@@ -691,19 +697,48 @@ TEST(CycleObjects, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsM
     ASSERT_EQ(proxy.NextCycle(), 0);
 }
 
+// A clearReceiveBuffer that names a later cycle reads the cycles one by one up to it: across the
+// wrap of the driver's 16-bit numbers too. One that reads past a cycle marked invalid into valid
+// ones leaves the data invalid: every NextCycle fails with 35315, and nothing is asked.
 TEST(CyclePolls, ClearReceiveBufferReadsUpToItsCycle)
 {
-    Registered registered({"--on", "285=clear:3,ack"});
-    KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x10));
-    ASSERT_EQ(proxy.NextCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy), 1);
-    KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
-    ClearErrors();
-    ASSERT_EQ(command.GenerateEvent(&proxy), 0);
-    EXPECT_EQ(CycleNumber(proxy), 4);
-    ASSERT_EQ(proxy.NextCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy), 5);
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;  // the driver's; a RunUnitTests brings the notice
+        uint16_t polled;                   // the cycle the poll before the notice took
+        uint16_t named;                    // the cycle the notice names
+        bool invalid;
+    };
+    const Row rows[] = {
+        {"three cycles on", {"--on", "285#1=clear:3,ack"}, 1, 4, false},
+        {"across the wrap", {"--first-cycle", "65535", "--on", "285#1=clear:3,ack"}, 65535, 2, false},
+        {"past an invalid cycle", {"--invalid-cycle", "2", "--on", "285#1=clear:2,ack"}, 1, 3, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Registered registered(row.options);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        ASSERT_EQ(proxy.NextCycle(), 0);
+        EXPECT_EQ(CycleNumber(proxy), row.polled);
+        KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
+        ClearErrors();
+        ASSERT_EQ(command.GenerateEvent(&proxy), 0) << testing::PrintToString(ErrorCodes());
+        ASSERT_NE(registered.driver.WaitForLine("command received 285"), "");
+        EXPECT_EQ(CycleNumber(proxy), row.named);
+        EXPECT_EQ(proxy.IsDataInvalid(), row.invalid);
+        for (int poll = 1; poll <= 2; ++poll) {
+            ClearErrors();
+            if (!row.invalid) {
+                ASSERT_EQ(proxy.NextCycle(), 0);
+                EXPECT_EQ(CycleNumber(proxy), static_cast<uint16_t>(row.named + poll)) << "poll " << poll;
+                continue;
+            }
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "poll " << poll << " took cycle " << CycleNumber(proxy);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313})) << "poll " << poll;
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), row.invalid ? 1u : 3u);
+    }
 }
 
 // A frame whose header cannot be right leaves the data connection out of step for good: one
