@@ -406,7 +406,7 @@ TEST(OrvaneAPI, APollHandsOutTheCycleSentForIt)
 // cycle has come; the data connection has been quiet for 0.9 s since the poll whose cycle was
 // lost. Every poll that begins after that succeeds. (How many polls fail, and for how long, the
 // benchmark bench_cycle_stream measures.)
-TEST(OrvaneAPI, AHiccupCostsThePollsItTouches)
+TEST(OrvaneAPIDataFaults, AHiccupCostsThePollsItTouches)
 {
     using Clock = std::chrono::steady_clock;
     const struct {
@@ -469,7 +469,7 @@ TEST(OrvaneAPI, AHiccupCostsThePollsItTouches)
 // StartMeasurements whose StartStream failed (the driver refused it, and streams all the same)
 // leaves the driver counted as streaming: every NextCycle fails with 35356 and asks for nothing
 // until StartMeasurements succeeds; then the cycles come in order, the first stream's too.
-TEST(OrvaneAPI, AStreamStaysAStream)
+TEST(OrvaneAPIDataFaults, AStreamStaysAStream)
 {
     const struct {
         const char* name;
