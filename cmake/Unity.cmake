@@ -16,7 +16,8 @@
 set(CMAKE_UNITY_BUILD_UNIQUE_ID K_UNITY_SOURCE)
 set(K_UNITY_LOCAL_NAMES kErrors kClass)
 # Sources with a file-local name (an error code, a timing point, a constant) that another
-# source of their target defines too.
+# source of their target defines too, or with a system header that clashes with another's (the
+# kernel's TCP header beside the C library's).
 set(K_UNITY_APART
   api/data/KT850CameraTemperature.cpp
   api/data/KT850CycleCentroid.cpp
@@ -67,6 +68,7 @@ set(K_UNITY_APART
   tests/framework/geometry/test_frame_orientation.cpp
   tests/framework/geometry/test_quaternion.cpp
   tests/framework/geometry/test_vector_array.cpp
+  tests/peers/tcp_delivery.cpp
 )
 
 # k_unity_finish(): called once, after every target is made.

@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -73,6 +74,8 @@ const KErrorRegistrar kErrors[] = {
     {35348, "KT850DriverProxy::Initialise(): Error \n \t No cameras present in the system. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NO_CAMERA)", 1},
     {35349, "KT850DriverProxy::InitialiseDriver(): Error \n \t Too many markers: one cycle is larger than a message can carry. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_CYCLETOOLARGE)", 1},
     {35351, "KT850DriverProxy::NextCycleOne(): Error \n \t Failed to download buffered cycles. \n \t EnableBufferedCyclesDownload() not called or failed.\n \t (KT850DRIVERPROXY_NEXTCYCLEONE_DOWNLOADINGBUFFERS_NOTALLOWED)", 1},
+    {35356, "KT850DriverProxy::NextCycleOne(): Error \n \t The stream of cycles is not running: StartStream failed, or the stream ended. \n \t Start the stream again, or stop it. \n \t (KT850DRIVERPROXY_NEXTCYCLEONE_STREAMNOTRUNNING)", 1},
+    {35357, "KT850DriverProxy::NextCycleOne(): Error \n \t The driver still owes cycles of earlier polls: none is asked for until they have come \n \t or the data connection has been quiet. \n \t (KT850DRIVERPROXY_NEXTCYCLEONE_CYCLESOWED)", 1},
     {35304, "KT850DriverProxy::Initialise(): Error \n \t(KT850DRIVERPROXY_INITIALISE)", 0},
     {35306, "KT850DriverProxy::StartMeasuring(): Error \n \t(KT850DRIVERPROXY_STARTMEASURING)", 0},
     {35307, "KT850DriverProxy::StopMeasuring(): Error \n \t(KT850DRIVERPROXY_STOPMEASURING)", 0},
@@ -119,8 +122,10 @@ constexpr int32_t kDataWaitMicroseconds = 100000;
 constexpr int kConnectionPauseMilliseconds = 100;
 constexpr int kServerIDPollMilliseconds = 1;
 constexpr int kMaximumDiscardedCycles = 10000;
-// Polls in a row that may end with cycles still owed before the data connection is given up.
-constexpr uint32_t kUnansweredPolls = 5;
+// The pause between two looks at the data connection while a poll waits for a cycle.
+constexpr int kDataPollPauseMilliseconds = 1;
+// A wait of TakeDataMessage: the data connection's own.
+constexpr int32_t kConnectionWait = -1;
 // The longest a streamed cycle waits for a look at the command connection. No time of the
 // driver's protocol: it is read from the system clock, not the proxy's.
 constexpr int kCommandLookMilliseconds = 1;
@@ -550,11 +555,17 @@ int KT850DriverProxy::NextCycleOne()
     // Without objects to decode into nothing is asked of the driver.
     if (!cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorNoCycleData);
+    // A driver asked to stream may stream still, though the stream state ended (a StartStream
+    // that failed, an invalid cycle): a poll would take a streamed cycle for its own and drop
+    // the others. The stream is started again or stopped first.
+    if (!bufferedMode_ && !streamState_ && streamRequested_)
+        return K_ROOT_ERROR(kErrorStreamNotRunning);
+    // A streamed cycle that failed (a message of another class, a cycle that did not decode)
+    // left the data connection in step: the stream goes on, and this call alone fails. One
+    // that could not leave it in step closed it, and every later call fails with its code.
     const bool asking = bufferedMode_ || !streamState_;
-    if ((asking ? PollCycle() : ReadCycleData()) != 0) {
-        SetStreamState(false);
+    if ((asking ? PollCycle() : ReadCycleData()) != 0)
         return K_CASCADE_ERROR(kErrorNextCycleOne);
-    }
     if (dataInvalid_) {
         SetStreamState(false);
         return K_ROOT_ERROR(kErrorInvalidDataCycle);
@@ -573,21 +584,63 @@ int KT850DriverProxy::PollCycle()
     // the driver's, late or refusing, stands in for.
     if (!dataConnection_ || dataConnection_->IsConnectionLost())
         return ReadCycleData();
-    const int result = AskForCycle();
-    // A cycle owed that never comes (the driver lost it) would have every later poll drop its
-    // own cycle in its place and fail, for good. Order cannot tell a lost cycle from a late
-    // one, so the count is never lowered on a guess: polls in a row that end with cycles still
-    // owed give the data connection up instead, and from then on every cycle fails at once with
-    // the lost connection's code until the application registers again, which starts a fresh
+    // The driver sends its cycles in the order it was asked: while it owes earlier polls theirs,
+    // a cycle that comes after this poll asked could be one of them. So nothing is asked until
+    // they have settled.
+    bool answered = false;
+    int result = owedCycles_ > 0 ? SettleOwedCycles() : 0;
+    if (result == 0)
+        result = AskForCycle(answered);
+    if (answered)
+        outOfStepSince_.reset();
+    if (owedCycles_ == 0)
+        return result;
+    // A driver that stays out of step (its cycles later than the wait, its answers late or
+    // unreadable) is given up after a time, not after a number of polls, so that an application
+    // that polls faster does not give up sooner: from then on every cycle fails at once with the
+    // lost connection's code until the application registers again, which starts a fresh
     // connection that owes nothing.
-    unansweredPolls_ = owedCycles_ > 0 ? unansweredPolls_ + 1 : 0;
-    if (unansweredPolls_ >= kUnansweredPolls)
+    if (!outOfStepSince_)
+        outOfStepSince_ = GetClock().Now();
+    else if (GetClock().ElapsedSince(*outOfStepSince_) > kOutOfStepMilliseconds)
         dataConnection_->Close();
     return result;
 }
 
-int KT850DriverProxy::AskForCycle()
+int KT850DriverProxy::SettleOwedCycles()
 {
+    // Order cannot tell a lost cycle from a late one: an owed cycle that never comes would have
+    // every later poll take the one after it in its place. So the data connection is watched
+    // while the driver is asked for nothing: each message that comes settles one owed cycle,
+    // and once nothing has come for a while those still owed count as lost. One later than that
+    // would be taken for a later poll's: that is the bound of lateness the rule leaves.
+    const KClock& clock = GetClock();
+    const KMillisecondStamp start = clock.Now();
+    const int32_t wait = DataWaitMilliseconds();
+    while (owedCycles_ > 0) {
+        bool taken = false;
+        const int result = DropDataMessage(taken, 0);
+        if (taken) {
+            --owedCycles_;
+            quietSince_ = clock.Now();
+            continue;
+        }
+        if (result != KNetObject::kErrorNoIncomingData)
+            return result;
+        if (clock.ElapsedSince(quietSince_) >= kSettleQuietMilliseconds) {
+            owedCycles_ = 0;
+            break;
+        }
+        if (clock.ElapsedSince(start) >= wait)
+            return K_ROOT_ERROR_DETAILS(kErrorCyclesOwed, std::to_string(owedCycles_) + " cycles owed");
+        clock.Sleep(kDataPollPauseMilliseconds);
+    }
+    return 0;
+}
+
+int KT850DriverProxy::AskForCycle(bool& answered)
+{
+    answered = false;
     KMessageDriverProxy2Driver_nextCycle command(serverID_);
     refusedCommand_ = 0;
     const int asked = command.GenerateEvent(this);
@@ -597,22 +650,33 @@ int KT850DriverProxy::AskForCycle()
         // failed on what came before it, and has no message number), or that an Error reply
         // to it refused, owes nothing.
         const uint16_t sent = command.GetMessageNumber();
-        if (sent != 0 && sent != refusedCommand_)
-            ++owedCycles_;
+        answered = sent != 0 && sent == refusedCommand_;
+        if (sent != 0 && !answered)
+            OweCycle();
         return asked;
     }
-    // The driver sends its cycles in the order it was asked: those it still owes earlier polls
-    // come before this one's.
-    const int dropped = DropOwedCycles();
-    if (dropped != 0) {
-        ++owedCycles_;
-        return dropped;
-    }
-    const int read = ReadCycleData();
+    const int read = ReadCycleDataWithin(DataWaitMilliseconds());
+    answered = read == 0;
     // Acknowledged, and nothing came within the wait: the cycle is owed.
     if (read != 0 && KErrorHandler::GetInstance()->GetRootErrorCode() == KNetObject::kErrorNoIncomingData)
-        ++owedCycles_;
+        OweCycle();
     return read;
+}
+
+void KT850DriverProxy::OweCycle()
+{
+    ++owedCycles_;
+    quietSince_ = GetClock().Now();
+}
+
+int32_t KT850DriverProxy::DataWaitMilliseconds() const
+{
+    if (!dataConnection_)
+        return 0;
+    const int64_t milliseconds
+        = dataConnection_->GetWaitSeconds() * 1000LL + dataConnection_->GetWaitMicroseconds() / 1000;
+    return static_cast<int32_t>(
+        std::min<int64_t>(std::max<int64_t>(milliseconds, 0), std::numeric_limits<int32_t>::max()));
 }
 
 int KT850DriverProxy::NextCycleAll()
@@ -641,8 +705,24 @@ int KT850DriverProxy::ReadCycleData()
 {
     if (!dataConnection_ || !cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorReadCycleData);
+    // The receive may put a message of another class in the template's place: it is looked at
+    // once the receive is over.
     KMessage* received = cycleReceiveTemplate_.get();
     const int result = dataConnection_->Receive(received);
+    return ReactToReceivedCycle(received, result);
+}
+
+int KT850DriverProxy::ReadCycleDataWithin(int32_t milliseconds)
+{
+    if (!dataConnection_ || !cycleReceiveTemplate_)
+        return K_ROOT_ERROR(kErrorReadCycleData);
+    KMessage* received = cycleReceiveTemplate_.get();
+    const int result = TakeDataMessage(received, milliseconds);
+    return ReactToReceivedCycle(received, result);
+}
+
+int KT850DriverProxy::ReactToReceivedCycle(KMessage* received, int result)
+{
     // A message of another class is taken off the connection and never replaces the template.
     if (received != cycleReceiveTemplate_.get()) {
         delete received;
@@ -659,22 +739,33 @@ int KT850DriverProxy::ReadCycleData()
     return 0;
 }
 
-int KT850DriverProxy::DropOwedCycles()
+int KT850DriverProxy::TakeDataMessage(KMessage*& message, int32_t milliseconds)
 {
-    for (; owedCycles_ > 0; --owedCycles_) {
-        bool taken = false;
-        const int result = DropDataMessage(taken);
-        if (!taken)
-            return result != 0 ? result : static_cast<int>(KNetObject::kErrorNoIncomingData);
+    if (milliseconds == kConnectionWait)
+        return dataConnection_->Receive(message);
+    // The wait of a poll is one of the proxy's clock, so that the driver's timing can be planned
+    // against it: the connection is looked at without waiting, with pauses between the looks.
+    const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
+    const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
+    dataConnection_->SetWaitTimeOut(0, 0);
+    const KClock& clock = GetClock();
+    const KMillisecondStamp start = clock.Now();
+    int result = 0;
+    for (;;) {
+        result = dataConnection_->Receive(message);
+        if (result != KNetObject::kErrorNoIncomingData || clock.ElapsedSince(start) >= milliseconds)
+            break;
+        clock.Sleep(kDataPollPauseMilliseconds);
     }
-    return 0;
+    dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
+    return result;
 }
 
-int KT850DriverProxy::DropDataMessage(bool& taken)
+int KT850DriverProxy::DropDataMessage(bool& taken, int32_t milliseconds)
 {
     // A message that was taken counts, whether it decoded or not.
     KMessage* received = nullptr;
-    const int result = dataConnection_->Receive(received);
+    const int result = TakeDataMessage(received, milliseconds);
     taken = received != nullptr;
     if (const auto* cycle = dynamic_cast<const KMessageDriver2DriverProxy_CycleData*>(received))
         NoteCycleTaken(*cycle);
@@ -715,9 +806,11 @@ void KT850DriverProxy::DiscardWaitingCycles()
             dataConnection_->SetWaitTimeOut(0, 0);
         // The loop ends when nothing more is there, not even the beginning of one.
         bool dropped = false;
-        DropDataMessage(dropped);
-        if (dropped && owedCycles_ > 0)
+        DropDataMessage(dropped, kConnectionWait);
+        if (dropped && owedCycles_ > 0) {
             --owedCycles_;
+            quietSince_ = GetClock().Now();
+        }
         if (!dropped && (!dataConnection_->HasUnreadBytes() || dataConnection_->IsConnectionLost()))
             break;
     }
@@ -822,6 +915,7 @@ void KT850DriverProxy::ForgetPreviousDriver()
     // poll wait back first), the download of its buffered cycles and where in its batch that
     // download stood, and the cycles it was told of.
     SetStreamState(false);
+    streamRequested_ = false;
     downloadAllowed_ = false;
     if (bufferedObserver_)
         bufferedObserver_->ResetBufferIndex();
@@ -831,7 +925,7 @@ void KT850DriverProxy::ForgetPreviousDriver()
     commandLooked_ = false;
     refusedCommand_ = 0;
     owedCycles_ = 0;
-    unansweredPolls_ = 0;
+    outOfStepSince_.reset();
     lastCycleTaken_.reset();
     heldPollWait_.reset();
 }
@@ -950,6 +1044,7 @@ int KT850DriverProxy::StopMeasuring()
     KMessageDriverProxy2Driver_stopMeasuring command(serverID_);
     if (RunCommand(command, kErrorStopMeasuring) != 0)
         return kErrorStopMeasuring;
+    streamRequested_ = false;
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStopMeasuring);
     SetStreamState(false);
@@ -967,7 +1062,12 @@ int KT850DriverProxy::StartStream()
         dataConnection_->SetWaitTimeOut(0, 0);
     }
     KMessageDriverProxy2Driver_startStream command(serverID_);
-    if (command.GenerateEvent(this) != 0) {
+    const int started = command.GenerateEvent(this);
+    // A command that went out may have started the stream, whatever its answer: the driver
+    // counts as streaming until it is told to stop.
+    if (command.GetMessageNumber() != 0)
+        streamRequested_ = true;
+    if (started != 0) {
         SetStreamState(false);
         return K_CASCADE_ERROR(kErrorStartStream);
     }
@@ -984,6 +1084,7 @@ int KT850DriverProxy::StopStream()
     KMessageDriverProxy2Driver_stopStream command(serverID_);
     if (command.GenerateEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorStopStream);
+    streamRequested_ = false;
     DiscardWaitingCycles();
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStopStream);

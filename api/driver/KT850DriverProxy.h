@@ -63,6 +63,8 @@ public:
     static constexpr int kErrorNoCamera = 35348;
     static constexpr int kErrorCycleTooLarge = 35349;
     static constexpr int kErrorDownloadNotAllowed = 35351;
+    static constexpr int kErrorStreamNotRunning = 35356;
+    static constexpr int kErrorCyclesOwed = 35357;
     static constexpr int kErrorSetConnectedDevices = 35324;
     static constexpr int kErrorInitialise = 35304;
     static constexpr int kErrorStartMeasuring = 35306;
@@ -108,6 +110,12 @@ public:
     // The acknowledge window without cycle settings, and its smallest value.
     static constexpr uint16_t kMinimumAcknowledgeWindow = 100;
 
+    // Polls after a hiccup of the data connection: how long it must have been quiet before the
+    // cycles still owed count as lost, and how long polls may stay out of step before the data
+    // connection is given up (NextCycleOne).
+    static constexpr int32_t kSettleQuietMilliseconds = 900;
+    static constexpr int32_t kOutOfStepMilliseconds = 10000;
+
     // The settings file is the one SaveSettings and LoadSettings use when given no name.
     explicit KT850DriverProxy(const std::string& settingsFileName = "settings.lmx");
 
@@ -141,12 +149,15 @@ public:
     //   StopMeasuring   35307; reacts to what came meanwhile, then the stream state ends.
     //   StartStream     35308; the stream state begins; streaming only the newest cycle
     //                   without buffering, the data connection waits for nothing until the
-    //                   stream state ends (SetStreamState).
+    //                   stream state ends (SetStreamState). Once the command may have gone
+    //                   out the driver counts as streaming until a StopStream or StopMeasuring
+    //                   succeeds, whatever became of it (NextCycleOne).
     //   StopStream      35309; the stream state ends before the command is sent, the data
     //                   connection waits up to 30 s, the cycles the stream left are dropped.
     //   ShutDown        35310; the argument is the driver's, sent as 16 bits.
     //   Resume          35311; the data count as valid, the stream state ends, the cycles the
-    //                   stream left are dropped.
+    //                   stream left are dropped (a driver asked to stream still counts as
+    //                   streaming).
     //   RunUnitTests    35331.
     // Steps that read the user cycle settings are skipped when there are none.
     int Initialise();
@@ -287,14 +298,22 @@ public:
     // or one asked for with nextCycle. Outside the buffered modes it first reacts to what waits
     // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
-    // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 as root.
-    // A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
-    // connection before it goes out is dropped, and so are the cycles the driver acknowledged
-    // earlier polls for and sent after their wait ran out, which come before this one's. Five
-    // polls in a row that end with such cycles still owed close the data connection: the
-    // driver lost one, or it is slower than the wait. Over a data connection that is lost (or
-    // closed so) nothing is asked of the driver: the cycle fails at once, with the lost
-    // connection's code as root, until the application registers again.
+    // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 / 35356 /
+    // 35357 as root. A streamed cycle that fails (a message of another class, a cycle that does
+    // not decode) fails this call only: the stream goes on, and the next call takes the next
+    // cycle. Outside the stream state, a driver that was asked to stream and not told to stop is
+    // asked for nothing: every call fails with 35356 until StartStream succeeds or the stream is
+    // stopped. A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
+    // connection before it goes out is dropped. A poll whose cycle does not come within the
+    // data connection's wait (or whose answer fails, unless an Error refused it) leaves it owed;
+    // until every owed cycle has come (and is dropped), or the data connection has been quiet for
+    // kSettleQuietMilliseconds, the driver is asked for nothing: each call waits for them within
+    // the data connection's wait and fails with 35357 if they have not settled by then. Polls out
+    // of step for more than kOutOfStepMilliseconds (since the first that ended with cycles owed,
+    // without a poll since that took its cycle or that the driver refused) close the data
+    // connection. Over a data connection that is lost (or closed so) nothing is asked of the
+    // driver: the cycle fails at once, with the lost connection's code as root, until the
+    // application registers again.
     int NextCycleOne();
     // Every streamed cycle that is waiting, keeping the newest, up to an invalid one; when none
     // came, a tenth of the cycle period's sleep and the objects as they were. 0, 35322, or
@@ -360,10 +379,10 @@ private:
 
     // Forgets what the proxy knew of the driver it leaves, so that a registration starts from
     // the new driver's state: the driver's settings, devices and states (the client API's own
-    // defaults, states 11), its buffer figures, the invalid mark, the stream state, the
-    // download permission and where the download stood, the cycles received since it was last
-    // told, and the poll bookkeeping of the connections (cycles owed, polls in a row, the last
-    // cycle taken, a held poll wait). The user's settings and the cycle objects stay: they are
+    // defaults, states 11), its buffer figures, the invalid mark, the stream state and the
+    // stream it was asked for, the download permission and where the download stood, the cycles received since it was last
+    // told, and the poll bookkeeping of the connections (cycles owed, since when polls are out
+    // of step, the last cycle taken, a held poll wait). The user's settings and the cycle objects stay: they are
     // the application's, until it initialises again.
     void ForgetPreviousDriver();
 
@@ -401,18 +420,33 @@ private:
     int WriteSettingsFile(const std::string& fileName, KT850CycleSettings* cycleSettings,
                           KT850CameraSettings* cameraSettings) const;
 
-    // A poll: the waiting cycles dropped, nextCycle, then its cycle read; 0 or the code of the
-    // step that failed. Gives the data connection up after too many polls in a row with
-    // cycles still owed.
+    // A poll: the waiting cycles dropped, the owed ones settled, nextCycle, then its cycle
+    // read; 0 or the code of the step that failed. Gives the data connection up when polls
+    // have been out of step too long.
     int PollCycle();
-    // nextCycle and the cycle it brings, counting what the driver still owes; 0 or a code.
-    int AskForCycle();
-    // Drops, as they come within the data connection's wait, the cycles the driver still owes
-    // earlier polls; 0, or the data connection's code when one has not come (it is still owed).
-    int DropOwedCycles();
-    // Takes the next message off the data connection and drops it (taken tells whether one
-    // was); the connection's result.
-    int DropDataMessage(bool& taken);
+    // Waits, within the data connection's wait, until the cycles owed have come (each is
+    // dropped) or the connection has been quiet long enough that they count as lost; 0, the
+    // connection's code, or 35357 as root.
+    int SettleOwedCycles();
+    // nextCycle and the cycle it brings, counting what the driver still owes; answered tells
+    // whether the driver took the poll in step (its cycle came, or an Error refused it). 0 or
+    // a code.
+    int AskForCycle(bool& answered);
+    // One more cycle owed, from now on.
+    void OweCycle();
+    // Takes the next message off the data connection, waiting up to the milliseconds on the
+    // proxy's clock (0: only what has come; -1: the connection's own wait), into the message
+    // given (null: a new one); the connection's result, 2000 when nothing came.
+    int TakeDataMessage(KMessage*& message, int32_t milliseconds);
+    // Takes the next message off the data connection within the milliseconds and drops it
+    // (taken tells whether one was); the connection's result.
+    int DropDataMessage(bool& taken, int32_t milliseconds);
+    // ReadCycleData, waiting for the cycle up to the milliseconds on the proxy's clock.
+    int ReadCycleDataWithin(int32_t milliseconds);
+    // The rest of ReadCycleData once the data connection gave its result.
+    int ReactToReceivedCycle(KMessage* received, int result);
+    // How long a receive on the data connection waits, in milliseconds.
+    int32_t DataWaitMilliseconds() const;
     // Notes the number of a cycle taken off the data connection, when it carried one.
     void NoteCycleTaken(const KMessageDriver2DriverProxy_CycleData& cycle);
 
@@ -442,6 +476,9 @@ private:
     std::array<int32_t, kMaximumControllers> controllerStates_;
     std::array<int32_t, kMaximumControllers> cameraStates_;
     bool streamState_ = false;
+    // StartStream may have reached the driver, and no StopStream or StopMeasuring has succeeded
+    // since.
+    bool streamRequested_ = false;
     bool dataInvalid_ = false;
     // When the command connection was last looked at, if it was.
     KMillisecondStamp lastCommandLook_ {};
@@ -456,11 +493,14 @@ private:
     // Cycles the driver may still send for nextCycles whose polls took none (their answer did
     // not come in time or did not parse, or their cycle did not come within the data
     // connection's wait; not those that never went out, nor those the driver refused with an
-    // Error): they come before the cycle of any later nextCycle. Every cycle dropped settles
-    // one; a new registration starts from none.
+    // Error): they come before the cycle of any later nextCycle. Every message dropped settles
+    // one; a data connection quiet for kSettleQuietMilliseconds settles them all.
     uint32_t owedCycles_ = 0;
-    // Polls in a row that ended with cycles still owed.
-    uint32_t unansweredPolls_ = 0;
+    // While cycles are owed: when the last of them was owed or the last message dropped.
+    KMillisecondStamp quietSince_ {};
+    // When the first poll ended with cycles owed since the last poll that took its cycle or
+    // that the driver refused, if one has.
+    std::optional<KMillisecondStamp> outOfStepSince_;
     // The command the last Error reply answered (0: none since the last nextCycle went out).
     uint16_t refusedCommand_ = 0;
     // The number of the last cycle taken off the data connection, if one was.

@@ -17,6 +17,14 @@
 // when nothing is there, whole frames taken off the buffer. Each frame is checked (class,
 // length, cycle number).
 //
+// BM_PollsThroughAHiccup: the same application polls (NextCycle every 10 ms, no stream) through a
+// hiccup of the data connection from the driver's 20th nextCycle on: that nextCycle's cycle held
+// back 600 ms (the answers on time), every cycle 150 ms after its answer for 0.7 s, or that
+// nextCycle's cycle lost. "failed_polls" counts the polls that failed, "recovery_ms" is the time
+// from the start of the first of them to the end of the first poll that succeeded after it. Every
+// poll that succeeds must hand out the cycle the driver sent for it, and once one has succeeded
+// after the hiccup, the next 20 must succeed too.
+//
 // Counters: "client_us" and "limit_us" are the processor time per cycle of the receiving thread
 // (CLOCK_THREAD_CPUTIME_ID), "driver_us" the driver's processor time per cycle of its burst;
 // "items_per_second" is cycles per second of wall time. The client should spend at most twice
@@ -48,7 +56,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,23 +91,41 @@ std::vector<std::string> ControllerOptions()
     return options;
 }
 
-// The fake driver, sending bursts of the given number of cycles. Only the lines a run waits for
-// come back: one per piece of a burst would fill the channel.
+// The fake driver with the options beside its controllers. Only the lines a run waits for or
+// counts come back (those with one of the words): one per piece of a burst would fill the channel.
 class Driver {
 public:
-    explicit Driver(int burst)
+    Driver(const std::vector<std::string>& extra, std::vector<std::string> words)
     {
         framepeer::DriverScript script;
         std::string error;
         std::vector<std::string> options = ControllerOptions();
-        options.insert(options.end(), {"--stream-burst", std::to_string(burst)});
+        options.insert(options.end(), extra.begin(), extra.end());
         framepeer::ParseMeasuringDriverOptions(options, script, error);
-        process_ = std::make_unique<framepeer::PeerProcess>(-1, [script](framepeer::PeerContext& context) {
-            return framepeer::RunMeasuringDriver(script, context.commandIn, [&context](const std::string& line) {
-                if (line.find("listening") != std::string::npos || line.find("stream") != std::string::npos)
-                    context.ReportTagged('L', line);
+        words.push_back("listening");
+        process_ = std::make_unique<framepeer::PeerProcess>(-1, [script, words](framepeer::PeerContext& context) {
+            return framepeer::RunMeasuringDriver(script, context.commandIn, [&](const std::string& line) {
+                for (const std::string& word : words) {
+                    if (line.find(word) != std::string::npos) {
+                        context.ReportTagged('L', line);
+                        return;
+                    }
+                }
             });
         });
+    }
+
+    // Sending bursts of the given number of cycles.
+    explicit Driver(int burst) : Driver({"--stream-burst", std::to_string(burst)}, {"stream"}) {}
+
+    // The lines with the text among those that have come, waiting for no more.
+    std::size_t CountComeLines(const std::string& text)
+    {
+        char tag = 0;
+        std::string line;
+        while (process_->ReadTaggedReport(tag, line, 1))
+            counted_ += line.find(text) != std::string::npos ? 1 : 0;
+        return counted_;
     }
 
     // The first line with the text that comes within the time; "" when none does.
@@ -116,6 +144,7 @@ public:
 
 private:
     std::unique_ptr<framepeer::PeerProcess> process_;
+    std::size_t counted_ = 0;
 };
 
 std::string Failure(KOrvaneAPI& api, const char* step)
@@ -324,6 +353,75 @@ void BM_PlainSocketReceive(benchmark::State& state)
     state.counters["limit_us"] = benchmark::Counter(processor * 1e6 / static_cast<double>(state.iterations()));
 }
 
+// A hiccup of the data connection while an application polls (NextCycle every 10 ms, without a
+// stream), from the driver's 20th nextCycle on.
+struct Hiccup {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+const Hiccup kHiccups[] = {
+    {"cycle held back 600 ms", {"--on", "279#20=ack,late:600,cycle"}},
+    {"cycles 150 ms late for 0.7 s", {"--late-spell", "20:700:150"}},
+    {"cycle lost", {"--on", "279#20=ack,lost"}},
+};
+
+void BM_PollsThroughAHiccup(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Hiccup& hiccup = kHiccups[state.range(0)];
+    state.SetLabel(hiccup.name);
+    Driver driver(hiccup.options, {"command received 279 "});
+    if (driver.WaitFor("data listening").empty()) {
+        state.SkipWithError("the driver did not start");
+        return;
+    }
+    KOrvaneAPI api;
+    TempDir directory;
+    const std::string prepared = Prepare(api, kKinds[1], directory / "settings.lmx");
+    if (!prepared.empty()) {
+        state.SkipWithError(prepared.c_str());
+        return;
+    }
+    constexpr int kPollsAfter = 20;
+    int failedPolls = 0;
+    double recoveryMs = 0;
+    for (auto _ : state) {
+        std::optional<Clock::time_point> firstFailure;
+        int after = 0;
+        for (int poll = 1; after < kPollsAfter; ++poll) {
+            if (poll > 1000) {
+                state.SkipWithError("the polls did not come back");
+                break;
+            }
+            const Clock::time_point start = Clock::now();
+            const int result = api.NextCycle();
+            const Clock::time_point end = Clock::now();
+            // The driver numbers the cycle of every nextCycle in turn.
+            const std::size_t asked = driver.CountComeLines("command received 279 ");
+            if (result == 0) {
+                if (static_cast<std::size_t>(api.GetCycleData(0)->GetCycleNumber()) != asked) {
+                    state.SkipWithError(("poll " + std::to_string(poll) + " was handed another poll's cycle").c_str());
+                    break;
+                }
+                if (firstFailure && after++ == 0)
+                    recoveryMs = std::chrono::duration<double, std::milli>(end - *firstFailure).count();
+            } else {
+                if (after > 0 || api.GetLastErrorCode() == 4001) {
+                    state.SkipWithError(Failure(api, "a poll after the hiccup").c_str());
+                    break;
+                }
+                if (!firstFailure)
+                    firstFailure = start;
+                ++failedPolls;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    state.counters["failed_polls"] = benchmark::Counter(failedPolls);
+    state.counters["recovery_ms"] = benchmark::Counter(recoveryMs);
+}
+
 // Wall time for the cycles per second: the processor times are counters of their own.
 void Timed(benchmark::internal::Benchmark* benchmark)
 {
@@ -336,5 +434,6 @@ BENCHMARK(BM_CyclesEndToEnd)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(0)->Iterations(kCycles[0])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(1)->Iterations(kCycles[1])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
+BENCHMARK(BM_PollsThroughAHiccup)->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }

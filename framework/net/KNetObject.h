@@ -69,6 +69,8 @@ public:
 
     // Advances the counter (65535 is followed by 1) and returns the new value.
     uint16_t GetNextMessageNumber();
+    // The counter's present value: the number of the message sent last (1 before any).
+    uint16_t GetMessageCounter() const { return messageCounter_; }
 
 protected:
     std::unique_ptr<uint8_t[]> sendBuffer_;

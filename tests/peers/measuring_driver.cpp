@@ -8,7 +8,8 @@
 //                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
 //                    [--short-frame-cycle N] [--long-frame-cycle N[:TOTAL]] [--stream-burst N]
 //                    [--stream-after-invalid] [--batch-fault foreign|index|oversize]
-//                    [--cycle-markers N] [--zero-buffered-cycle N]
+//                    [--cycle-markers N] [--zero-buffered-cycle N] [--first-cycle N]
+//                    [--late-spell N:DURATION:LATE] [--cycle-fault N:foreign|unknown|cut]
 //                    [--on CLASS[#N]=STEPS]... [--on-connect STEPS] [--run-for MS]
 //
 // It uses the system's group and ports (225.0.0.37:10000, 50010, 50011): run it in the test

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -17,14 +18,21 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace framepeer {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Report = std::function<void(const std::string&)>;
+
+// The steady clock in milliseconds: the time of a driver that runs on its own.
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 constexpr const char* kConfigGroup = "225.0.0.37";
 // Strays come from an address of their own, so that a receiver that takes one for a driver
@@ -47,6 +55,10 @@ constexpr uint16_t kNumberOfBufferedCycles = 299;
 constexpr uint16_t kClientAcknowledgement = 284;
 constexpr uint16_t kClearReceiveBuffer = 296;
 constexpr uint16_t kCycleDataBuffer = 300;
+constexpr uint16_t kCycleData = 295;
+constexpr uint16_t kNextCycle = 279;
+// A class number that no message has.
+constexpr uint16_t kUnknownClass = 9999;
 // The cycles of one batch take at most this many bytes, after a header of its count, cycle
 // size, controller index and last flag.
 constexpr std::size_t kBatchBytes = 65513;
@@ -455,9 +467,15 @@ std::size_t AnsweringStep(const std::vector<DriverStep>& steps)
     return answering;
 }
 
+}
+
 class MeasuringDriver {
 public:
-    MeasuringDriver(const DriverScript& script, Report report) : script_(script), report_(std::move(report)) {}
+    MeasuringDriver(const DriverScript& script, Report report, std::function<int64_t()> now)
+        : script_(script), report_(std::move(report)), now_(std::move(now)),
+          cycleNumber_(static_cast<uint16_t>(script.firstCycle - 1))
+    {
+    }
 
     ~MeasuringDriver()
     {
@@ -468,7 +486,7 @@ public:
             close(socket.second);
     }
 
-    int Run(int stopDescriptor)
+    int Listen()
     {
         if (script_.configService) {
             config_ = OpenUdpAt("0.0.0.0", kConfigPort);
@@ -484,46 +502,78 @@ public:
             Say("command listening on " + script_.listenAddress + ":" + std::to_string(script_.commandPort));
             Say("data listening on " + script_.listenAddress + ":" + std::to_string(script_.dataPort));
         }
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(script_.runForMs);
+        return 0;
+    }
+
+    int Run(int stopDescriptor)
+    {
+        if (const int failed = Listen())
+            return failed;
+        const int64_t end = Now() + script_.runForMs;
         for (;;) {
-            std::vector<pollfd> watched;
-            for (int descriptor : {stopDescriptor, config_, commandListener_, dataListener_, command_, data_})
-                watched.push_back(pollfd {descriptor, POLLIN, 0});
             int timeout = 1000;
             if (!later_.empty())
                 timeout = std::min(timeout, MillisecondsUntil(later_.front().due));
             if (script_.runForMs > 0)
                 timeout = std::min(timeout, MillisecondsUntil(end));
-            if (poll(watched.data(), watched.size(), std::max(timeout, 0)) < 0 && errno != EINTR)
+            bool stop = false;
+            if (!Serve(stopDescriptor, timeout, stop))
                 return 12;
-            if (watched[0].revents != 0)
+            if (stop || (script_.runForMs > 0 && Now() >= end))
                 return 0;
-            if (script_.runForMs > 0 && Clock::now() >= end)
-                return 0;
-            if (watched[1].revents != 0)
-                TakeDatagram();
-            if (watched[2].revents != 0)
-                AcceptCommandConnection();
-            if (watched[3].revents != 0)
-                AcceptDataConnection();
-            if (watched[4].revents != 0 && command_ >= 0)
-                ReadCommand();
-            if (watched[5].revents != 0 && data_ >= 0)
-                ReadData();
-            RunDueSteps();
         }
     }
 
+    // Takes what has come, waiting up to the milliseconds (of the system's time) for something to
+    // come when nothing has, and does what is due; stop tells that the stop descriptor became
+    // readable. False when the sockets could not be watched.
+    bool Serve(int stopDescriptor, int timeoutMs, bool& stop)
+    {
+        std::vector<pollfd> watched;
+        for (int descriptor : {stopDescriptor, config_, commandListener_, dataListener_, command_, data_})
+            watched.push_back(pollfd {descriptor, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), std::max(timeoutMs, 0)) < 0 && errno != EINTR)
+            return false;
+        stop = watched[0].revents != 0;
+        if (stop)
+            return true;
+        if (watched[1].revents != 0)
+            TakeDatagram();
+        if (watched[2].revents != 0)
+            AcceptCommandConnection();
+        if (watched[3].revents != 0)
+            AcceptDataConnection();
+        // Only from the connection that was watched: an accept may have replaced it since.
+        if (watched[4].revents != 0 && command_ >= 0 && watched[4].fd == command_)
+            ReadCommand();
+        if (watched[5].revents != 0 && data_ >= 0 && watched[5].fd == data_)
+            ReadData();
+        RunDueSteps();
+        return true;
+    }
+
+    // When the next step the driver scheduled is due, if it scheduled one.
+    std::optional<int64_t> NextDue() const
+    {
+        return later_.empty() ? std::nullopt : std::optional<int64_t>(later_.front().due);
+    }
+
+    int CommandDescriptor() const { return command_; }
+    int DataDescriptor() const { return data_; }
+    int ConfigDescriptor() const { return config_; }
+
+    // Sockets of connections accepted from now on send each write at once.
+    void SendAtOnce() { sendAtOnce_ = true; }
+
 private:
     struct Later {
-        Clock::time_point due;
+        int64_t due;
         std::function<void()> action;
     };
 
-    static int MillisecondsUntil(Clock::time_point due)
-    {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()) + 1;
-    }
+    int64_t Now() const { return now_(); }
+
+    int MillisecondsUntil(int64_t due) const { return static_cast<int>(std::max<int64_t>(due - Now(), 0)) + 1; }
 
     void Say(const std::string& line) { report_(line); }
 
@@ -535,14 +585,14 @@ private:
 
     void Schedule(int delayMs, std::function<void()> action)
     {
-        later_.push_back(Later {Clock::now() + std::chrono::milliseconds(delayMs), std::move(action)});
+        later_.push_back(Later {Now() + delayMs, std::move(action)});
         std::stable_sort(later_.begin(), later_.end(),
                          [](const Later& a, const Later& b) { return a.due < b.due; });
     }
 
     void RunDueSteps()
     {
-        while (!later_.empty() && later_.front().due <= Clock::now()) {
+        while (!later_.empty() && later_.front().due <= Now()) {
             const std::function<void()> action = later_.front().action;
             later_.erase(later_.begin());
             action();
@@ -627,7 +677,7 @@ private:
         else if (kind == "lying-length")
             datagram = FrameWithLength(20, kAcknowledgementToProxy, number, query, "");
         else if (kind == "unknown-class")
-            datagram = Frame(9999, number, query, "");
+            datagram = Frame(kUnknownClass, number, query, "");
         const int socket = AnswerSocket(kStrayAddress);
         const bool sent = socket >= 0 && SendDatagramTo(socket, to, port, datagram);
         Say(std::string(sent ? "config stray " : "config could not send stray ") + kind + " to " + to + ":"
@@ -648,9 +698,11 @@ private:
             Say("command replaced by a new connection");
         }
         command_ = accepted;
+        SetSendAtOnce(command_);
         ++generation_;
         commandBuffer_.clear();
         commandsReceived_.clear();
+        spellStart_.reset();
         // The old connection's steps will not run: what they reserved goes out now.
         for (const auto& reserved : reservedCycles_) {
             Release(reserved.second.first);
@@ -675,7 +727,15 @@ private:
         if (data_ >= 0)
             close(data_);
         data_ = accepted;
+        SetSendAtOnce(data_);
         Say("data connected from " + Dotted(peer));
+    }
+
+    void SetSendAtOnce(int descriptor) const
+    {
+        const int on = 1;
+        if (sendAtOnce_)
+            setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
 
     static std::string Dotted(const sockaddr_in& address)
@@ -754,15 +814,35 @@ private:
     }
 
     // The script's steps for this command of the class: those of its place among the commands of
-    // its class, else those of the class, else the defaults.
+    // its class, else those of a spell of late cycles for a nextCycle, else those of the class,
+    // else the defaults.
     std::vector<DriverStep> StepsFor(uint16_t number)
     {
         const uint32_t nth = ++commandsReceived_[number];
         const auto numbered = script_.onNthCommand.find({number, nth});
         if (numbered != script_.onNthCommand.end())
             return numbered->second;
+        if (number == kNextCycle && InLateSpell(nth))
+            return {DriverStep {DriverStep::Acknowledge, 0, ""},
+                    DriverStep {DriverStep::Later, script_.lateSpell.lateMs, ""}, DriverStep {DriverStep::Cycle, 0, ""}};
         const auto found = script_.onCommand.find(number);
         return found != script_.onCommand.end() ? found->second : DefaultSteps(number, script_);
+    }
+
+    // Whether the spell of late cycles holds for the n-th nextCycle: it begins with its first and
+    // lasts its time.
+    bool InLateSpell(uint32_t nth)
+    {
+        const DriverScript::LateSpell& spell = script_.lateSpell;
+        if (spell.first == 0 || nth < spell.first)
+            return false;
+        if (nth == spell.first) {
+            spellStart_ = Now();
+            Say("data spell of late cycles for " + std::to_string(spell.durationMs) + " ms: each "
+                + std::to_string(spell.lateMs) + " ms after its answer");
+            Schedule(static_cast<int>(spell.durationMs), [this] { Say("data spell of late cycles over"); });
+        }
+        return spellStart_ && Now() - *spellStart_ < spell.durationMs;
     }
 
     // --- cycles on the data connection ---
@@ -802,7 +882,8 @@ private:
 
     // Appends the next cycle's frame to the cycles waiting to be written; true when it is the
     // invalid one. The script's short-frame cycle goes out with the total length 5 in its header,
-    // its long-frame cycle with a total length beyond its frame.
+    // its long-frame cycle with a total length beyond its frame, and its fault cycle as the fault
+    // says: another message in its place, or its body cut short.
     bool ComposeCycle(uint16_t& n)
     {
         n = ++cycleNumber_;
@@ -812,7 +893,17 @@ private:
         if (script_.cycleMarkers >= 0)
             layout.markers = static_cast<uint32_t>(script_.cycleMarkers);
         const std::size_t start = frames_.size();
-        AppendCycleDataFrame(frames_, layout, n, invalid, NextNumber(dataNumber_));
+        const uint16_t number = NextNumber(dataNumber_);
+        AppendCycleDataFrame(frames_, layout, n, invalid, number);
+        fault_ = script_.faultCycle != 0 && n == script_.faultCycle ? script_.cycleFault : "";
+        if (fault_ == "foreign")
+            frames_.replace(start, std::string::npos, Frame(kAcknowledgement, number, 0, ""));
+        else if (fault_ == "unknown")
+            frames_.replace(start, std::string::npos, Frame(kUnknownClass, number, 0, "xy"));
+        else if (fault_ == "cut")
+            frames_.replace(start, std::string::npos,
+                            Frame(kCycleData, number, 0,
+                                  frames_.substr(start + kFrameHeader, (frames_.size() - start - kFrameHeader) / 2)));
         statedLength_ = 0;
         if (script_.shortFrameCycle != 0 && n == script_.shortFrameCycle)
             statedLength_ = kShortTotalLength;
@@ -828,7 +919,8 @@ private:
     std::string CycleNote(bool invalid) const
     {
         return std::string(invalid ? " invalid" : "")
-               + (statedLength_ != 0 ? " total length " + std::to_string(statedLength_) : "");
+               + (statedLength_ != 0 ? " total length " + std::to_string(statedLength_) : "")
+               + (fault_.empty() ? "" : " fault " + fault_);
     }
 
     // One cycle, the next number; false when it could not be sent.
@@ -1170,6 +1262,8 @@ private:
 
     const DriverScript& script_;
     Report report_;
+    std::function<int64_t()> now_;
+    bool sendAtOnce_ = false;
     int config_ = -1;
     int commandListener_ = -1;
     int dataListener_ = -1;
@@ -1186,7 +1280,12 @@ private:
     std::vector<Later> later_;
     CycleLayout layout_;
     uint32_t cyclePeriodMs_ = 66;
-    uint16_t cycleNumber_ = 0;
+    // The number of the cycle composed last; the script's first cycle follows it.
+    uint16_t cycleNumber_;
+    // When the spell of late cycles began, once it has.
+    std::optional<int64_t> spellStart_;
+    // The fault of the cycle composed last ("" for none).
+    std::string fault_;
     uint16_t dataNumber_ = 1;
     // The frames of the cycles about to be written, and their layout: reused for every cycle.
     std::string frames_;
@@ -1209,6 +1308,8 @@ private:
     bool streaming_ = false;
     unsigned streamGeneration_ = 0;
 };
+
+namespace {
 
 bool ParseNumber(const std::string& text, uint32_t& value)
 {
@@ -1345,8 +1446,9 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
                    || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
                    || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers"
-                   || option == "--zero-buffered-cycle" || option == "--short-frame-cycle") {
-            if (!ParseNumber(value, number)) {
+                   || option == "--zero-buffered-cycle" || option == "--short-frame-cycle"
+                   || option == "--first-cycle") {
+            if (!ParseNumber(value, number) || (option == "--first-cycle" && number > 0xFFFF)) {
                 error = option + " " + value + ": not a number";
                 return false;
             }
@@ -1370,6 +1472,8 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.cycleMarkers = static_cast<int32_t>(std::min<uint32_t>(number, 0xFFFF));
             else if (option == "--zero-buffered-cycle")
                 script.zeroBufferedCycle = number;
+            else if (option == "--first-cycle")
+                script.firstCycle = static_cast<uint16_t>(number);
             else
                 script.runForMs = static_cast<int>(number);
         } else if (option == "--long-frame-cycle") {
@@ -1383,6 +1487,29 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             }
             script.longFrameCycle = number;
             script.longFrameTotal = static_cast<uint16_t>(total);
+        } else if (option == "--late-spell") {
+            // N:DURATION:LATE
+            std::vector<uint32_t> fields;
+            std::istringstream list(value);
+            std::string field;
+            while (std::getline(list, field, ':') && ParseNumber(field, number))
+                fields.push_back(number);
+            if (fields.size() != 3 || fields[0] == 0 || list) {
+                error = "--late-spell " + value + ": N:DURATION:LATE";
+                return false;
+            }
+            script.lateSpell = {fields[0], fields[1], fields[2]};
+        } else if (option == "--cycle-fault") {
+            // N:foreign|unknown|cut
+            const std::size_t colon = value.find(':');
+            const std::string kind = colon == std::string::npos ? "" : value.substr(colon + 1);
+            if (!ParseNumber(value.substr(0, colon), number) || number == 0
+                || (kind != "foreign" && kind != "unknown" && kind != "cut")) {
+                error = "--cycle-fault " + value + ": N:foreign|unknown|cut";
+                return false;
+            }
+            script.faultCycle = number;
+            script.cycleFault = kind;
         } else if (option == "--controller") {
             // SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,CONTROLLER_STATE/CAMERA_STATE]]
             std::vector<std::string> fields;
@@ -1441,8 +1568,48 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
 
 int RunMeasuringDriver(const DriverScript& script, int stopDescriptor, const Report& report)
 {
-    MeasuringDriver driver(script, report);
+    MeasuringDriver driver(script, report, SteadyMilliseconds);
     return driver.Run(stopDescriptor);
+}
+
+SteppedMeasuringDriver::SteppedMeasuringDriver(const DriverScript& script, std::function<int64_t()> now,
+                                               std::function<void(const std::string&)> report)
+    : script_(script), driver_(std::make_unique<MeasuringDriver>(script_, std::move(report), std::move(now)))
+{
+    driver_->SendAtOnce();
+}
+
+SteppedMeasuringDriver::~SteppedMeasuringDriver() = default;
+
+int SteppedMeasuringDriver::Listen()
+{
+    return driver_->Listen();
+}
+
+void SteppedMeasuringDriver::Serve(int waitMs)
+{
+    bool stop = false;
+    driver_->Serve(-1, waitMs, stop);
+}
+
+std::optional<int64_t> SteppedMeasuringDriver::NextDue() const
+{
+    return driver_->NextDue();
+}
+
+int SteppedMeasuringDriver::CommandDescriptor() const
+{
+    return driver_->CommandDescriptor();
+}
+
+int SteppedMeasuringDriver::DataDescriptor() const
+{
+    return driver_->DataDescriptor();
+}
+
+int SteppedMeasuringDriver::ConfigDescriptor() const
+{
+    return driver_->ConfigDescriptor();
 }
 
 PeerProcess::Body MeasuringDriverBody(const DriverScript& script)

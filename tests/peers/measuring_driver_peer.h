@@ -28,13 +28,16 @@
 //
 // The program measuring_driver runs it by hand (its options are those of
 // ParseMeasuringDriverOptions); tests run it as the body of a PeerProcess, which reports each
-// line as a tagged report 'L' and stops the driver by closing the command channel.
+// line as a tagged report 'L' and stops the driver by closing the command channel, or serve it
+// from their own thread on a time they give (SteppedMeasuringDriver).
 
 #include "peers/frame_peer.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +134,21 @@ struct DriverScript {
     uint32_t streamBurst = 0;
     // Whether a stream goes on after its invalid cycle.
     bool streamAfterInvalid = false;
+    // The number of the first cycle polled or streamed (numbers go on modulo 16 bits).
+    uint16_t firstCycle = 1;
+    // From the n-th nextCycle on (0: never), for a time, every nextCycle is acknowledged at once
+    // and its cycle sent that many milliseconds later.
+    struct LateSpell {
+        uint32_t first = 0;
+        uint32_t durationMs = 0;
+        uint32_t lateMs = 0;
+    };
+    LateSpell lateSpell;
+    // The cycle (0: none) sent with a fault in its place: "foreign" (an acknowledgement), "unknown"
+    // (a message of class 9999), "cut" (a CycleData whose body is half the cycle's, as its
+    // header says).
+    uint32_t faultCycle = 0;
+    std::string cycleFault;
     std::string batchFault;
     // The number of the buffered cycle sent as an all-zero share of every controller, wherever
     // its batch puts it (0: none).
@@ -162,6 +180,42 @@ int RunMeasuringDriver(const DriverScript& script, int stopDescriptor,
 
 // As the body of a PeerProcess (descriptor -1): lines as tagged reports 'L'.
 PeerProcess::Body MeasuringDriverBody(const DriverScript& script);
+
+class MeasuringDriver;
+
+// The driver served from the caller's thread on the caller's time, in milliseconds that never go
+// back, for a test that plans the driver's timing on a clock it moves itself: Serve takes what
+// has come on the driver's sockets and does what is due by that time, waiting for nothing unless
+// asked to. Its connections send each write at once.
+class SteppedMeasuringDriver {
+public:
+    SteppedMeasuringDriver(const DriverScript& script, std::function<int64_t()> now,
+                           std::function<void(const std::string&)> report);
+    ~SteppedMeasuringDriver();
+    SteppedMeasuringDriver(const SteppedMeasuringDriver&) = delete;
+    SteppedMeasuringDriver& operator=(const SteppedMeasuringDriver&) = delete;
+
+    // Opens the configuration service and the listeners; 0 or a code.
+    int Listen();
+
+    // Takes what has come and does what is due; when nothing has come, waits up to the
+    // milliseconds of the system's time for something to.
+    void Serve(int waitMs = 0);
+
+    // When the next step the driver scheduled (a late answer, a cycle, a stream's) is due, if
+    // it scheduled one.
+    std::optional<int64_t> NextDue() const;
+
+    // The descriptors of the connections accepted last and of the configuration service; -1
+    // without.
+    int CommandDescriptor() const;
+    int DataDescriptor() const;
+    int ConfigDescriptor() const;
+
+private:
+    DriverScript script_;
+    std::unique_ptr<MeasuringDriver> driver_;
+};
 
 }
 

@@ -107,6 +107,16 @@ public:
         }
     }
 
+    // Takes in the lines the driver has written so far, waiting for no more.
+    void TakeWrittenLines()
+    {
+        char tag = 0;
+        std::string line;
+        // A line comes whole in one write: the head of one that has come is followed by the rest.
+        while (process_->ReadTaggedReport(tag, line, 1))
+            lines_.push_back(line);
+    }
+
     // Every line read so far that contains the text.
     std::vector<std::string> LinesWith(const std::string& text) const
     {

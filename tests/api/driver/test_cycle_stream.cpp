@@ -1,9 +1,10 @@
 // Cycles from the fake measuring driver, in the test network: InitialiseDriver and the
 // objects it makes, settings whose cycle no message carries and the acknowledge window
-// (CycleObjects); polled cycles, each the one sent for its poll over any timing of the driver's,
-// clearReceiveBuffer, and the data connection given up or lost (CyclePolls); streamed cycles,
-// an invalid one among them, and a message of another class where a cycle is due
-// (CycleStream); and the download of buffered cycles in batches (BufferedCycles).
+// (CycleObjects); polled cycles, each the one sent for its poll after polls that failed,
+// clearReceiveBuffer, and the data connection lost (CyclePolls; polls over planned timings of the
+// driver, and the data connection given up, are in test_poll_schedules.cpp); streamed cycles, an
+// invalid one among them, and a message of another class where a cycle is due (CycleStream); and
+// the download of buffered cycles in batches (BufferedCycles).
 
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
@@ -34,8 +35,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -162,11 +161,6 @@ void ExpectFailsAsLost(KT850DriverProxy& proxy, const std::string& what)
     ASSERT_FALSE(codes.empty()) << what;
     EXPECT_TRUE(KSocket::IsConnectionLostError(codes.front())) << what << ": " << testing::PrintToString(codes);
     EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313})) << what;
-}
-
-bool DataConnectionLost(const KT850DriverProxy& proxy)
-{
-    return proxy.GetDataConnection()->IsConnectionLost();
 }
 
 // A driver that streams 20 cycles at once and answers the notice of the first window's received
@@ -359,7 +353,8 @@ TEST(CyclePolls, AnInvalidCycleFailsEveryCycleUntilResumed)
 // whose answer did not parse, or whose cycle came after the data connection's wait, fails and
 // leaves the cycle sent for it behind; the next poll drops what waits before it asks, the rest
 // of a cycle that has begun to arrive too. Each poll is over, and its cycle sent (or begun),
-// before the next one asks.
+// before the next one asks. (The virtual time of test_poll_schedules.cpp plans the driver's
+// timing against the proxy's waits; here it runs on the machine's own.)
 TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
 {
     struct FailedPoll {
@@ -376,8 +371,7 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
         {"an answer that does not parse", {{"ack:body", false}}},
         // Half of it has come when the next poll begins.
         {"a cycle in two pieces later than the data connection's wait", {{"ack,late:200,splitcycle:50", false}}},
-        {"several failed polls in a row",
-         {{"ack:body", false}, {"late:400,ack", true}, {"ack,late:400,cycle", false}, {"ack:body", false}}},
+        {"several failed polls in a row", {{"ack:body", false}, {"ack,late:400,cycle", false}, {"ack:body", false}}},
     };
     constexpr std::size_t kPollsAfter = 3;
     for (const Row& row : rows) {
@@ -405,141 +399,6 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
                 EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
             }
         }
-    }
-}
-
-// Against a driver that sends every polled cycle later than the data connection's wait, polls
-// asked back to back never hand out another poll's cycle: the cycles that the driver still owes
-// earlier polls come first, and are dropped as they come. A poll may fail; none is paired off.
-// Five that fail in a row with cycles owed give the data connection up: the polls after them
-// fail at once with a lost connection's code, and ask the driver for nothing.
-TEST(CyclePolls, PollsBackToBackAgainstADriverLaterThanTheDataWaitArePairedRight)
-{
-    Registered registered({"--on", "279=ack,late:150,cycle"});
-    KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x10));
-    constexpr int kPolls = 8;
-    std::vector<int> results;
-    int asked = 0;
-    for (int poll = 1; poll <= kPolls; ++poll) {
-        if (DataConnectionLost(proxy)) {
-            ExpectFailsAsLost(proxy, "poll " + std::to_string(poll));
-            results.push_back(-1);
-            continue;
-        }
-        ++asked;
-        ClearErrors();
-        results.push_back(proxy.NextCycle());
-        // One cycle per nextCycle, each the same time after it: the driver's n-th is the n-th poll's.
-        if (results.back() == 0) {
-            EXPECT_EQ(CycleNumber(proxy), poll) << "poll " << poll;
-        }
-        if (DataConnectionLost(proxy)) {
-            ASSERT_GE(poll, 5);
-            for (int before = poll - 5; before < poll; ++before)
-                EXPECT_NE(results[before], 0) << "poll " << before + 1 << " of the row that gave it up";
-        }
-    }
-    EXPECT_EQ(Reported(registered, "command received 279"), static_cast<std::size_t>(asked))
-        << testing::PrintToString(results);
-    // The driver numbered them in the order asked.
-    const std::vector<std::string> sent = registered.driver.LinesWith("data sent CycleData cycle ");
-    for (std::size_t i = 0; i < sent.size(); ++i)
-        EXPECT_EQ(SentCycle(sent[i]), static_cast<int>(i + 1)) << sent[i];
-}
-
-// Polls over seeded schedules of the driver's timing. Each nextCycle is answered at once with
-// its cycle before the answer; or its answer does not parse, or comes past the proxy's wait
-// (the test's clock runs ahead through that poll), with the cycle before it or after it; or its
-// cycle comes after the answer, within the data connection's wait of 100 ms or past it; or the
-// driver refuses it (an Error, and no cycle). The next poll asks at once or a little later. The
-// driver numbers its cycles and sends them in the order it was asked. However the polls fail,
-// none hands out a cycle the driver sent for another. Five polls in a row that fail with cycles
-// still owed may give the data connection up; then every poll fails at once with a lost
-// connection's code and asks nothing. Otherwise, once the late cycles have come, the polls
-// succeed again.
-TEST(CyclePolls, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
-{
-    struct Kind {
-        const char* steps;  // "" for the driver's default
-        bool clockRunsAhead;
-        bool refused;
-    };
-    const Kind kinds[] = {
-        {"", false, false},
-        {"", false, false},
-        {"", false, false},
-        {"ack:body", false, false},
-        {"ack:body,late:150,cycle", false, false},
-        {"late:400,ack", true, false},
-        {"late:300,ack,cycle", true, false},
-        {"ack,late:30,cycle", false, false},
-        {"ack,late:80,cycle", false, false},
-        {"ack,late:150,cycle", false, false},
-        {"ack,late:250,cycle", false, false},
-        {"error:27901=refused", false, true},
-    };
-    const int pausesMs[] = {0, 0, 50, 150};
-    constexpr int kPolls = 20;
-    constexpr int kPollsAfter = 3;
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
-        std::mt19937 random(seed);
-        std::vector<const Kind*> schedule;
-        std::vector<int> pauses;
-        std::vector<std::string> options;
-        std::string described;
-        for (int poll = 1; poll <= kPolls; ++poll) {
-            schedule.push_back(&kinds[random() % std::size(kinds)]);
-            pauses.push_back(pausesMs[random() % std::size(pausesMs)]);
-            if (*schedule.back()->steps != '\0')
-                options.insert(options.end(), {"--on", "279#" + std::to_string(poll) + "=" + schedule.back()->steps});
-            described += " " + std::to_string(pauses.back()) + "ms/"
-                         + (*schedule.back()->steps ? schedule.back()->steps : "default")
-                         + (schedule.back()->clockRunsAhead ? "(clock)" : "");
-        }
-        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + described);
-        RunningAheadClock clock;
-        Registered registered(options, &clock);
-        KT850DriverProxy& proxy = *registered.proxy;
-        Initialise(registered, Settings(0x10));
-        int numbered = 0;  // the driver numbers each cycle when the nextCycle comes
-        int asked = 0;
-        int failedInRow = 0;
-        for (int poll = 1; poll <= kPolls + kPollsAfter; ++poll) {
-            const std::string name = "poll " + std::to_string(poll);
-            if (DataConnectionLost(proxy)) {
-                ExpectFailsAsLost(proxy, name);
-                continue;
-            }
-            ++asked;
-            const bool scripted = poll <= kPolls;
-            const Kind& kind = scripted ? *schedule[poll - 1] : kinds[0];
-            if (scripted) {
-                KSleep(pauses[poll - 1]);
-            } else if (poll == kPolls + 1) {
-                // Until the late cycles have come: the driver sends them in order.
-                ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + std::to_string(numbered) + " "),
-                          "");
-            }
-            clock.ahead = kind.clockRunsAhead;
-            ClearErrors();
-            const int result = proxy.NextCycle();
-            clock.ahead = false;
-            const std::vector<int> codes = ErrorCodes();
-            if (!kind.refused)
-                ++numbered;
-            failedInRow = result == 0 ? 0 : failedInRow + 1;
-            if (result == 0) {
-                EXPECT_EQ(CycleNumber(proxy), numbered) << name << ": the driver sent cycle " << numbered;
-            }
-            if (DataConnectionLost(proxy)) {
-                EXPECT_GE(failedInRow, 5) << name << " gave the data connection up";
-            } else if (!scripted) {
-                EXPECT_EQ(result, 0) << name << ": " << testing::PrintToString(codes);
-            }
-        }
-        EXPECT_EQ(Reported(registered, "command received 279"), static_cast<std::size_t>(asked))
-            << "a poll over a data connection given up asked for a cycle";
     }
 }
 
@@ -615,96 +474,57 @@ TEST(CyclePolls, ANextCycleThatNeverWentOutOwesNoCycle)
     EXPECT_EQ(CycleNumber(proxy), 2);
 }
 
-// A stream that stays out of step is given up: against a driver that lost a polled cycle, or
-// one that sends each polled cycle seconds after it was asked, every poll ends with a cycle
-// still owed (order cannot tell a lost cycle from a late one, and a poll never takes its own
-// in place of one owed before it). The fifth such poll in a row closes the data connection;
-// from then on every cycle fails at once with a lost connection's code, and the driver is asked
-// for none. Registering again starts a connection that owes nothing: the next poll hands out
-// the cycle sent for it.
-TEST(CyclePolls, AStreamThatStaysOutOfStepIsGivenUpUntilRegisteredAgain)
-{
-    struct Row {
-        const char* name;
-        std::vector<std::string> options;
-    };
-    std::vector<std::string> late;
-    for (int poll = 2; poll <= 6; ++poll)
-        late.insert(late.end(), {"--on", "279#" + std::to_string(poll) + "=ack,late:3000,cycle"});
-    const Row rows[] = {
-        {"a cycle the driver lost", {"--on", "279#2=ack,lost"}},
-        {"cycles that come seconds after the poll", late},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Registered registered(row.options);
-        KT850DriverProxy& proxy = *registered.proxy;
-        Initialise(registered, Settings(0x10));
-        ASSERT_EQ(proxy.NextCycle(), 0);
-        EXPECT_EQ(CycleNumber(proxy), 1);
-        for (int poll = 2; poll <= 6; ++poll) {
-            EXPECT_FALSE(DataConnectionLost(proxy)) << "before poll " << poll;
-            ClearErrors();
-            EXPECT_EQ(proxy.NextCycle(), 35313) << "poll " << poll << " took cycle " << CycleNumber(proxy);
-        }
-        EXPECT_TRUE(DataConnectionLost(proxy)) << "five polls in a row ended with a cycle owed";
-        for (int poll = 7; poll <= 8; ++poll)
-            ExpectFailsAsLost(proxy, "poll " + std::to_string(poll));
-        EXPECT_EQ(Reported(registered, "command received 279"), 6u) << "the driver was asked over a connection given up";
-
-        ClearErrors();
-        ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
-        ClearErrors();
-        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
-        // The driver numbered a cycle for each of the six polls before.
-        EXPECT_EQ(CycleNumber(proxy), 7);
-        EXPECT_NE(registered.driver.WaitForLine("data sent CycleData cycle 7 "), "");
-    }
-}
-
 // clearReceiveBuffer comes on the command connection and the cycles on the data connection: a
 // poll may drop the cycle it names (it waited when the poll began) or read past it before the
 // notice comes. Then nothing is left to read: the notice, reacted to while a later poll waits for
 // its answer, takes neither that poll's cycle nor waits for one that never comes (the data
-// connection waits 30 s in a measurement), and every poll hands out the cycle sent for it.
+// connection waits 30 s in a measurement), and every poll hands out the cycle sent for it. The
+// driver numbers its cycles modulo 16 bits: from 65533 on, the cycle read past is 0.
 TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
 {
     struct Row {
         const char* name;
-        const char* notice;  // the poll during whose wait it comes
+        int poll;  // during whose wait the notice comes
     };
     const Row rows[] = {
-        {"dropped as the poll began", "279#3=notice:3,cycle,ack"},
-        {"read past by the poll before", "279#4=notice:3,cycle,ack"},
+        {"dropped as the poll began", 3},
+        {"read past by the poll before", 4},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        // Poll 2's cycle is followed by one that nothing asked for: cycle 3.
-        Registered registered({"--on", "279#2=ack,cycles:1", "--on", row.notice});
-        KT850DriverProxy& proxy = *registered.proxy;
-        Initialise(registered, Settings(0x10));
-        ASSERT_EQ(proxy.StartMeasuring(), 0);
-        for (int poll = 1; poll <= 5; ++poll) {
-            if (poll == 3) {
-                ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle 3 "), "");
+    for (const uint16_t first : {1, 65533}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", cycles from " + std::to_string(first));
+            // Poll 2's cycle is followed by one that nothing asked for, the third cycle.
+            const std::string third = std::to_string(static_cast<uint16_t>(first + 2));
+            Registered registered({"--first-cycle", std::to_string(first), "--on", "279#2=ack,cycles:1", "--on",
+                                   "279#" + std::to_string(row.poll) + "=notice:" + third + ",cycle,ack"});
+            KT850DriverProxy& proxy = *registered.proxy;
+            Initialise(registered, Settings(0x10));
+            ASSERT_EQ(proxy.StartMeasuring(), 0);
+            for (int poll = 1; poll <= 5; ++poll) {
+                if (poll == 3) {
+                    ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + third + " "), "");
+                }
+                ClearErrors();
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
+                const auto took = std::chrono::steady_clock::now() - start;
+                EXPECT_EQ(CycleNumber(proxy), static_cast<uint16_t>(first + (poll < 3 ? poll - 1 : poll)))
+                    << "poll " << poll;
+                EXPECT_LT(took, std::chrono::seconds(15)) << "poll " << poll << " waited out the measurement's wait";
             }
-            ClearErrors();
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
-            const auto took = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(CycleNumber(proxy), poll < 3 ? poll : poll + 1) << "poll " << poll;
-            EXPECT_LT(took, std::chrono::seconds(15)) << "poll " << poll << " waited out the measurement's wait";
+            EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle " + third), 1u);
         }
-        EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle 3"), 1u);
     }
 }
 
 // Newest-cycle streaming takes every cycle that waits: one marked invalid keeps its mark however
 // many valid ones follow it in that batch (the driver streams on after it). The stream state
 // ends, every following NextCycle fails with 35315 without asking the driver for a cycle, until
-// InitialiseDriver, Initialise, Resume or a Status reply clears the mark; then cycles are polled,
-// with the measurement's wait that the stream's wait of nothing replaced: each cycle comes a
-// little after the driver's answer.
+// InitialiseDriver, Initialise, Resume or a Status reply clears the mark. The driver was asked to
+// stream and not told to stop, so it is asked for nothing then either: every NextCycle fails
+// with 35356, until the stream is stopped. Then cycles are polled, with the measurement's wait
+// that the stream's wait of nothing replaced: each cycle comes a little after the driver's
+// answer.
 TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
 {
     struct Row {
@@ -748,6 +568,14 @@ TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
         ClearErrors();
         ASSERT_EQ(row.clear(registered), 0) << testing::PrintToString(ErrorCodes());
         EXPECT_FALSE(proxy.IsDataInvalid());
+        for (int call = 3; call <= 4; ++call) {
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call;
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35356, 35313})) << "call " << call;
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), 0u) << "a cycle was asked of a streaming driver";
+
+        ASSERT_EQ(proxy.StopStream(), 0) << testing::PrintToString(ErrorCodes());
         ClearErrors();
         ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
         EXPECT_EQ(CycleNumber(proxy), 4);
@@ -869,19 +697,48 @@ TEST(CycleObjects, SettingsWhoseCycleNoMessageCarriesAreRefusedBeforeAnythingIsM
     ASSERT_EQ(proxy.NextCycle(), 0);
 }
 
+// A clearReceiveBuffer that names a later cycle reads the cycles one by one up to it: across the
+// wrap of the driver's 16-bit numbers too. One that reads past a cycle marked invalid into valid
+// ones leaves the data invalid: every NextCycle fails with 35315, and nothing is asked.
 TEST(CyclePolls, ClearReceiveBufferReadsUpToItsCycle)
 {
-    Registered registered({"--on", "285=clear:3,ack"});
-    KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x10));
-    ASSERT_EQ(proxy.NextCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy), 1);
-    KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
-    ClearErrors();
-    ASSERT_EQ(command.GenerateEvent(&proxy), 0);
-    EXPECT_EQ(CycleNumber(proxy), 4);
-    ASSERT_EQ(proxy.NextCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy), 5);
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;  // the driver's; a RunUnitTests brings the notice
+        uint16_t polled;                   // the cycle the poll before the notice took
+        uint16_t named;                    // the cycle the notice names
+        bool invalid;
+    };
+    const Row rows[] = {
+        {"three cycles on", {"--on", "285#1=clear:3,ack"}, 1, 4, false},
+        {"across the wrap", {"--first-cycle", "65535", "--on", "285#1=clear:3,ack"}, 65535, 2, false},
+        {"past an invalid cycle", {"--invalid-cycle", "2", "--on", "285#1=clear:2,ack"}, 1, 3, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Registered registered(row.options);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x10));
+        ASSERT_EQ(proxy.NextCycle(), 0);
+        EXPECT_EQ(CycleNumber(proxy), row.polled);
+        KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
+        ClearErrors();
+        ASSERT_EQ(command.GenerateEvent(&proxy), 0) << testing::PrintToString(ErrorCodes());
+        ASSERT_NE(registered.driver.WaitForLine("command received 285"), "");
+        EXPECT_EQ(CycleNumber(proxy), row.named);
+        EXPECT_EQ(proxy.IsDataInvalid(), row.invalid);
+        for (int poll = 1; poll <= 2; ++poll) {
+            ClearErrors();
+            if (!row.invalid) {
+                ASSERT_EQ(proxy.NextCycle(), 0);
+                EXPECT_EQ(CycleNumber(proxy), static_cast<uint16_t>(row.named + poll)) << "poll " << poll;
+                continue;
+            }
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "poll " << poll << " took cycle " << CycleNumber(proxy);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313})) << "poll " << poll;
+        }
+        EXPECT_EQ(Reported(registered, "command received 279"), row.invalid ? 1u : 3u);
+    }
 }
 
 // A frame whose header cannot be right leaves the data connection out of step for good: one
@@ -1001,6 +858,8 @@ TEST(CycleStream, ANoticeOfACycleAlreadyReadReadsNothing)
     }
 }
 
+// The call that meets the message fails; the stream goes on, and the next call takes the next
+// streamed cycle into the objects the template was made with, without asking the driver.
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
     Registered registered({"--buffered-cycles", "4", "--stream-burst", "1"});
@@ -1017,12 +876,12 @@ TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays
     EXPECT_EQ(proxy.NextCycle(), 35313);
     EXPECT_EQ(ErrorCodes().front(), 30001) << "the batch has no area here";
     EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
-    EXPECT_FALSE(proxy.IsInStreamState());
-    // The next cycle is asked for, and lands in the objects the template was made with.
+    EXPECT_TRUE(proxy.IsInStreamState());
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
-    EXPECT_EQ(CycleNumber(proxy), 2);
+    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(Reported(registered, "command received 279"), 0u);
 }
 
 TEST(BufferedCycles, ADownloadInBatchesPerController)

@@ -3,9 +3,10 @@
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
 // file-transfer start by serial number, the settings given by the application as the settings
 // sent, default settings that cannot be written, and measurements: polled and streamed cycles
-// in the data views, an invalid cycle, the buffered download and its count, the cases of
-// another application measuring on the same driver, and a second registration, with another
-// driver.
+// in the data views, polls through a hiccup of the data connection, a stream that meets a
+// message that is no cycle of it, an invalid cycle, the buffered download and its count, the
+// cases of another application measuring on the same driver, and a second registration, with
+// another driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
@@ -15,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -394,29 +398,133 @@ TEST(OrvaneAPI, APollHandsOutTheCycleSentForIt)
     }
 }
 
-// A cycle that the driver lost leaves the polls out of step: five in a row fail, and the data
-// connection is given up. Every later NextCycle fails at once, with the lost connection's code
-// as the last error, and asks the driver for nothing, until the application registers again;
-// the first poll after that hands out the cycle sent for it.
-TEST(OrvaneAPI, PollsOutOfStepFailAsALostConnectionUntilRegisteredAgain)
+// A hiccup of the data connection costs the polls it touches: the cycle of one poll held back
+// 600 ms (the answers on time), every cycle 150 ms late for 0.7 s, one cycle lost. Polling every
+// 10 ms, the polls fail while it lasts, none handed another poll's cycle, and the data
+// connection is not given up: once the hiccup is over the polls succeed by themselves, each with
+// its own cycle. Over means: the held-back cycle has come; the spell has ended and its last late
+// cycle has come; the data connection has been quiet for 0.9 s since the poll whose cycle was
+// lost. Every poll that begins after that succeeds. (How many polls fail, and for how long, the
+// benchmark bench_cycle_stream measures.)
+TEST(OrvaneAPIDataFaults, AHiccupCostsThePollsItTouches)
 {
-    Measuring measuring({"--on", "279#2=ack,lost"});
-    KOrvaneAPI& api = measuring.api;
-    ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
-    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
-    for (int poll = 2; poll <= 6; ++poll)
-        EXPECT_EQ(api.NextCycle(), 1) << "poll " << poll << " took cycle " << CycleNumber(api);
-    for (int poll = 7; poll <= 8; ++poll) {
-        EXPECT_EQ(api.NextCycle(), 1) << "poll " << poll;
-        // EBADF: the descriptor of the data connection is closed.
-        EXPECT_EQ(api.GetLastErrorCode(), 4001) << "poll " << poll << ": " << LastError(api);
+    using Clock = std::chrono::steady_clock;
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        // Whether the hiccup is over, by what the driver did and when the first failed poll ended.
+        std::function<bool(DriverPeer&, Clock::time_point)> over;
+    } rows[] = {
+        {"cycles held back 600 ms once", {"--on", "279#5=ack,late:600,cycle"},
+         [](DriverPeer& driver, Clock::time_point) { return !driver.LinesWith("CycleData cycle 5 ").empty(); }},
+        {"every cycle 150 ms late for 0.7 s", {"--late-spell", "5:700:150"},
+         [](DriverPeer& driver, Clock::time_point) {
+             const std::size_t asked = driver.LinesWith("command received 279 ").size();
+             return !driver.LinesWith("spell of late cycles over").empty()
+                    && !driver.LinesWith("CycleData cycle " + std::to_string(asked) + " ").empty();
+         }},
+        {"one cycle lost", {"--on", "279#5=ack,lost"},
+         [](DriverPeer&, Clock::time_point failed) {
+             return Clock::now() > failed + std::chrono::milliseconds(KT850DriverProxy::kSettleQuietMilliseconds + 5);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Measuring measuring(row.options);
+        KOrvaneAPI& api = measuring.api;
+        ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+        std::optional<Clock::time_point> failed;
+        int failures = 0;
+        // The polls that began after the hiccup was over, all of which succeed.
+        int afterwards = 0;
+        for (int poll = 1; afterwards < 20 && poll < 1000; ++poll) {
+            const bool over = failed && row.over(measuring.driver, *failed);
+            const int result = api.NextCycle();
+            const int code = api.GetLastErrorCode();
+            measuring.driver.TakeWrittenLines();
+            // The driver numbers the cycle of every nextCycle, in the order asked.
+            const std::size_t asked = measuring.driver.LinesWith("command received 279 ").size();
+            afterwards += over ? 1 : 0;
+            if (result == 0) {
+                EXPECT_EQ(CycleNumber(api), asked) << "poll " << poll << ": the driver's cycle for the poll";
+            } else {
+                EXPECT_FALSE(over) << "poll " << poll << " began after the hiccup: " << LastError(api);
+                EXPECT_TRUE(code == 2000 || code == KT850DriverProxy::kErrorCyclesOwed)
+                    << "poll " << poll << ": " << LastError(api);
+                if (!failed)
+                    failed = Clock::now();
+                ++failures;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GT(failures, 0) << "no hiccup";
+        EXPECT_EQ(afterwards, 20) << "the hiccup was not over";
     }
-    EXPECT_EQ(measuring.Received("279"), 6u) << "the driver was asked over a data connection given up";
+}
 
-    ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
-    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
-    // The driver numbered a cycle for each of the six polls before.
-    EXPECT_EQ(CycleNumber(api), 7);
+// A stream stays a stream: a message on the data connection that is no cycle of the stream (an
+// acknowledgement, a message of a class nobody knows, a cycle cut short) fails the one NextCycle
+// that meets it, and the next takes the next streamed cycle: no cycle the driver streamed is
+// passed over while the calls succeed, and the driver is never asked for a cycle. A
+// StartMeasurements whose StartStream failed (the driver refused it, and streams all the same)
+// leaves the driver counted as streaming: every NextCycle fails with 35356 and asks for nothing
+// until StartMeasurements succeeds; then the cycles come in order, the first stream's too.
+TEST(OrvaneAPIDataFaults, AStreamStaysAStream)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool startFails;
+    } rows[] = {
+        {"an acknowledgement in place of cycle 5", {"--stream-burst", "12", "--cycle-fault", "5:foreign"}, false},
+        {"a message of an unknown class in place of cycle 5", {"--stream-burst", "12", "--cycle-fault", "5:unknown"},
+         false},
+        {"cycle 5 cut short", {"--stream-burst", "12", "--cycle-fault", "5:cut"}, false},
+        {"StartStream refused while the driver streams", {"--stream-burst", "12", "--on", "275#1=error:27501=busy"},
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Measuring measuring(row.options);
+        KOrvaneAPI& api = measuring.api;
+        ASSERT_EQ(measuring.Initialise(0x20, StreamAll), 0) << LastError(api);
+        std::vector<int> expected;
+        if (row.startFails) {
+            EXPECT_EQ(api.StartMeasurements(), 1);
+            EXPECT_EQ(api.GetLastErrorCode(), 27501) << LastError(api);
+            ASSERT_NE(measuring.driver.WaitForLine("stream burst sent: 12 cycles"), "");
+            for (int call = 1; call <= 3; ++call) {
+                EXPECT_EQ(api.NextCycle(), 1) << "call " << call << " took cycle " << CycleNumber(api);
+                EXPECT_EQ(api.GetLastErrorCode(), KT850DriverProxy::kErrorStreamNotRunning) << LastError(api);
+                EXPECT_FALSE(api.IsInStreamState());
+            }
+            for (int n = 1; n <= 24; ++n)
+                expected.push_back(n);
+        } else {
+            for (int n = 1; n <= 12; ++n)
+                if (n != 5)
+                    expected.push_back(n);
+        }
+        ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+        ASSERT_NE(measuring.driver.WaitForLine("stream burst sent: 12 cycles"), "");
+
+        std::vector<int> handedOut;
+        std::vector<int> failedCalls;
+        const int calls = row.startFails ? 24 : 12;
+        for (int call = 1; call <= calls; ++call) {
+            if (api.NextCycle() == 0) {
+                handedOut.push_back(CycleNumber(api));
+            } else {
+                failedCalls.push_back(call);
+                EXPECT_TRUE(api.HasError(35314)) << LastError(api);
+            }
+            EXPECT_TRUE(api.IsInStreamState()) << "call " << call;
+        }
+        EXPECT_EQ(handedOut, expected);
+        EXPECT_EQ(failedCalls, row.startFails ? std::vector<int> {} : std::vector<int> {5});
+        EXPECT_EQ(measuring.Received("279"), 0u) << "a cycle was asked of a streaming driver";
+        EXPECT_EQ(api.StopMeasurements(false), 0) << LastError(api);
+    }
 }
 
 TEST(OrvaneAPI, AStreamThisApplicationStartsAndStops)

@@ -1,0 +1,165 @@
+#ifndef VIRTUAL_TIME_DRIVER_H
+#define VIRTUAL_TIME_DRIVER_H
+
+// The fake measuring driver served in the test's own thread on virtual time, and the clock of
+// the driver proxy's waits at once. Whenever the proxy reads the clock the driver takes what the
+// proxy has sent and does what is due; a sleep of the proxy moves the time on a millisecond at a
+// time, and the driver does at each what comes due then. Before the time moves, what either side
+// wrote is in the other's socket (waited for in real time, peers/tcp_delivery.h), so that a plan
+// of the driver's timing gives one verdict on any machine, and its seconds pass in milliseconds.
+
+#include "api/driver/KT850DriverProxy.h"
+#include "net/KNetObjectEthernet.h"
+#include "net/KNetObjectEthernetTCP.h"
+#include "net/KNetObjectEthernetUDP.h"
+#include "peers/measuring_driver_peer.h"
+#include "peers/tcp_delivery.h"
+#include "socket/KSocket.h"
+#include "util/KClock.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VirtualTimeDriver : public KClock {
+public:
+    // A line of what the driver did, and the moment of the virtual time it did it.
+    struct Line {
+        int64_t time;
+        std::string text;
+    };
+
+    explicit VirtualTimeDriver(const framepeer::DriverScript& script)
+        : driver_(script, [this] { return now_; }, [this](const std::string& text) { lines_.push_back({now_, text}); })
+    {
+        listening_ = driver_.Listen() == 0;
+    }
+
+    bool IsListening() const { return listening_; }
+
+    // The proxy whose connections the driver serves; from now on it waits on this clock.
+    void Serve(KT850DriverProxy& proxy)
+    {
+        proxy_ = &proxy;
+        proxy.SetClock(*this);
+    }
+
+    KMillisecondStamp Now() const override
+    {
+        Step();
+        KMillisecondStamp stamp;
+        stamp.seconds = static_cast<int32_t>(now_ / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(now_ % 1000);
+        return stamp;
+    }
+
+    void Sleep(int milliseconds) const override
+    {
+        for (int i = 0; i < milliseconds; ++i) {
+            ++now_;
+            Step();
+        }
+    }
+
+    // The test's own pause, while the proxy does nothing: the time moves from one step the
+    // driver has due to the next.
+    void Pause(int milliseconds)
+    {
+        const int64_t end = now_ + std::max(milliseconds, 0);
+        while (now_ < end) {
+            const std::optional<int64_t> due = driver_.NextDue();
+            now_ = due && *due > now_ && *due < end ? *due : end;
+            Step();
+        }
+    }
+
+    // The virtual time in milliseconds.
+    int64_t Time() const { return now_; }
+
+    const std::vector<Line>& Lines() const { return lines_; }
+
+private:
+    // How long a byte or a datagram may take to cross, of real time, before the test fails.
+    static constexpr int kCrossingMs = 2000;
+
+    static int Descriptor(const KNetObjectEthernet* connection)
+    {
+        const KSocket* socket = connection ? connection->GetSocket() : nullptr;
+        return socket ? socket->GetDescriptor() : -1;
+    }
+
+    // Until what was written to the sender is in the receiver's socket, when they are the two
+    // ends of one connection and something may still be on its way.
+    static void Deliver(int sender, int receiver)
+    {
+        if (framepeer::MayBeOnItsWay(sender) && framepeer::AreEndsOfOneConnection(sender, receiver)) {
+            EXPECT_TRUE(framepeer::WaitDelivered(sender, receiver, kCrossingMs))
+                << "bytes written did not reach the other end of the connection";
+        }
+    }
+
+    // The driver takes what has come and does what is due; looked at only when the proxy may have
+    // sent something (a message, a query, a new connection) or the driver has something due.
+    void Step() const
+    {
+        if (!proxy_) {
+            driver_.Serve(0);
+            return;
+        }
+        const KNetObjectEthernetTCP* command = proxy_->GetCommandConnection();
+        const int proxyCommand = Descriptor(command);
+        const uint16_t sent = command ? command->GetMessageCounter() : 0;
+        const int proxyData = Descriptor(proxy_->GetDataConnection());
+        const int proxyConfig = Descriptor(proxy_->GetConfigConnection());
+        // A query of the proxy's that the driver has not taken is waited for in real time.
+        const bool queried = proxyConfig >= 0 && !proxy_->AnswersDriverAlive(lastQuery_);
+        const std::optional<int64_t> due = driver_.NextDue();
+        if (proxyCommand == seenCommand_ && sent == seenSent_ && proxyData == seenData_ && !queried
+            && !(due && *due <= now_))
+            return;
+        seenCommand_ = proxyCommand;
+        seenSent_ = sent;
+        seenData_ = proxyData;
+        Deliver(proxyCommand, driver_.CommandDescriptor());
+        const std::size_t before = lines_.size();
+        driver_.Serve(queried ? kCrossingMs : 0);
+        if (lines_.size() == before)
+            return;
+        Deliver(driver_.CommandDescriptor(), proxyCommand);
+        Deliver(driver_.DataDescriptor(), Descriptor(proxy_->GetDataConnection()));
+        for (std::size_t i = before; i < lines_.size(); ++i) {
+            const std::string& text = lines_[i].text;
+            const std::size_t query = text.find(kQueryLine);
+            if (query != std::string::npos)
+                lastQuery_ = static_cast<uint16_t>(std::atoi(text.c_str() + query + std::strlen(kQueryLine)));
+            if (text.find("config answered") == std::string::npos)
+                continue;
+            pollfd answer {proxyConfig, POLLIN, 0};
+            EXPECT_EQ(poll(&answer, 1, kCrossingMs), 1) << "the driver's answer did not reach the proxy";
+        }
+    }
+
+    static constexpr const char* kQueryLine = "config driverAlive #";
+
+    mutable framepeer::SteppedMeasuringDriver driver_;
+    mutable int64_t now_ = 1000000;
+    mutable std::vector<Line> lines_;
+    KT850DriverProxy* proxy_ = nullptr;
+    // The number of the last driverAlive the driver took.
+    mutable uint16_t lastQuery_ = 0;
+    // The proxy's connections and the number of its last command when the driver last looked.
+    mutable int seenCommand_ = -1;
+    mutable uint16_t seenSent_ = 0;
+    mutable int seenData_ = -1;
+    bool listening_ = false;
+};
+
+#endif
