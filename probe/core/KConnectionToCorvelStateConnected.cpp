@@ -184,17 +184,25 @@ int KConnectionToCorvelStateConnected::Check()
         return 0;
 
     const uint32_t silence = static_cast<uint32_t>(GetElapsedMilliseconds(*handler->GetLastReceiptTime()));
-    if (silence > link_->GetLifetickTimeout()) {
+    const uint32_t period = link_->GetLifetickRequestPeriod();
+    const uint32_t timeout = link_->GetLifetickTimeout();
+    // The PC is given up only once it was asked and has had the time-out's margin over the
+    // period to answer. A step that comes late, because the probe side held the loop through a
+    // hiccup of the daemon or a silent probe, asks first: the silence was the link's own.
+    const bool askedInTime = lifetickRequestPending_
+        && static_cast<uint32_t>(GetElapsedMilliseconds(lifetickRequestTime_)) >= timeout - period;
+    if (silence > timeout && askedInTime) {
         KLogTimingPoint(kClassNumber, kCheckTimeoutPoint, 0, this);
         return K_ROOT_ERROR(kErrorLifetickTimeout);
     }
-    if (silence > link_->GetLifetickRequestPeriod()) {
+    if (silence > period) {
         KLogTimingPoint(kClassNumber, kCheckRequestPoint, lifetickRequestPending_ ? 1 : 0, this);
         if (!lifetickRequestPending_) {
             KMessageSondrix2ApplicationPC_getLifetick request(0);
             if (request.GenerateEvent(link_) != 0)
                 return K_CASCADE_ERROR(kErrorCheck);
             lifetickRequestPending_ = true;
+            lifetickRequestTime_ = KGetMillisecondStamp();
         }
     }
     return 0;

@@ -2,6 +2,7 @@
 #define KCONNECTIONTOCORVELSTATECONNECTED_H
 
 #include "probe/core/KConnectionToCorvelState.h"
+#include "util/KTime.h"
 
 #include <cstdint>
 
@@ -10,7 +11,8 @@ class KMessage;
 // The link is connected to the PC: the probe side's reports go to the PC as messages, the PC's
 // messages are reacted to at every step, and the PC is supervised: after the lifetick request
 // period without a message from it the link asks once for a lifetick, after the lifetick
-// time-out it gives the connection up and searches again. A lost connection leads back to
+// time-out it gives the connection up and searches again, provided the request went out at
+// least the time-out less the period before (a step that came late asks first). A lost connection leads back to
 // Connecting; any other failure is reported to the PC and the link stays.
 class KConnectionToCorvelStateConnected : public KConnectionToCorvelState {
 public:
@@ -62,6 +64,8 @@ private:
     int FallBack(int code);
 
     bool lifetickRequestPending_ = false;
+    // When the pending request went out.
+    KMillisecondStamp lifetickRequestTime_;
 };
 
 #endif

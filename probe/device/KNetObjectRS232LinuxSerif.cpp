@@ -173,7 +173,7 @@ void KNetObjectRS232LinuxSerif::AfterCall(int result)
     // A call whose wait ran out: the daemon may have answered no call for too long.
     const int silentMs = Clock().ElapsedSince(answered_);
     if ((result == -8 || result == -9) && silentMs > kUselessMilliseconds) {
-        Lose("the daemon answered no call for " + Seconds(silentMs));
+        Lose("the daemon answered no call in time for " + Seconds(silentMs));
         return;
     }
     if (!stream_.closed)

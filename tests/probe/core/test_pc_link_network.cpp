@@ -381,6 +381,43 @@ TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnectio
     ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
 }
 
+// A step that comes after more than the time-out of silence, because the process was held
+// (here: the link is not stepped), asks the PC before it gives it up: a PC that answers keeps
+// its connection, and one that does not is given up once the request has gone unanswered for
+// the time-out less the period.
+TEST_F(LinkNetwork, AStepThatComesLateAsksThePcBeforeGivingItUp)
+{
+    Start({}, {"-e", "after 0 send setSettings 1 500 2000 1000 2 300 2000"});
+    ASSERT_TRUE(RunUntilConnected());
+    ASSERT_TRUE(RunUntil([&] { return link.GetLifetickTimeout() == 2000u; }));
+    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+
+    for (const char* answer : {"answer", "silent"}) {
+        SCOPED_TRACE(answer);
+        // (The PC takes the line well within the hold.)
+        pc->Send(std::string("lifetick ") + answer);
+        const std::size_t before = pc->Lines().size();
+        // Held for longer than the time-out: the PC sends nothing meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected) << "given up without being asked";
+        if (std::string(answer) == "answer") {
+            ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
+            // Steps for as long again: the answered PC is kept.
+            ASSERT_FALSE(RunUntil([&] { return link.GetStateIndex() != Link::kConnected; }, 2100));
+            continue;
+        }
+        Line closed;
+        ASSERT_TRUE(RunUntilLine(*pc, "closed by peer", closed));
+        Line asked;
+        for (std::size_t k = before; k < pc->Lines().size(); ++k)
+            if (pc->Lines()[k].text.rfind("getLifetick id=", 0) == 0 && asked.text.empty())
+                asked = pc->Lines()[k];
+        ASSERT_FALSE(asked.text.empty());
+        EXPECT_GE(closed.time - asked.time, 2000 - 300);
+    }
+}
+
 // Lifetick values the link cannot supervise with are refused whole, the PC is told why, and the
 // values in force stay, on this connection and the next.
 TEST_F(LinkNetwork, LifetickValuesItCannotSuperviseWithAreRefused)

@@ -349,7 +349,7 @@ TEST_F(NetObjectSerifClocked, ADaemonThatAnswersNothingForTwentySecondsIsLost)
     EXPECT_EQ(Net::kErrorClosed, net->Receive(received));
     EXPECT_EQ(std::vector<int>({2618}), ErrorCodes());
     const std::string text = KErrorHandler::GetInstance()->GetErrorTextAt(0);
-    EXPECT_NE(std::string::npos, text.find("the daemon answered no call for 20.")) << text;
+    EXPECT_NE(std::string::npos, text.find("the daemon answered no call in time for 20.")) << text;
     EXPECT_EQ(1u, clocked_->LinesStartingWith("client connected").size());
 }
 
