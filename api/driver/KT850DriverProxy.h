@@ -299,14 +299,14 @@ public:
     // on the command connection (ReactToPendingEventsBeforeCycle). 0 or 35313.
     int NextCycle();
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 / 35356 /
-    // 35357 as root. A streamed cycle that fails (a message of another class, a cycle that does
-    // not decode) fails this call only: the stream goes on, and the next call takes the next
-    // cycle. Outside the stream state, a driver that was asked to stream and not told to stop is
-    // asked for nothing: every call fails with 35356 until StartStream succeeds or the stream is
-    // stopped. A cycle asked for is the one the driver sends for this nextCycle: what waits on the data
-    // connection before it goes out is dropped. A poll whose cycle does not come within the
-    // data connection's wait (or whose answer fails, unless an Error refused it) leaves it owed;
-    // until every owed cycle has come (and is dropped), or the data connection has been quiet for
+    // 35357 as root. A streamed cycle that fails (a message of another class, a cycle that does not
+    // decode) fails this call only: the stream goes on, and the next call takes the next cycle.
+    // Outside the stream state, a driver that was asked to stream and not told to stop is asked for
+    // nothing: every call fails with 35356 until StartStream succeeds or the stream is stopped. A
+    // cycle asked for is the one the driver sends for this nextCycle: what waits on the data
+    // connection before it goes out is dropped. A poll whose cycle does not come within the data
+    // connection's wait (or whose answer fails, unless an Error refused it) leaves it owed; until
+    // every owed cycle has come (and is dropped), or the data connection has been quiet for
     // kSettleQuietMilliseconds, the driver is asked for nothing: each call waits for them within
     // the data connection's wait and fails with 35357 if they have not settled by then. Polls out
     // of step for more than kOutOfStepMilliseconds (since the first that ended with cycles owed,
@@ -377,13 +377,13 @@ private:
     // Whether the command connection was looked at within the last millisecond.
     bool LookedAtCommandConnection() const;
 
-    // Forgets what the proxy knew of the driver it leaves, so that a registration starts from
-    // the new driver's state: the driver's settings, devices and states (the client API's own
-    // defaults, states 11), its buffer figures, the invalid mark, the stream state and the
-    // stream it was asked for, the download permission and where the download stood, the cycles received since it was last
-    // told, and the poll bookkeeping of the connections (cycles owed, since when polls are out
-    // of step, the last cycle taken, a held poll wait). The user's settings and the cycle objects stay: they are
-    // the application's, until it initialises again.
+    // Forgets what the proxy knew of the driver it leaves, so that a registration starts from the
+    // new driver's state: the driver's settings, devices and states (the client API's own defaults,
+    // states 11), its buffer figures, the invalid mark, the stream state and the stream it was
+    // asked for, the download permission and where the download stood, the cycles received since it
+    // was last told, and the poll bookkeeping of the connections (cycles owed, since when polls are
+    // out of step, the last cycle taken, a held poll wait). The user's settings and the cycle
+    // objects stay: they are the application's, until it initialises again.
     void ForgetPreviousDriver();
 
     // The driver's address by the only-local flag, the detected drivers and the preferred

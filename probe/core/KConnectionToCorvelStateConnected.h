@@ -10,10 +10,10 @@ class KMessage;
 
 // The link is connected to the PC: the probe side's reports go to the PC as messages, the PC's
 // messages are reacted to at every step, and the PC is supervised: after the lifetick request
-// period without a message from it the link asks once for a lifetick, after the lifetick
-// time-out it gives the connection up and searches again, provided the request went out at
-// least the time-out less the period before (a step that came late asks first). A lost connection leads back to
-// Connecting; any other failure is reported to the PC and the link stays.
+// period without a message from it the link asks once for a lifetick, after the lifetick time-out
+// it gives the connection up and searches again, provided the request went out at least the
+// time-out less the period before (a step that came late asks first). A lost connection leads back
+// to Connecting; any other failure is reported to the PC and the link stays.
 class KConnectionToCorvelStateConnected : public KConnectionToCorvelState {
 public:
     static constexpr int kClassNumber = 427;

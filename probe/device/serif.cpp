@@ -210,9 +210,9 @@ struct Call {
 };
 
 // Reads the oldest answer owed and drops it; a poll's that carries a board message is kept, to go
-// to the caller once a later call has got its own answer. The rest of it, once begun, is waited for on the stream's clock like any answer.
-// A message that comes while nothing is owed answers nothing the client asked and is dropped.
-// 0, or the negative result of reading it.
+// to the caller once a later call has got its own answer. The rest of it, once begun, is waited for
+// on the stream's clock like any answer. A message that comes while nothing is owed answers nothing
+// the client asked and is dropped. 0, or the negative result of reading it.
 int DropLateAnswer(int descriptor, serif_stream& stream, const KClock& clock, Call& call)
 {
     serif_msg late {};

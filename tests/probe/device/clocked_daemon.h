@@ -1,14 +1,14 @@
 #ifndef CLOCKED_DAEMON_H
 #define CLOCKED_DAEMON_H
 
-// The fake serial-interface daemon with its timing board and the fake touch probe, served in
-// the test's own thread by the clock it is. Whenever the client reads the clock, the daemon
-// accepts a client that waits, takes the messages written and sends what is due. While the
-// daemon owes the client an answer and the client has nothing to read (a stall or a late spell
-// holds the answer, or it never comes) within the wait of its last message, time moves on to
-// the next answer due within that wait, or to its end; sleeping and the test move it on too, the daemon acting
-// on every moment something falls due on the way. No wait takes real time: stalls of seconds
-// and minutes of a silent probe run at once, and give one verdict on any machine.
+// The fake serial-interface daemon with its timing board and the fake touch probe, served in the
+// test's own thread by the clock it is. Whenever the client reads the clock, the daemon accepts a
+// client that waits, takes the messages written and sends what is due. While the daemon owes the
+// client an answer and the client has nothing to read (a stall or a late spell holds the answer, or
+// it never comes) within the wait of its last message, time moves on to the next answer due within
+// that wait, or to its end; sleeping and the test move it on too, the daemon acting on every moment
+// something falls due on the way. No wait takes real time: stalls of seconds and minutes of a
+// silent probe run at once, and give one verdict on any machine.
 
 #include "peers/probe_peer.h"
 #include "peers/serif_peer.h"

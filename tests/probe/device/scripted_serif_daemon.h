@@ -1,20 +1,20 @@
 #ifndef SCRIPTED_SERIF_DAEMON_H
 #define SCRIPTED_SERIF_DAEMON_H
 
-// The serial-interface daemon played in the test's own process on virtual time, at the far end
-// of a unix socket pair, and the clock of the client's waits at once. Whenever the client reads
-// the clock, the daemon takes the messages the client has written and writes what is due; while
-// the client waits for an answer with nothing to read, time moves on to the next answer due
-// within the wait, or to the wait's end. No wait takes real time, and a schedule gives one
-// verdict on any machine.
+// The serial-interface daemon played in the test's own process on virtual time, at the far end of a
+// unix socket pair, and the clock of the client's waits at once. Whenever the client reads the
+// clock, the daemon takes the messages the client has written and writes what is due; while the
+// client waits for an answer with nothing to read, time moves on to the next answer due within the
+// wait, or to the wait's end. No wait takes real time, and a schedule gives one verdict on any
+// machine.
 //
 // The daemon answers each message once and in order, each answer at the moment its plan gives
-// (Moment), unless a stall holds it until the stall ends, whole or in pieces: the first piece at that moment, each further one at a later
-// reading of the clock, which stands still in between, so that a client that waited for the rest
-// on another clock would wait in vain. Each answer carries the number of the message it answers
-// (counted from 0 on each connection) plus 1 in its reserved word, and its kind in the top byte
-// of its msg_id; a poll's answer also in its 4-byte body. The client does not look at them; the
-// test does.
+// (Moment), unless a stall holds it until the stall ends, whole or in pieces: the first piece at
+// that moment, each further one at a later reading of the clock, which stands still in between, so
+// that a client that waited for the rest on another clock would wait in vain. Each answer carries
+// the number of the message it answers (counted from 0 on each connection) plus 1 in its reserved
+// word, and its kind in the top byte of its msg_id; a poll's answer also in its 4-byte body. The
+// client does not look at them; the test does.
 
 #include "probe/device/serif.h"
 #include "util/KClock.h"

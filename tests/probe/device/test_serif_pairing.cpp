@@ -50,7 +50,8 @@ std::string Describe(const serif_msg& answer)
     return kind + std::to_string(static_cast<int>(answer.reserved) - 1);
 }
 
-// A stall of the daemon: from the moment (after the schedule's start) for so long no answer goes out.
+// A stall of the daemon: from the moment (after the schedule's start) for so long no answer goes
+// out.
 struct Stall {
     int64_t from = 0;
     int64_t length = 0;
