@@ -4,10 +4,21 @@
 #include "net/KTableFile.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
 const char* const kArpProgram = "/sbin/arp";
+
+// A name the kernel gives an interface: 1 to 15 characters, no blank, slash or colon among them.
+bool IsArpDeviceName(const std::string& name)
+{
+    const std::size_t kMostCharacters = 15;
+    return !name.empty() && name.size() <= kMostCharacters
+        && std::none_of(name.begin(), name.end(), [](char c) {
+               return c == '/' || c == ':' || std::isspace(static_cast<unsigned char>(c)) || c == '\0';
+           });
+}
 
 template <class Predicate>
 bool FindFirst(const std::vector<KArpEntry>& entries, Predicate accepts, KArpEntry& entry)
@@ -38,10 +49,11 @@ bool KArpTable::FindByDevice(const std::string& device, std::vector<KArpEntry>& 
 
 bool KArpTable::DeleteEntry(const KArpEntry& entry)
 {
-    // The address comes from the kernel's file: only a numeric address reaches the command.
-    if (!KIsDottedAddress(entry.GetIpAddress()))
+    // The address and the device come from the kernel's file: only a numeric address and an
+    // interface name reach the command.
+    if (!KIsDottedAddress(entry.GetIpAddress()) || !IsArpDeviceName(entry.GetDevice()))
         return false;
-    return RunAndReadAgain({kArpProgram, "--delete", entry.GetIpAddress()});
+    return RunAndReadAgain({kArpProgram, "-i", entry.GetDevice(), "--delete", entry.GetIpAddress()});
 }
 
 bool KArpTable::DeleteFound(bool found, const KArpEntry& entry)

@@ -20,8 +20,11 @@ public:
     // Every entry of the device, in table order.
     bool FindByDevice(const std::string& device, std::vector<KArpEntry>& found) const;
 
-    // "/sbin/arp --delete IPADDRESS". An entry whose address is not a dotted IPv4 address is
-    // never handed to the command: the deletion fails.
+    // "/sbin/arp -i DEVICE --delete IPADDRESS": the entry of that device. Without the device
+    // the command deletes the entry of the interface that the routing table leads to the
+    // address through, and fails where it leads nowhere. An entry whose address is not a dotted
+    // IPv4 address, or whose device is no interface name, is never handed to the command: the
+    // deletion fails.
     bool DeleteEntry(const KArpEntry& entry);
 
     // Each deletes what it names and reads the table again; nothing to delete is success.

@@ -31,6 +31,14 @@ bool FindInterface(KNetworkInterface& found, Predicate accepts, std::size_t most
 
 const std::size_t kMostInterfacesForEmptyName = 2;
 
+// Linux's IFF_LOOPBACK, the flag the interface listing reports.
+const int kLoopbackFlag = 0x8;
+
+}
+
+bool KIsLoopbackInterface(const KNetworkInterface& interface)
+{
+    return (interface.flags & kLoopbackFlag) != 0;
 }
 
 bool FindNetworkInterfaceByAddress(KNetworkInterface& found, const std::string& address)

@@ -15,6 +15,9 @@ struct KNetworkInterface {
     int flags = 0;              // the interface flags, widened from 16 bits
 };
 
+// Whether the interface is a loopback interface (by the kernel's flag, not by its name).
+bool KIsLoopbackInterface(const KNetworkInterface& interface);
+
 // The interfaces whose names begin with "eth" or "lo", in the kernel's order; true when there
 // is at least one. The first listing that finds one is kept for the life of the process, and
 // every later call answers from it: interfaces that appear, vanish or change their address

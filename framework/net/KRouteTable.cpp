@@ -51,5 +51,13 @@ bool KRouteTable::DeleteEntry(const KRouteEntry& entry)
 bool KRouteTable::RunHostRouteCommand(const char* action, const KRouteEntry& entry)
 {
     // The addresses are printed from words, so the command only ever sees numeric addresses.
-    return RunAndReadAgain({kRouteProgram, action, "-host", entry.GetDestinationText(), "gw", entry.GetGatewayText()});
+    std::vector<std::string> command {kRouteProgram, action, "-host", entry.GetDestinationText(), "gw",
+                                      entry.GetGatewayText()};
+    // Without a metric, a deletion through the gateway 0.0.0.0 takes whichever route to the
+    // destination comes first, of any gateway and metric.
+    if (entry.GetMetric() != 0) {
+        command.push_back("metric");
+        command.push_back(std::to_string(entry.GetMetric()));
+    }
+    return RunAndReadAgain(command);
 }

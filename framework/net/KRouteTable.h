@@ -23,8 +23,9 @@ public:
     bool FindByGateway(uint32_t gateway, std::vector<KRouteEntry>& found) const;
     bool FindByInterface(const std::string& iface, std::vector<KRouteEntry>& found) const;
 
-    // "/sbin/route add|del -host DESTINATION gw GATEWAY" with the entry's address words; the
-    // entry's other fields do not take part.
+    // "/sbin/route add|del -host DESTINATION gw GATEWAY [metric METRIC]" with the entry's
+    // address words, and its metric where it is not 0; the entry's other fields do not take
+    // part.
     bool AddEntry(const KRouteEntry& entry);
     bool DeleteEntry(const KRouteEntry& entry);
 

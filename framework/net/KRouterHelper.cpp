@@ -77,8 +77,7 @@ int KRouterHelper::UpdateLANnetworkGateway()
         return K_ROOT_ERROR(93004);
     }
     lanGateway_ = lan.address;
-    lanInterfacePosition_ = lan.position;
-    lanInterfaceName_ = lan.name;
+    lanInterface_ = lan;
     return 0;
 }
 
@@ -97,7 +96,7 @@ int KRouterHelper::TestNetworkConnection()
 int KRouterHelper::AddRoute(const std::string& destination)
 {
     KLogTimingPoint(kClassNumber, kAddRouteDestinationPoint, 0, this);
-    if (AddRoute(destination, lanGateway_, lanInterfaceName_) != 0)
+    if (AddRoute(destination, lanGateway_, lanInterface_) != 0)
         return K_CASCADE_ERROR(93000);
     return 0;
 }
@@ -108,12 +107,12 @@ int KRouterHelper::AddRoute(const std::string& destination, const std::string& l
     KNetworkInterface local;
     if (!FindNetworkInterfaceByAddress(local, localAddress))
         return K_ROOT_ERROR(93100);
-    if (AddRoute(destination, localAddress, local.name) != 0)
+    if (AddRoute(destination, localAddress, local) != 0)
         return K_CASCADE_ERROR(93000);
     return 0;
 }
 
-int KRouterHelper::AddRoute(const std::string& destination, const std::string& gateway, const std::string& interfaceName)
+int KRouterHelper::AddRoute(const std::string& destination, const std::string& gateway, const KNetworkInterface& via)
 {
     KLogTimingPoint(kClassNumber, kAddRoutePrivatePoint, 0, this);
     if (destination == kLoopback || destination.empty())
@@ -122,44 +121,72 @@ int KRouterHelper::AddRoute(const std::string& destination, const std::string& g
         destinations_.push_back(destination);
     if (destination == gateway)
         return 0;
-    // A text that is no address would reach the route command as the broadcast address.
-    if (!KIsDottedAddress(destination) || !KIsDottedAddress(gateway))
+    // A text that is no address would reach the route command as the broadcast address; a
+    // route through the loopback interface leads nowhere but back to this host.
+    if (!KIsDottedAddress(destination) || !KIsDottedAddress(gateway) || KIsLoopbackInterface(via))
         return K_ROOT_ERROR(93001);
 
-    if (DeleteRoute(destination) != 0)
-        return K_CASCADE_ERROR(93000);
+    DeleteNeighbour(destination);
 
-    // A stale hardware address of the destination would outlive the new route.
-    KArpTable arp(runner_);
-    arp.ReadFromFile(arpFile_);
-    KArpEntry neighbour;
-    if (arp.FindByIpAddress(destination, neighbour) && !arp.DeleteByIpAddress(destination))
-        return K_ROOT_ERROR(93012);
-
-    KRouteTable routes(runner_);
-    routes.ReadFromFile(routeFile_);
     KRouteEntry route;
-    route.SetIface(interfaceName);
+    route.SetIface(via.name);
     route.SetDestination(destination);
     route.SetGateway(gateway);
     route.SetFlags(kHostRouteFlags);
     route.SetMetric(kHostRouteMetric);
     route.SetMask(kHostRouteMask);
-    if (!routes.AddEntry(route))
+    // The new route comes before the old ones go, so that a route that cannot be added leaves
+    // the destination the routes it had, and one that can leaves it never without one. Each
+    // deletion names an old route's gateway, and its metric where that is not 0; one through
+    // 0.0.0.0 of metric 0 takes the first route of the lowest metric: the old one, not the new
+    // one of metric 10.
+    if (!AddMissingRoute(route))
         return K_ROOT_ERROR(93001);
+    if (DeleteRoutesTo(destination, &route) != 0)
+        return K_CASCADE_ERROR(93000);
     return 0;
+}
+
+void KRouterHelper::DeleteNeighbour(const std::string& destination)
+{
+    // A stale hardware address of the destination would outlive the new route. It is not worth
+    // the route: a neighbour entry that cannot be deleted is reported, and the route added all
+    // the same.
+    KArpTable arp(runner_);
+    arp.ReadFromFile(arpFile_);
+    KArpEntry neighbour;
+    if (arp.FindByIpAddress(destination, neighbour) && !arp.DeleteByIpAddress(destination))
+        KReportDismissed(K_ROOT_ERROR(93012), kClassNumber, __LINE__, this);
+}
+
+bool KRouterHelper::AddMissingRoute(const KRouteEntry& route)
+{
+    KRouteTable routes(runner_);
+    routes.ReadFromFile(routeFile_);
+    std::vector<KRouteEntry> found;
+    routes.FindByDestination(route.GetDestination(), found);
+    const bool present = std::any_of(found.begin(), found.end(),
+                                     [&route](const KRouteEntry& e) { return e.GetGateway() == route.GetGateway(); });
+    return present || routes.AddEntry(route);
 }
 
 int KRouterHelper::DeleteRoute(const std::string& destination)
 {
     if (destination == kLoopback)
         return 0;
+    return DeleteRoutesTo(destination, nullptr);
+}
+
+int KRouterHelper::DeleteRoutesTo(const std::string& destination, const KRouteEntry* kept)
+{
     KRouteTable routes(runner_);
     routes.ReadFromFile(routeFile_);
     std::vector<KRouteEntry> found;
     if (!routes.FindByDestination(destination, found))
         return 0;
     for (const KRouteEntry& route : found) {
+        if (kept && route.GetGateway() == kept->GetGateway())
+            continue;
         if (!routes.DeleteEntry(route))
             return K_ROOT_ERROR(93002);
     }

@@ -194,8 +194,10 @@ public:
     // The PC has answered the lifetick request (false); only the Connected state keeps it.
     void SetLifetickRequestPending(bool pending) override;
 
-    // The host route to the peer through eth0, made with the router helper. A failure is
-    // logged and does not stop the connection: the PC may be reachable without it.
+    // The host route to the peer through eth0's address, made with the router helper on each
+    // connection; the route of an earlier one stays, and a PC on another subnet stays
+    // reachable. A failure is logged and does not stop the connection: the PC may be reachable
+    // without it.
     void AddRouteToPeer();
 
     // The waits of the search for the PC, 2000 ms each unless a test shortens them: between

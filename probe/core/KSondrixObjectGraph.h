@@ -25,8 +25,9 @@ public:
     int GoProbeSide() override;
     int GoLink() override;
 
-    // For test programs that shorten the meta communicator's waits.
+    // For test programs that shorten the meta communicator's and the link's waits.
     KProbeMetaCommunicatorTMB* GetMetaCommunicator() const { return metaCommunicator_.get(); }
+    KSondrixConnectionToCorvel* GetLink() const { return link_.get(); }
 
 private:
     // Declared in the reverse order of their destruction.

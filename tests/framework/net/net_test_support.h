@@ -3,6 +3,7 @@
 
 #include "framework/socket/socket_test_support.h"
 #include "net/KCommandRunner.h"
+#include "net/KRouteTable.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,16 @@ public:
     std::vector<std::vector<std::string>> commands;
     std::function<bool(const std::vector<std::string>&)> answer;
 };
+
+// The routes to the destination in the kernel's routing table, in table order.
+inline std::vector<KRouteEntry> KernelRoutesTo(const std::string& destination)
+{
+    KRouteTable table;
+    EXPECT_TRUE(table.ReadFromFile("/proc/net/route"));
+    std::vector<KRouteEntry> found;
+    table.FindByDestination(destination, found);
+    return found;
+}
 
 // The kernel's header lines, as it prints them.
 inline const char* RouteHeader()

@@ -212,18 +212,22 @@ TEST(RouteTable, ChangesRunTheRouteCommandAndReadAgain)
     KRouteTable unread(&runner);
     EXPECT_FALSE(unread.AddEntry(route));
     ASSERT_EQ(runner.commands.size(), 1u);
-    // The words go to the program as they are; no shell sees them.
-    EXPECT_EQ(runner.commands[0], (std::vector<std::string> {"/sbin/route", "add", "-host", "198.51.100.7", "gw", "192.0.2.1"}));
+    // The words go to the program as they are; no shell sees them. A metric other than 0 is
+    // named, so that a deletion through 0.0.0.0 takes the route of that metric only.
+    EXPECT_EQ(runner.commands[0], (std::vector<std::string> {"/sbin/route", "add", "-host", "198.51.100.7", "gw",
+                                                             "192.0.2.1", "metric", "10"}));
 
     KRouteTable table(&runner);
     ASSERT_TRUE(table.ReadFromFile(file));
     dir.Write("route", std::string(RouteHeader()));
     EXPECT_TRUE(table.DeleteEntry(route));
-    EXPECT_EQ(runner.Lines().back(), "/sbin/route del -host 198.51.100.7 gw 192.0.2.1");
+    EXPECT_EQ(runner.Lines().back(), "/sbin/route del -host 198.51.100.7 gw 192.0.2.1 metric 10");
     EXPECT_EQ(table.GetNumberOfEntries(), 0u);
 
-    // A destination set from a text that is no address is printed from its word.
+    // A destination set from a text that is no address is printed from its word; the metric 0
+    // goes unnamed.
     route.SetDestination("peer.example");
+    route.SetMetric(0);
     EXPECT_TRUE(table.AddEntry(route));
     EXPECT_EQ(runner.Lines().back(), "/sbin/route add -host 255.255.255.255 gw 192.0.2.1");
 
@@ -273,20 +277,24 @@ TEST(ArpTable, Deletions)
     EXPECT_TRUE(table.DeleteByIpAddress("192.168.1.21"));
     EXPECT_TRUE(table.DeleteByHWaddress("00:aa:bb:cc:dd:ee"));
     EXPECT_TRUE(table.DeleteByIndex(0));
-    EXPECT_EQ(runner.commands[0], (std::vector<std::string> {"/sbin/arp", "--delete", "192.168.1.21"}));
-    EXPECT_EQ(runner.Lines(), (std::vector<std::string> {"/sbin/arp --delete 192.168.1.21",
-                                                         "/sbin/arp --delete 10.0.0.7",
-                                                         "/sbin/arp --delete 192.168.1.20"}));
+    // Each on its own device: without one, arp finds the device through the routing table,
+    // and finds none for an address that no route leads to.
+    EXPECT_EQ(runner.commands[0], (std::vector<std::string> {"/sbin/arp", "-i", "eth1", "--delete", "192.168.1.21"}));
+    EXPECT_EQ(runner.Lines(), (std::vector<std::string> {"/sbin/arp -i eth1 --delete 192.168.1.21",
+                                                         "/sbin/arp -i eth0 --delete 10.0.0.7",
+                                                         "/sbin/arp -i eth0 --delete 192.168.1.20"}));
 
     runner.commands.clear();
     EXPECT_TRUE(table.DeleteByDevice("eth0"));
-    EXPECT_EQ(runner.Lines(), (std::vector<std::string> {"/sbin/arp --delete 192.168.1.20", "/sbin/arp --delete 10.0.0.7"}));
+    EXPECT_EQ(runner.Lines(), (std::vector<std::string> {"/sbin/arp -i eth0 --delete 192.168.1.20",
+                                                         "/sbin/arp -i eth0 --delete 10.0.0.7"}));
 
     // The first failed deletion ends the run; the table is read again all the same.
     runner.commands.clear();
     runner.answer = [](const std::vector<std::string>& words) { return words.back() != "192.168.1.21"; };
     EXPECT_FALSE(table.DeleteAll());
-    EXPECT_EQ(runner.Lines(), (std::vector<std::string> {"/sbin/arp --delete 192.168.1.20", "/sbin/arp --delete 192.168.1.21"}));
+    EXPECT_EQ(runner.Lines(), (std::vector<std::string> {"/sbin/arp -i eth0 --delete 192.168.1.20",
+                                                         "/sbin/arp -i eth1 --delete 192.168.1.21"}));
     EXPECT_EQ(table.GetNumberOfEntries(), 3u);
     EXPECT_FALSE(table.DeleteByIpAddress("192.168.1.21"));
 
@@ -296,7 +304,7 @@ TEST(ArpTable, Deletions)
     EXPECT_FALSE(table.DeleteByIndex(0));
 }
 
-TEST(ArpTable, OnlyNumericAddressesReachTheCommand)
+TEST(ArpTable, OnlyNumericAddressesAndInterfaceNamesReachTheCommand)
 {
     TempDir dir;
     RecordingRunner runner;
@@ -304,8 +312,13 @@ TEST(ArpTable, OnlyNumericAddressesReachTheCommand)
     ASSERT_TRUE(table.ReadFromFile(dir.Write("arp", std::string(ArpHeader())
                                                         + "-s       0x1 0x2 00:11:22:33:44:55 * eth0\n"
                                                         + "1.2.3.4;reboot 0x1 0x2 00:11:22:33:44:56 * eth0\n"
-                                                        + "192.168.001.001 0x1 0x2 00:11:22:33:44:57 * eth0\n")));
-    for (const char* address : {"-s", "1.2.3.4;reboot", "192.168.001.001"})
+                                                        + "192.168.001.001 0x1 0x2 00:11:22:33:44:57 * eth0\n"
+                                                        + "192.168.1.30 0x1 0x2 00:11:22:33:44:58 * eth0 -v\n"
+                                                        + "192.168.1.31 0x1 0x2 00:11:22:33:44:59 * ../eth0\n"
+                                                        + "192.168.1.32 0x1 0x2 00:11:22:33:44:5a * eth0:1\n"
+                                                        + "192.168.1.33 0x1 0x2 00:11:22:33:44:5b * eth0123456789abc\n")));
+    for (const char* address : {"-s", "1.2.3.4;reboot", "192.168.001.001", "192.168.1.30", "192.168.1.31",
+                                "192.168.1.32", "192.168.1.33"})
         EXPECT_FALSE(table.DeleteByIpAddress(address)) << address;
     EXPECT_FALSE(table.DeleteAll());
     EXPECT_TRUE(runner.commands.empty());

@@ -1,7 +1,9 @@
 // The host-route helper in the test network (lo, and eth0 with 192.0.2.1): with fixture tables
-// and a recording runner, and for real on the namespace's own routing table.
+// and a recording runner, and for real on the namespace's own routing and neighbour tables, to
+// destinations on another subnet, reached only through the host route.
 
 #include "error/KErrorHandler.h"
+#include "error_tree_text.h"
 #include "net/KArpTable.h"
 #include "net/KRouteTable.h"
 #include "net/KRouterHelper.h"
@@ -35,8 +37,8 @@ protected:
     // The commands of one AddRoute of the peer through 192.0.2.1 with the fixture tables.
     static std::vector<std::string> PeerRouteCommands()
     {
-        return {"/sbin/route del -host 198.51.100.7 gw 192.0.2.254", "/sbin/route del -host 198.51.100.7 gw 0.0.0.0",
-                "/sbin/arp --delete 198.51.100.7", "/sbin/route add -host 198.51.100.7 gw 192.0.2.1"};
+        return {"/sbin/arp -i eth0 --delete 198.51.100.7", "/sbin/route add -host 198.51.100.7 gw 192.0.2.1 metric 10",
+                "/sbin/route del -host 198.51.100.7 gw 192.0.2.254", "/sbin/route del -host 198.51.100.7 gw 0.0.0.0"};
     }
 
     TempDir dir;
@@ -46,11 +48,13 @@ protected:
     KRouterHelper helper;
 };
 
-TEST_F(RouterHelperRecorded, AddRouteThroughALocalAddressDeletesOldRoutesAndTheArpEntryFirst)
+// The neighbour entry goes on its own device, then the new route comes, then the old ones go.
+TEST_F(RouterHelperRecorded, AddRouteThroughALocalAddressAddsTheRouteBeforeTheOldOnesGo)
 {
     EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), 0);
     EXPECT_EQ(runner.Lines(), PeerRouteCommands());
-    EXPECT_EQ(runner.commands.back(), (std::vector<std::string> {"/sbin/route", "add", "-host", kPeer, "gw", "192.0.2.1"}));
+    EXPECT_EQ(runner.commands[1],
+              (std::vector<std::string> {"/sbin/route", "add", "-host", kPeer, "gw", "192.0.2.1", "metric", "10"}));
     EXPECT_EQ(TreeCodes(), std::vector<int> {77});
 }
 
@@ -58,7 +62,7 @@ TEST_F(RouterHelperRecorded, AddRouteThroughTheLanGateway)
 {
     // Before the gateway is known, the route goes through 0.0.0.0 (the system refuses that).
     EXPECT_EQ(helper.AddRoute("192.0.2.50"), 0);
-    EXPECT_EQ(runner.Lines().back(), "/sbin/route add -host 192.0.2.50 gw 0.0.0.0");
+    EXPECT_EQ(runner.Lines().back(), "/sbin/route add -host 192.0.2.50 gw 0.0.0.0 metric 10");
 
     ASSERT_EQ(helper.SetLANname("ETH0"), 0);
     ASSERT_EQ(helper.UpdateLANnetworkGateway(), 0);
@@ -104,21 +108,24 @@ TEST_F(RouterHelperRecorded, EachDestinationIsRememberedOnceAndDeletedByDeleteRo
 
 TEST_F(RouterHelperRecorded, FailuresOfTheSteps)
 {
+    // A route that cannot be added costs none of the old ones; a neighbour entry that cannot
+    // be deleted costs no route.
     struct Case {
         const char* what;
         std::function<bool(const std::vector<std::string>&)> answer;
         bool removeRouteFileOnAdd;
+        int result;
         std::vector<int> tree;
         std::size_t commands;
     };
     const Case cases[] = {
-        {"old route cannot be deleted", [](const std::vector<std::string>& w) { return w[1] != "del"; }, false,
-         {93002, 93000, 93000}, 1},
-        {"ARP entry cannot be deleted", [](const std::vector<std::string>& w) { return w[0] != "/sbin/arp"; }, false,
-         {93012, 93000}, 3},
-        {"add command refused", [](const std::vector<std::string>& w) { return w[1] != "add"; }, false,
-         {93001, 93000}, 4},
-        {"table unreadable after the add", nullptr, true, {93001, 93000}, 4},
+        {"old route cannot be deleted", [](const std::vector<std::string>& w) { return w[1] != "del"; }, false, 93000,
+         {93002, 93000, 93000}, 3},
+        {"ARP entry cannot be deleted", [](const std::vector<std::string>& w) { return w[0] != "/sbin/arp"; }, false, 0,
+         {93012}, 4},
+        {"add command refused", [](const std::vector<std::string>& w) { return w[1] != "add"; }, false, 93000,
+         {93001, 93000}, 2},
+        {"table unreadable after the add", nullptr, true, 93000, {93001, 93000}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,7 +137,7 @@ TEST_F(RouterHelperRecorded, FailuresOfTheSteps)
                 std::remove(routeFile.c_str());
             return c.answer ? c.answer(words) : true;
         };
-        EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), 93000);
+        EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), c.result);
         EXPECT_EQ(TreeCodes(), c.tree);
         EXPECT_EQ(runner.commands.size(), c.commands);
     }
@@ -212,48 +219,139 @@ TEST(RouterHelper, LanGateway)
               "KRouterHelper::TestNetworkConnection(): Error \n \t The Tx50 gateway is down.\n\t(KROUTERHELPER_TESTNETWORKCONNECTION)");
 }
 
-// The real tables of the test network, through the system's route and arp commands.
-TEST(RouterHelper, AddsAndDeletesHostRoutesForReal)
+// The real tables of the test network, through the system's route, arp and ip commands.
+class RouterHelperForReal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(helper.SetLANname("eth0"), 0);
+        ASSERT_EQ(helper.UpdateLANnetworkGateway(), 0);
+    }
+
+    static bool Ip(const std::vector<std::string>& words)
+    {
+        std::vector<std::string> command {"/sbin/ip"};
+        command.insert(command.end(), words.begin(), words.end());
+        return KCommandRunner::GetSystemRunner()->Run(command);
+    }
+
+    // The gateways of the routes to the destination, in table order.
+    static std::vector<std::string> GatewaysTo(const std::string& destination)
+    {
+        std::vector<std::string> gateways;
+        for (const KRouteEntry& route : KernelRoutesTo(destination))
+            gateways.push_back(route.GetGatewayText());
+        return gateways;
+    }
+
+    // A neighbour entry on eth0, as one the destination's traffic leaves behind.
+    static bool AddNeighbour(const std::string& address)
+    {
+        return Ip({"neigh", "replace", address, "lladdr", "00:11:22:33:44:55", "dev", "eth0", "nud", "stale"});
+    }
+
+    static bool HasNeighbour(const std::string& address)
+    {
+        KArpTable arp;
+        EXPECT_TRUE(arp.ReadFromFile("/proc/net/arp"));
+        KArpEntry neighbour;
+        return arp.FindByIpAddress(address, neighbour);
+    }
+
+    KRouterHelper helper;
+};
+
+TEST_F(RouterHelperForReal, AddsAndDeletesHostRoutes)
 {
-    auto routesTo = [](const std::string& destination) {
-        KRouteTable table;
-        EXPECT_TRUE(table.ReadFromFile("/proc/net/route"));
-        std::vector<KRouteEntry> found;
-        table.FindByDestination(destination, found);
-        return found;
-    };
-    // A neighbour entry that a new route must not keep.
-    ASSERT_TRUE(KCommandRunner::GetSystemRunner()->Run(
-        {"/sbin/ip", "neigh", "replace", "192.0.2.50", "lladdr", "00:11:22:33:44:55", "dev", "eth0", "nud", "reachable"}));
+    // Old routes to the peer, through a router of eth0's network and on eth0 without a gateway
+    // (metrics 0 and 20), make way for the new one; a neighbour entry on eth0's network goes.
+    ASSERT_TRUE(Ip({"route", "add", kPeer, "via", "192.0.2.254", "dev", "eth0"}));
+    ASSERT_TRUE(Ip({"route", "append", kPeer, "dev", "eth0"}));
+    ASSERT_TRUE(Ip({"route", "add", kPeer, "dev", "eth0", "metric", "20"}));
+    ASSERT_TRUE(AddNeighbour("192.0.2.50"));
 
     KRouterHelper fresh;
     // The system refuses a route through 0.0.0.0, and the helper says so.
-    EXPECT_EQ(fresh.AddRoute(kPeer), 93000);
+    EXPECT_EQ(fresh.AddRoute("203.0.113.5"), 93000);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {93001, 93000}));
-    EXPECT_TRUE(routesTo(kPeer).empty());
+    EXPECT_TRUE(GatewaysTo("203.0.113.5").empty());
 
-    KRouterHelper helper;
-    ASSERT_EQ(helper.SetLANname("eth0"), 0);
-    ASSERT_EQ(helper.UpdateLANnetworkGateway(), 0);
-    EXPECT_EQ(helper.AddRoute("192.0.2.50"), 0);
-    EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), 0);
-    EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), 0);
-
+    EXPECT_EQ(helper.AddRoute("192.0.2.50"), 0) << ErrorTreeText();
+    EXPECT_EQ(helper.AddRoute(kPeer, "192.0.2.1"), 0) << ErrorTreeText();
     for (const char* destination : {"192.0.2.50", kPeer}) {
-        const std::vector<KRouteEntry> found = routesTo(destination);
-        ASSERT_EQ(found.size(), 1u) << destination;
+        SCOPED_TRACE(destination);
+        const std::vector<KRouteEntry> found = KernelRoutesTo(destination);
+        ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].GetIface(), "eth0");
         EXPECT_EQ(found[0].GetGatewayText(), "192.0.2.1");
         EXPECT_EQ(found[0].GetMaskText(), "255.255.255.255");
+        EXPECT_EQ(found[0].GetMetric(), 10u);
     }
-    KArpTable arp;
-    ASSERT_TRUE(arp.ReadFromFile("/proc/net/arp"));
-    KArpEntry neighbour;
-    EXPECT_FALSE(arp.FindByIpAddress("192.0.2.50", neighbour));
+    EXPECT_FALSE(HasNeighbour("192.0.2.50"));
 
     EXPECT_EQ(helper.DeleteRoutes(), 0);
-    EXPECT_TRUE(routesTo("192.0.2.50").empty());
-    EXPECT_TRUE(routesTo(kPeer).empty());
+    EXPECT_TRUE(GatewaysTo("192.0.2.50").empty());
+    EXPECT_TRUE(GatewaysTo(kPeer).empty());
+}
+
+// A destination on another subnet, whose neighbour entry the arp command finds no device for
+// once no route leads there: the route goes to it whatever its neighbour entry, it keeps the
+// routes it had when the new one cannot be added, and it never goes to the loopback interface.
+TEST_F(RouterHelperForReal, TheDestinationHasItsRouteWhateverItsNeighbourEntry)
+{
+    using Step = std::function<int(KRouterHelper&, const std::string&)>;
+    const Step throughEth0 = [](KRouterHelper& h, const std::string& d) { return h.AddRoute(d, "192.0.2.1"); };
+    const Step nothing = [](KRouterHelper&, const std::string&) { return 0; };
+    const Step neighbour = [](KRouterHelper&, const std::string& d) { return AddNeighbour(d) ? 0 : 1; };
+    struct Case {
+        const char* what;
+        const char* destination;
+        Step before;
+        bool arpRefused;
+        Step call;
+        int result;
+        std::vector<int> tree;
+        std::vector<std::string> gatewaysAfter;
+        bool neighbourAfter;
+    };
+    const Case cases[] = {
+        {"added again after the session left a neighbour entry", "198.51.100.11",
+         [&](KRouterHelper& h, const std::string& d) { return throughEth0(h, d) + neighbour(h, d); }, false,
+         throughEth0, 0, {77}, {"192.0.2.1"}, false},
+        {"added first after the PC's datagram left a neighbour entry", "198.51.100.12", neighbour, false, throughEth0,
+         0, {77}, {"192.0.2.1"}, false},
+        {"the neighbour entry cannot be deleted", "198.51.100.13", neighbour, true, throughEth0, 0, {93012},
+         {"192.0.2.1"}, true},
+        {"the new route cannot be added", "198.51.100.14",
+         [](KRouterHelper&, const std::string& d) { return Ip({"route", "add", d, "via", "192.0.2.254"}) ? 0 : 1; },
+         false, [](KRouterHelper&, const std::string& d) { return KRouterHelper().AddRoute(d); }, 93000,
+         {93001, 93000}, {"192.0.2.254"}, false},
+        {"a local address on the loopback interface", "198.51.100.15", nothing, false,
+         [](KRouterHelper& h, const std::string& d) { return h.AddRoute(d, "127.0.0.1"); }, 93000, {93001, 93000}, {},
+         false},
+        {"the loopback interface as the LAN", "198.51.100.16", nothing, false,
+         [](KRouterHelper&, const std::string& d) {
+             KRouterHelper lo;
+             if (lo.SetLANname("lo") != 0 || lo.UpdateLANnetworkGateway() != 0)
+                 return -1;
+             return lo.AddRoute(d);
+         },
+         93000, {93001, 93000}, {}, false},
+    };
+    RecordingRunner runner;
+    helper.SetCommandRunner(&runner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runner.answer = [&c](const std::vector<std::string>& words) {
+            return !(c.arpRefused && words[0] == "/sbin/arp") && KCommandRunner::GetSystemRunner()->Run(words);
+        };
+        ASSERT_EQ(c.before(helper, c.destination), 0) << ErrorTreeText();
+        KErrorHandler::GetInstance()->SetRootError(77, "sentinel");
+        EXPECT_EQ(c.call(helper, c.destination), c.result) << ErrorTreeText();
+        EXPECT_EQ(TreeCodes(), c.tree);
+        EXPECT_EQ(GatewaysTo(c.destination), c.gatewaysAfter);
+        EXPECT_EQ(HasNeighbour(c.destination), c.neighbourAfter);
+    }
 }
 
 }

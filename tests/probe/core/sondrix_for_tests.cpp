@@ -3,9 +3,11 @@
 // loop whose clock a test moves on. Requests on standard input, each taken at the start of the
 // next probe-side step: "fail" makes that step fail, "throw" makes it throw, "age MS" moves the
 // main loop's clock MS milliseconds on (the last build is that much older: "age 600001" lets
-// the next failure rebuild the graph at once) and answers "aged MS". Every graph it builds is
-// announced with the line "graph built".
+// the next failure rebuild the graph at once) and answers "aged MS", "retry MS" makes the link
+// search for the PC again MS milliseconds after its last attempt (instead of 2000) and answers
+// "retry MS". Every graph it builds is announced with the line "graph built".
 
+#include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSondrixObjectGraph.h"
 #include "probe/core/KSondrixProcess.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
@@ -69,7 +71,7 @@ std::string NextRequest()
 
 class FaultyGraph : public KSondrixGraph {
 public:
-    explicit FaultyGraph(std::unique_ptr<KSondrixGraph> real) : real_(std::move(real)) {}
+    explicit FaultyGraph(std::unique_ptr<KSondrixObjectGraph> real) : link_(real->GetLink()), real_(std::move(real)) {}
 
     int GoProbeSide() override
     {
@@ -78,6 +80,11 @@ public:
             const int milliseconds = std::atoi(request.c_str() + 4);
             loopClock.Advance(milliseconds);
             std::cout << "aged " << milliseconds << std::endl;
+        }
+        if (request.compare(0, 6, "retry ") == 0) {
+            const int milliseconds = std::atoi(request.c_str() + 6);
+            link_->SetConnectRetryInterval(milliseconds);
+            std::cout << "retry " << milliseconds << std::endl;
         }
         if (request == "fail") {
             std::cout << "step failed" << std::endl;
@@ -92,6 +99,7 @@ public:
     int GoLink() override { return real_->GoLink(); }
 
 private:
+    KSondrixConnectionToCorvel* link_;
     std::unique_ptr<KSondrixGraph> real_;
 };
 

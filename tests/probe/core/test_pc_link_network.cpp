@@ -804,7 +804,7 @@ TEST_F(LinkWithRefusedRoutes, ARouteThatCannotBeAddedDoesNotStopTheConnection)
     EXPECT_EQ(link.GetPeerAddress(), "192.0.2.3");
     ASSERT_FALSE(runner.commands.empty());
     EXPECT_EQ(runner.commands.back(),
-              (std::vector<std::string> {"/sbin/route", "add", "-host", "192.0.2.3", "gw", "192.0.2.1"}));
+              (std::vector<std::string> {"/sbin/route", "add", "-host", "192.0.2.3", "gw", "192.0.2.1", "metric", "10"}));
 }
 
 }

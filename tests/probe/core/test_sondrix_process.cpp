@@ -5,7 +5,9 @@
 // of its own: a start of the program takes seconds on a loaded machine, and the suites run side
 // by side.
 
+#include "framework/net/net_test_support.h"
 #include "framework/util/temp_dir.h"
+#include "netns/other_host.h"
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
 #include "peers/serif_daemon_process.h"
@@ -110,15 +112,25 @@ protected:
 
     void StartConfigAndPc(const std::vector<std::string>& pcLines = {})
     {
-        config_ = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), std::vector<std::string>());
+        config_ = StartOnPcHost(framepeer::FakeConfigServiceProgram(), {});
         ASSERT_TRUE(Await(*config_, "listening"));
         std::vector<std::string> pcArguments;
         for (const std::string& line : pcLines) {
             pcArguments.push_back("-e");
             pcArguments.push_back(line);
         }
-        pc_ = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
+        pc_ = StartOnPcHost(framepeer::FakeApplicationPcProgram(), pcArguments);
         ASSERT_TRUE(Await(*pc_, "listening"));
+    }
+
+    // On this host, or through the PC host's launcher where a test gave one.
+    std::unique_ptr<PeerProgram> StartOnPcHost(const std::string& program, std::vector<std::string> arguments) const
+    {
+        if (pcHost_.empty())
+            return std::make_unique<PeerProgram>(program, arguments);
+        arguments.insert(arguments.begin(), program);
+        arguments.insert(arguments.begin(), pcHost_.begin() + 1, pcHost_.end());
+        return std::make_unique<PeerProgram>(pcHost_.front(), arguments);
     }
 
     void StartSondrix(const std::vector<std::string>& arguments = {"0"}, const char* program = K_SONDRIX)
@@ -188,6 +200,8 @@ protected:
     }
 
     TempDir work_;
+    // The words that start the configuration service and the PC on a host of their own.
+    std::vector<std::string> pcHost_;
     std::unique_ptr<PeerProgram> daemon_;
     std::unique_ptr<PeerProgram> config_;
     std::unique_ptr<PeerProgram> pc_;
@@ -634,6 +648,72 @@ TEST_F(SondrixDaemonFaults, APersistingFailureReachesThePcAtMostOnceASecond)
     EXPECT_LE(Errors(), static_cast<std::size_t>(seconds.count()) + 2);
     EXPECT_EQ(-1, sondrix_->WaitForExit(0));
     EXPECT_EQ(1u, sondrix_->LinesStartingWith("graph built").size());
+}
+
+
+// The PC on another subnet than eth0's: on a host of its own on eth0's wire, which Sondrix
+// reaches only through the host route that it adds to the PC on each connection. Each time
+// the route is added again, the PC's traffic has left a neighbour entry for it: the
+// configuration service's answer, from a host that asks for Sondrix's address first, before
+// the first connection; the session itself before every later one.
+class SondrixOtherSubnet : public SondrixProcess {
+protected:
+    // With the configuration service and the PC on the host: the first connection, then a drop
+    // by the PC and a new connection, three times; then one host route to the PC, through eth0.
+    void ConnectAndReconnect(OtherHost& host, const std::string& address, bool pcHostAsksForSondrix)
+    {
+        ASSERT_TRUE(host.IsReady());
+        if (!pcHostAsksForSondrix) {
+            ASSERT_TRUE(host.KnowEth0());
+        }
+        pcHost_ = host.Launcher();
+        StartPeers();
+        StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+        ASSERT_TRUE(sondrix_->Send("retry 200"));
+        for (int connection = 0; connection < 4; ++connection) {
+            SCOPED_TRACE(connection);
+            PeerProgram::Line line;
+            ASSERT_TRUE(Await(*pc_, "connected from ", line));
+            EXPECT_EQ(line.text.rfind("connected from 192.0.2.1:", 0), 0u) << line.text;
+            ASSERT_TRUE(Await(*pc_, "probeConnected"));
+            if (connection < 3) {
+                ASSERT_TRUE(pc_->Send("close"));
+                ASSERT_TRUE(Await(*pc_, "closed"));
+            }
+        }
+        const std::vector<KRouteEntry> found = KernelRoutesTo(address);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].GetIface(), "eth0");
+        EXPECT_EQ(found[0].GetMaskText(), "255.255.255.255");
+    }
+
+    // The programs go before their host does.
+    void StopAll()
+    {
+        sondrix_.reset();
+        pc_.reset();
+        config_.reset();
+        daemon_.reset();
+    }
+};
+
+TEST_F(SondrixOtherSubnet, ThePcIsReachedAndReachedAgainAfterEveryDrop)
+{
+    struct Case {
+        const char* what;
+        const char* address;
+        bool pcHostAsksForSondrix;
+    };
+    const Case cases[] = {
+        {"the PC's host asks for Sondrix's address", "198.51.100.5", true},
+        {"the PC's host knows Sondrix's address", "198.51.100.6", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtherHost host(std::string(c.address) + "/24");
+        ConnectAndReconnect(host, c.address, c.pcHostAsksForSondrix);
+        StopAll();
+    }
 }
 
 }
