@@ -39,6 +39,7 @@ set(K_UNITY_APART
   framework/geometry/TAxis.cpp
   framework/geometry/TAxisSet.cpp
   framework/net/KNetObjectEthernetUDP.cpp
+  framework/socket/KSocketLocalDGram.cpp
   launcher/archive/KArchiveMRead.cpp
   launcher/archive/KArchiveMTokens.cpp
   launcher/corvel/KCorvelConnectionClientStateConnecting.cpp

@@ -6,15 +6,21 @@
 #include <string>
 
 // The archive's own file access: reading a file whole, and replacing it so that a failed or
-// interrupted save leaves the previous file whole. Each failure comes with a short reason for
-// the error text.
+// interrupted save leaves the previous file whole (KFileReplacement). Each failure comes with a
+// short reason for the error text. A name that holds a NUL byte is refused before any file call.
 class KArchiveFile {
 public:
-    // How long a new file of a save must have been left unwritten before a later save may take
-    // it for the remains of one that was killed.
-    static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
-
     enum class Access { Readable, Missing, Unreadable, CloseFailed };
+
+    // What a save does with a symbolic link at the file's name.
+    enum class Links {
+        // The file the link names is replaced and the link stays: a settings file kept
+        // elsewhere and linked to.
+        Follow,
+        // The link itself is replaced, and nothing is written through it: a file the program
+        // makes anew at a name of its choosing (a dump, an export).
+        Replace,
+    };
 
     // What Load found. Only a file that does not exist is Missing; one that exists but cannot
     // be opened for reading is Unreadable; one that was opened but could not be closed again
@@ -35,22 +41,13 @@ public:
     static Contents Load(const std::string& path, std::size_t largest);
 
     // Writes a new file beside the old one and renames it into place. An existing file keeps
-    // its permissions; one that may not be written is left alone. A symbolic link is followed,
-    // so the file it names is replaced. New files that earlier saves of the same file left
-    // behind, because their process ended before it renamed them, are removed first.
-    static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
+    // its permissions; one that may not be written is left alone.
+    static bool Replace(const std::string& path, const std::string& contents, std::string& reason,
+                        Links links = Links::Follow);
 
 private:
-    // The name a save writes the new file under: the file's name, ".tmp.", the process's
-    // identifier, "." and the number of the save within the process.
-    static std::string TemporaryName(const std::string& target);
-
-    // Removes the files beside the target whose names are of TemporaryName's form, whose
-    // process no longer runs and that nothing has written for kLeftoverAgeSeconds. The files of
-    // processes that run, this one among them, may be saves under way and stay; so may young
-    // files of a process that is not seen here (one in another process namespace, or on another
-    // host that shares the folder), since a save writes its file only moments before renaming it.
-    static void RemoveLeftovers(const std::string& target);
+    // False with the reason when a file the process may not write stands at the target.
+    static bool MayOverwrite(const std::string& target, std::string& reason);
 
     // Whether a file of that size may be read; false with the reason when it is larger than
     // largest bytes.

@@ -81,6 +81,11 @@ const ErrorText kErrorTexts[] = {
     {1149, "KArchiveXML::ReadContainer() Error  \n\t Container element not found. \n\t (KARCHIVEXML_READCONTAINER_OBJECTNOTFOUND)", 1},
 };
 
+// Every build can refuse a text with a NUL byte, so every build knows the refusal's text.
+const KErrorRegistrar kErrors[] = {
+    {1150, "KArchiveXML::WriteObject() Error \n\t The text holds a NUL byte, which an XML document cannot hold. (KARCHIVEXML_WRITEOBJECT_NULBYTE)", 1},
+};
+
 struct ErrorRegistration {
     ErrorRegistration()
     {

@@ -57,6 +57,10 @@ public:
     // replaced whole: a failed or interrupted save leaves the previous file as it was.
     int Close() override;
 
+    // What a save does with a symbolic link at the file's name: by default the file it names
+    // is replaced; a file the program makes anew at a fixed name replaces the link instead.
+    void SetLinkHandling(KArchiveFile::Links links) { links_ = links; }
+
     // Replaces the document (an empty text starts a new one with the root element) and sets
     // the read-only flag. 1147 for a text that is not a well-formed document.
     virtual int SetContents(const std::string& text, bool readOnly);
@@ -79,6 +83,8 @@ public:
     int WriteObject(std::string settingName, float value) override;
     int WriteObject(std::string settingName, double value) override;
     int WriteObject(std::string settingName, bool value) override;
+    // No XML document can hold a NUL byte: a text that holds one is refused with 1150, and
+    // a text in an array, a matrix or a container fails that value with its own code on top.
     int WriteObject(std::string settingName, std::string value) override;
     int WriteObject(std::string settingName, unsigned char value) override;
     int WriteObject(std::string settingName, unsigned short value) override;
@@ -294,6 +300,7 @@ private:
     KXmlDocument document_;
     bool readOnly_ = true;
     bool sequentialRead_ = false;
+    KArchiveFile::Links links_ = KArchiveFile::Links::Follow;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "archive/KArchiveVariant.h"
 #include "error/KErrorReport.h"
 #include "util/KFileHandler.h"
+#include "util/KPathText.h"
 
 namespace {
 
@@ -33,10 +34,14 @@ int KArchiveXML::Open(bool readOnly)
     readOnly_ = true;
     nestingDepth_ = 0;
     referenceCounter_ = 0;
-    std::string details = Detail("filepath", fileName_);
+    std::string details = Detail("filepath", KPathText::Printable(fileName_));
 
     if (fileName_.empty())
         return K_ROOT_ERROR(kNoFileName);
+    // Before any file call: each would take the name only up to the NUL.
+    std::string reason;
+    if (!KPathText::IsWhole(fileName_, reason))
+        return K_ROOT_ERROR_DETAILS(kOpenFailed, details + Detail("reason", reason));
 
     // One opening of the file tells whether it is there and reads it.
     KArchiveFile::Contents file = KArchiveFile::Load(fileName_, kLargestFile);
@@ -130,7 +135,7 @@ int KArchiveXML::Close()
 
     std::string text = document_.GetDoc();
     std::string reason;
-    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason)) {
+    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason, links_)) {
         K_ROOT_ERROR(kSaveFailed);
         return K_CASCADE_ERROR(kCloseFailed);
     }

@@ -11,6 +11,7 @@ const int kReadNotFound = 1113;
 const int kWriteReadOnly = 1115;
 const int kWriteContainerFailed = 1127;
 const int kInvalidTagName = 1144;
+const int kNulInText = 1150;
 
 const int kFloatDigits = 6;
 const int kDoubleDigits = 15;
@@ -25,6 +26,10 @@ int KArchiveXML::WriteValue(const std::string& settingName, const char* typeTag,
     const std::string tag = anonymous ? typeTag : settingName;
     if (!IsValidTagName(tag))
         return K_ROOT_ERROR(kInvalidTagName);
+    // The document would keep the text only up to the NUL, and the file would say less than
+    // what was written.
+    if (text.find('\0') != std::string::npos)
+        return K_ROOT_ERROR(kNulInText);
     NextReference();
     PlaceElement(tag, text, anonymous);
     return 0;

@@ -24,6 +24,13 @@ bool IsText(pugi::xml_node node)
     return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
+// Whether a name or a value holds a NUL byte, where the document's own text of it would end:
+// no XML document can hold one.
+bool HoldsNul(const std::string& text)
+{
+    return text.find('\0') != std::string::npos;
+}
+
 bool IsBlank(const char* text)
 {
     for (; *text; ++text) {
@@ -470,7 +477,7 @@ bool KXmlDocument::OutOfElem()
 
 bool KXmlDocument::AddElem(const std::string& tag)
 {
-    if (tag.empty())
+    if (tag.empty() || HoldsNul(tag))
         return false;
     if (at_.parent == *doc_ && FindNextElement(doc_->first_child(), std::string_view()))
         return false;
@@ -487,7 +494,7 @@ bool KXmlDocument::AddElem(const std::string& tag)
 
 bool KXmlDocument::AddChildElem(const std::string& tag, const std::string& text)
 {
-    if (!at_.current || tag.empty())
+    if (!at_.current || tag.empty() || HoldsNul(tag) || HoldsNul(text))
         return false;
     pugi::xml_node added = at_.child ? at_.current.insert_child_after(pugi::node_element, at_.child)
                                            : at_.current.append_child(pugi::node_element);
@@ -503,7 +510,7 @@ bool KXmlDocument::AddChildElem(const std::string& tag, const std::string& text)
 
 bool KXmlDocument::SetData(const std::string& text)
 {
-    if (!at_.current)
+    if (!at_.current || HoldsNul(text))
         return false;
     index_.Emptying(at_.current);
     while (pugi::xml_node c = at_.current.first_child()) {
@@ -533,7 +540,7 @@ bool KXmlDocument::RemoveChildElem()
 
 bool KXmlDocument::ReplaceChildElem(const std::string& tag, const std::string& text)
 {
-    if (!at_.child || tag.empty())
+    if (!at_.child || tag.empty() || HoldsNul(tag) || HoldsNul(text))
         return false;
     const pugi::xml_node replaced = at_.child;
     pugi::xml_node added = at_.current.insert_child_after(pugi::node_element, replaced);
@@ -569,7 +576,7 @@ void KXmlDocument::ForgetPositionsWithin(pugi::xml_node removed)
 
 bool KXmlDocument::SetAttribute(pugi::xml_node node, const std::string& name, const std::string& value)
 {
-    if (!node)
+    if (!node || HoldsNul(name) || HoldsNul(value))
         return false;
     pugi::xml_attribute a = node.attribute(name.c_str());
     if (!a)

@@ -18,7 +18,8 @@
 //
 // The text form is the archive's own: no declaration, no indentation, a CR LF after every
 // element, and empty elements self-closing. A text value survives a round trip whole, CR
-// characters and whitespace-only values included.
+// characters and whitespace-only values included. No XML document can hold a NUL byte: a
+// name or a value that holds one is refused, and the document stays as it was.
 class KXmlDocument {
 public:
     // The deepest nesting of elements a document may have; a settings file needs a few levels.

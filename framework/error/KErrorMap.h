@@ -41,11 +41,12 @@ public:
 
     // Every registered code with its text, in ascending order, as the container "errorCodes"
     // of an encrypted settings archive under the default key. The file is replaced whole or
-    // not at all. 0, or the archive's code with its entries in the error tree.
+    // not at all; a symbolic link at the name is replaced, never written through. 0, or the
+    // archive's code with its entries in the error tree.
     int ExportErrorCodes(const std::string& fileName) const;
 
-    // The same list as a table in an HTML page. The file is replaced whole or not at all;
-    // false, with nothing reported, when the page could not be written.
+    // The same list as a table in an HTML page, written as the export is; false, with nothing
+    // reported, when the page could not be written.
     bool WriteHTML(const char* fileName) const;
 
 private:

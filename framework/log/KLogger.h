@@ -64,7 +64,8 @@ public:
 
     // Dumps. Each holds the dump lock from start to end, never changes the ring or the tables,
     // and returns 0 at once while there is no logger. A dump goes to a new file that then takes
-    // the name's place, so a failed dump leaves an earlier file of that name as it was.
+    // the name's place, so a failed dump leaves an earlier file of that name as it was, and a
+    // symbolic link at the name is replaced, never written through.
     //
     // The archive dump: a plain settings archive with the counters and reference times, the
     // name tables with their texts enciphered, and the ring as Base64. 120008, after the

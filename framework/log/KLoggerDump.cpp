@@ -100,8 +100,10 @@ int KLogger::WriteBinary(const std::string& fileName, const std::string& applica
 
 bool KLogger::WriteArchive(const std::string& fileName, const std::string& application, const std::string& build) const
 {
-    // A new document, never the earlier file's: the dump replaces that file whole or not at all.
+    // A new document, never the earlier file's: the dump replaces that file whole or not at all,
+    // and replaces a link at its name instead of writing through it.
     KArchiveXML archive(fileName, 0, false, std::string());
+    archive.SetLinkHandling(KArchiveFile::Links::Replace);
     if (archive.OpenNew() != 0)
         return false;
 
@@ -147,7 +149,7 @@ int KLogger::WriteFormatted(const std::string& fileName, const std::string& appl
     out << "Application" << application << '\n' << "Build" << build << '\n';
     const int result = WriteEventList(out);
     std::string reason;
-    if (!KArchiveFile::Replace(fileName, out.str(), reason)) {
+    if (!KArchiveFile::Replace(fileName, out.str(), reason, KArchiveFile::Links::Replace)) {
         SetRootError(kCannotWrite);
         return kCannotWrite;
     }

@@ -2,6 +2,7 @@
 
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
+#include "util/KFileReplacement.h"
 #include "util/KPathList.h"
 #include "util/KPathStyle.h"
 
@@ -21,9 +22,6 @@ const KErrorRegistrar kErrors[] = {
     {1901, "KFileHandler::Rename() Error \n\t Renaming resource failed. (KFILEHANDLER_RENAME_RENAMEFAILED)", 1},
     {1902, "KFileHandler::DeleteFile() Error \n\t Removing the file failed. (KFILEHANDLER_DELETEFILE_REMOVEFAILED)", 1},
 };
-
-// The line-end conversions write here, beside the file, before it replaces the file.
-const char* const kConversionFile = "fhu2d.img";
 
 const KPathStyle& Style()
 {
@@ -470,14 +468,14 @@ bool KFileHandler::CopyOrMove(const std::string& source, const std::string& dest
             return false;
     }
 
+    // The old destination is not removed first: the copy or move takes its place in one step,
+    // so one that fails leaves it whole.
     if (FileExists(target)) {
         // Replacing a file by itself would only destroy it.
         if (SameFile(source, target))
             return false;
         if (onlyIfNewer && GetModificationTime(target) >= GetModificationTime(source))
             return false;
-        if (move)
-            DeleteFile(target);
     }
 
     const bool done = move ? KFileSystem::MoveFile(source, target) : KFileSystem::CopyFile(source, target);
@@ -511,17 +509,17 @@ bool KFileHandler::ConvertLineEnds(const std::string& path, bool toCrLf)
     if (!KFileSystem::GetSpace(file, freeBytes, totalBytes) || freeBytes < needed)
         return false;
 
-    const std::string temporary = Style().Join(DirectoryPart(file), kConversionFile);
-    if (SameFile(file, temporary))
-        return false;
-
+    // The converted text is written as a new file beside this one, which takes its place (and
+    // keeps its permissions) only once it was written whole.
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
+    KFileReplacement replacement(file);
+    std::string reason;
+    if (!in || !replacement.Begin(reason))
         return false;
 
+    std::string out;
+    const std::size_t chunk = 64 * 1024;
+    out.reserve(chunk + 2);
     std::istreambuf_iterator<char> it(in);
     const std::istreambuf_iterator<char> end;
     bool afterCr = false;
@@ -531,31 +529,29 @@ bool KFileHandler::ConvertLineEnds(const std::string& path, bool toCrLf)
         ++bytesRead;
         if (!toCrLf) {
             if (c == '\r') {
-                out.put('\n');
+                out += '\n';
                 if (it != end && *it == '\n') {
                     ++it;
                     ++bytesRead;
                 }
             } else {
-                out.put(c);
+                out += c;
             }
         } else {
             if (c == '\n' && !afterCr)
-                out.put('\r');
-            out.put(c);
+                out += '\r';
+            out += c;
             afterCr = c == '\r';
         }
+        if (out.size() >= chunk) {
+            if (!replacement.Write(out.data(), out.size(), reason))
+                return false;
+            out.clear();
+        }
     }
-    const bool readWhole = bytesRead == size;
-    out.close();
+    // Closed before the new file takes its place: Windows moves nothing over an open file.
     in.close();
-
-    // The file is replaced only by a copy that reached the disk whole.
-    if (!readWhole || !out || !KFileSystem::SyncFile(temporary) || !KFileSystem::Rename(temporary, file)) {
-        KFileSystem::Remove(temporary);
-        return false;
-    }
-    return true;
+    return bytesRead == size && replacement.Write(out.data(), out.size(), reason) && replacement.Commit(reason);
 }
 
 bool KFileHandler::MakeNumberedName(std::string& path, int digits, int lowest)

@@ -88,14 +88,16 @@ public:
     bool DeleteDirectory(const std::string& path);
     bool Delete(const std::string& path);
 
-    // The source file to the destination (a directory takes the source's name), replacing it;
-    // with onlyIfNewer, false without copying unless the destination is older. The result is
-    // that of the copy or move itself.
+    // The source file to the destination (a directory takes the source's name), replacing it
+    // in one step: one that fails (a full disk among the causes) leaves the old destination,
+    // and a move's source, as they were. With onlyIfNewer, false without copying unless the
+    // destination is older. The result is that of the copy or move itself.
     bool Copy(const std::string& source, const std::string& destination, bool onlyIfNewer);
     bool Move(const std::string& source, const std::string& destination, bool onlyIfNewer);
 
     // Rewrites a text file with LF or CR LF line ends. A lone CR counts as a line end too. The
-    // file is replaced only by a copy that was written whole.
+    // file is replaced only by a copy that was written whole, under a name of its own beside it,
+    // and keeps its permissions; nothing else in its directory is touched.
     bool ConvertToLfLineEnds(const std::string& path);
     bool ConvertToCrLfLineEnds(const std::string& path);
 

@@ -52,21 +52,27 @@ public:
     // Removes a directory and everything below it; links are removed, never followed.
     static bool RemoveTree(const std::string& path);
 
-    // Writes the source's bytes into the destination, which is created or truncated, and
-    // flushes them to the disk. Fails, touching nothing, when both name the same file.
+    // Puts a copy of the source's bytes, flushed to the disk, in the destination's place in one
+    // step (KFileReplacement): a copy that fails, a full disk among the causes, leaves the
+    // destination as it was. A link at the destination is followed, as a copy command does; a
+    // new file takes the source's permissions. Fails, touching nothing, when both name the same
+    // file.
     static bool CopyFile(const std::string& source, const std::string& destination);
 
-    // Moves a file; across file systems by copying it and removing the source.
+    // Moves a file in one step, replacing what stands at the destination; across file systems
+    // the copy takes the destination's place whole before the source is removed, so a move that
+    // fails leaves both as they were.
     static bool MoveFile(const std::string& source, const std::string& destination);
-
-    // Flushes the file's written bytes to the disk.
-    static bool SyncFile(const std::string& path);
 
     // Makes a file readable and runnable by everybody and writable by its owner.
     static bool MakeRunnable(const std::string& path);
 
     // Writes every buffered change of every file system to the disk.
     static void SyncAll();
+
+    // The system's text for the number of a failed file call (errno here, GetLastError's
+    // number on Windows).
+    static std::string ErrorText(int error);
 
     // Free and total bytes of the file system that holds the path.
     static bool GetSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes);

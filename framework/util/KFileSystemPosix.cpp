@@ -1,11 +1,12 @@
 #include "util/KFileSystem.h"
 
-#include "util/KFileDescriptor.h"
+#include "util/KFileReplacement.h"
 #include "util/KPathStyle.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -28,6 +29,15 @@ void FillStatus(const struct stat& st, KFileSystem::Status& status)
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return std::remove(path) == 0 ? 0 : -1;
+}
+
+// The source's bytes as the new file at the destination, with the permissions given.
+bool CopyInto(const std::string& source, const std::string& destination, mode_t permissions)
+{
+    KFileReplacement copy(destination);
+    copy.SetPermissions(permissions);
+    std::string reason;
+    return copy.Begin(reason) && copy.WriteFileContents(source, reason) && copy.Commit(reason);
 }
 
 }
@@ -122,56 +132,27 @@ bool KFileSystem::RemoveTree(const std::string& path)
 
 bool KFileSystem::CopyFile(const std::string& source, const std::string& destination)
 {
-    KFileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat sourceStatus;
-    if (in.Get() < 0 || ::fstat(in.Get(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
+    if (::stat(source.c_str(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
         return false;
-
-    const mode_t mode = sourceStatus.st_mode & 0777;
-    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
-    if (fd < 0 && errno == EACCES && ::unlink(destination.c_str()) == 0) {
-        // A destination we may not write is replaced, as a forced copy does.
-        fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
-    }
-    KFileDescriptor out(fd);
+    // Replacing a file by a copy of itself gains nothing; its other names would lose it.
     struct stat destinationStatus;
-    if (out.Get() < 0 || ::fstat(out.Get(), &destinationStatus) != 0)
+    if (::stat(destination.c_str(), &destinationStatus) == 0 && destinationStatus.st_dev == sourceStatus.st_dev
+        && destinationStatus.st_ino == sourceStatus.st_ino)
         return false;
-    // Truncating a file onto itself would destroy it.
-    if (destinationStatus.st_dev == sourceStatus.st_dev && destinationStatus.st_ino == sourceStatus.st_ino)
-        return false;
-    if (::ftruncate(out.Get(), 0) != 0)
-        return false;
-
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (!out.WriteAll(buffer.data(), static_cast<std::size_t>(got)))
-            return false;
-    }
-    return ::fsync(out.Get()) == 0 && out.Close();
+    const std::string real = GetRealPath(destination);
+    return CopyInto(source, real.empty() ? destination : real, sourceStatus.st_mode & 07777);
 }
 
 bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)
 {
     if (std::rename(source.c_str(), destination.c_str()) == 0)
         return true;
-    if (errno != EXDEV)
+    struct stat sourceStatus;
+    if (errno != EXDEV || ::stat(source.c_str(), &sourceStatus) != 0)
         return false;
-    return CopyFile(source, destination) && ::unlink(source.c_str()) == 0;
-}
-
-bool KFileSystem::SyncFile(const std::string& path)
-{
-    KFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
+    // Across file systems the destination entry is replaced, as the rename would have.
+    return CopyInto(source, destination, sourceStatus.st_mode & 07777) && ::unlink(source.c_str()) == 0;
 }
 
 bool KFileSystem::MakeRunnable(const std::string& path)
@@ -182,6 +163,11 @@ bool KFileSystem::MakeRunnable(const std::string& path)
 void KFileSystem::SyncAll()
 {
     ::sync();
+}
+
+std::string KFileSystem::ErrorText(int error)
+{
+    return std::strerror(error);
 }
 
 bool KFileSystem::GetSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes)

@@ -3,6 +3,7 @@
 
 #include "util/KFileSystem.h"
 
+#include "util/KFileReplacement.h"
 #include "util/KPathStyle.h"
 #include "util/KWindowsHandle.h"
 
@@ -69,6 +70,16 @@ std::string SpaceDirectory(const std::string& path)
         return path;
     std::string parent;
     return KPathStyle::Windows().GetParentPath(path, parent) ? parent : std::string(".");
+}
+
+// The source's bytes as the new file at the destination, read-only as the source is.
+bool CopyInto(const std::string& source, const std::string& destination)
+{
+    KFileReplacement copy(destination);
+    const DWORD attributes = Attributes(source);
+    copy.SetPermissions(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666);
+    std::string reason;
+    return copy.Begin(reason) && copy.WriteFileContents(source, reason) && copy.Commit(reason);
 }
 
 struct SearchState {
@@ -210,28 +221,23 @@ bool KFileSystem::CopyFile(const std::string& source, const std::string& destina
     Status sourceStatus;
     if (!GetStatus(source, sourceStatus) || sourceStatus.isDirectory)
         return false;
-    // Copying a file onto itself would destroy it.
+    // Replacing a file by a copy of itself gains nothing; its other names would lose it.
     Status destinationStatus;
     if (GetStatus(destination, destinationStatus) && destinationStatus.device == sourceStatus.device
         && destinationStatus.inode == sourceStatus.inode)
         return false;
-    // A destination we may not write is replaced, as a forced copy does.
-    MakeWritable(destination);
-    if (!CopyFileA(source.c_str(), destination.c_str(), FALSE))
-        return false;
-    return SyncFile(destination);
+    const std::string real = GetRealPath(destination);
+    return CopyInto(source, real.empty() ? destination : real);
 }
 
 bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)
 {
-    return MoveFileExA(source.c_str(), destination.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool KFileSystem::SyncFile(const std::string& path)
-{
-    KWindowsHandle handle(OpenExisting(path, GENERIC_WRITE));
-    return handle.IsOpen() && FlushFileBuffers(handle.Get()) != 0;
+    // Without MOVEFILE_COPY_ALLOWED, which would copy onto the destination where it stands.
+    if (MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
+        return false;
+    return CopyInto(source, destination) && RemoveEntry(source);
 }
 
 bool KFileSystem::MakeRunnable(const std::string& path)
@@ -243,6 +249,19 @@ bool KFileSystem::MakeRunnable(const std::string& path)
 void KFileSystem::SyncAll()
 {
     // Every copy and move has written its own file through already.
+}
+
+std::string KFileSystem::ErrorText(int error)
+{
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
 }
 
 bool KFileSystem::GetSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes)

@@ -5,9 +5,11 @@
 
 // Writes the event-log dump to a path that a peer chose (the PC's dumpLog names the directory).
 // Writing there is the point, so the directory is taken as given; what is never done is to
-// write through what already stands at the path: the dump is made in a private directory
-// beside it and renamed into place, and an existing entry of that name is replaced only when it
-// is a regular file (never followed as a symbolic link, never a directory or device).
+// write anywhere else or through what already stands at the path. A path that holds a NUL byte
+// is refused before any file call (the system would end the name there: "passwd\0Sondrix.log"
+// is passwd). The dump is written beside the path under a name of its own and renamed into
+// place (KLogger::WriteBinary), and an existing entry of that name is replaced only when it is
+// a regular file: never a symbolic link, a directory or a device.
 class KLogDumpFile {
 public:
     // The archive dump of the event log (KLogger::WriteBinary) at the path; false with a short

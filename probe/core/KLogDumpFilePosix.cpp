@@ -1,14 +1,11 @@
 #include "probe/core/KLogDumpFile.h"
 
 #include "log/KLogger.h"
+#include "util/KPathText.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -34,45 +31,24 @@ bool MayReplace(const std::string& path, std::string& reason)
 bool KLogDumpFile::Write(const std::string& path, const std::string& application, const std::string& build,
                          std::string& reason)
 {
+    if (!KPathText::IsWhole(path, reason))
+        return false;
     const std::string::size_type slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
+    if (path.empty() || slash == path.size() - 1) {
         reason = "no file name";
         return false;
     }
     if (!MayReplace(path, reason))
         return false;
-
-    // A directory only this process can enter, on the same file system as the target, so that
-    // nobody can put anything in the way of the file while it is written and the rename cannot
-    // cross file systems.
-    std::string pattern = directory + "/.Sondrix-dump-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        reason = std::strerror(errno);
+    if (!KLogger::GetInstance()) {
+        reason = "there is no event log to dump";
         return false;
     }
-    const std::string privateDirectory(buffer.data());
-    const std::string written = privateDirectory + "/" + name;
-
-    bool ok = KLogger::WriteBinary(written, application, build) == 0;
-    if (!ok)
+    // The dump's new file takes the path's place in one step: a link put there meanwhile is
+    // replaced, not written through.
+    if (KLogger::WriteBinary(path, application, build) != 0) {
         reason = "the dump could not be written";
-    if (ok && ::access(written.c_str(), F_OK) != 0) {
-        reason = "there is no event log to dump";
-        ok = false;
+        return false;
     }
-    // Checked again just before the rename, which itself replaces a directory entry and never
-    // writes through it.
-    if (ok && !MayReplace(path, reason))
-        ok = false;
-    if (ok && std::rename(written.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    ::unlink(written.c_str());
-    ::rmdir(privateDirectory.c_str());
-    return ok;
+    return true;
 }

@@ -17,6 +17,7 @@
 #include "probe/core/KLogDumpFile.h"
 #include "probe/core/KSondrixBuild.h"
 #include "probe/core/KSystemInfoProbe.h"
+#include "util/KPathText.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -202,7 +203,8 @@ int KSondrixConnectionToCorvel::DumpLog(const std::string& directory)
     const std::string path = directory + kDumpFileName;
     std::string reason;
     if (!KLogDumpFile::Write(path, KSondrixBuild::kApplicationName, KSondrixBuild::Text(), reason))
-        return K_ROOT_ERROR_DETAILS(kErrorDumpLog, "$file=\"" + path + "\" $reason=\"" + reason + "\"");
+        return K_ROOT_ERROR_DETAILS(kErrorDumpLog,
+                                    "$file=\"" + KPathText::Printable(path) + "\" $reason=\"" + reason + "\"");
     processEnd_(0);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "error/KErrorHandler.h"
 #include "error_codes.h"
 #include "nested_document.h"
+#include "util/KFileReplacement.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,46 @@ TEST_F(ArchiveFile, NoFileName)
     EXPECT_EQ(archive.Open(false), 1124);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1124});
     EXPECT_EQ(archive.Close(), 0);
+}
+
+// A file name that holds a NUL byte names no file: every file call would take it only up to
+// the NUL, so the archive refuses it before any, and the file of the shorter name stays as it
+// was (a missing one is not made).
+TEST_F(ArchiveFile, ANameThatHoldsANulByteNamesNoFile)
+{
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        std::string name;
+        bool readOnly;
+        bool anew;  // OpenNew, which looks at no file: only the save can refuse the name
+    };
+    const Case cases[] = {
+        {"read", path + nul + ".bak", true, false},
+        {"written", path + nul + ".bak", false, false},
+        {"written anew", path + nul + ".bak", false, true},
+        {"a missing file written", dir + "/new.xml" + nul, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearErrors();
+        KArchiveXML archive(c.name, 0, false, "");
+        if (c.anew) {
+            EXPECT_EQ(archive.OpenNew(), 0);
+        } else {
+            EXPECT_EQ(archive.Open(c.readOnly), 1121);
+            const std::string root = KErrorHandler::GetInstance()->GetRootErrorText();
+            EXPECT_NE(root.find("NUL byte"), std::string::npos) << root;
+            EXPECT_EQ(root.find(nul), std::string::npos);
+        }
+        if (!c.readOnly) {
+            archive.WriteObject("v", 2);
+            EXPECT_EQ(archive.Close(), c.anew ? 1120 : 0);
+        }
+        EXPECT_EQ(ReadFile(path), Document("<v>1</v>\r\n"));
+        EXPECT_EQ(Entries(), std::vector<std::string> {"settings.xml"});
+    }
 }
 
 TEST_F(ArchiveFile, OpenNewWritesOnlyAtCloseAndReplacesWhatWasThere)
@@ -564,7 +605,7 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
 {
     WriteFile(path, Document("<v>1</v>\r\n"));
     const std::string name = "settings.xml";
-    const int64_t age = KArchiveFile::kLeftoverAgeSeconds;
+    const int64_t age = KFileReplacement::kLeftoverAgeSeconds;
     const auto save = [this](int value) {
         ClearErrors();
         KArchiveXML archive(path, 0, false, "");

@@ -5,6 +5,7 @@
 #include "archive/KArchiveFile.h"
 #include "archive_fixture.h"
 #include "framework/util/temp_dir.h"
+#include "util/KFileReplacement.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST_F(ArchiveFileWindows, ASaveRemovesWhatSavesLeftBehindWhenTheirProcessEnded)
         if (entry != young) {
             const std::filesystem::path file = dir_.Path() + "\\" + entry;
             std::filesystem::last_write_time(file, std::filesystem::last_write_time(file)
-                                                       - std::chrono::seconds(KArchiveFile::kLeftoverAgeSeconds));
+                                                       - std::chrono::seconds(KFileReplacement::kLeftoverAgeSeconds));
         }
     }
 

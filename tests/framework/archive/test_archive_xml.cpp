@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -212,6 +213,47 @@ TEST_F(ArchiveXml, TagNameRule)
     fresh.WriteObject("no good", 1);
     fresh.WriteObject("", 1);
     EXPECT_EQ(fresh.GetContents(), Document("<INT ref=\"1\">1</INT>\r\n"));
+}
+
+// An XML document cannot hold a NUL byte: a text that holds one is refused with an error that
+// says so, never stored cut short at it. A compound value fails with its own code on top, and
+// the document holds nothing of the refused text.
+TEST_F(ArchiveXml, ATextThatHoldsANulByteIsRefused)
+{
+    const std::string cut = std::string("kept\0lost", 9);
+    const std::string texts[] = {"a", cut};
+    struct Case {
+        const char* what;
+        std::function<int(KArchiveXML&)> write;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"a named text", [&](KArchiveXML& a) { return a.WriteObject("Name", cut); }, {1150}},
+        {"an anonymous text", [&](KArchiveXML& a) { return a.WriteObject("", cut); }, {1150}},
+        {"a text in an array", [&](KArchiveXML& a) { return a.WriteObject("Names", texts, 2); }, {1150, 1116}},
+        {"a text in a container", [&](KArchiveXML& a) { return a.WriteContainer("Map", {{1, "a"}, {2, cut}}); },
+         {1150, 1127}},
+        {"a text in a matrix", [&](KArchiveXML& a) { return a.WriteObject("Rows", texts, 1, 2); },
+         {1150, 1118, 1118}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(archive.SetContents(Document("<Name>old</Name>\r\n"), false), 0);
+        ClearErrors();
+        EXPECT_EQ(c.write(archive), c.codes.back());
+        EXPECT_EQ(ErrorCodes(), c.codes);
+        EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorText(),
+                  "KArchiveXML::WriteObject() Error \n\t The text holds a NUL byte, which an XML document cannot "
+                  "hold. (KARCHIVEXML_WRITEOBJECT_NULBYTE)");
+        const std::string contents = archive.GetContents();
+        EXPECT_NE(contents.find("<Name>old</Name>"), std::string::npos) << contents;
+        EXPECT_EQ(contents.find("kept"), std::string::npos) << contents;
+    }
+    // A refused anonymous text does not count: the next anonymous value is number 1.
+    ASSERT_EQ(archive.SetContents("", false), 0);
+    archive.WriteObject("", cut);
+    archive.WriteObject("", 1);
+    EXPECT_EQ(archive.GetContents(), Document("<INT ref=\"1\">1</INT>\r\n"));
 }
 
 TEST_F(ArchiveXml, ReadOnlyRefusesEveryWriteFirst)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -293,6 +294,38 @@ TEST(XmlDocumentText, ANulReferenceIsRefusedOnlyWhereItWouldBeACharacter)
     EXPECT_EQ(doc.GetChildData(), "&#0;");
     ASSERT_TRUE(doc.FindChildElem("c"));
     EXPECT_EQ(doc.GetChildData(), "0\n");
+}
+
+// No XML document can hold a NUL byte, and the text of a node ends at one: a name or a value
+// that holds one is refused whole, and the document stays as it was.
+TEST(XmlDocumentText, ANulByteIsRefusedInEveryNameAndValue)
+{
+    const std::string nul = std::string("x\0y", 3);
+    struct Case {
+        const char* what;
+        std::function<bool(KXmlDocument&)> change;
+    };
+    const Case cases[] = {
+        {"an added child's text", [&](KXmlDocument& doc) { return doc.AddChildElem("n", nul); }},
+        {"an added child's tag", [&](KXmlDocument& doc) { return doc.AddChildElem(nul, "v"); }},
+        {"a replacing child's text", [&](KXmlDocument& doc) { return doc.ReplaceChildElem("a", nul); }},
+        {"a replacing child's tag", [&](KXmlDocument& doc) { return doc.ReplaceChildElem(nul); }},
+        {"an element's data", [&](KXmlDocument& doc) { return doc.SetData(nul); }},
+        {"an attribute's value", [&](KXmlDocument& doc) { return doc.SetChildAttrib("type", nul); }},
+        {"an attribute's name", [&](KXmlDocument& doc) { return doc.SetChildAttrib(nul, "T"); }},
+        {"a sibling's tag", [&](KXmlDocument& doc) { return doc.AddElem(nul); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KXmlDocument doc;
+        Sample(doc);
+        ASSERT_TRUE(doc.FindChildElem("b"));
+        ASSERT_TRUE(doc.IntoElem());
+        ASSERT_TRUE(doc.FindChildElem("c"));
+        const std::string before = doc.GetDoc();
+        EXPECT_FALSE(c.change(doc));
+        EXPECT_EQ(doc.GetDoc(), before);
+    }
 }
 
 TEST(XmlDocumentText, NestingIsLimitedOnReading)

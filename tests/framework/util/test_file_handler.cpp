@@ -9,7 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -139,6 +145,16 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+// The names in the directory, sorted.
+Strings Entries(const std::string& directory)
+{
+    Strings names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -396,15 +412,135 @@ TEST_F(FileHandlerTest, LineEndConversions)
         dir_.Write("text; with blank.txt", c.in);
         EXPECT_TRUE(handler_.ConvertToCrLfLineEnds("text; with blank.txt"));
         EXPECT_EQ(ReadFileBytes(file), c.crlf);
-        EXPECT_FALSE(PathExists(dir_ / "fhu2d.img"));
+        EXPECT_EQ(Entries(dir_.Path()), Strings {"text; with blank.txt"});
     }
     EXPECT_FALSE(handler_.ConvertToLfLineEnds("missing"));
+}
 
-    // When the replacement cannot be written, the file stays as it was.
-    dir_.MakeDir("fhu2d.img");
-    const std::string file = dir_.Write("kept.txt", "a\r\nb");
-    EXPECT_FALSE(handler_.ConvertToLfLineEnds(file));
-    EXPECT_EQ(ReadFileBytes(file), "a\r\nb");
+// A conversion writes its new file under a name of its own beside the file and renames it into
+// place: whatever else stands in the directory stays as it was, a link there is never written
+// through, and the file keeps its permissions.
+TEST_F(FileHandlerTest, LineEndConversionsTouchNothingButTheFile)
+{
+    TempDir outside;
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a file of the conversions' old work name",
+         [&] { dir_.Write("fhu2d.img", "somebody's image"); },
+         [&] { EXPECT_EQ(ReadFileBytes(dir_ / "fhu2d.img"), "somebody's image"); }},
+        {"a link at that name",
+         [&] { ASSERT_EQ(::symlink(outside.Write("victim", "keep me").c_str(), (dir_ / "fhu2d.img").c_str()), 0); },
+         [&] {
+             EXPECT_EQ(ReadFileBytes(outside / "victim"), "keep me");
+             struct stat status;
+             ASSERT_EQ(::lstat((dir_ / "fhu2d.img").c_str(), &status), 0);
+             EXPECT_TRUE(S_ISLNK(status.st_mode));
+         }},
+        {"a file only its owner may read", [&] { ::chmod((dir_ / "notes.txt").c_str(), 0600); },
+         [&] { EXPECT_EQ(Mode(dir_ / "notes.txt"), 0600u); }},
+    };
+    const std::pair<bool (KFileHandler::*)(const std::string&), std::string> conversions[] = {
+        {&KFileHandler::ConvertToLfLineEnds, "a\nb\n"}, {&KFileHandler::ConvertToCrLfLineEnds, "a\r\nb\r\n"}};
+    for (const Case& c : cases) {
+        for (const auto& conversion : conversions) {
+            SCOPED_TRACE(testing::Message() << c.what << ", to " << conversion.second.size() << " bytes");
+            std::filesystem::remove(dir_ / "fhu2d.img");
+            dir_.Write("notes.txt", "a\r\nb\n");
+            c.prepare();
+            const Strings before = Entries(dir_.Path());
+            EXPECT_TRUE((handler_.*conversion.first)("notes.txt"));
+            EXPECT_EQ(ReadFileBytes(dir_ / "notes.txt"), conversion.second);
+            struct stat status;
+            ASSERT_EQ(::lstat((dir_ / "notes.txt").c_str(), &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            c.check();
+            EXPECT_EQ(Entries(dir_.Path()), before);
+        }
+    }
+}
+
+// A file system of 64 KiB of its own: a tmpfs mounted on a directory of the test in a private
+// mount namespace of the test process, which nothing outside it sees. A write that does not fit
+// fails as on a full disk. Needs root, as the test network does.
+class FileHandlerOnAFullDisk : public FileHandlerTest {
+protected:
+    void SetUp() override
+    {
+        FileHandlerTest::SetUp();
+        small_ = dir_.MakeDir("small");
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "a private mount namespace needs root: " << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        if (mounted_) {
+            EXPECT_EQ(::umount(small_.c_str()), 0) << std::strerror(errno);
+        }
+        FileHandlerTest::TearDown();
+    }
+
+    std::string small_;
+    bool mounted_ = false;
+};
+
+// A file's bytes in a failure message: a long one cut short, with its size.
+std::string Shown(const std::string& bytes)
+{
+    return bytes.size() <= 40 ? bytes : bytes.substr(0, 20) + "... (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+// A copy or move that runs out of room leaves the old destination whole, the source where it
+// was and nothing of its own beside them.
+TEST_F(FileHandlerOnAFullDisk, ACopyOrMoveThatDoesNotFitChangesNothing)
+{
+    const std::string big(100 * 1024, 'x');
+    const std::string source = dir_.Write("source.bin", big);
+    struct Case {
+        const char* what;
+        bool move;
+        std::string destination;
+    };
+    const Case cases[] = {
+        {"a copy", false, small_ + "/dest.bin"},
+        {"a move", true, small_ + "/dest.bin"},
+        {"a copy into the directory", false, small_},
+        {"a move into the directory", true, small_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old = c.destination == small_ ? small_ + "/source.bin" : c.destination;
+        std::filesystem::remove(small_ + "/dest.bin");
+        std::filesystem::remove(small_ + "/source.bin");
+        { std::ofstream(old, std::ios::binary) << "the old destination"; }
+        const bool done = c.move ? handler_.Move(source, c.destination, false) : handler_.Copy(source, c.destination, false);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(Shown(ReadFileBytes(old)), "the old destination");
+        EXPECT_EQ(ReadFileBytes(source).size(), big.size());
+        EXPECT_EQ(Entries(small_), Strings {old.substr(small_.size() + 1)});
+    }
+
+    // What fits goes across: a move copies, then removes its source.
+    std::filesystem::remove(small_ + "/source.bin");
+    dir_.Write("source.bin", "small");
+    EXPECT_TRUE(handler_.Copy(source, small_ + "/dest.bin", false));
+    EXPECT_EQ(ReadFileBytes(small_ + "/dest.bin"), "small");
+    EXPECT_TRUE(handler_.Move(source, small_ + "/moved.bin", false));
+    EXPECT_EQ(ReadFileBytes(small_ + "/moved.bin"), "small");
+    EXPECT_FALSE(PathExists(source));
+    EXPECT_EQ(Mode(small_ + "/moved.bin"), 0755u);
+
+    // A conversion that does not fit leaves the file as it was.
+    const std::string lines(24 * 1024, '\n');
+    { std::ofstream(small_ + "/lines.txt", std::ios::binary) << lines; }
+    EXPECT_FALSE(handler_.ConvertToCrLfLineEnds(small_ + "/lines.txt"));
+    EXPECT_EQ(ReadFileBytes(small_ + "/lines.txt"), lines);
+    EXPECT_EQ(Entries(small_), (Strings {"dest.bin", "lines.txt", "moved.bin"}));
 }
 
 TEST_F(FileHandlerTest, NumberedNames)

@@ -1,6 +1,6 @@
 // The file handler's Windows form: paths with drives and backslashes, names matched without
-// regard to case, directory searches through FindFirstFile, copies through CopyFile, moves and
-// renames that replace what is there.
+// regard to case, directory searches through FindFirstFile, copies, moves, renames and
+// conversions that replace what is there.
 
 #include "error/KErrorHandler.h"
 #include "framework/util/temp_dir.h"
@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,28 @@ TEST_F(FileHandlerWindows, MoveAndRenameReplaceWhatIsThere)
     EXPECT_EQ(ReadFileBytes(At("b.txt")), "third");
     EXPECT_EQ(files_.Rename(At("c.txt"), At("d.txt")), 1901);
     EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 1901);
+}
+
+// A conversion writes a new file of its own beside the file and moves it into place: another
+// file of the directory, whatever its name, stays as it was.
+TEST_F(FileHandlerWindows, LineEndConversionsTouchNothingButTheFile)
+{
+    dir_.Write("fhu2d.img", "somebody's image");
+    dir_.Write("notes.txt", "a\r\nb\r\n");
+    EXPECT_TRUE(files_.ConvertToLfLineEnds(At("notes.txt")));
+    EXPECT_EQ(ReadFileBytes(At("notes.txt")), "a\nb\n");
+    // A read-only file stays read-only.
+    MakeReadOnly(At("notes.txt"));
+    EXPECT_TRUE(files_.ConvertToCrLfLineEnds(At("notes.txt")));
+    EXPECT_EQ(ReadFileBytes(At("notes.txt")), "a\r\nb\r\n");
+    EXPECT_NE(GetFileAttributesA(At("notes.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesA(At("notes.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(At("fhu2d.img")), "somebody's image");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fhu2d.img", "notes.txt"}));
 }
 
 TEST_F(FileHandlerWindows, DirectoriesAreMadeAndRemovedWhole)

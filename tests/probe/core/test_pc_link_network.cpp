@@ -750,23 +750,59 @@ TEST_F(LinkNetwork, AConnectedStepTakesOnlyItsShareOfWhatThePCSends)
     EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
 }
 
+// The PC's dumpLog as the PC sends it: the body's text (a 16-bit length and its bytes) in hex.
+std::string DumpLogBody(const std::string& directory)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string bytes;
+    bytes += static_cast<char>(directory.size() & 0xFF);
+    bytes += static_cast<char>(directory.size() >> 8);
+    bytes += directory;
+    std::string hex;
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return hex;
+}
+
 TEST_F(LinkNetwork, ThePCsDumpOrder)
 {
     TempDir dir;
     const std::string victim = dir.Write("victim", "keep me");
     const std::string linked = dir.MakeDir("linked");
     ASSERT_EQ(symlink(victim.c_str(), (linked + "/Sondrix.log").c_str()), 0);
+    const std::string passwd = dir.Write("passwd", "root:x:0:0:root:/root:/bin");
     Start({}, {});
     ASSERT_TRUE(RunUntilConnected());
 
-    // A place the link may not write to is refused, reported to the PC, and the link stays.
-    pc->Send("send dumpLog " + linked + "/");
-    Line line;
-    ASSERT_TRUE(RunUntilLine(*pc, "error", line));
-    EXPECT_NE(line.text.find("codes=42418:44201:42411:17004:17000:42709:42707"), std::string::npos) << line.text;
-    EXPECT_EQ(ReadFileBytes(victim), "keep me");
-    EXPECT_TRUE(endStatus.empty());
-    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    // A place the link may not write to is refused, reported to the PC, and the link stays; so
+    // is a directory text that holds a NUL byte, which the file system would take for the end
+    // of the name: "passwd\0" + "Sondrix.log" would name the file passwd.
+    struct Refused {
+        const char* what;
+        std::string directory;
+        std::string kept;
+        std::string keeps;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"a link at the name", linked + "/", victim, "keep me", "symbolic link"},
+        {"a NUL after a file's name", passwd + std::string(1, '\0'), passwd, "root:x:0:0:root:/root:/bin", "NUL byte"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        pc->Send("send raw 442 0 " + DumpLogBody(r.directory));
+        Line line;
+        ASSERT_TRUE(RunUntil([&] { return pc->WaitForLine("error", line, 0) || !endStatus.empty(); }));
+        const std::string kept = ReadFileBytes(r.kept);
+        EXPECT_TRUE(kept == r.keeps) << kept.size() << " bytes: " << kept.substr(0, 40);
+        ASSERT_TRUE(endStatus.empty());
+        EXPECT_NE(line.text.find("codes=42418:44201:42411:17004:17000:42709:42707"), std::string::npos) << line.text;
+        EXPECT_NE(line.text.find(r.says), std::string::npos) << line.text;
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    }
+    EXPECT_FALSE(PathExists(dir / "Sondrix.log"));
 
     pc->Send("send dumpLog " + dir.Path() + "/");
     ASSERT_TRUE(RunUntil([&] { return !endStatus.empty(); }));

@@ -465,6 +465,45 @@ TEST_F(SondrixSignals, SigintOnTheSecondVrxPortDumpsUnderItsName)
     EXPECT_TRUE(Exists(work_ / "SondrixVRX2.log"));
 }
 
+// The files the process writes at fixed names in its working directory take the place of what
+// stands there: a symbolic link is replaced itself, and the file it names stays as it was.
+TEST_F(SondrixSignals, TheDumpAndTheExportReplaceALinkAtTheirNameAndNeverWriteThroughIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string written;  // what the file holds, at its start
+    };
+    const Case cases[] = {
+        {"SondrixNMB.log",
+         [this] {
+             StartSondrix({"0"});
+             AwaitHandlers();
+             sondrix_->Signal(SIGINT);
+         },
+         "<KArchiveXML"},
+        {"SondrixErrorCodes.lmx", [this] { StartSondrix({"-d"}); }, ""},
+    };
+    TempDir elsewhere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string victim = elsewhere.Write(std::string(c.name) + ".target", "keep me");
+        const std::string name = work_ / c.name;
+        ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+        c.run();
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
+        const std::string kept = ReadFile(victim);
+        EXPECT_TRUE(kept == "keep me") << kept.size() << " bytes: " << kept.substr(0, 40);
+        struct stat status {};
+        ASSERT_EQ(lstat(name.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        const std::string written = ReadFile(name);
+        EXPECT_GT(written.size(), 1000u);
+        EXPECT_EQ(written.compare(0, c.written.size(), c.written), 0) << written.substr(0, 40);
+    }
+    EXPECT_EQ(Entries(elsewhere.Path()).size(), 2u);
+}
+
 TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
 {
     for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {

@@ -1,0 +1,80 @@
+#ifndef KFILEREPLACEMENT_H
+#define KFILEREPLACEMENT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The new content of a file, written beside it under a name of its own and renamed over it in
+// one step: a reader sees the old file or the new one, never a part of either, and a
+// replacement that fails at any point, or is never committed, leaves the old file as it was and
+// removes its own. The rename replaces the directory entry at the path: a symbolic link there is
+// replaced itself, and nothing is ever written through it (a caller that means the file a link
+// names resolves the link first).
+//
+//     KFileReplacement replacement(path);
+//     if (!replacement.Begin(reason) || !replacement.Write(data, size, reason) || !replacement.Commit(reason))
+//         ...  the file at path is as it was; reason says why
+//
+// This is the one way the framework replaces a file: the archive's saves, the event log's dumps,
+// the error-code export and the file handler's copies, moves and conversions go through it.
+class KFileReplacement {
+public:
+    // How long a new file of a replacement must have been left unwritten before a later one may
+    // take it for the remains of one whose process was killed.
+    static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
+
+    explicit KFileReplacement(const std::string& path);
+    // Removes the new file unless it was committed.
+    ~KFileReplacement();
+    KFileReplacement(const KFileReplacement&) = delete;
+    KFileReplacement& operator=(const KFileReplacement&) = delete;
+
+    // The permissions of the new file. Without them it takes those of the regular file that
+    // stands at the path (its owner too, where the process may set it), or, when none does,
+    // those of any new file. What Windows has of them is the read-only flag: set where the
+    // owner may not write.
+    void SetPermissions(uint32_t permissions);
+
+    // Creates the new file beside the path, after removing the new files that earlier
+    // replacements of the same path left behind when their process ended before it renamed
+    // them. A path that holds a NUL byte is refused before any file call.
+    bool Begin(std::string& reason);
+
+    bool Write(const char* data, std::size_t size, std::string& reason);
+
+    // Writes the whole of the source file.
+    bool WriteFileContents(const std::string& source, std::string& reason);
+
+    // Puts the new file in place once it is on the disk; false, with the old file as it was,
+    // when that cannot be done.
+    bool Commit(std::string& reason);
+
+    // Begin, Write and Commit in one.
+    static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
+
+private:
+    // The name a replacement writes its new file under: the file's name, ".tmp.", the process's
+    // identifier, "." and the number of the replacement within the process.
+    static std::string TemporaryName(const std::string& target);
+
+    // Removes the files beside the target whose names are of TemporaryName's form, whose
+    // process no longer runs and that nothing has written for kLeftoverAgeSeconds. The files of
+    // processes that run, this one among them, may be replacements under way and stay; so may
+    // young files of a process that is not seen here (one in another process namespace, or on
+    // another host that shares the folder), since a replacement writes its file only moments
+    // before renaming it.
+    static void RemoveLeftovers(const std::string& target);
+
+    // Closes and removes the new file while it is not committed.
+    void Discard();
+
+    std::string path_;
+    std::string temporary_;
+    // The new file's descriptor (a Windows handle there) while it is open, else -1.
+    intptr_t file_ = -1;
+    bool hasPermissions_ = false;
+    uint32_t permissions_ = 0;
+};
+
+#endif
