@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 K_IMPLEMENT_CLASS(KCycleDataBuffer, 128, KAnyObject)
 
@@ -24,6 +25,7 @@ const KErrorRegistrar kErrors[] = {
     {12806, "KCycleDataBuffer::Initialise(): Error. \n \t systemInfo call failed. (KCYCLEDATABUFFER_INITIALISE_SYSTEMINFO)", 1},
     {12807, "KCycleDataBuffer::NextBufferedCycle(): Error. \n \t No more buffered data cycles available. (KCYCLEDATABUFFER_NEXTBUFFEREDCYCLE_ENDOFBUFFER)", 1},
     {12808, "KCycleDataBuffer::Initialise(): Error. \n \t The encoded cycle size is 0 or larger than a batch. (KCYCLEDATABUFFER_INITIALISE_INVALIDENCODEDSIZE)", 1},
+    {12809, "KCycleDataBuffer::Fill(): Error. \n \t The batch's cycles are not of the size its controller's cycles are laid out in, or more than the buffer holds. \n \t (KCYCLEDATABUFFER_FILL_BATCHDOESNOTFIT)", 1},
 };
 
 }
@@ -59,22 +61,32 @@ void KCycleDataBuffer::Release()
     capacity_ = 0;
     slots_.clear();
     slots_.shrink_to_fit();
+    Empty();
+}
+
+void KCycleDataBuffer::Empty()
+{
     held_ = 0;
     position_ = -1;
     last_ = false;
 }
 
-void KCycleDataBuffer::Fill(const uint8_t* batch, uint32_t count, uint32_t size, bool last)
+int KCycleDataBuffer::Fill(const uint8_t* batch, uint32_t count, uint32_t size, bool last)
 {
+    // Cycles of another size cut in this buffer's size would decode the bytes of one cycle as
+    // parts of two.
+    if (encodedSize_ == 0 || size != encodedSize_ || count > capacity_ || (count > 0 && !batch)) {
+        Empty();
+        return K_ROOT_ERROR_DETAILS(kErrorBatchDoesNotFit,
+                                    std::to_string(count) + " cycles of " + std::to_string(size) + " bytes; controller "
+                                        + std::to_string(controller_) + " holds " + std::to_string(capacity_)
+                                        + " of " + std::to_string(encodedSize_));
+    }
     last_ = last;
     position_ = 0;
-    if (encodedSize_ == 0 || !batch) {
-        held_ = 0;
-        return;
-    }
-    const uint64_t bytes = std::min<uint64_t>(uint64_t {count} * size, slots_.size());
-    held_ = static_cast<uint32_t>(bytes / encodedSize_);
-    std::copy(batch, batch + std::size_t {held_} * encodedSize_, slots_.begin());
+    held_ = count;
+    std::copy(batch, batch + std::size_t {count} * size, slots_.begin());
+    return 0;
 }
 
 int KCycleDataBuffer::NextBufferedCycle()

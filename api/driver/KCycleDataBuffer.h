@@ -13,9 +13,10 @@ class KT850DriverProxy;
 // The buffered cycles of one controller, as the last batch brought them: slots of one encoded
 // cycle each, handed out in order by decoding them into the driver proxy's cycle objects.
 //
-// A buffer hands out only cycles its batch carried: none before the first batch, and of a
-// batch with fewer cycles (or a smaller cycle size) than it holds, only the cycles that came.
-// In the final batch an all-zero cycle marks the end of the data.
+// A buffer hands out only cycles its batch carried: none before the first batch or once it
+// was emptied, and of a batch with fewer cycles than it holds, only the cycles that came. A
+// batch whose cycles are not of the buffer's layout is refused whole, never sliced in the
+// buffer's own size. In the final batch an all-zero cycle marks the end of the data.
 class KCycleDataBuffer : public KAnyObject {
     K_DECLARE_CLASS(KCycleDataBuffer)
 
@@ -24,6 +25,7 @@ public:
     static constexpr int kErrorAllCyclesRead = 12805;
     static constexpr int kErrorEndOfBuffer = 12807;
     static constexpr int kErrorCycleTooLarge = 12808;
+    static constexpr int kErrorBatchDoesNotFit = 12809;
 
     // The cycles of a batch take at most this many bytes.
     static constexpr uint32_t kBatchBytes = 65513;
@@ -46,9 +48,12 @@ public:
     uint32_t GetCapacity() const { return capacity_; }
     int32_t GetPosition() const { return position_; }
 
-    // Takes a batch of count cycles of size bytes each: as many whole cycles of its own size
-    // as the batch's bytes and its slots hold.
-    void Fill(const uint8_t* batch, uint32_t count, uint32_t size, bool last);
+    // Takes a batch of count cycles of size bytes each; 0, or 12809 (root) for cycles of
+    // another size than the buffer's, or more than its slots hold: the buffer then holds none.
+    int Fill(const uint8_t* batch, uint32_t count, uint32_t size, bool last);
+
+    // Drops the batch it holds: nothing is handed out until the next Fill.
+    void Empty();
 
     // Decodes the next cycle into the proxy's objects; 0, or 12805 (root) when every cycle of
     // the batch was handed out or none came, 12807 (root) at the end mark of the final batch,

@@ -11,8 +11,10 @@
 #include "message/KMessageWriter.h"
 #include "net/KNetObjectEthernetTCP.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 
 K_IMPLEMENT_CLASS(KDriverObserverBufferedCycleData, 358, KAnyObject)
 
@@ -28,6 +30,8 @@ const KErrorRegistrar kErrors[] = {
     {35804, "KDriverObserverBufferedCycleData::NextBuffer(): Error. \n \t (KDRIVEROBSERVERBUFFEREDCYCLEDATA_GETNEXTBUFFER)", 0},
     {35805, "KDriverObserverBufferedCycleData::NextBufferedCycle(): Error. \n \t No more data cycles are available. \n \t (KDRIVEROBSERVERBUFFEREDCYCLEDATA_GETNEXTBUFFEREDCYCLE_ALLCYCLESRECEIVED)", 1},
     {35806, "KDriverObserverBufferedCycleData::Initialise(): Error. \n\t m_encodedSize returned by cycleDataBuffer object = 0. \n \t (KDRIVEROBSERVERBUFFEREDCYCLEDATA_INITIALISE_INVALIDENCODEDSIZE)", 1},
+    {35807, "KDriverObserverBufferedCycleData::GetNextBuffer(): Error. \n \t Batches of the last request have not come: none is asked for until they have. \n \t (KDRIVEROBSERVERBUFFEREDCYCLEDATA_GETNEXTBUFFER_BATCHESOWED)", 1},
+    {35808, "KDriverObserverBufferedCycleData::NextBufferedCycle(): Error. \n \t The driver reports other controllers than the buffered cycles are laid out for: initialise again. \n \t (KDRIVEROBSERVERBUFFEREDCYCLEDATA_NEXTBUFFEREDCYCLE_CONTROLLERSCHANGED)", 1},
 };
 
 }
@@ -42,7 +46,14 @@ int KDriverObserverBufferedCycleData::Initialise()
     area_.clear();
     area_.shrink_to_fit();
     capacity_ = 0;
-    batchIndex_ = -1;
+    ResetBufferIndex();
+    controllers_ = 0;
+    while (controllers_ < KT850DriverProxy::kMaximumControllers && proxy_) {
+        const KCycleDataBuffer* buffer = proxy_->GetCycleDataBuffer(controllers_);
+        if (!buffer || buffer->GetEncodedCycleSize() == 0)
+            break;
+        ++controllers_;
+    }
     encodedSize_ = proxy_ ? proxy_->GetMinimumEncodedCycleSize() : 0;
     if (encodedSize_ == 0)
         return K_ROOT_ERROR(kErrorInvalidEncodedSize);
@@ -52,31 +63,125 @@ int KDriverObserverBufferedCycleData::Initialise()
     return 0;
 }
 
+void KDriverObserverBufferedCycleData::ResetBufferIndex()
+{
+    batchIndex_ = -1;
+    keepOwed_ = false;
+}
+
+void KDriverObserverBufferedCycleData::ForgetOwedBatches()
+{
+    ResetBufferIndex();
+    owedBatches_ = 0;
+}
+
+int KDriverObserverBufferedCycleData::CheckControllers() const
+{
+    // A driver with fewer controllers would leave buffers with cycles of an earlier batch, one
+    // with more would send batches that no request takes.
+    const int32_t reported = proxy_->GetNumberOfControllers();
+    if (reported == controllers_)
+        return 0;
+    return K_ROOT_ERROR_DETAILS(kErrorControllersChanged, "the driver reports " + std::to_string(reported)
+                                                              + " controllers, the buffers are laid out for "
+                                                              + std::to_string(controllers_));
+}
+
 int KDriverObserverBufferedCycleData::GetNextBuffer()
 {
     if (!template_)
         throw std::logic_error("KDriverObserverBufferedCycleData::GetNextBuffer(): No message buffer");
-    KMessageDriverProxy2Driver_getBufferedCycleData request(proxy_->GetServerID());
-    if (request.GenerateEvent(proxy_) != 0)
-        return K_CASCADE_ERROR(kErrorGetNextBuffer);
+    const int laidOut = CheckControllers();
+    if (laidOut != 0)
+        return laidOut;
     KNetObjectEthernetTCP* data = proxy_->GetDataConnection();
     if (!data)
         return K_ROOT_ERROR(kErrorGetNextBuffer);
-    for (int i = 0; i < proxy_->GetNumberOfControllers() && i < KT850DriverProxy::kMaximumControllers; ++i) {
-        KMessage* received = template_.get();
-        const int result = data->Receive(received);
-        // A message of another class is taken off the connection; the template stays.
-        std::unique_ptr<KMessage> foreign(received != template_.get() ? received : nullptr);
-        if (result != 0)
-            return K_CASCADE_ERROR(kErrorGetNextBuffer);
-        if (received == nullptr)
-            return K_ROOT_ERROR(kErrorGetNextBuffer);
-        if (foreign)
-            return K_ROOT_ERROR(kErrorReceivedWrongCycleData);
-        if (proxy_->ReactToEvent(template_.get()) != 0)
-            return K_CASCADE_ERROR(kErrorGetNextBuffer);
+    bool asked = false;
+    for (;;) {
+        if (owedBatches_ == 0 && keepOwed_) {
+            keepOwed_ = false;
+            batchIndex_ = 0;
+            return 0;
+        }
+        int result = 0;
+        if (owedBatches_ > 0) {
+            result = TakeOwedBatch(*data, asked);
+        } else {
+            result = Request(*data);
+            asked = true;
+        }
+        if (result == 0)
+            continue;
+        // Past the bound a batch still owed could come after a later request went out, and be
+        // taken for one of its own: the connection is given up instead.
+        if (owedBatches_ > 0 && !data->IsConnectionLost()
+            && proxy_->GetClock().ElapsedSince(requestedAt_) >= kOwedBatchesMilliseconds) {
+            data->Close();
+            return K_ROOT_ERROR_DETAILS(kErrorBatchesOwed, std::to_string(owedBatches_) + " batches owed for "
+                                                               + std::to_string(kOwedBatchesMilliseconds)
+                                                               + " ms: the data connection is given up");
+        }
+        return result;
     }
-    batchIndex_ = 0;
+}
+
+int KDriverObserverBufferedCycleData::Request(KNetObjectEthernetTCP& data)
+{
+    std::vector<KMessage*> expected {template_.get()};
+    uint32_t index = KNetObjectEthernet::kNoIndex;
+    // No batch comes over a connection that is gone: the driver is asked for none, and the
+    // receive tells the connection's failure (a message it still held is no answer to this).
+    if (data.IsConnectionLost())
+        return data.Receive(expected, index) != 0 ? K_CASCADE_ERROR(kErrorGetNextBuffer)
+                                                  : K_ROOT_ERROR(kErrorGetNextBuffer);
+    // What came before the request goes out is none of its batches.
+    proxy_->DiscardWaitingCycles();
+    for (int i = 0; i < controllers_; ++i)
+        proxy_->GetCycleDataBuffer(i)->Empty();
+    KMessageDriverProxy2Driver_getBufferedCycleData request(proxy_->GetServerID());
+    proxy_->SetRefusedCommand(0);
+    const int asked = request.GenerateEvent(proxy_);
+    // A request that went out brings its batches, unless the driver refused it: one for each
+    // controller it reported by its answer. They are the request's only for the controllers
+    // the buffers are laid out for.
+    const uint16_t sent = request.GetMessageNumber();
+    if (sent != 0 && !(asked != 0 && proxy_->GetRefusedCommand() == sent)) {
+        owedBatches_ = static_cast<uint32_t>(std::max(proxy_->GetNumberOfControllers(), 0));
+        keepOwed_ = CheckControllers() == 0;
+        requestedAt_ = proxy_->GetClock().Now();
+    }
+    if (asked != 0)
+        return K_CASCADE_ERROR(kErrorGetNextBuffer);
+    return CheckControllers();
+}
+
+int KDriverObserverBufferedCycleData::TakeOwedBatch(KNetObjectEthernetTCP& data, bool asked)
+{
+    std::vector<KMessage*> expected {template_.get()};
+    uint32_t index = KNetObjectEthernet::kNoIndex;
+    const int result = data.Receive(expected, index);
+    if (index == KNetObjectEthernet::kNoIndex) {
+        // A message of another class settles nothing; it is taken off and dropped.
+        if (result == KNetObjectEthernet::kErrorNotPreallocated) {
+            KMessage* other = nullptr;
+            data.Receive(other);
+            delete other;
+            return K_ROOT_ERROR(kErrorReceivedWrongCycleData);
+        }
+        if (result == KNetObjectEthernet::kErrorNotAMessageClass)
+            return K_ROOT_ERROR(kErrorReceivedWrongCycleData);
+        if (result == KNetObject::kErrorNoIncomingData && !asked)
+            return K_ROOT_ERROR_DETAILS(kErrorBatchesOwed, std::to_string(owedBatches_) + " batches owed");
+        return K_CASCADE_ERROR(kErrorGetNextBuffer);
+    }
+    --owedBatches_;
+    // A batch refused leaves its request without that controller's cycles: the rest of it is
+    // dropped as it comes.
+    if (result != 0 || (keepOwed_ && proxy_->ReactToEvent(template_.get()) != 0)) {
+        keepOwed_ = false;
+        return K_CASCADE_ERROR(kErrorGetNextBuffer);
+    }
     return 0;
 }
 
@@ -89,15 +194,10 @@ int KDriverObserverBufferedCycleData::NextBufferedCycle()
             return K_ROOT_ERROR(kErrorAllCyclesReceived);
         batchIndex_ = -1;
     }
-    if (batchIndex_ == -1 && GetNextBuffer() != 0)
+    if ((batchIndex_ == -1 ? GetNextBuffer() : CheckControllers()) != 0)
         return K_CASCADE_ERROR(kErrorNextBufferedCycle);
-    for (int i = 0; i < proxy_->GetNumberOfControllers() && i < KT850DriverProxy::kMaximumControllers; ++i) {
-        KCycleDataBuffer* buffer = proxy_->GetCycleDataBuffer(i);
-        if (!buffer) {
-            batchIndex_ = -1;
-            return K_ROOT_ERROR(kErrorNextBufferedCycle);
-        }
-        if (buffer->NextBufferedCycle() != 0) {
+    for (int i = 0; i < controllers_; ++i) {
+        if (proxy_->GetCycleDataBuffer(i)->NextBufferedCycle() != 0) {
             batchIndex_ = -1;
             return K_CASCADE_ERROR(kErrorNextBufferedCycle);
         }

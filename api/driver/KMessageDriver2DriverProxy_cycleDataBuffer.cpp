@@ -17,6 +17,7 @@ const KErrorRegistrar kErrors[] = {
     {30000, KDriverMessageErrorText("KMessageDriver2DriverProxy_CycleDataBuffer", "GenerateEvent"), 0},
     {30001, "KMessageDriver2DriverProxy_cycleDataBuffer::Decode(): Error. \n \t The batch does not fit the buffer it is received into. \n \t (KMESSAGEDRIVER2DRIVERPROXY_CYCLEDATABUFFER_DECODE_BATCHTOOLARGE)", 1},
     {30002, "KMessageDriver2DriverProxy_cycleDataBuffer::ReactToEvent(): Error. \n \t No buffer for the controller of the batch. \n \t (KMESSAGEDRIVER2DRIVERPROXY_CYCLEDATABUFFER_REACTTOEVENT_NOBUFFER)", 1},
+    {30003, "KMessageDriver2DriverProxy_cycleDataBuffer::ReactToEvent(): Error. \n \t (KMESSAGEDRIVER2DRIVERPROXY_CYCLEDATABUFFER_REACTTOEVENT)", 0},
 };
 
 }
@@ -81,7 +82,8 @@ int KMessageDriver2DriverProxy_cycleDataBuffer::ReactToEvent(KT850DriverProxy* p
                                    ? proxy->GetCycleDataBuffer(controllerIndex_)
                                    : nullptr;
     if (!buffer)
-        return K_ROOT_ERROR(kErrorReactToEvent);
-    buffer->Fill(area_, numberOfCycles_, encodedSize_, last_);
+        return K_ROOT_ERROR(kErrorNoBuffer);
+    if (buffer->Fill(area_, numberOfCycles_, encodedSize_, last_) != 0)
+        return K_CASCADE_ERROR(kErrorReactToEvent);
     return 0;
 }

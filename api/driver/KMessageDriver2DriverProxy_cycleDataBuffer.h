@@ -16,7 +16,8 @@ class KMessageDriver2DriverProxy_cycleDataBuffer : public KMessage {
 
 public:
     static constexpr int kErrorDecode = 30001;
-    static constexpr int kErrorReactToEvent = 30002;
+    static constexpr int kErrorNoBuffer = 30002;
+    static constexpr int kErrorReactToEvent = 30003;
     static constexpr std::size_t kHeadLength = 10;
 
     // The area (referenced, capacity x encodedSize bytes) holds the cycles; a batch may
@@ -39,8 +40,8 @@ public:
     // for one whose cycles are not all there; the area and the fields are then as they were.
     int Decode(KMessageReader& reader) override;
 
-    // The buffer of the batch's controller takes the cycles; 0, or 30002 when the proxy has
-    // no buffer for that controller.
+    // The buffer of the batch's controller takes the cycles; 0, 30002 (root) when the proxy
+    // has no buffer for that controller, or 30003 above the buffer's refusal.
     using KMessage::ReactToEvent;
     int ReactToEvent(KT850DriverProxy* proxy) override;
 

@@ -918,7 +918,7 @@ void KT850DriverProxy::ForgetPreviousDriver()
     streamRequested_ = false;
     downloadAllowed_ = false;
     if (bufferedObserver_)
-        bufferedObserver_->ResetBufferIndex();
+        bufferedObserver_->ForgetOwedBatches();
     receivedCycleCount_ = 0;
     // What its connections owed and brought: a fresh connection owes nothing and has brought
     // nothing.

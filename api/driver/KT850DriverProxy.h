@@ -331,6 +331,7 @@ public:
 
     // The command that the driver's Error reply answered, as the reply reacts.
     void SetRefusedCommand(uint16_t number) { refusedCommand_ = number; }
+    uint16_t GetRefusedCommand() const { return refusedCommand_; }
 
     // Takes every message waiting on the data connection and drops it, so that cycles a
     // stream sent before it stopped, or that came for a poll whose wait ran out, are not handed

@@ -8,9 +8,10 @@
 //
 // Input: a byte choosing the layout (bit 0: poses or markers), the controller (bit 1), whether
 // the batch is the final one (bit 2) and the cycle size the batch states (bits 3 and 4: the
-// buffer's own, one byte less, one byte more); then the batch's cycles. Every cycle handed out
-// came from a slot the batch filled whole, in order, and is the slot's cycle; a marker cycle
-// never holds more markers than its slot has room for; a final batch's all-zero slot ends it.
+// buffer's own, one byte less, one byte more); then the batch's cycles. A batch of cycles of
+// another size is refused whole and nothing is handed out; otherwise every cycle handed out came
+// from a slot the batch filled whole, in order, and is the slot's cycle; a marker cycle never
+// holds more markers than its slot has room for; a final batch's all-zero slot ends it.
 
 #include "api/data/KCycleData.h"
 #include "api/data/KCycleXYZ.h"
@@ -117,8 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const uint8_t* batch = data + 1;
     const uint32_t count = static_cast<uint32_t>((size - 1) / stated);
 
-    buffer.Fill(batch, count, stated, last);
-    const uint64_t whole = std::min<uint64_t>(uint64_t {count} * stated, uint64_t {buffer.GetCapacity()} * encoded) / encoded;
+    const bool fits = stated == encoded && count <= buffer.GetCapacity();
+    fuzz::Check((buffer.Fill(batch, count, stated, last) == 0) == fits,
+                "a batch is refused exactly when its cycles are of another size or too many");
+    const uint32_t whole = fits ? count : 0;
     uint32_t handedOut = 0;
     for (;;) {
         const uint8_t* slot = batch + std::size_t {handedOut} * encoded;

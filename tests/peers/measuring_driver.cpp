@@ -7,7 +7,8 @@
 //                    [--controller SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,STATE/STATE]]]...
 //                    [--report-controllers N] [--buffered-cycles N] [--invalid-cycle N]
 //                    [--short-frame-cycle N] [--long-frame-cycle N[:TOTAL]] [--stream-burst N]
-//                    [--stream-after-invalid] [--batch-fault foreign|index|oversize]
+//                    [--stream-after-invalid]
+//                    [--batch-fault foreign|index|oversize|size|lost|late:MS]
 //                    [--cycle-markers N] [--zero-buffered-cycle N] [--first-cycle N]
 //                    [--late-spell N:DURATION:LATE] [--cycle-fault N:foreign|unknown|cut]
 //                    [--on CLASS[#N]=STEPS]... [--on-connect STEPS] [--run-for MS]

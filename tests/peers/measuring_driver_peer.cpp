@@ -63,6 +63,8 @@ constexpr uint16_t kUnknownClass = 9999;
 // size, controller index and last flag.
 constexpr std::size_t kBatchBytes = 65513;
 constexpr std::size_t kBatchHeaderBytes = 10;
+// What a batch of longer cycles adds to each.
+constexpr std::size_t kPaddingBytes = 4;
 constexpr std::size_t kFrameHeader = 8;
 // What a short-frame cycle's header says of its length: less than the header itself.
 constexpr uint16_t kShortTotalLength = 5;
@@ -1096,7 +1098,7 @@ private:
 
     // One batch per controller of the cycles the driver buffered, as many as the smallest
     // share lets a batch hold; the final batch carries the last flag and, where there is
-    // room, an all-zero share after its cycles.
+    // room, an all-zero share after its cycles. The script's batch fault changes one of them.
     void SendBatches()
     {
         const int controllers = static_cast<int>(layout_.cameraMasks.size());
@@ -1117,33 +1119,64 @@ private:
         const uint16_t first = static_cast<uint16_t>(bufferedSent_ + 1);
         const uint32_t zero = script_.zeroBufferedCycle;
         const bool zeroInBatch = zero >= first && zero < first + count;
+        ++batchRequests_;
         for (int c = 0; c < controllers; ++c) {
             std::string body = CycleBatchBody(layout_, c, first, count, last, endMark);
-            if (zeroInBatch) {
-                const std::size_t size = ControllerShareSize(layout_, c);
+            std::size_t size = ControllerShareSize(layout_, c);
+            if (zeroInBatch)
                 body.replace(kBatchHeaderBytes + (zero - first) * size, size, std::string(size, '\0'));
-            }
+            const std::string fault = BatchFault(c, controllers);
             uint16_t classNumber = kCycleDataBuffer;
-            if (c == 0 && script_.batchFault == "foreign") {
+            if (fault == "foreign") {
                 classNumber = kAcknowledgement;
                 body.clear();
-            } else if (c == 0 && script_.batchFault == "index") {
+            } else if (fault == "index") {
                 body[8] = 7;
-            } else if (c == 0 && script_.batchFault == "oversize") {
+            } else if (fault == "oversize") {
                 body.replace(0, 4, U32(capacity + 1));
                 body += std::string(smallest * 2, '\x01');
+            } else if (fault == "size") {
+                body = LongerCycles(body, size);
+                size += kPaddingBytes;
             }
-            if (!WriteData(Frame(classNumber, NextNumber(dataNumber_), 0, body))) {
-                Say("data could not send a batch");
+            const std::string line = "batch controller " + std::to_string(c) + " cycles " + std::to_string(count)
+                                     + " from " + std::to_string(first) + " size " + std::to_string(size)
+                                     + (last ? " last" : "") + (endMark ? " end-mark" : "")
+                                     + (zeroInBatch ? " zero " + std::to_string(zero) : "")
+                                     + (fault.empty() ? "" : " fault " + fault);
+            const std::string frame = Frame(classNumber, NextNumber(dataNumber_), 0, body);
+            if (fault == "lost")
+                Say("data lost " + line);
+            else if (fault == "late")
+                Schedule(static_cast<int>(script_.batchLateMs), [this, frame, line] { WriteData(frame, line); });
+            else if (!WriteData(frame, line))
                 return;
-            }
-            Say("data sent batch controller " + std::to_string(c) + " cycles " + std::to_string(count) + " from "
-                + std::to_string(first) + " size " + std::to_string(ControllerShareSize(layout_, c))
-                + (last ? " last" : "") + (endMark ? " end-mark" : "")
-                + (zeroInBatch ? " zero " + std::to_string(zero) : "")
-                + (script_.batchFault.empty() || c != 0 ? "" : " fault " + script_.batchFault));
         }
         bufferedSent_ += count;
+    }
+
+    // The script's batch fault where it falls on controller c's batch: the first controller's, or
+    // for a late or lost batch the last one's of the first request; "" elsewhere.
+    std::string BatchFault(int c, int controllers) const
+    {
+        const std::string& fault = script_.batchFault;
+        if (fault == "late" || fault == "lost")
+            return c == controllers - 1 && batchRequests_ == 1 ? fault : "";
+        return c == 0 ? fault : "";
+    }
+
+    // A batch body whose cycles of size bytes are each followed by kPaddingBytes bytes of 0xEE, its
+    // head stating the longer size and as many of them as a batch holds.
+    static std::string LongerCycles(const std::string& body, std::size_t size)
+    {
+        const std::size_t longer = size + kPaddingBytes;
+        const std::size_t cycles = (body.size() - kBatchHeaderBytes) / size;
+        const std::size_t count = std::min(cycles, kBatchBytes / longer);
+        std::string padded = U32(static_cast<uint32_t>(count)) + U32(static_cast<uint32_t>(longer))
+                             + body.substr(8, kBatchHeaderBytes - 8);
+        for (std::size_t i = 0; i < count; ++i)
+            padded += body.substr(kBatchHeaderBytes + i * size, size) + std::string(kPaddingBytes, '\xEE');
+        return padded;
     }
 
     // Runs the steps from index on; a Later step leaves the rest for later, on the same
@@ -1187,11 +1220,16 @@ private:
                 SendOnCommand(kError, replyTo, WireText(step.text), "Error text " + step.text);
                 break;
             case DriverStep::Devices: {
-                // "devices:no-camera": the controllers as they are, but every camera gone.
+                // "devices:no-camera": the controllers as they are, but every camera gone; "devices:N":
+                // the first N controllers alone.
                 DriverScript reported = script_;
-                if (step.text == "no-camera")
+                if (step.text == "no-camera") {
                     for (DriverController& controller : reported.controllers)
                         controller.cameraMask = 0;
+                } else if (!step.text.empty()) {
+                    reported.controllers.resize(std::min<std::size_t>(step.value, reported.controllers.size()));
+                    reported.reportedControllers = -1;
+                }
                 devicesNumber_ = SendOnCommand(kConnectedDevices, replyTo, DriverRecordBody(reported),
                                                step.text.empty() ? "ConnectedDevices" : "ConnectedDevices " + step.text);
                 break;
@@ -1305,6 +1343,8 @@ private:
     // (0: its own).
     uint16_t statedLength_ = 0;
     uint32_t bufferedSent_ = 0;
+    // The getBufferedCycleData answered with batches since the driver started.
+    uint32_t batchRequests_ = 0;
     bool streaming_ = false;
     unsigned streamGeneration_ = 0;
 };
@@ -1374,8 +1414,9 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
                 return false;
             }
             step.kind = DriverStep::BodyAcknowledge;
-        } else if (step.kind == DriverStep::Devices && !argument.empty() && argument != "no-camera") {
-            error = "step \"" + item + "\": devices, devices:cut or devices:no-camera";
+        } else if (step.kind == DriverStep::Devices && !argument.empty() && argument != "no-camera"
+                   && !ParseNumber(argument, step.value)) {
+            error = "step \"" + item + "\": devices, devices:cut, devices:no-camera or devices:N";
             return false;
         } else {
             step.text = argument;
@@ -1438,11 +1479,16 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         } else if (option == "--listen") {
             script.listenAddress = value;
         } else if (option == "--batch-fault") {
-            if (value != "foreign" && value != "index" && value != "oversize") {
-                error = "--batch-fault " + value + ": foreign, index or oversize";
+            // KIND or late:MS
+            const std::string kind = value.substr(0, value.find(':'));
+            const bool late = kind == "late" && value.size() > kind.size()
+                              && ParseNumber(value.substr(kind.size() + 1), script.batchLateMs);
+            if (!late
+                && (value != "foreign" && value != "index" && value != "oversize" && value != "size" && value != "lost")) {
+                error = "--batch-fault " + value + ": foreign, index, oversize, size, lost or late:MS";
                 return false;
             }
-            script.batchFault = value;
+            script.batchFault = kind;
         } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
                    || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
                    || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers"

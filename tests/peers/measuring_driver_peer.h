@@ -72,7 +72,8 @@ struct DriverStep {
         Silent,           // "silent": nothing
         Error,            // "error:CODE=TEXT;CODE=TEXT": Error (291), entries joined by 0xA7
         ErrorText,        // "errortext:TEXT": Error with a text that holds no entry
-        Devices,          // "devices": ConnectedDevices (292); "devices:no-camera": without cameras
+        Devices,          // "devices": ConnectedDevices (292); "devices:no-camera": without cameras;
+                          // "devices:N": only the first N controllers
         CutDevices,       // "devices:cut": ConnectedDevices whose record is cut short
         Status,           // "status" (the controllers' states) or "status:C/K;C/K" (pairs given)
         Settings,         // "settings": deviceSettings (290)
@@ -125,8 +126,13 @@ struct DriverScript {
     // the cycle whose header says more than its frame holds (0: none), and what it says (0: one
     // byte more than the frame); a stream of that many cycles sent at once instead of one per
     // cycle period (0: a stream until stopped);
-    // a fault in the first batch of every download: "foreign" (an acknowledgement in its place),
-    // "index" (controller 7), "oversize" (one cycle more than a batch holds).
+    // a fault in the batches, in those of every getBufferedCycleData: "foreign" (an
+    // acknowledgement in place of controller 0's), "index" (controller 0's names controller 7),
+    // "oversize" (controller 0's holds one cycle more than a batch holds), "size" (controller 0's
+    // cycles are 4 bytes longer than the layout's, each followed by 4 bytes of 0xEE, as many as a
+    // batch holds); in those of the driver's first getBufferedCycleData alone: "late" (the last
+    // controller's comes batchLateMs after the others), "lost" (the last controller's is never
+    // sent).
     uint32_t invalidCycle = 0;
     uint32_t shortFrameCycle = 0;
     uint32_t longFrameCycle = 0;
@@ -150,6 +156,7 @@ struct DriverScript {
     uint32_t faultCycle = 0;
     std::string cycleFault;
     std::string batchFault;
+    uint32_t batchLateMs = 0;
     // The number of the buffered cycle sent as an all-zero share of every controller, wherever
     // its batch puts it (0: none).
     uint32_t zeroBufferedCycle = 0;

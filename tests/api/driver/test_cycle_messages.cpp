@@ -314,9 +314,9 @@ TEST(CycleDataBatch, TextsAreRegisteredInTheirForms)
         EXPECT_EQ(map->HasText(code), 1) << code;
     const std::set<int> roots = RegisteredRootCodes();
     for (int code : {12805, 12806, 12807, 35315, 35323, 35340, 35341, 35344, 35345, 35347, 35348, 35349, 35351,
-                     35802, 35805, 35806})
+                     35802, 35805, 35806, 12809, 35807, 35808})
         EXPECT_EQ(roots.count(code), 1u) << code;
-    for (int code : {12804, 29500, 29503, 35313, 35314, 35321, 35803, 35804})
+    for (int code : {12804, 29500, 29503, 35313, 35314, 35321, 35803, 35804, 30003})
         EXPECT_EQ(roots.count(code), 0u) << code;
 }
 

@@ -102,19 +102,22 @@ public:
     mutable std::vector<int> sleeps;
 };
 
-// The system's clock, until the test has it run ahead: then a sleep passes on it at once, so
-// that a wait runs out without being waited out. It stays ahead by what it ran.
+// The system's clock, until the test has it run ahead (or while aheadWhile holds): then a sleep
+// passes on it at once, so that a wait runs out without being waited out. It stays ahead by
+// what it ran, and runs ahead at once by what RunAhead gives.
 class RunningAheadClock : public KClock {
 public:
     KMillisecondStamp Now() const override { return ShiftedStamp(KClock::System().Now(), aheadMs_); }
     void Sleep(int milliseconds) const override
     {
-        if (ahead)
+        if (ahead || (aheadWhile && aheadWhile()))
             aheadMs_ += milliseconds;
         else
             KClock::System().Sleep(milliseconds);
     }
+    void RunAhead(long long milliseconds) { aheadMs_ += milliseconds; }
     bool ahead = false;
+    std::function<bool()> aheadWhile;
 
 private:
     mutable long long aheadMs_ = 0;
@@ -136,19 +139,19 @@ std::vector<int> TopCodes(std::size_t count)
     return std::vector<int>(codes.end() - static_cast<std::ptrdiff_t>(std::min(count, codes.size())), codes.end());
 }
 
-// Every line the driver wrote before it answered one more command: what the proxy did before
-// has been seen whole.
-void Sync(Registered& registered)
+// The lines the driver wrote before it answered one more command (what the proxy did before has
+// been seen whole) that contain the text.
+std::size_t Reported(KT850DriverProxy& proxy, DriverPeer& driver, const std::string& text)
 {
-    KMessageDriverProxy2Driver_RunUnitTests command(registered.proxy->GetServerID());
-    ASSERT_EQ(command.GenerateEvent(registered.proxy.get()), 0);
-    ASSERT_NE(registered.driver.WaitForLine("command received 285"), "");
+    KMessageDriverProxy2Driver_RunUnitTests command(proxy.GetServerID());
+    EXPECT_EQ(command.GenerateEvent(&proxy), 0);
+    EXPECT_NE(driver.WaitForLine("command received 285"), "");
+    return driver.LinesWith(text).size();
 }
 
 std::size_t Reported(Registered& registered, const std::string& text)
 {
-    Sync(registered);
-    return registered.driver.LinesWith(text).size();
+    return Reported(*registered.proxy, registered.driver, text);
 }
 
 // NextCycle over a data connection that is gone, or was given up: it fails with a lost
@@ -183,6 +186,54 @@ int StartBurst(Registered& registered)
 std::vector<std::string> TwoControllers(const char* second)
 {
     return {"--controller", "C1,192.0.2.11,K1,192.0.2.21", "--controller", second};
+}
+
+// A driver of two controllers with their cameras, with more options.
+std::vector<std::string> TwoCameras(const std::vector<std::string>& options)
+{
+    std::vector<std::string> all = TwoControllers("C2,192.0.2.12,K2,192.0.2.22");
+    all.insert(all.end(), options.begin(), options.end());
+    return all;
+}
+
+// Registers the proxy anew with the driver. Once the driver has answered this discovery, the
+// proxy's sleeps pass at once on the clock until it has forgotten the driver it leaves: the
+// closing silence of the discovery is not waited out, the waits for the driver's answers are.
+void RegisterAgain(KT850DriverProxy& proxy, RunningAheadClock& clock, DriverPeer& driver)
+{
+    bool answered = false;
+    bool left = false;
+    clock.aheadWhile = [&] {
+        left = left || proxy.GetNumberOfControllers() == 0;
+        if (!answered && !left)
+            answered = driver.WaitForLine("config answered", 2) != "";
+        return answered && !left;
+    };
+    ClearErrors();
+    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+    clock.aheadWhile = nullptr;
+    EXPECT_NE(driver.WaitForLine("command received 284"), "");
+}
+
+// The driver of two controllers goes; another application lays a driver of one controller out
+// for buffered poses, and the proxy, laid out for two, registers with it.
+std::unique_ptr<DriverPeer> DriverOfOneControllerInstead(Registered& registered, RunningAheadClock& clock)
+{
+    EXPECT_EQ(registered.driver.Finish(), 0);
+    auto driver = std::make_unique<DriverPeer>(DriverPeer::Script({"--buffered-cycles", "10"}));
+    {
+        DiscoveryShortcutClock otherClock(KClock::System());
+        KT850DriverProxy other;
+        otherClock.Watch(other);
+        other.SetClock(otherClock);
+        EXPECT_EQ(other.RegisterWithT850Driver(""), 0);
+        const KT850CycleSettings cycle = Settings(0x20, 66666, kBufferedLinear);
+        const KT850CameraSettings camera;
+        EXPECT_EQ(other.InitialiseDriver(&cycle, &camera), 0);
+        EXPECT_NE(driver->WaitForLine("command received 271"), "");
+    }
+    RegisterAgain(*registered.proxy, clock, *driver);
+    return driver;
 }
 
 }
@@ -1001,6 +1052,115 @@ TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
     }
 }
 
+// A download hands out one cycle of one request for every controller, the one after the cycle
+// handed out last, or fails: when a batch comes after the data connection's wait (it is kept for
+// its request, and every cycle comes), when the driver reports fewer controllers than the
+// cycles were laid out for (in its answer to enableBufferedCyclesDownload, or as the driver of
+// a new registration: nothing is asked of it), and when a batch's cycles are of another size
+// than the layout's (refused whole).
+TEST(BufferedCycles, NoCycleIsHandedOutBesideAnotherRequestsOrInAnotherLayout)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> options;  // beside two controllers and their cameras
+        // What happens once the layout is made, before the download is allowed; the driver the
+        // download then runs against, when another.
+        std::function<std::unique_ptr<DriverPeer>(Registered&, RunningAheadClock&)> before;
+        int end;                    // the root of the call that ends the row
+        int handedOut;              // cycles 1 to handedOut, of both controllers
+        std::vector<int> failures;  // the roots of calls before the end that may fail
+        std::size_t requests;       // getBufferedCycleData the driver received
+    };
+    const Row rows[] = {
+        {"controller 1's first batch comes 250 ms after controller 0's, past the data connection's wait",
+         {"--buffered-cycles", "700", "--batch-fault", "late:250"}, nullptr, 12807, 700, {2000, 35807}, 2},
+        {"enableBufferedCyclesDownload is answered with ConnectedDevices of controller 0 alone",
+         {"--buffered-cycles", "10", "--on", "288=devices:1"}, nullptr, 35808, 0, {}, 0},
+        {"a registration with a driver of one controller", {}, DriverOfOneControllerInstead, 35808, 0, {}, 0},
+        {"controller 0's batch holds cycles of 104 bytes, laid out in 100",
+         {"--buffered-cycles", "10", "--batch-fault", "size"}, nullptr, 12809, 0, {}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RunningAheadClock clock;
+        Registered registered(TwoCameras(row.options), &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+        const std::unique_ptr<DriverPeer> other = row.before ? row.before(registered, clock) : nullptr;
+        DriverPeer& driver = other ? *other : registered.driver;
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+
+        int handedOut = 0;
+        int end = 0;
+        std::vector<std::string> wrong;
+        for (int call = 1; call <= row.handedOut + 20 && end == 0; ++call) {
+            ClearErrors();
+            if (proxy.NextCycle() == 0) {
+                ++handedOut;
+                if (CycleNumber(proxy, 0) != handedOut || CycleNumber(proxy, 1) != handedOut)
+                    wrong.push_back("call " + std::to_string(call) + " handed out cycle "
+                                    + std::to_string(CycleNumber(proxy, 0)) + " of controller 0 and "
+                                    + std::to_string(CycleNumber(proxy, 1)) + " of controller 1 as cycle "
+                                    + std::to_string(handedOut));
+                continue;
+            }
+            const int root = ErrorCodes().front();
+            if (root == row.end)
+                end = root;
+            else if (std::find(row.failures.begin(), row.failures.end(), root) == row.failures.end())
+                wrong.push_back("call " + std::to_string(call) + " failed with "
+                                + testing::PrintToString(ErrorCodes()));
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " calls went wrong; the first: " << wrong.front();
+        EXPECT_EQ(handedOut, row.handedOut);
+        EXPECT_EQ(end, row.end);
+        EXPECT_EQ(Reported(proxy, driver, "command received 287"), row.requests);
+    }
+}
+
+// A batch that never comes: the calls after its request wait for it and ask the driver for nothing,
+// until it has been owed for the bound: then the data connection is given up, and every later call
+// fails at once with the lost connection's code, until a registration connects anew, which owes
+// nothing: the driver's next request is answered whole.
+TEST(BufferedCycles, ABatchThatNeverComesCostsTheDataConnectionAfterItsBound)
+{
+    RunningAheadClock clock;
+    Registered registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}), &clock);
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+    EXPECT_FALSE(proxy.GetDataConnection()->IsConnectionLost());
+
+    clock.RunAhead(KDriverObserverBufferedCycleData::kOwedBatchesMilliseconds);
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+    EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("given up"), std::string::npos);
+    EXPECT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
+    for (int call = 0; call < 2; ++call) {
+        ClearErrors();
+        EXPECT_EQ(proxy.NextCycle(), 35313);
+        EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
+    }
+    EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 1u);
+
+    // The driver's next batches, for a new request, come whole.
+    RegisterAgain(proxy, clock, registered.driver);
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    EXPECT_EQ(CycleNumber(proxy, 0), 656);
+    EXPECT_EQ(CycleNumber(proxy, 1), 656);
+    EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 2u);
+}
+
 TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)
 {
     Registered registered({});
@@ -1019,17 +1179,27 @@ TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)
             cycle.F64(i);
         cycles = Concat({cycles, cycle});
     }
-    buffer.Fill(cycles.data(), 2, 100, false);
+    ASSERT_EQ(buffer.Fill(cycles.data(), 2, 100, false), 0);
     ASSERT_EQ(buffer.NextBufferedCycle(), 0);
     ASSERT_EQ(buffer.NextBufferedCycle(), 0);
     EXPECT_EQ(CycleNumber(proxy), 22);
     EXPECT_EQ(buffer.NextBufferedCycle(), 12805);
 
-    // A batch of smaller cycles holds fewer whole cycles of this buffer's size.
-    buffer.Fill(cycles.data(), 3, 50, false);
-    ASSERT_EQ(buffer.NextBufferedCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy), 21);
-    EXPECT_EQ(buffer.NextBufferedCycle(), 12805);
+    // A batch of cycles of another size, or of more than the slots hold, is refused whole: cut
+    // in the buffer's own size, the bytes of one cycle would be handed out as parts of two. The
+    // buffer then holds none.
+    const struct {
+        uint32_t count;
+        uint32_t size;
+    } refused[] = {{4, 50}, {1, 104}, {buffer.GetCapacity() + 1, 100}};
+    for (const auto& batch : refused) {
+        ASSERT_EQ(buffer.Fill(cycles.data(), 2, 100, false), 0);
+        ClearErrors();
+        EXPECT_EQ(buffer.Fill(cycles.data(), batch.count, batch.size, false), 12809) << batch.size;
+        EXPECT_EQ(ErrorCodes(), std::vector<int> {12809});
+        EXPECT_EQ(buffer.NextBufferedCycle(), 12805) << batch.size;
+        EXPECT_EQ(CycleNumber(proxy), 22);
+    }
 
     // A cycle too large for a batch refuses the buffered initialisation, though a message
     // would carry it: 100 + 4 + 6 x (86 + 2 x (2048 + 2048 + 1312)) = 65516 bytes.
