@@ -67,6 +67,37 @@ TEST(WindowsSocketLayer, TcpEchoWithASecondProgram)
     EXPECT_EQ(peer.Finish(), 0);
 }
 
+// The bounded receive and send, a receive that gives up as a time-out when nothing comes, and
+// the end of sending, after which the peer ends the connection too.
+TEST(WindowsSocketLayer, BoundedTransfersAndTheEndOfSending)
+{
+    const unsigned short port = UnusedLoopbackPort();
+    ASSERT_NE(port, 0);
+    PeerProgram peer;
+    ASSERT_TRUE(peer.Start("loopback_peer", {"tcp-echo", std::to_string(port)}));
+    Handle connection;
+    connection.socket = OpenServerSocketTCPStream(port);
+    ASSERT_NE(connection.socket, kNoSocket) << GetLastSocketErrorText();
+
+    const std::string message = "within a bound";
+    ASSERT_EQ(SendWithin_Orvane(connection.socket, message.data(), static_cast<int>(message.size()), 10000),
+              static_cast<int>(message.size())) << GetLastSocketErrorText();
+    std::string echoed;
+    char buffer[256];
+    while (echoed.size() < message.size()) {
+        const int got = RecvWithin_Orvane(connection.socket, buffer, sizeof buffer, 10000);
+        ASSERT_GT(got, 0) << GetLastSocketErrorText();
+        echoed.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(echoed, message);
+
+    EXPECT_EQ(RecvWithin_Orvane(connection.socket, buffer, sizeof buffer, 50), -1);
+    EXPECT_EQ(GetLastSocketError(), 10060);
+    ASSERT_EQ(ShutdownSend_Orvane(connection.socket), 0) << GetLastSocketErrorText();
+    EXPECT_EQ(RecvWithin_Orvane(connection.socket, buffer, sizeof buffer, 10000), 0);
+    EXPECT_EQ(peer.Finish(), 0);
+}
+
 TEST(WindowsSocketLayer, CallsOnNoSocketFailAtOnce)
 {
     char buffer[4];
