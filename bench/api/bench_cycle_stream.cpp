@@ -192,6 +192,35 @@ std::string Prepare(KOrvaneAPI& api, const Kind& kind, const std::string& file)
     return "";
 }
 
+// The driver listening, and the application registered with it and initialised for the kind
+// (its settings file in the directory); false, with the benchmark skipped, when either failed.
+bool Ready(benchmark::State& state, Driver& driver, KOrvaneAPI& api, const Kind& kind, const TempDir& directory)
+{
+    if (driver.WaitFor("data listening").empty()) {
+        state.SkipWithError("the driver did not start");
+        return false;
+    }
+    const std::string prepared = Prepare(api, kind, directory / "settings.lmx");
+    if (!prepared.empty()) {
+        state.SkipWithError(prepared.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Whether controller 0's cycle is the one after the previous, which it then becomes; the
+// benchmark is skipped when it is not.
+bool FollowsOn(benchmark::State& state, KOrvaneAPI& api, long& previous)
+{
+    const long number = api.GetCycleData(0)->GetCycleNumber();
+    if (number != ((previous + 1) & 0xFFFF)) {
+        state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
+        return false;
+    }
+    previous = number;
+    return true;
+}
+
 // The number after the word in the line, -1 without one.
 long long NumberAfter(const std::string& line, const std::string& word)
 {
@@ -205,17 +234,10 @@ void BM_CyclesEndToEnd(benchmark::State& state)
     state.SetLabel(kind.name);
     // One cycle more than the timed ones: the first is taken before the clock starts.
     Driver driver(static_cast<int>(state.max_iterations) + 1);
-    if (driver.WaitFor("data listening").empty()) {
-        state.SkipWithError("the driver did not start");
-        return;
-    }
     KOrvaneAPI api;
     TempDir directory;
-    const std::string prepared = Prepare(api, kind, directory / "settings.lmx");
-    if (!prepared.empty()) {
-        state.SkipWithError(prepared.c_str());
+    if (!Ready(state, driver, api, kind, directory))
         return;
-    }
     const bool pose = (kind.requestedData & kPose) != 0;
     if (api.StartMeasurements() != 0 || api.NextCycle() != 0 || !Readable(api, pose)) {
         state.SkipWithError(Failure(api, "start").c_str());
@@ -230,12 +252,8 @@ void BM_CyclesEndToEnd(benchmark::State& state)
             state.SkipWithError(Failure(api, "a cycle").c_str());
             break;
         }
-        const long number = api.GetCycleData(0)->GetCycleNumber();
-        if (number != ((previous + 1) & 0xFFFF)) {
-            state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
+        if (!FollowsOn(state, api, previous))
             break;
-        }
-        previous = number;
     }
     const double processor = ThreadProcessorSeconds() - processorBefore;
     const unsigned long made = allocations::Count() - allocationsBefore;
@@ -249,6 +267,10 @@ void BM_CyclesEndToEnd(benchmark::State& state)
     state.counters["client_us"] = benchmark::Counter(processor * 1e6 / cycles);
     state.counters["driver_us"] = benchmark::Counter(static_cast<double>(driverUs) / (cycles + 1));
 }
+
+// Where controller 0's cycle number stands in a CycleData frame: behind the header, the head and
+// the masks.
+constexpr std::size_t kCycleNumberAt = 8 + 5 + 2 * kControllers;
 
 // The sender of BM_PlainSocketReceive: the kind's cycles from 1 on, composed and written as
 // the fake driver writes a burst.
@@ -323,10 +345,7 @@ void BM_PlainSocketReceive(benchmark::State& state)
 {
     const Kind& kind = kKinds[state.range(0)];
     state.SetLabel(kind.name);
-    framepeer::CycleLayout layout;
-    layout.requestedData = kind.requestedData;
-    layout.markers = kind.markers;
-    layout.cameraMasks.assign(kControllers, 1);
+    const framepeer::CycleLayout layout = LayoutOf(kind);
 
     uint16_t port = 0;
     const int listener = framepeer::ListenLoopback(0, port);
@@ -341,8 +360,6 @@ void BM_PlainSocketReceive(benchmark::State& state)
         return;
     }
 
-    // Where controller 0's cycle number stands in a frame: behind the header, the head and the masks.
-    const std::size_t numberAt = 8 + 5 + 2 * kControllers;
     FrameReceiver receiver(connection);
     uint16_t expected = 0;
     const double processorBefore = ThreadProcessorSeconds();
@@ -350,7 +367,7 @@ void BM_PlainSocketReceive(benchmark::State& state)
         const uint8_t* frame = receiver.Next();
         ++expected;
         if (!frame || (frame[2] | frame[3] << 8) != kCycleDataClass
-            || static_cast<uint16_t>(frame[numberAt] | frame[numberAt + 1] << 8) != expected) {
+            || static_cast<uint16_t>(frame[kCycleNumberAt] | frame[kCycleNumberAt + 1] << 8) != expected) {
             state.SkipWithError(("cycle " + std::to_string(expected) + " did not come whole").c_str());
             break;
         }
@@ -381,17 +398,10 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
     const Hiccup& hiccup = kHiccups[state.range(0)];
     state.SetLabel(hiccup.name);
     Driver driver(hiccup.options, {"command received 279 "});
-    if (driver.WaitFor("data listening").empty()) {
-        state.SkipWithError("the driver did not start");
-        return;
-    }
     KOrvaneAPI api;
     TempDir directory;
-    const std::string prepared = Prepare(api, kKinds[1], directory / "settings.lmx");
-    if (!prepared.empty()) {
-        state.SkipWithError(prepared.c_str());
+    if (!Ready(state, driver, api, kKinds[1], directory))
         return;
-    }
     constexpr int kPollsAfter = 20;
     int failedPolls = 0;
     double recoveryMs = 0;
@@ -463,17 +473,10 @@ void BM_PollRoundTrip(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     state.SetLabel(kKinds[0].name);
     Driver driver({}, {});
-    if (driver.WaitFor("data listening").empty()) {
-        state.SkipWithError("the driver did not start");
-        return;
-    }
     KOrvaneAPI api;
     TempDir directory;
-    const std::string prepared = Prepare(api, kKinds[0], directory / "settings.lmx");
-    if (!prepared.empty()) {
-        state.SkipWithError(prepared.c_str());
+    if (!Ready(state, driver, api, kKinds[0], directory))
         return;
-    }
     if (api.NextCycle() != 0) {
         state.SkipWithError(Failure(api, "the first poll").c_str());
         return;
@@ -489,12 +492,8 @@ void BM_PollRoundTrip(benchmark::State& state)
             state.SkipWithError(Failure(api, "a poll").c_str());
             break;
         }
-        const long number = api.GetCycleData(0)->GetCycleNumber();
-        if (number != ((previous + 1) & 0xFFFF)) {
-            state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
+        if (!FollowsOn(state, api, previous))
             break;
-        }
-        previous = number;
     }
     ReportRoundTrips(state, microseconds);
 }
@@ -539,10 +538,7 @@ void BM_PlainPollExchange(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     const Kind& kind = kKinds[0];
     state.SetLabel(kind.name);
-    framepeer::CycleLayout layout;
-    layout.requestedData = kind.requestedData;
-    layout.markers = kind.markers;
-    layout.cameraMasks.assign(kControllers, 1);
+    const framepeer::CycleLayout layout = LayoutOf(kind);
 
     uint16_t port = 0;
     const int listener = framepeer::ListenLoopback(0, port);
@@ -557,7 +553,6 @@ void BM_PlainPollExchange(benchmark::State& state)
         return;
     }
 
-    const std::size_t numberAt = 8 + 5 + 2 * kControllers;
     FrameReceiver answers(command);
     FrameReceiver cycles(data);
     std::vector<double> microseconds;
@@ -576,7 +571,7 @@ void BM_PlainPollExchange(benchmark::State& state)
         microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         ++expected;
         if (!frame || (frame[2] | frame[3] << 8) != kCycleDataClass
-            || static_cast<uint16_t>(frame[numberAt] | frame[numberAt + 1] << 8) != expected) {
+            || static_cast<uint16_t>(frame[kCycleNumberAt] | frame[kCycleNumberAt + 1] << 8) != expected) {
             state.SkipWithError(("poll " + std::to_string(expected) + " was not answered with its cycle").c_str());
             break;
         }
