@@ -205,6 +205,8 @@ int KT850FTSocket::AwaitServerEnd()
     // A server that stopped taking the upload part-way and closed has its system reset the
     // connection for the bytes it left: the last send may have gone out before that reset came,
     // so success is told by the server's end of the connection, not by the sends.
+    if (socket_ == kNoSocket)
+        return K_ROOT_ERROR(kErrorSendNoSocket);
     if (ShutdownSend_Orvane(socket_) != 0) {
         KReportSocketLayerError(__LINE__, this);
         return K_CASCADE_ERROR(kErrorSend);

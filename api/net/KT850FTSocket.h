@@ -75,8 +75,8 @@ public:
     int SendFile(const std::string& source, uint32_t byteCount);
 
 private:
-    // After an upload: this side's end of the stream, then the server's; 0 or 8608 on top of the
-    // socket error.
+    // After an upload: this side's end of the stream, then the server's; 0, 8607 without a
+    // connection, or 8608 on top of the socket error.
     int AwaitServerEnd();
 
     KSocketHandle socket_ = kNoSocket;

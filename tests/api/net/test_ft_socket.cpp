@@ -207,6 +207,8 @@ TEST_F(FTSocket, WithoutAConnection)
     EXPECT_EQ(TreeCodes(), (std::vector<int> {8605, 8609}));
     EXPECT_EQ(socket.SendFile(files.Write("in", "0123456789"), 10), 8615);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {8607, 8615}));
+    EXPECT_EQ(socket.SendFile(files / "in", 0), 8615);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {8607, 8615}));
     EXPECT_EQ(socket.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 8603);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8603});
     EXPECT_EQ(socket.Close(), 8604);
