@@ -26,12 +26,10 @@
 // after the hiccup, the next 20 must succeed too.
 //
 // BM_PollRoundTrip: the same application polls (NextCycle without a stream) 2000 times back to
-// back; each poll must hand out the cycle after the one before. BM_PlainPollExchange: the same
-// exchange between plain sockets that send at once, without the library (the limit): the request
-// nextCycle on one connection, its acknowledgement back on it and its cycle on a second, with a
-// CycleDataReceived before every thirteenth request as the client sends it; each acknowledgement
-// must answer its request and each cycle follow the one before. Both report the median and the
-// 99th percentile of the round trips ("median_us", "p99_us"), their ratio and the longest.
+// back; each poll must hand out the cycle after the one before. BM_CommandRoundTrip: a plain
+// request and its answer over the same connection, 2000 times (RunUnitTests, acknowledged at
+// once); each must succeed. Both report the median and the 99th percentile of the round trips
+// ("median_us", "p99_us"), their ratio and the longest.
 //
 // Counters: "client_us" and "limit_us" are the processor time per cycle of the receiving thread
 // (CLOCK_THREAD_CPUTIME_ID), "driver_us" the driver's processor time per cycle of its burst;
@@ -441,16 +439,12 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
     state.counters["recovery_ms"] = benchmark::Counter(recoveryMs);
 }
 
-// Polls back to back, and the same exchange between plain sockets. A poll is the request
-// nextCycle on the command connection, its acknowledgement there and its cycle on the data
-// connection; after every thirteenth cycle (the acknowledge window of 100 cycles, an eighth of it
-// and one) the client first tells the driver how many cycles it took (CycleDataReceived), a
-// message that waits for no answer.
+// Polls back to back, and plain commands. A poll is the request nextCycle on the command
+// connection, its acknowledgement there and its cycle on the data connection; after every
+// thirteenth cycle (the acknowledge window of 100 cycles, an eighth of it and one) the client
+// first tells the driver how many cycles it took (CycleDataReceived), a message that waits for no
+// answer.
 constexpr int kPolls = 2000;
-constexpr int kPollsPerNotice = 13;
-constexpr uint16_t kNextCycleClass = 279;
-constexpr uint16_t kCycleDataReceivedClass = 280;
-constexpr uint16_t kAcknowledgementClass = 294;
 
 // The median and the 99th percentile of the round trips, in microseconds, and their ratio.
 void ReportRoundTrips(benchmark::State& state, std::vector<double>& microseconds)
@@ -498,87 +492,28 @@ void BM_PollRoundTrip(benchmark::State& state)
     ReportRoundTrips(state, microseconds);
 }
 
-// The driver's side of BM_PlainPollExchange: on the first connection it accepts (the command
-// connection) it takes each message, and answers a nextCycle with its cycle on the second (the
-// data connection) and then its acknowledgement, as the fake driver does; both send at once.
-int AnswerPolls(framepeer::PeerContext& context, const framepeer::CycleLayout& layout)
-{
-    const int command = framepeer::AcceptOne(context.descriptor, 10000);
-    const int data = command < 0 ? -1 : framepeer::AcceptOne(context.descriptor, 10000);
-    if (data < 0)
-        return 1;
-    const int on = 1;
-    setsockopt(command, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    setsockopt(data, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    uint16_t cycle = 0;
-    for (;;) {
-        std::string frame;
-        framepeer::Header header;
-        if (!framepeer::ReadFrame(command, frame, header, 10000))
-            break;
-        if (header.classNumber != kNextCycleClass)
-            continue;
-        std::string cycleFrame;
-        ++cycle;
-        framepeer::AppendCycleDataFrame(cycleFrame, layout, cycle, false, cycle);
-        if (!framepeer::WriteAll(data, cycleFrame)
-            || !framepeer::WriteAll(command, framepeer::Frame(kAcknowledgementClass, cycle, header.messageNumber, "")))
-            return 2;
-    }
-    close(command);
-    close(data);
-    return 0;
-}
-
-// The same exchange as a poll's between two plain sockets of the data connection's options, with
-// no library between: the request, its acknowledgement taken, then its cycle, each awaited with
-// poll. Each answer must name the request and carry the cycle after the one before.
-void BM_PlainPollExchange(benchmark::State& state)
+// A plain request and its answer over the same connection, through the library: RunUnitTests,
+// which the fake driver acknowledges at once; each must succeed (its acknowledgement names the
+// command).
+void BM_CommandRoundTrip(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    const Kind& kind = kKinds[0];
-    state.SetLabel(kind.name);
-    const framepeer::CycleLayout layout = LayoutOf(kind);
-
-    uint16_t port = 0;
-    const int listener = framepeer::ListenLoopback(0, port);
-    framepeer::PeerProcess driver(listener,
-                                  [layout](framepeer::PeerContext& context) { return AnswerPolls(context, layout); });
-    const int command = framepeer::ConnectLoopback(port, 10000);
-    const int data = command < 0 ? -1 : framepeer::ConnectLoopback(port, 10000);
-    const int on = 1;
-    if (data < 0 || setsockopt(command, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0
-        || setsockopt(data, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferSize, sizeof kReceiveBufferSize) != 0) {
-        state.SkipWithError("no connections to the driver's side");
+    Driver driver({}, {});
+    KOrvaneAPI api;
+    TempDir directory;
+    if (!Ready(state, driver, api, kKinds[0], directory))
         return;
-    }
-
-    FrameReceiver answers(command);
-    FrameReceiver cycles(data);
     std::vector<double> microseconds;
     microseconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    uint16_t request = 1;
-    uint16_t expected = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        if (expected % kPollsPerNotice == kPollsPerNotice - 1)
-            framepeer::WriteAll(command, framepeer::Frame(kCycleDataReceivedClass, ++request, 0, std::string(2, '\0')));
-        framepeer::WriteAll(command, framepeer::Frame(kNextCycleClass, ++request, 0, std::string(2, '\0')));
-        const uint8_t* answer = answers.Next();
-        const bool acknowledged = answer && (answer[2] | answer[3] << 8) == kAcknowledgementClass
-                                  && static_cast<uint16_t>(answer[6] | answer[7] << 8) == request;
-        const uint8_t* frame = acknowledged ? cycles.Next() : nullptr;
+        const int result = api.RunUnitTests();
         microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        ++expected;
-        if (!frame || (frame[2] | frame[3] << 8) != kCycleDataClass
-            || static_cast<uint16_t>(frame[kCycleNumberAt] | frame[kCycleNumberAt + 1] << 8) != expected) {
-            state.SkipWithError(("poll " + std::to_string(expected) + " was not answered with its cycle").c_str());
+        if (result != 0) {
+            state.SkipWithError(Failure(api, "a command").c_str());
             break;
         }
     }
-    close(command);
-    close(data);
-    driver.Finish();
     ReportRoundTrips(state, microseconds);
 }
 
@@ -595,7 +530,7 @@ BENCHMARK(BM_PlainSocketReceive)->Arg(0)->Iterations(kCycles[0])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(1)->Iterations(kCycles[1])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
 BENCHMARK(BM_PollRoundTrip)->Iterations(kPolls)->Apply(Timed);
-BENCHMARK(BM_PlainPollExchange)->Iterations(kPolls)->Apply(Timed);
+BENCHMARK(BM_CommandRoundTrip)->Iterations(kPolls)->Apply(Timed);
 BENCHMARK(BM_PollsThroughAHiccup)->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }
