@@ -446,9 +446,26 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
 // answer.
 constexpr int kPolls = 2000;
 
-// The median and the 99th percentile of the round trips, in microseconds, and their ratio.
-void ReportRoundTrips(benchmark::State& state, std::vector<double>& microseconds)
+// Times the call (a round trip of the library: 0 for success) once per iteration, each checked
+// afterwards, untimed (false: the benchmark was skipped); then reports the median and the 99th
+// percentile of the round trips, in microseconds, their ratio and the longest.
+template <class Call, class Check>
+void TimeRoundTrips(benchmark::State& state, KOrvaneAPI& api, const char* what, Call call, Check check)
 {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> microseconds;
+    microseconds.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const int result = call();
+        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (result != 0) {
+            state.SkipWithError(Failure(api, what).c_str());
+            break;
+        }
+        if (!check())
+            break;
+    }
     if (microseconds.empty())
         return;
     std::sort(microseconds.begin(), microseconds.end());
@@ -464,7 +481,6 @@ void ReportRoundTrips(benchmark::State& state, std::vector<double>& microseconds
 // succeed with the cycle after the one before.
 void BM_PollRoundTrip(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     state.SetLabel(kKinds[0].name);
     Driver driver({}, {});
     KOrvaneAPI api;
@@ -476,20 +492,9 @@ void BM_PollRoundTrip(benchmark::State& state)
         return;
     }
     long previous = api.GetCycleData(0)->GetCycleNumber();
-    std::vector<double> microseconds;
-    microseconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const int result = api.NextCycle();
-        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        if (result != 0) {
-            state.SkipWithError(Failure(api, "a poll").c_str());
-            break;
-        }
-        if (!FollowsOn(state, api, previous))
-            break;
-    }
-    ReportRoundTrips(state, microseconds);
+    TimeRoundTrips(
+        state, api, "a poll", [&api] { return api.NextCycle(); },
+        [&] { return FollowsOn(state, api, previous); });
 }
 
 // A plain request and its answer over the same connection, through the library: RunUnitTests,
@@ -497,24 +502,13 @@ void BM_PollRoundTrip(benchmark::State& state)
 // command).
 void BM_CommandRoundTrip(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     Driver driver({}, {});
     KOrvaneAPI api;
     TempDir directory;
     if (!Ready(state, driver, api, kKinds[0], directory))
         return;
-    std::vector<double> microseconds;
-    microseconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const int result = api.RunUnitTests();
-        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        if (result != 0) {
-            state.SkipWithError(Failure(api, "a command").c_str());
-            break;
-        }
-    }
-    ReportRoundTrips(state, microseconds);
+    TimeRoundTrips(
+        state, api, "a command", [&api] { return api.RunUnitTests(); }, [] { return true; });
 }
 
 // Wall time for the cycles per second: the processor times are counters of their own.
