@@ -130,8 +130,9 @@ TEST_F(FTSocket, UndeletableDestinationKeepsTheWorkFile)
     server.Upload();
 }
 
-// Without a safe work directory there is no work file, and the first chunk cannot be written.
-TEST_F(FTSocket, WorkFileThatCannotBeCreatedFailsTheFirstChunk)
+// A work directory that is a link is not used: the listing fails before anything is received,
+// and nothing is written where the link leads.
+TEST_F(FTSocket, WorkDirectoryThatIsALinkFailsTheListing)
 {
     const std::string target = files.MakeDir("target");
     const std::string link = files / "link";
