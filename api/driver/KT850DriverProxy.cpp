@@ -109,8 +109,10 @@ const KErrorRegistrar kErrors[] = {
 // The socket code of a connection the peer reset.
 constexpr int kConnectionReset = 4024;
 
-// The command connection: non-blocking, polled. The data connection blocks for up to 0.1 s
-// per receive and sends at once.
+// The command connection: non-blocking, polled, and it sends at once: a poll's nextCycle that
+// follows its CycleDataReceived would otherwise wait for the driver's delayed acknowledgement of
+// the first (Nagle's algorithm; 40 ms on Linux, 200 ms on Windows). The data connection blocks
+// for up to 0.1 s per receive and sends at once.
 constexpr int32_t kBufferSize = 40000;
 constexpr int32_t kDataMessageLength = 65535;
 // The largest body a message of the data connection can have.
@@ -869,7 +871,7 @@ int KT850DriverProxy::RegisterWithT850Driver(const std::string& preferredDriver)
     commandHandler_.reset();
     commandConnection_.reset();
     commandConnection_ = std::make_unique<KNetObjectEthernetTCP>(address, kCommandPort, kBufferSize, kBufferSize,
-                                                                 true, false, 0, 0, kConnectSeconds, 0,
+                                                                 true, true, 0, 0, kConnectSeconds, 0,
                                                                  kReceiveTimeout, kSendTimeout);
     if (!commandConnection_->IsOpen())
         return K_CASCADE_ERROR(kErrorRegisterWithT850Driver);

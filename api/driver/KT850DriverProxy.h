@@ -135,7 +135,9 @@ public:
     int ReactToAllPendingEvents();
 
     // Waits up to the limit for the reply to the command with that message number, reacting
-    // to everything that comes first; 0, 35343 (not registered) or 35312.
+    // to everything that comes first; 0, 35343 (not registered) or 35312. On the system clock it
+    // blocks on the command connection between messages and wakes as the reply's bytes come; on
+    // a clock of the caller's (SetClock) it sleeps a millisecond on that clock instead.
     int WaitForReply(uint16_t number, int32_t timeoutMilliseconds);
 
     // The commands. Each first reacts to what waits on the command connection, sends its

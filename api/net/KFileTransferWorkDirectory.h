@@ -17,9 +17,9 @@ constexpr const char* kFileTransferListingName = "dirresult.txt";
 std::string KFileTransferWorkDirectory();
 
 // Makes the directory when it is missing and checks that the work files may go there: on Linux
-// a real directory, not a link, owned by this user and closed to everyone else (its mode is
-// narrowed to 0700 when it was wider). False when it is missing and cannot be made, or is not
-// safe to use.
+// a real directory, not a link, owned by this user, that nobody else can write to (one that
+// others may read is narrowed to 0700); on Windows a directory. False when it is missing and
+// cannot be made, or is not safe to use.
 bool KFileTransferPrepareWorkDirectory(const std::string& directory);
 
 #endif

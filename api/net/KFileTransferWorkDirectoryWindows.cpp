@@ -1,7 +1,7 @@
 #include "api/net/KFileTransferWorkDirectory.h"
 
 #include <direct.h>
-#include <sys/stat.h>
+#include <windows.h>
 
 std::string KFileTransferWorkDirectory()
 {
@@ -11,6 +11,8 @@ std::string KFileTransferWorkDirectory()
 bool KFileTransferPrepareWorkDirectory(const std::string& directory)
 {
     _mkdir(directory.c_str());
-    struct _stat status {};
-    return _stat(directory.c_str(), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+    // A junction or a symbolic link would send the work files elsewhere.
+    const DWORD attributes = GetFileAttributesA(directory.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+           && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }

@@ -12,6 +12,7 @@ const int kReceiveBufferSize = 131070;
 const int kWouldBlock = 10035;
 const int kInvalidArgument = 10022;
 const int kConnectionRefused = 10061;
+const int kTimedOut = 10060;
 
 // Per thread, like the error trees: two application threads never share the last error. The
 // text is made when it is first asked for: a poll of a connection that has nothing records
@@ -80,6 +81,19 @@ int Transfer(int length, Call call)
     if (count < 0)
         GetWinsockErrorText();
     return count;
+}
+
+// A wait of the seam (readable or writable) of at most the milliseconds: 1 when ready; 0 with
+// 10060 recorded when the time passed; -1 with the failure recorded.
+int WaitWithin(int (*wait)(KSocketHandle, int, int), KSocketHandle socket, int milliseconds)
+{
+    const int bounded = milliseconds > 0 ? milliseconds : 0;
+    const int ready = wait(socket, bounded / 1000, bounded % 1000 * 1000);
+    if (ready < 0)
+        GetWinsockErrorText();
+    else if (ready == 0)
+        Record(kTimedOut);
+    return ready;
 }
 
 // An option whose failure closes the socket: 1, or 0 with the handle set to kNoSocket.
@@ -165,6 +179,44 @@ int WaitForIncomingData_Orvane(KSocketHandle socket, int seconds, int microsecon
     if (ready < 0)
         GetWinsockErrorText();
     return ready;
+}
+
+int RecvWithin_Orvane(KSocketHandle socket, void* buffer, int size, int milliseconds)
+{
+    if (size < 0) {
+        Record(kInvalidArgument);
+        return -1;
+    }
+    if (WaitWithin(KSocketLayerWaitReadable, socket, milliseconds) <= 0)
+        return -1;
+    return Recv_Orvane(socket, buffer, size);
+}
+
+int SendWithin_Orvane(KSocketHandle socket, const void* data, int length, int milliseconds)
+{
+    if (length < 0) {
+        Record(kInvalidArgument);
+        return -1;
+    }
+    // Room may be taken by the time the send comes (it then would block): the wait begins anew.
+    for (;;) {
+        if (WaitWithin(KSocketLayerWaitWritable, socket, milliseconds) <= 0)
+            return -1;
+        const int count = KSocketLayerSendNoWait(socket, static_cast<const char*>(data), length);
+        if (count >= 0)
+            return count;
+        GetWinsockErrorText();
+        if (!IsWouldBlockError())
+            return -1;
+    }
+}
+
+int ShutdownSend_Orvane(KSocketHandle socket)
+{
+    if (KSocketLayerShutdownSend(socket) == 0)
+        return 0;
+    GetWinsockErrorText();
+    return -1;
 }
 
 KSocketHandle OpenSocketUDP_Orvane(bool nonBlocking, uint16_t port)

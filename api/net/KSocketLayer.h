@@ -54,6 +54,19 @@ int RecvNoWait_Orvane(KSocketHandle socket, void* buffer, int size);
 // for kNoSocket).
 int WaitForIncomingData_Orvane(KSocketHandle socket, int seconds, int microseconds);
 
+// One receive call on a blocking stream that waits at most the milliseconds for something to
+// come: the count received, 0 when the peer closed, or -1 (10060 when nothing came in time).
+int RecvWithin_Orvane(KSocketHandle socket, void* buffer, int size, int milliseconds);
+
+// One send call on a blocking stream that waits at most the milliseconds for room and then takes
+// what fits without waiting more: the count taken (it may be less than length), or -1 (10060
+// when no room came in time).
+int SendWithin_Orvane(KSocketHandle socket, const void* data, int length, int milliseconds);
+
+// Ends the sending side of the connection: the peer reads the end of the stream after what was
+// sent. 0, or -1.
+int ShutdownSend_Orvane(KSocketHandle socket);
+
 // A datagram socket bound to the port of every local address (several sockets may share it),
 // blocking unless asked otherwise. kNoSocket on failure.
 KSocketHandle OpenSocketUDP_Orvane(bool nonBlocking, uint16_t port);

@@ -72,7 +72,10 @@ int KSocketLayerRecvNoWait(KSocketHandle socket, char* buffer, int size)
     return static_cast<int>(::recv(socket, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT));
 }
 
-int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds)
+namespace {
+
+// Waits for the events on the socket.
+int WaitForEvents(KSocketHandle socket, short events, int seconds, int microseconds)
 {
     // poll leaves out a negative descriptor and would wait out the whole time-out on a socket
     // that was closed: that is a failure at once, as the Windows socket library reports it.
@@ -85,11 +88,33 @@ int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds
     const long long milliseconds = static_cast<long long>(seconds) * 1000 + (static_cast<long long>(microseconds) + 999) / 1000;
     pollfd entry {};
     entry.fd = socket;
-    entry.events = POLLIN;
+    entry.events = events;
     const int ready = ::poll(&entry, 1, milliseconds < 0 ? 0 : static_cast<int>(milliseconds > INT_MAX ? INT_MAX : milliseconds));
     if (ready > 0 && (entry.revents & POLLNVAL)) {
         errno = EBADF;
         return -1;
     }
     return ready;
+}
+
+}
+
+int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds)
+{
+    return WaitForEvents(socket, POLLIN, seconds, microseconds);
+}
+
+int KSocketLayerWaitWritable(KSocketHandle socket, int seconds, int microseconds)
+{
+    return WaitForEvents(socket, POLLOUT, seconds, microseconds);
+}
+
+int KSocketLayerSendNoWait(KSocketHandle socket, const char* data, int length)
+{
+    return static_cast<int>(::send(socket, data, static_cast<std::size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+int KSocketLayerShutdownSend(KSocketHandle socket)
+{
+    return ::shutdown(socket, SHUT_WR) == 0 ? 0 : -1;
 }

@@ -34,8 +34,17 @@ int KSocketLayerSendFlags();
 // for KSocketLayerSystemError (would-block when nothing has arrived).
 int KSocketLayerRecvNoWait(KSocketHandle socket, char* buffer, int size);
 
-// Waits for the socket to become readable: 1, 0 after the time-out, or -1 (at once for a
-// socket that is not one, as kNoSocket).
+// Waits for the socket to become readable, or writable: 1, 0 after the time-out, or -1 (at once
+// for a socket that is not one, as kNoSocket).
 int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds);
+int KSocketLayerWaitWritable(KSocketHandle socket, int seconds, int microseconds);
+
+// One send on a blocking socket that takes what fits and never waits: the count, or -1 with the
+// error left for KSocketLayerSystemError (would-block when nothing fits). No signal when the peer
+// has gone.
+int KSocketLayerSendNoWait(KSocketHandle socket, const char* data, int length);
+
+// Ends the sending side: 0, or -1 with the error left for KSocketLayerSystemError.
+int KSocketLayerShutdownSend(KSocketHandle socket);
 
 #endif

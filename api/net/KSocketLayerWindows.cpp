@@ -60,12 +60,48 @@ int KSocketLayerRecvNoWait(KSocketHandle socket, char* buffer, int size)
     return recv(handle, buffer, size, 0);
 }
 
+namespace {
+
+// Waits until the socket is readable (or, when writing, writable).
+int WaitForSelect(KSocketHandle socket, bool writing, int seconds, int microseconds)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(static_cast<SOCKET>(socket), &set);
+    timeval timeout {seconds, microseconds};
+    const int ready = writing ? select(0, nullptr, &set, nullptr, &timeout) : select(0, &set, nullptr, nullptr, &timeout);
+    return ready == SOCKET_ERROR ? -1 : ready;
+}
+
+}
+
 int KSocketLayerWaitReadable(KSocketHandle socket, int seconds, int microseconds)
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(static_cast<SOCKET>(socket), &readable);
-    timeval timeout {seconds, microseconds};
-    const int ready = select(0, &readable, nullptr, nullptr, &timeout);
-    return ready == SOCKET_ERROR ? -1 : ready;
+    return WaitForSelect(socket, false, seconds, microseconds);
+}
+
+int KSocketLayerWaitWritable(KSocketHandle socket, int seconds, int microseconds)
+{
+    return WaitForSelect(socket, true, seconds, microseconds);
+}
+
+int KSocketLayerSendNoWait(KSocketHandle socket, const char* data, int length)
+{
+    // Without a flag for one call, the socket is non-blocking for the send alone; its error is
+    // kept across the switch back.
+    const SOCKET handle = static_cast<SOCKET>(socket);
+    u_long on = 1;
+    if (ioctlsocket(handle, FIONBIO, &on) != 0)
+        return -1;
+    const int count = send(handle, data, length, 0);
+    const int error = WSAGetLastError();
+    u_long off = 0;
+    ioctlsocket(handle, FIONBIO, &off);
+    WSASetLastError(error);
+    return count;
+}
+
+int KSocketLayerShutdownSend(KSocketHandle socket)
+{
+    return shutdown(static_cast<SOCKET>(socket), SD_SEND) == 0 ? 0 : -1;
 }

@@ -5,6 +5,7 @@
 #include "error/KErrorRegistrar.h"
 #include "util/KFileHandler.h"
 #include "util/KFileSystem.h"
+#include "util/KTime.h"
 
 #include <algorithm>
 #include <fstream>
@@ -107,7 +108,7 @@ int KT850FTSocket::Receive(char* buffer, int count, int& received)
     received = 0;
     if (socket_ == kNoSocket)
         return K_ROOT_ERROR(kErrorReceiveNoSocket);
-    const int result = Recv_Orvane(socket_, buffer, count);
+    const int result = RecvWithin_Orvane(socket_, buffer, count, stallMilliseconds_);
     if (result < 0) {
         KReportSocketLayerError(__LINE__, this);
         return K_CASCADE_ERROR(kErrorReceive);
@@ -121,7 +122,7 @@ int KT850FTSocket::Send(const char* data, int count, int& sent)
     sent = 0;
     if (socket_ == kNoSocket)
         return K_ROOT_ERROR(kErrorSendNoSocket);
-    const int result = Send_Orvane(socket_, data, count);
+    const int result = SendWithin_Orvane(socket_, data, count, stallMilliseconds_);
     if (result < 0) {
         KReportSocketLayerError(__LINE__, this);
         return K_CASCADE_ERROR(kErrorSend);
@@ -132,15 +133,18 @@ int KT850FTSocket::Send(const char* data, int count, int& sent)
 
 int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCount)
 {
+    // A directory that another user could have put files into is used for nothing, whatever the
+    // size: its "image" could be another's file handed back as the listing, or a link through
+    // which the listing overwrites a file of this user's.
+    if (!KFileTransferPrepareWorkDirectory(workDirectory_))
+        return K_ROOT_ERROR(kErrorWriteImage);
     KFileHandler files;
     const std::string image = files.CombinePath(workDirectory_, kFileTransferImageName);
-    std::vector<char> buffer(kChunk);
     {
-        // A work directory that is not safe to use gets no work file: the first chunk then
-        // fails to be written.
-        std::ofstream work;
-        if (KFileTransferPrepareWorkDirectory(workDirectory_))
-            work.open(image, std::ios::binary | std::ios::trunc);
+        std::ofstream work(image, std::ios::binary | std::ios::trunc);
+        if (!work.is_open())
+            return K_ROOT_ERROR(kErrorWriteImage);
+        std::vector<char> buffer(kChunk);
         uint32_t total = 0;
         while (total < byteCount) {
             int received = 0;
@@ -155,7 +159,7 @@ int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCoun
         }
         // The last bytes reach the file only now: a file that could not take them is no copy.
         work.close();
-        if (work.fail() && total > 0)
+        if (work.fail())
             return K_ROOT_ERROR(kErrorWriteImage);
     }
 
@@ -191,5 +195,32 @@ int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
         }
         total += chunk;
     }
+    if (AwaitServerEnd() != 0)
+        return K_CASCADE_ERROR(kErrorSendFile);
     return 0;
+}
+
+int KT850FTSocket::AwaitServerEnd()
+{
+    // A server that stopped taking the upload part-way and closed has its system reset the
+    // connection for the bytes it left: the last send may have gone out before that reset came,
+    // so success is told by the server's end of the connection, not by the sends.
+    if (socket_ == kNoSocket)
+        return K_ROOT_ERROR(kErrorSendNoSocket);
+    if (ShutdownSend_Orvane(socket_) != 0) {
+        KReportSocketLayerError(__LINE__, this);
+        return K_CASCADE_ERROR(kErrorSend);
+    }
+    const KMillisecondStamp start = KGetMillisecondStamp();
+    std::vector<char> dropped(kChunk);
+    for (;;) {
+        const int left = stallMilliseconds_ - GetElapsedMilliseconds(start, KGetMillisecondStamp());
+        const int count = RecvWithin_Orvane(socket_, dropped.data(), static_cast<int>(dropped.size()), left);
+        if (count == 0)
+            return 0;
+        if (count < 0) {
+            KReportSocketLayerError(__LINE__, this);
+            return K_CASCADE_ERROR(kErrorSend);
+        }
+    }
 }

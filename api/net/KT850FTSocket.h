@@ -16,12 +16,20 @@
 // A received file is written to the work file "image" (KFileTransferWorkDirectory.h) and then
 // copied to its destination.
 //
+// A device that holds the connection fails the transfer: every receive and send waits at most
+// the stall limit (kStallMilliseconds unless set otherwise) for a byte to come or to be taken,
+// and then fails with the socket error of a time-out (4030).
+//
 // Every operation returns 0 or an error code (86xx) with the calling thread's error tree
 // filled. A failed transfer leaves the connection open; the caller closes it.
 class KT850FTSocket : public KAnyObject {
     K_DECLARE_CLASS(KT850FTSocket)
 
 public:
+    // The longest wait for the device to send or take a byte, or to end the connection after an
+    // upload.
+    static constexpr int kStallMilliseconds = 10000;
+
     // Work files in the platform's directory for them.
     KT850FTSocket();
     // Work files in the given directory instead.
@@ -38,28 +46,42 @@ public:
     // 8604 when no connection is open.
     int Close();
 
-    // One receive call of at most count bytes; received 0: the server closed the connection.
-    // 8605 without a connection; 8606 on top of the socket error.
+    // The stall limit of the waits from now on, in milliseconds.
+    void SetStallLimit(int milliseconds) { stallMilliseconds_ = milliseconds; }
+
+    // One receive call of at most count bytes, once something has come within the stall limit;
+    // received 0: the server closed the connection. 8605 without a connection; 8606 on top of
+    // the socket error.
     int Receive(char* buffer, int count, int& received);
 
-    // One send call; sent is what the socket took. 8607 without a connection; 8608 on top of
-    // the socket error.
+    // One send call, once the socket has room within the stall limit; sent is what the socket
+    // took. 8607 without a connection; 8608 on top of the socket error.
     int Send(const char* data, int count, int& sent);
 
     // Receives until byteCount bytes have come or the server closes the connection, then
-    // replaces the destination file with them. 8609 when receiving fails; 8610 when the work
-    // file cannot be written, 8611 when an existing destination cannot be removed (the work
-    // file stays), 8612 when the copy fails, 8613 when the work file cannot be removed.
+    // replaces the destination file with them. 8610 before anything is received when the work
+    // directory is not safe to use (KFileTransferPrepareWorkDirectory) or the work file cannot be
+    // made, and when it cannot be written; 8609 when receiving fails; 8611 when an existing
+    // destination cannot be removed (the work file stays), 8612 when the copy fails, 8613 when
+    // the work file cannot be removed.
     int ReceiveFile(const std::string& destination, uint32_t byteCount);
 
-    // Sends the first byteCount bytes of the source file, in order. 8614 when the source cannot
-    // be read that far (nothing of the chunk that cannot be read is sent); 8615 when sending
-    // fails.
+    // Sends the first byteCount bytes of the source file, in order, then ends its side of the
+    // connection and waits, within the stall limit, for the server to end its own: an orderly
+    // close tells that the server took the upload, a reset that it did not (bytes the server
+    // sends meanwhile are dropped). 8614 when the source cannot be read that far (nothing of the
+    // chunk that cannot be read is sent); 8615 when sending fails, the server resets the
+    // connection or does not end it in time.
     int SendFile(const std::string& source, uint32_t byteCount);
 
 private:
+    // After an upload: this side's end of the stream, then the server's; 0, 8607 without a
+    // connection, or 8608 on top of the socket error.
+    int AwaitServerEnd();
+
     KSocketHandle socket_ = kNoSocket;
     std::string workDirectory_;
+    int stallMilliseconds_ = kStallMilliseconds;
 };
 
 #endif

@@ -87,15 +87,6 @@ private:
     std::unique_ptr<KMessageDriver2DriverProxy_CycleData> message_;
 };
 
-framepeer::CycleLayout LayoutOf(const Kind& kind)
-{
-    framepeer::CycleLayout layout;
-    layout.requestedData = kind.requestedData;
-    layout.markers = kind.markers;
-    layout.cameraMasks.assign(kControllers, 1);
-    return layout;
-}
-
 // Cycles 1000 and 1001 of the layout.
 struct Bodies {
     explicit Bodies(const framepeer::CycleLayout& layout)

@@ -25,6 +25,12 @@
 // poll that succeeds must hand out the cycle the driver sent for it, and once one has succeeded
 // after the hiccup, the next 20 must succeed too.
 //
+// BM_PollRoundTrip: the same application polls (NextCycle without a stream) 2000 times back to
+// back; each poll must hand out the cycle after the one before. BM_CommandRoundTrip: a plain
+// request and its answer over the same connection, 2000 times (RunUnitTests, acknowledged at
+// once); each must succeed. Both report the median and the 99th percentile of the round trips
+// ("median_us", "p99_us"), their ratio and the longest.
+//
 // Counters: "client_us" and "limit_us" are the processor time per cycle of the receiving thread
 // (CLOCK_THREAD_CPUTIME_ID), "driver_us" the driver's processor time per cycle of its burst;
 // "items_per_second" is cycles per second of wall time. The client should spend at most twice
@@ -51,6 +57,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -183,6 +190,35 @@ std::string Prepare(KOrvaneAPI& api, const Kind& kind, const std::string& file)
     return "";
 }
 
+// The driver listening, and the application registered with it and initialised for the kind
+// (its settings file in the directory); false, with the benchmark skipped, when either failed.
+bool Ready(benchmark::State& state, Driver& driver, KOrvaneAPI& api, const Kind& kind, const TempDir& directory)
+{
+    if (driver.WaitFor("data listening").empty()) {
+        state.SkipWithError("the driver did not start");
+        return false;
+    }
+    const std::string prepared = Prepare(api, kind, directory / "settings.lmx");
+    if (!prepared.empty()) {
+        state.SkipWithError(prepared.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Whether controller 0's cycle is the one after the previous, which it then becomes; the
+// benchmark is skipped when it is not.
+bool FollowsOn(benchmark::State& state, KOrvaneAPI& api, long& previous)
+{
+    const long number = api.GetCycleData(0)->GetCycleNumber();
+    if (number != ((previous + 1) & 0xFFFF)) {
+        state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
+        return false;
+    }
+    previous = number;
+    return true;
+}
+
 // The number after the word in the line, -1 without one.
 long long NumberAfter(const std::string& line, const std::string& word)
 {
@@ -196,17 +232,10 @@ void BM_CyclesEndToEnd(benchmark::State& state)
     state.SetLabel(kind.name);
     // One cycle more than the timed ones: the first is taken before the clock starts.
     Driver driver(static_cast<int>(state.max_iterations) + 1);
-    if (driver.WaitFor("data listening").empty()) {
-        state.SkipWithError("the driver did not start");
-        return;
-    }
     KOrvaneAPI api;
     TempDir directory;
-    const std::string prepared = Prepare(api, kind, directory / "settings.lmx");
-    if (!prepared.empty()) {
-        state.SkipWithError(prepared.c_str());
+    if (!Ready(state, driver, api, kind, directory))
         return;
-    }
     const bool pose = (kind.requestedData & kPose) != 0;
     if (api.StartMeasurements() != 0 || api.NextCycle() != 0 || !Readable(api, pose)) {
         state.SkipWithError(Failure(api, "start").c_str());
@@ -221,12 +250,8 @@ void BM_CyclesEndToEnd(benchmark::State& state)
             state.SkipWithError(Failure(api, "a cycle").c_str());
             break;
         }
-        const long number = api.GetCycleData(0)->GetCycleNumber();
-        if (number != ((previous + 1) & 0xFFFF)) {
-            state.SkipWithError(("cycle " + std::to_string(number) + " after " + std::to_string(previous)).c_str());
+        if (!FollowsOn(state, api, previous))
             break;
-        }
-        previous = number;
     }
     const double processor = ThreadProcessorSeconds() - processorBefore;
     const unsigned long made = allocations::Count() - allocationsBefore;
@@ -240,6 +265,10 @@ void BM_CyclesEndToEnd(benchmark::State& state)
     state.counters["client_us"] = benchmark::Counter(processor * 1e6 / cycles);
     state.counters["driver_us"] = benchmark::Counter(static_cast<double>(driverUs) / (cycles + 1));
 }
+
+// Where controller 0's cycle number stands in a CycleData frame: behind the header, the head and
+// the masks.
+constexpr std::size_t kCycleNumberAt = 8 + 5 + 2 * kControllers;
 
 // The sender of BM_PlainSocketReceive: the kind's cycles from 1 on, composed and written as
 // the fake driver writes a burst.
@@ -314,10 +343,7 @@ void BM_PlainSocketReceive(benchmark::State& state)
 {
     const Kind& kind = kKinds[state.range(0)];
     state.SetLabel(kind.name);
-    framepeer::CycleLayout layout;
-    layout.requestedData = kind.requestedData;
-    layout.markers = kind.markers;
-    layout.cameraMasks.assign(kControllers, 1);
+    const framepeer::CycleLayout layout = LayoutOf(kind);
 
     uint16_t port = 0;
     const int listener = framepeer::ListenLoopback(0, port);
@@ -332,8 +358,6 @@ void BM_PlainSocketReceive(benchmark::State& state)
         return;
     }
 
-    // Where controller 0's cycle number stands in a frame: behind the header, the head and the masks.
-    const std::size_t numberAt = 8 + 5 + 2 * kControllers;
     FrameReceiver receiver(connection);
     uint16_t expected = 0;
     const double processorBefore = ThreadProcessorSeconds();
@@ -341,7 +365,7 @@ void BM_PlainSocketReceive(benchmark::State& state)
         const uint8_t* frame = receiver.Next();
         ++expected;
         if (!frame || (frame[2] | frame[3] << 8) != kCycleDataClass
-            || static_cast<uint16_t>(frame[numberAt] | frame[numberAt + 1] << 8) != expected) {
+            || static_cast<uint16_t>(frame[kCycleNumberAt] | frame[kCycleNumberAt + 1] << 8) != expected) {
             state.SkipWithError(("cycle " + std::to_string(expected) + " did not come whole").c_str());
             break;
         }
@@ -372,17 +396,10 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
     const Hiccup& hiccup = kHiccups[state.range(0)];
     state.SetLabel(hiccup.name);
     Driver driver(hiccup.options, {"command received 279 "});
-    if (driver.WaitFor("data listening").empty()) {
-        state.SkipWithError("the driver did not start");
-        return;
-    }
     KOrvaneAPI api;
     TempDir directory;
-    const std::string prepared = Prepare(api, kKinds[1], directory / "settings.lmx");
-    if (!prepared.empty()) {
-        state.SkipWithError(prepared.c_str());
+    if (!Ready(state, driver, api, kKinds[1], directory))
         return;
-    }
     constexpr int kPollsAfter = 20;
     int failedPolls = 0;
     double recoveryMs = 0;
@@ -422,6 +439,78 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
     state.counters["recovery_ms"] = benchmark::Counter(recoveryMs);
 }
 
+// Polls back to back, and plain commands. A poll is the request nextCycle on the command
+// connection, its acknowledgement there and its cycle on the data connection; after every
+// thirteenth cycle (the acknowledge window of 100 cycles, an eighth of it and one) the client
+// first tells the driver how many cycles it took (CycleDataReceived), a message that waits for no
+// answer.
+constexpr int kPolls = 2000;
+
+// Times the call (a round trip of the library: 0 for success) once per iteration, each checked
+// afterwards, untimed (false: the benchmark was skipped); then reports the median and the 99th
+// percentile of the round trips, in microseconds, their ratio and the longest.
+template <class Call, class Check>
+void TimeRoundTrips(benchmark::State& state, KOrvaneAPI& api, const char* what, Call call, Check check)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> microseconds;
+    microseconds.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const int result = call();
+        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (result != 0) {
+            state.SkipWithError(Failure(api, what).c_str());
+            break;
+        }
+        if (!check())
+            break;
+    }
+    if (microseconds.empty())
+        return;
+    std::sort(microseconds.begin(), microseconds.end());
+    const double median = microseconds[microseconds.size() / 2];
+    const double p99 = microseconds[(microseconds.size() * 99 + 99) / 100 - 1];
+    state.counters["median_us"] = benchmark::Counter(median);
+    state.counters["p99_us"] = benchmark::Counter(p99);
+    state.counters["p99_over_median"] = benchmark::Counter(p99 / median);
+    state.counters["max_us"] = benchmark::Counter(microseconds.back());
+}
+
+// NextCycle outside a stream, through the library and the fake measuring driver: each must
+// succeed with the cycle after the one before.
+void BM_PollRoundTrip(benchmark::State& state)
+{
+    state.SetLabel(kKinds[0].name);
+    Driver driver({}, {});
+    KOrvaneAPI api;
+    TempDir directory;
+    if (!Ready(state, driver, api, kKinds[0], directory))
+        return;
+    if (api.NextCycle() != 0) {
+        state.SkipWithError(Failure(api, "the first poll").c_str());
+        return;
+    }
+    long previous = api.GetCycleData(0)->GetCycleNumber();
+    TimeRoundTrips(
+        state, api, "a poll", [&api] { return api.NextCycle(); },
+        [&] { return FollowsOn(state, api, previous); });
+}
+
+// A plain request and its answer over the same connection, through the library: RunUnitTests,
+// which the fake driver acknowledges at once; each must succeed (its acknowledgement names the
+// command).
+void BM_CommandRoundTrip(benchmark::State& state)
+{
+    Driver driver({}, {});
+    KOrvaneAPI api;
+    TempDir directory;
+    if (!Ready(state, driver, api, kKinds[0], directory))
+        return;
+    TimeRoundTrips(
+        state, api, "a command", [&api] { return api.RunUnitTests(); }, [] { return true; });
+}
+
 // Wall time for the cycles per second: the processor times are counters of their own.
 void Timed(benchmark::internal::Benchmark* benchmark)
 {
@@ -434,6 +523,8 @@ BENCHMARK(BM_CyclesEndToEnd)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(0)->Iterations(kCycles[0])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(1)->Iterations(kCycles[1])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
+BENCHMARK(BM_PollRoundTrip)->Iterations(kPolls)->Apply(Timed);
+BENCHMARK(BM_CommandRoundTrip)->Iterations(kPolls)->Apply(Timed);
 BENCHMARK(BM_PollsThroughAHiccup)->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }

@@ -7,6 +7,8 @@
 // per lens, the default camera settings' windows) and camera temperatures ("full", 32189
 // bytes).
 
+#include "peers/measuring_driver_cycles.h"
+
 #include <cstdint>
 
 namespace benchcycles {
@@ -30,6 +32,16 @@ constexpr Kind kKinds[] = {
     {"positions", kPositions, 20},
     {"full", kPositions | kCentroids | kPixels | kTemperatures, 20},
 };
+
+// The fake driver's layout of the kind's cycles: each controller with its camera.
+inline framepeer::CycleLayout LayoutOf(const Kind& kind)
+{
+    framepeer::CycleLayout layout;
+    layout.requestedData = kind.requestedData;
+    layout.markers = kind.markers;
+    layout.cameraMasks.assign(kControllers, 1);
+    return layout;
+}
 
 }
 

@@ -9,6 +9,7 @@
 #include "util/KClock.h"
 #include "util/KTime.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -45,7 +46,10 @@ public:
 //
 // Waiting is meant for non-blocking network objects: on a blocking one, the first empty wait
 // of the network object (its root code 2000) ends the wait with 17001. Time limits and the
-// receipt stamp are read from the system clock unless the owner hands in another.
+// receipt stamp are read from the system clock unless the owner hands in another. On the system
+// clock a wait for a reply blocks on the connection's socket between empty polls, for at most the
+// time left, and wakes as the reply's bytes come; on a clock of the owner's, or on a network
+// object without a socket to block on, it pauses instead (PauseBetweenPolls).
 template <class Owner>
 class KMessageEventHandler {
 public:
@@ -89,7 +93,11 @@ public:
                     return FailWait(number, KReportCascade(KMessageEventHandlerSupport::kErrorWaitForReply, __LINE__, this));
                 found = pendingReplies_.EraseIfReplied(number);
             } else if (!found) {
-                KMessageEventHandlerSupport::PauseBetweenPolls(*clock_);
+                // Until the reply's bytes come or the time is up (a millisecond past it, so that a
+                // wait that runs out finds it passed); a pause where that cannot be waited for.
+                const long long left = static_cast<long long>(timeout) - clock_->ElapsedSince(start) + 1;
+                if (!clock_->WaitForInput(*netObject_, static_cast<int>(std::min<long long>(left, INT32_MAX))))
+                    KMessageEventHandlerSupport::PauseBetweenPolls(*clock_);
             }
             timedOut = timedOut || clock_->ElapsedSince(start) > timeout;
             if (timedOut) {

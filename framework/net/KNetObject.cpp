@@ -40,6 +40,11 @@ KNetObject::~KNetObject()
     K_LOG_DESTRUCTION(kClassNumber);
 }
 
+bool KNetObject::WaitForInput(int)
+{
+    return false;
+}
+
 uint16_t KNetObject::GetNextMessageNumber()
 {
     messageCounter_ = messageCounter_ == 0xFFFF ? 1 : static_cast<uint16_t>(messageCounter_ + 1);

@@ -1,6 +1,8 @@
 #ifndef KNETOBJECT_H
 #define KNETOBJECT_H
 
+#include "util/KInputWait.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,7 @@ class KMessageWriter;
 //
 // Network objects are not in the class registry; their class numbers (20 to 23) key the event
 // log and form their error codes.
-class KNetObject {
+class KNetObject : public KInputWait {
 public:
     static constexpr int kClassNumber = 20;
     static constexpr int kHeaderLength = 8;
@@ -42,7 +44,7 @@ public:
     // Whether the object holds a socket (a closed one counts).
     virtual bool IsOpen() const = 0;
 
-    virtual ~KNetObject();
+    ~KNetObject() override;
 
     // Frames and sends one message completely, giving it the next message number first.
     // The message stays the caller's. 0 or an error code.
@@ -55,6 +57,10 @@ public:
 
     // Waits up to the wait time-out for incoming bytes; 0 or an error code.
     virtual int WaitForIncomingData(bool& ready) = 0;
+
+    // Blocks until bytes come or the milliseconds have passed, where the kind has a socket to
+    // block on; false at once where it has none (here: every kind that does not say otherwise).
+    bool WaitForInput(int milliseconds) override;
 
     // No socket, or a socket whose connection is gone: the owner has to rebuild it.
     virtual bool IsConnectionLost() const = 0;

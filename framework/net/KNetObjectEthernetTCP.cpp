@@ -139,6 +139,15 @@ int KNetObjectEthernetTCP::WaitForIncomingDataWithin(bool& ready, int32_t second
     return 0;
 }
 
+bool KNetObjectEthernetTCP::WaitForInput(int milliseconds)
+{
+    if (!socket_)
+        return false;
+    const int wait = milliseconds > 0 ? milliseconds : 0;
+    bool ready = false;
+    return KNetSystem::WaitForIncomingData(*socket_, ready, wait / 1000, wait % 1000 * 1000) == 0;
+}
+
 int KNetObjectEthernetTCP::Send_interfaceFunction(const uint8_t* data, int length, int& sent)
 {
     KLogTimingPoint(kClassNumber, kSendInterfacePoint, length, this);

@@ -47,6 +47,9 @@ public:
     ~KNetObjectEthernetTCP() override;
 
     int WaitForIncomingData(bool& ready) override;
+    // A wait on the socket (poll or select); false without a socket or when the wait failed (the
+    // next receive then says why).
+    bool WaitForInput(int milliseconds) override;
     int Send_interfaceFunction(const uint8_t* data, int length, int& sent) override;
     int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) override;
     int ReceiveWithoutWaiting_interfaceFunction(uint8_t* buffer, int length, int& received) override;

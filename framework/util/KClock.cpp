@@ -6,6 +6,7 @@ class KSystemClock : public KClock {
 public:
     KMillisecondStamp Now() const override { return KGetMillisecondStamp(); }
     void Sleep(int milliseconds) const override { KSleep(milliseconds); }
+    bool WaitForInput(KInputWait& input, int milliseconds) const override { return input.WaitForInput(milliseconds); }
 };
 
 }

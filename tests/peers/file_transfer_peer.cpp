@@ -35,6 +35,8 @@ bool TakeUpload(int descriptor, const FileTransferScript& script, FileTransferOu
             wanted = std::min(wanted, script.readPiece);
         if (script.resetAfter > 0)
             wanted = std::min(wanted, script.resetAfter - outcome.upload.size());
+        if (script.closeAfter > 0)
+            wanted = std::min(wanted, script.closeAfter - outcome.upload.size());
         wanted = std::min(wanted, buffer.size());
         if (!WaitReadable(descriptor, deadline))
             return false;
@@ -50,23 +52,45 @@ bool TakeUpload(int descriptor, const FileTransferScript& script, FileTransferOu
             outcome.reset = true;
             return true;
         }
+        if (script.closeAfter > 0 && outcome.upload.size() >= script.closeAfter) {
+            outcome.closedEarly = true;
+            return true;
+        }
         if (script.readPauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(script.readPauseMs));
     }
     return true;
 }
 
+// The hold: the time, or until the release descriptor becomes readable.
+void Hold(int milliseconds, int release)
+{
+    if (milliseconds <= 0)
+        return;
+    if (release < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    WaitReadable(release, Clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
-bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTransferOutcome& outcome, int timeoutMs)
+}
+
+bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTransferOutcome& outcome, int timeoutMs,
+                       int release)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const int descriptor = AcceptOne(listener, timeoutMs);
     if (descriptor < 0)
         return false;
+    Hold(script.holdMs, release);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!TakeUpload(descriptor, script, outcome, deadline)) {
         close(descriptor);
         return false;
+    }
+    if (outcome.closedEarly) {
+        close(descriptor);
+        return true;
     }
     if (outcome.reset) {
         Reset(descriptor);

@@ -8,7 +8,8 @@
 //
 // The server accepts one client on the listening socket it is given, takes an upload of the
 // agreed size (or what comes before the client closes), then sends the listing, if any, and
-// closes. It can read slowly and can reset the connection part-way through an upload.
+// closes. It can hold the connection first, read slowly, and stop taking an upload part-way
+// (resetting the connection, or closing it).
 
 #include <cstddef>
 #include <string>
@@ -26,6 +27,12 @@ struct FileTransferScript {
     int readPauseMs = 0;
     // Resets the connection once this many upload bytes have come (0: never).
     std::size_t resetAfter = 0;
+    // Closes the connection, without a reset of its own, once this many upload bytes have come
+    // (0: never); what came beyond them stays unread.
+    std::size_t closeAfter = 0;
+    // Holds the connection this long once it is accepted, reading and sending nothing, before
+    // the rest (0: no hold); the hold ends early when the release descriptor becomes readable.
+    int holdMs = 0;
     // Sent after the upload; then the connection is closed.
     std::string listing;
 };
@@ -33,13 +40,15 @@ struct FileTransferScript {
 struct FileTransferOutcome {
     std::string upload;
     bool reset = false;
+    bool closedEarly = false;
     std::size_t listingSent = 0;
 };
 
 // Serves one client; false when none connected within the time-out or the connection failed
-// before the script's end. The listener stays open.
+// before the script's end. The listener stays open. The release descriptor (-1: none) ends a
+// hold.
 bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTransferOutcome& outcome,
-                       int timeoutMs = 20000);
+                       int timeoutMs = 20000, int release = -1);
 
 }
 

@@ -1,7 +1,7 @@
 // The fake file-transfer server as a program: serves one client, prints what it saw.
 //
 //   file_transfer_server [--port N] [--upload BYTES] [--slow PIECE:MS] [--reset-after BYTES]
-//                        [--listing TEXT]
+//                        [--close-after BYTES] [--hold MS] [--listing TEXT]
 //
 // Port 50007 (a controller's) by default; 50003 is a camera's.
 
@@ -18,7 +18,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: file_transfer_server [--port N] [--upload BYTES] [--slow PIECE:MS] "
-                         "[--reset-after BYTES] [--listing TEXT]\n");
+                         "[--reset-after BYTES] [--close-after BYTES] [--hold MS] [--listing TEXT]\n");
     return 1;
 }
 
@@ -45,6 +45,10 @@ int main(int argc, char** argv)
             script.readPauseMs = std::atoi(value.substr(colon + 1).c_str());
         } else if (option == "--reset-after") {
             script.resetAfter = std::strtoul(value.c_str(), nullptr, 10);
+        } else if (option == "--close-after") {
+            script.closeAfter = std::strtoul(value.c_str(), nullptr, 10);
+        } else if (option == "--hold") {
+            script.holdMs = std::atoi(value.c_str());
         } else if (option == "--listing") {
             script.listing = value;
         } else {
@@ -67,6 +71,8 @@ int main(int argc, char** argv)
     std::printf("upload: %zu bytes\n", outcome.upload.size());
     if (outcome.reset)
         std::printf("connection reset\n");
+    if (outcome.closedEarly)
+        std::printf("connection closed part-way\n");
     if (outcome.listingSent > 0)
         std::printf("listing: %zu bytes sent\n", outcome.listingSent);
     std::printf(served ? "closed\n" : "failed\n");

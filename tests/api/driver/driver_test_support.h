@@ -167,6 +167,12 @@ public:
             clock_.Sleep(milliseconds);
     }
 
+    // The clock's own waits for input: those of the system clock block on the socket.
+    bool WaitForInput(KInputWait& input, int milliseconds) const override
+    {
+        return clock_.WaitForInput(input, milliseconds);
+    }
+
 private:
     const KClock& clock_;
     const KT850DriverProxy* proxy_ = nullptr;

@@ -13,8 +13,14 @@
 #include "framework/archive/error_codes.h"
 #include "framework/util/temp_dir.h"
 #include "net/KNetObjectEthernetTCP.h"
+#include "socket/KSocket.h"
+#include "util/KClock.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <functional>
 #include <memory>
@@ -178,6 +184,49 @@ TEST(DriverProxyCommands, ASilentDriverFailsEachCommandAboveItsWait)
     proxy.SetStreamState(true);
     EXPECT_EQ(proxy.StopStream(), 35309);
     EXPECT_FALSE(proxy.IsInStreamState());
+}
+
+// The system's time, counting the pauses taken on it and the waits for input.
+class CountingClock : public KClock {
+public:
+    KMillisecondStamp Now() const override { return KClock::System().Now(); }
+    void Sleep(int milliseconds) const override
+    {
+        ++sleeps;
+        KClock::System().Sleep(milliseconds);
+    }
+    bool WaitForInput(KInputWait& input, int milliseconds) const override
+    {
+        ++waits;
+        return KClock::System().WaitForInput(input, milliseconds);
+    }
+    mutable int sleeps = 0;
+    mutable int waits = 0;
+};
+
+// The command connection sends each message at once (a nextCycle that follows a
+// CycleDataReceived does not wait for the driver to acknowledge the first), and a command's wait
+// for its reply, 50 ms late, blocks on the connection and wakes as the reply comes instead of
+// sleeping between looks.
+TEST(DriverProxyCommands, CommandsGoOutAtOnceAndTheirRepliesWakeTheWait)
+{
+    Registered registered(Options({"--on", "278=late:50,ack"}));
+    Proxy& proxy = *registered.proxy;
+    for (const KNetObjectEthernetTCP* connection : {proxy.GetCommandConnection(), proxy.GetDataConnection()}) {
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        ASSERT_EQ(getsockopt(connection->GetSocket()->GetDescriptor(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        EXPECT_NE(noDelay, 0);
+    }
+
+    CountingClock clock;
+    proxy.SetClock(clock);
+    EXPECT_EQ(proxy.Resume(), 0);
+    EXPECT_NE(registered.driver.WaitForLine("command received 278"), "");
+    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_GE(clock.waits, 1);
+    EXPECT_LE(clock.waits, 2);
+    proxy.SetClock(registered.clock);
 }
 
 TEST(DriverProxyCommands, InitialiseWithoutCycleSettingsSendsNothing)

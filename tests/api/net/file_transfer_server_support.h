@@ -32,10 +32,19 @@ public:
         EXPECT_GE(listener, 0);
         process_ = std::make_unique<framepeer::PeerProcess>(listener, [script](framepeer::PeerContext& c) {
             framepeer::FileTransferOutcome outcome;
-            const bool served = framepeer::ServeFileTransfer(c.descriptor, script, outcome);
+            const bool served = framepeer::ServeFileTransfer(c.descriptor, script, outcome, 20000, c.commandIn);
             c.ReportTagged('U', outcome.upload);
             return served ? 0 : 1;
         });
+    }
+
+    // Ends the server's hold while it holds; nothing once the server has ended (its command
+    // channel then has no reader).
+    void Release()
+    {
+        int code = 0;
+        if (!process_->HasEnded(code))
+            process_->Command('r');
     }
 
     // The upload as the server took it; the server must have ended well.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -129,8 +130,9 @@ TEST_F(FTSocket, UndeletableDestinationKeepsTheWorkFile)
     server.Upload();
 }
 
-// Without a safe work directory there is no work file, and the first chunk cannot be written.
-TEST_F(FTSocket, WorkFileThatCannotBeCreatedFailsTheFirstChunk)
+// A work directory that is a link is not used: the listing fails before anything is received,
+// and nothing is written where the link leads.
+TEST_F(FTSocket, WorkDirectoryThatIsALinkFailsTheListing)
 {
     const std::string target = files.MakeDir("target");
     const std::string link = files / "link";
@@ -206,6 +208,8 @@ TEST_F(FTSocket, WithoutAConnection)
     EXPECT_EQ(TreeCodes(), (std::vector<int> {8605, 8609}));
     EXPECT_EQ(socket.SendFile(files.Write("in", "0123456789"), 10), 8615);
     EXPECT_EQ(TreeCodes(), (std::vector<int> {8607, 8615}));
+    EXPECT_EQ(socket.SendFile(files / "in", 0), 8615);
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {8607, 8615}));
     EXPECT_EQ(socket.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 8603);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8603});
     EXPECT_EQ(socket.Close(), 8604);
@@ -257,6 +261,77 @@ TEST_F(FTSocket, ResetDuringUploadIsAnErrorAndRaisesNoSignal)
     EXPECT_TRUE(DefaultBrokenPipe::StillDefault());
 }
 
+// A transfer that cannot tell what it moved fails: through a work directory that someone else
+// could have put files into (a listing then hands back nothing of it and writes through no link
+// of theirs), against a device that holds the connection past the stall limit, and for an upload
+// the device stopped taking part-way.
+TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
+{
+    const int kStallMs = 100;
+    const std::string kMine = "a file of the user's own";
+    struct Case {
+        const char* name;
+        // Makes the work directory below the base and returns it (null: the fixture's own).
+        std::function<std::string(const TempDir& base, const std::string& mine)> workDirectory;
+        bool upload;  // else a listing of at most 1000 bytes
+        FileTransferScript script;
+        int code;
+        int root;
+    };
+    FileTransferScript emptyListing;
+    FileTransferScript held;
+    held.holdMs = 5000;
+    FileTransferScript heldUpload = held;
+    heldUpload.uploadBytes = 16 << 20;
+    FileTransferScript cutShort;
+    cutShort.uploadBytes = 5000;
+    cutShort.closeAfter = 100;
+    const Case cases[] = {
+        {"a work directory another user made, with their image in it",
+         [](const TempDir& base, const std::string&) {
+             const std::string foreign = base.MakeDir("foreign");
+             const std::string planted = base.Write("foreign/image", "someone else's listing");
+             EXPECT_EQ(chown(planted.c_str(), 12345, 12345), 0);
+             EXPECT_EQ(chown(foreign.c_str(), 12345, 12345), 0);
+             return foreign;
+         },
+         false, emptyListing, 8610, 8610},
+        {"a work directory of the user's that others may write to, its image a link",
+         [](const TempDir& base, const std::string& mine) {
+             const std::string shared = base.MakeDir("shared");
+             chmod(shared.c_str(), 0777);
+             EXPECT_EQ(symlink(mine.c_str(), (shared + "/image").c_str()), 0);
+             return shared;
+         },
+         false, emptyListing, 8610, 8610},
+        {"a device that holds a listing", nullptr, false, held, 8609, 4030},
+        {"a device that holds an upload", nullptr, true, heldUpload, 8615, 4030},
+        {"an upload the device stops taking after 100 of 5000 bytes and closes", nullptr, true, cutShort, 8615, 4024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir base;
+        const std::string mine = base.Write("mine", kMine);
+        KT850FTSocket transfer(c.workDirectory ? c.workDirectory(base, mine) : work.Path());
+        transfer.SetStallLimit(kStallMs);
+        const uint16_t port = c.upload ? framepeer::kControllerFileTransferPort : framepeer::kCameraFileTransferPort;
+        FakeFileTransferServer server(port, c.script);
+        ASSERT_EQ(transfer.OpenClient(kLoopback, port), 0) << ErrorTreeText();
+        const std::string destination = files / "dirresult.txt";
+        const int result = c.upload ? transfer.SendFile(files.Write("upload.bin", Pattern(c.script.uploadBytes)),
+                                                        static_cast<uint32_t>(c.script.uploadBytes))
+                                    : transfer.ReceiveFile(destination, 1000);
+        EXPECT_EQ(result, c.code) << ErrorTreeText();
+        EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), c.root) << ErrorTreeText();
+        EXPECT_FALSE(PathExists(destination));
+        EXPECT_EQ(ReadFileBytes(mine), kMine);
+        EXPECT_EQ(transfer.Close(), 0);
+        if (c.script.holdMs > 0)
+            server.Release();
+        server.Upload();
+    }
+}
+
 TEST(FTWorkDirectory, PrivateToTheUser)
 {
     EXPECT_EQ(KFileTransferWorkDirectory(), "/tmp/orvane-ft-" + std::to_string(geteuid()));
@@ -268,11 +343,19 @@ TEST(FTWorkDirectory, PrivateToTheUser)
     ASSERT_EQ(lstat(fresh.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-    const std::string open = base.MakeDir("open");
-    chmod(open.c_str(), 0777);
-    ASSERT_TRUE(KFileTransferPrepareWorkDirectory(open));
-    ASSERT_EQ(lstat(open.c_str(), &status), 0);
+    // One that others may read is closed to them; one they may write to is refused as it is.
+    const std::string readable = base.MakeDir("readable");
+    chmod(readable.c_str(), 0755);
+    ASSERT_TRUE(KFileTransferPrepareWorkDirectory(readable));
+    ASSERT_EQ(lstat(readable.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
+    for (const mode_t mode : {0777, 0770, 0703}) {
+        const std::string open = base.MakeDir("open" + std::to_string(mode));
+        chmod(open.c_str(), mode);
+        EXPECT_FALSE(KFileTransferPrepareWorkDirectory(open)) << std::oct << mode;
+        ASSERT_EQ(lstat(open.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode);
+    }
 
     const std::string link = base / "link";
     ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);

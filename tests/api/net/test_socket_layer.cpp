@@ -26,6 +26,8 @@ const uint16_t kClosedPort = 50200;
 const uint16_t kServerPort = 50201;
 const uint16_t kDatagramPort = 50202;
 const uint16_t kSenderPort = 50203;
+// The server of a test whose side ends the connection first, which keeps the port a while.
+const uint16_t kClosingServerPort = 50204;
 const uint16_t kSelfPort = 50210;
 
 const char kRefusedText[] = "Windows socket error 10061 (WSAECONNREFUSED)\n \t Connection refused.";
@@ -42,16 +44,16 @@ uint16_t LocalPort(KSocketHandle socket)
 // The layer's server socket on its port, once a client of the test's own has connected to it;
 // the client's descriptor. The server listens and accepts in one call: the client connects once
 // it listens.
-int ServeOnePeer(KSocketHandle& server)
+int ServeOnePeer(KSocketHandle& server, uint16_t port = kServerPort)
 {
-    std::thread serving([&server] {
-        server = OpenServerSocketTCPStream(kServerPort);
+    std::thread serving([&server, port] {
+        server = OpenServerSocketTCPStream(port);
         // The layer's last error is the serving thread's own.
         if (server == kNoSocket)
             ADD_FAILURE() << "the server did not open: " << GetLastSocketErrorText();
     });
-    const bool listening = framepeer::WaitForListener(kServerPort, 10000);
-    const int client = listening ? framepeer::ConnectLoopback(kServerPort, 10000) : -1;
+    const bool listening = framepeer::WaitForListener(port, 10000);
+    const int client = listening ? framepeer::ConnectLoopback(port, 10000) : -1;
     serving.join();
     return client;
 }
@@ -197,6 +199,44 @@ TEST(SocketLayer, ReceiveWithoutWaitingOnABlockingSocket)
     CloseSocket(server);
 }
 
+// The bounded receive and send wait their time for a byte, or for room, and then fail as a
+// time-out; the send takes what fits. After the end of sending the peer reads to the end of the
+// stream, and the bounded receive sees the peer's close.
+TEST(SocketLayer, BoundedTransfersAndTheEndOfSending)
+{
+    KSocketHandle server = kNoSocket;
+    const int client = ServeOnePeer(server, kClosingServerPort);
+    ASSERT_GE(client, 0);
+    ASSERT_NE(server, kNoSocket);
+
+    std::vector<char> buffer(1 << 20, 'x');
+    EXPECT_EQ(RecvWithin_Orvane(server, buffer.data(), 16, 50), -1);
+    EXPECT_EQ(GetLastSocketError(), 10060);
+    EXPECT_STREQ(GetLastSocketErrorText(), "Windows socket error 10060 (WSAETIMEDOUT)\n \t Connection timed out.");
+
+    // The client reads nothing: the connection's buffers fill, and then no room comes.
+    std::size_t sent = 0;
+    for (int count = 0; count >= 0;) {
+        count = SendWithin_Orvane(server, buffer.data(), static_cast<int>(buffer.size()), 50);
+        sent += count > 0 ? static_cast<std::size_t>(count) : 0;
+        ASSERT_LT(sent, std::size_t {1} << 30) << "the sends never stopped";
+    }
+    EXPECT_EQ(GetLastSocketError(), 10060);
+    EXPECT_GT(sent, 0u);
+
+    ASSERT_EQ(ShutdownSend_Orvane(server), 0);
+    std::size_t read = 0;
+    for (ssize_t n = 1; n > 0;) {
+        ASSERT_TRUE(framepeer::WaitReadable(client, std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+        n = ::read(client, buffer.data(), buffer.size());
+        read += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    EXPECT_EQ(read, sent);
+    close(client);
+    EXPECT_EQ(RecvWithin_Orvane(server, buffer.data(), 16, 10000), 0);
+    CloseSocket(server);
+}
+
 // A socket that is gone fails every call at once: a wait does not sit out its time-out.
 TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
 {
@@ -207,6 +247,10 @@ TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
     EXPECT_EQ(Recv_Orvane(kNoSocket, buffer, sizeof buffer), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
     EXPECT_EQ(RecvNoWait_Orvane(kNoSocket, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetLastSocketError(), 10009);
+    EXPECT_EQ(RecvWithin_Orvane(kNoSocket, buffer, sizeof buffer, 30000), -1);
+    EXPECT_EQ(GetLastSocketError(), 10009);
+    EXPECT_EQ(SendWithin_Orvane(kNoSocket, buffer, sizeof buffer, 30000), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 5);
 }

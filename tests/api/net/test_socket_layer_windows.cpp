@@ -1,5 +1,6 @@
 // The client API's socket layer over Windows sockets: its errors as the Windows numbers and
-// texts, and TCP and UDP with a second Windows program over 127.0.0.1.
+// texts, and TCP (the plain and the bounded transfers, the end of sending) and UDP with a second
+// Windows program over 127.0.0.1.
 
 #include "api/net/KSocketLayer.h"
 #include "peers/peer_program_windows.h"
@@ -51,6 +52,20 @@ TEST(WindowsSocketLayer, TcpEchoWithASecondProgram)
     }
     EXPECT_EQ(echoed, message);
 
+    // The bounded send and receive; a bounded receive that nothing comes to gives up as a
+    // time-out.
+    ASSERT_EQ(SendWithin_Orvane(connection.socket, message.data(), static_cast<int>(message.size()), 10000),
+              static_cast<int>(message.size())) << GetLastSocketErrorText();
+    echoed.clear();
+    while (echoed.size() < message.size()) {
+        const int got = RecvWithin_Orvane(connection.socket, buffer, sizeof buffer, 10000);
+        ASSERT_GT(got, 0) << GetLastSocketErrorText();
+        echoed.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(echoed, message);
+    EXPECT_EQ(RecvWithin_Orvane(connection.socket, buffer, sizeof buffer, 50), -1);
+    EXPECT_EQ(GetLastSocketError(), 10060);
+
     // On the blocking socket, a receive that never waits finds nothing more.
     EXPECT_EQ(RecvNoWait_Orvane(connection.socket, buffer, sizeof buffer), -1);
     EXPECT_EQ(GetLastSocketError(), 10035);
@@ -61,6 +76,10 @@ TEST(WindowsSocketLayer, TcpEchoWithASecondProgram)
     EXPECT_TRUE(IsWouldBlockError());
     GetWinsockErrorText();
     EXPECT_EQ(GetLastSocketError(), 10035);
+
+    // The end of sending: the peer ends the connection too.
+    ASSERT_EQ(ShutdownSend_Orvane(connection.socket), 0) << GetLastSocketErrorText();
+    EXPECT_EQ(RecvWithin_Orvane(connection.socket, buffer, sizeof buffer, 10000), 0);
 
     CloseSocket(connection.socket);
     EXPECT_EQ(connection.socket, kNoSocket);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using framepeer::Frame;
@@ -299,6 +300,53 @@ TEST(EventHandlerVariant, PauseBetweenEmptyPolls)
 #if !defined(KBUILD_PROBE)
     EXPECT_LE(silent.polls, 60) << "the client API polled without pausing";
 #endif
+}
+
+// A network object that counts its receives.
+class CountingReceives : public KNetObjectEthernetTCP {
+public:
+    using KNetObjectEthernetTCP::KNetObjectEthernetTCP;
+    int Receive(KMessage*& message) override
+    {
+        ++receives;
+        return KNetObjectEthernetTCP::Receive(message);
+    }
+    int receives = 0;
+};
+
+// On the system clock a wait for a reply blocks on the socket between empty polls and wakes as
+// the reply comes, 50 ms after the request: it receives twice at most (nothing, then the reply),
+// where a pause of a millisecond after each empty poll receives about fifty times, and polling
+// without pause thousands of times.
+TEST(EventHandlerWait, WakesAsTheReplyComes)
+{
+    uint16_t port = 0;
+    const int listener = framepeer::ListenLoopback(0, port);
+    ASSERT_GE(listener, 0);
+    framepeer::PeerProcess peer(listener, [](PeerContext& c) {
+        const int accepted = framepeer::AcceptOne(c.descriptor, 10000);
+        std::string frame;
+        framepeer::Header h;
+        if (accepted < 0 || !framepeer::ReadFrame(accepted, frame, h, 10000))
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!framepeer::WriteAll(accepted, Frame(kString, 10, h.messageNumber, WireText("reply"))))
+            return 2;
+        return framepeer::WaitForClose(accepted, 10000) ? 0 : 3;
+    });
+    {
+        CountingReceives net("127.0.0.1", port, 1024, 1024, true, false, 0, 0, 5, 0, 2000, 1000);
+        ASSERT_TRUE(net.IsOpen());
+        Owner owner;
+        Handler handler(&owner, &net);
+        KMessageString request("request", 0);
+        ASSERT_EQ(net.Send(&request), 0);
+        EXPECT_EQ(handler.WaitForReply(request.GetMessageNumber(), 10000), 0);
+        ASSERT_EQ(owner.seen.size(), 1u);
+        EXPECT_EQ(owner.seen[0].text, "reply");
+        EXPECT_LE(net.receives, 2);
+    }
+    EXPECT_EQ(peer.Finish(), 0);
 }
 
 TEST(PendingReplyList, NewestEntryIsFoundAndRemovalMovesTheLast)
