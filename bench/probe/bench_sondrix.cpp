@@ -20,9 +20,10 @@
 //                             (lost), or answers every message 250 ms late for 10 s (late);
 //                             a press of a button made as the daemon answers in time again is
 //                             timed to the PC's receipt of its event. Each checks that the
-//                             process went on without building its objects anew and that the
-//                             PC heard nothing but the press; the longest step interval is the
-//                             time the hiccup held the loop
+//                             process went on without building its objects anew, that the
+//                             PC heard nothing but the press and that the daemon found every
+//                             connection numbered as a new client's; the longest step
+//                             interval is the time the hiccup held the loop
 //   PauseFloor                a thread that only sleeps the longest pause between empty polls
 //                             for the probe, for 5 s: what waking that often costs on this
 //                             machine by itself, under SondrixNoProbe's share
@@ -366,6 +367,10 @@ void Run(benchmark::State& state, const Scenario& scenario)
             if (events.empty() || events.front().text.find(" button=1 event=0") == std::string::npos
                 || events.front().time < pressedAfterHiccup) {
                 state.SkipWithError("the press after the hiccup did not reach the PC as the first button event");
+                return;
+            }
+            if (!DaemonLinesStartingWith(daemonLog, "command out of turn").empty()) {
+                state.SkipWithError("a connection to the daemon was not numbered as a new client's");
                 return;
             }
             state.counters["press_after_hiccup_ms"] = static_cast<double>(events.front().time - pressedAfterHiccup);

@@ -79,6 +79,10 @@ public:
     uint16_t GetMessageCounter() const { return messageCounter_; }
 
 protected:
+    // Sets the counter back to where a new object starts it, for a transport that carries on
+    // over a connection made anew, on which the peer counts as for a new client.
+    void RestartMessageNumbers() { messageCounter_ = 1; }
+
     std::unique_ptr<uint8_t[]> sendBuffer_;
     int32_t sendBufferSize_;
     int32_t maximumMessageLength_;

@@ -198,12 +198,17 @@ void KNetObjectRS232LinuxSerif::ConnectAnew()
              + " although the daemon answered, and connecting anew failed: " + ConnectFailure(descriptor, systemText));
         return;
     }
-    // The new connection owes nothing; the board's messages that came late on the old one are
-    // still to be handed over.
+    // The daemon takes it for a new client: it owes nothing, and it counts the messages from
+    // the first again. The board's messages that came late on the old one are still to be
+    // handed over; the numbers they answer were the old one's, which the new one gives again.
     serif_stream fresh;
     fresh.clock = stream_.clock;
     fresh.late_messages.swap(stream_.late_messages);
+    for (serif_msg& kept : fresh.late_messages)
+        kept.reply_id = 0;
     stream_ = std::move(fresh);
+    RestartMessageNumbers();
+    ++connectionNumber_;
 }
 
 void KNetObjectRS232LinuxSerif::Lose(const std::string& reason)

@@ -28,7 +28,11 @@
 // The daemon is told apart from one that is gone:
 // - Calls that keep failing while the daemon answers (an answer lost for good, or a daemon
 //   slower than the wait) give the stream up after SERIF_OUT_OF_STEP_MS: the object connects
-//   anew at once, by itself, and the call fails as it would have; nothing else shows it.
+//   anew at once, by itself, and the call fails as it would have; nothing else shows it but
+//   GetConnectionNumber. The daemon takes the new connection for a new client: its messages are
+//   numbered from the first again, and what the daemon had not yet sent on the old one went
+//   with it. The board's messages kept from the old one are still handed over, first, as
+//   answering none of the new one's messages: their reply-to numbers named the old one's.
 // - A daemon that closed the connection, refuses the new one, or whose stream fell out of step
 //   (a message cut short, one announcing more than the daemon may send, one longer than it
 //   announced), and a daemon that has answered no call for kUselessMilliseconds, lose the
@@ -93,6 +97,10 @@ public:
     // Whether the connection is lost for good (see above).
     bool IsConnectionLost() const override { return lost_; }
 
+    // Which connection to the daemon the object is on: 1 for the one its constructor made, one
+    // more for each it made anew by itself.
+    uint32_t GetConnectionNumber() const { return connectionNumber_; }
+
     // The clock that the waits for the daemon are measured on from now on (see the
     // constructor), the time the daemon has answered no call counted anew on it. Not owned: it
     // must outlive the object.
@@ -121,6 +129,7 @@ private:
     bool lost_ = false;
     std::string lostReason_;
     KMillisecondStamp answered_;
+    uint32_t connectionNumber_ = 1;
 };
 
 #endif

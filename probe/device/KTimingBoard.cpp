@@ -165,6 +165,8 @@ int KTimingBoard::ConnectToPeer()
     KLogTimingPoint(kClassNumber, kConnectToPeerPoint, 0, this);
     if (connection_)
         DisconnectFromPeer();
+    // An answer owed was asked on a connection that is gone.
+    stroberOwedConnection_ = 0;
     KLogTimingPoint(kClassNumber, kConnectToPeerPoint, 1, this);
 
     connection_ =
@@ -563,13 +565,30 @@ int KTimingBoard::ConfigStroberPort(uint16_t opcode, uint8_t baudRate, uint8_t w
 
 int KTimingBoard::SendToStroberPort(uint16_t opcode, uint16_t count, const uint8_t* bytes)
 {
-    if (stroberAnswerOwed_ && connection_ && DrainStroberPort() != 0)
-        return K_CASCADE_ERROR(kErrorSendToStroberPort);
+    if (stroberAnswerOwed_ && connection_) {
+        if (stroberOwedConnection_ != connection_->GetConnectionNumber())
+            GiveUpOwedAnswer();
+        else if (DrainStroberPort() != 0)
+            return K_CASCADE_ERROR(kErrorSendToStroberPort);
+    }
     // From here on the probe may answer this command, whatever becomes of the send.
-    stroberAnswerOwed_ = true;
-    stroberOwedBytes_ = 0;
+    OweStroberAnswer(0);
     KMessageController2TimingBoard_CommandWithData command(opcode, count, bytes, 0);
     return ExchangeOnStroberPort(command, kErrorSendToStroberPort, kErrorStroberSendRefused);
+}
+
+void KTimingBoard::OweStroberAnswer(uint16_t bytes)
+{
+    stroberAnswerOwed_ = true;
+    stroberOwedBytes_ = bytes;
+    stroberOwedConnection_ = connection_ ? connection_->GetConnectionNumber() : 0;
+}
+
+void KTimingBoard::GiveUpOwedAnswer()
+{
+    stroberAnswerOwed_ = false;
+    stroberOwedBytes_ = 0;
+    stroberInStep_ = false;
 }
 
 void KTimingBoard::TakeOwedAnswer(const KMessage& message)
@@ -642,10 +661,10 @@ int KTimingBoard::DrainStroberPort()
         stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - got.total);
         return result;
     }
-    stroberAnswerOwed_ = false;
-    // One that did not come may still come, ahead of the next command's answer.
-    if (!got.complete)
-        stroberInStep_ = false;
+    if (got.complete)
+        stroberAnswerOwed_ = false;
+    else
+        GiveUpOwedAnswer();
     return 0;
 }
 
@@ -676,8 +695,7 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
     const int result = CollectStroberBytes(count, buffer, timeoutMilliseconds, status, got);
     if (result != 0 || !got.complete) {
         // Given up: the rest of the answer is owed, and looked for before the next command.
-        stroberAnswerOwed_ = true;
-        stroberOwedBytes_ = static_cast<uint16_t>(count - got.total);
+        OweStroberAnswer(static_cast<uint16_t>(count - got.total));
         return result != 0 ? result : K_ROOT_ERROR(kErrorStroberNothingReceived);
     }
     stroberAnswerOwed_ = false;

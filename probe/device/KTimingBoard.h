@@ -99,10 +99,14 @@ public:
     // nothing waited for, whose answer usually is there at once). The owed answer is the
     // probe's bytes that come first, whatever brings them: a strober-port configuration that
     // drops them, or the daemon's late answer to a poll, makes the look before the next command
-    // needless. An owed answer that did not come may still come: the port is out of step, and
-    // the next answer stands only when the port stays quiet after it for this long; anything
-    // more fails that wait. The quiet is counted in the pauses after the empty polls, not read
-    // from the clock.
+    // needless. An answer owed on a connection to the daemon that has since been made anew is
+    // not looked for: the new connection is a new client to the daemon, which sends it nothing
+    // it held for the old one, so an answer the probe gave went with the old one; one that the
+    // probe gives so late that it comes on the new one is as any answer later than the look. An
+    // owed answer that did not come may still come: the port is out of step, and the next
+    // answer stands only when the port stays quiet after it for this long; anything more fails
+    // that wait. The quiet is counted in the pauses after the empty polls, not read from the
+    // clock.
     static constexpr int kStroberSettleMilliseconds = 50;
 
     // The exposure sequence has this many entries.
@@ -202,7 +206,8 @@ public:
     // Sends count bytes out of a strober port (opcode 1033 to 1035); 0 or 12342 (12343 below it
     // when the board refused, a failed poll's code when the port was being watched for an owed
     // answer, see kStroberSettleMilliseconds). Watching for an owed answer lasts as long as
-    // the last wait for the probe's bytes was given, and ends as soon as the answer is there.
+    // the last wait for the probe's bytes was given, and ends as soon as the answer is there;
+    // one owed on an earlier connection to the daemon is not watched for.
     int SendToStroberPort(uint16_t opcode, uint16_t count, const uint8_t* bytes);
 
     // Collects count bytes from the strober port into the buffer (which holds count bytes)
@@ -263,6 +268,13 @@ private:
     // than 0 goes to status. 0 also when the time ran out (got tells), or a failed poll's code.
     int CollectStroberBytes(uint16_t count, uint8_t* buffer, int milliseconds, uint8_t& status, StroberBytes& got);
 
+    // From now on the probe owes an answer, or so many bytes of one (0: any answer), asked on
+    // the present connection to the daemon.
+    void OweStroberAnswer(uint16_t bytes);
+
+    // The answer owed is no longer looked for; it may still come, so the port is out of step.
+    void GiveUpOwedAnswer();
+
     // Drops the owed answer when the port brings it in time; the port is out of step when it
     // does not. 0, or a failed poll's code (the answer still owed).
     int DrainStroberPort();
@@ -294,6 +306,9 @@ private:
     uint16_t stroberOwedBytes_ = 0;
     // The time-out of the last wait for the probe's bytes: how long an owed answer is looked for.
     int stroberAnswerMilliseconds_ = 0;
+    // The number of the connection to the daemon the answer owed was asked on (0: one of a
+    // connection object that is gone).
+    uint32_t stroberOwedConnection_ = 0;
     const KClock* stroberAnswerClock_ = &KClock::System();
     const KClock* answerClock_ = &KClock::System();
     const KClock* daemonClock_ = &KClock::System();

@@ -119,6 +119,8 @@
 //     client refused: another client is connected | client given a short accept reply |
 //     client closed at once | client closed
 //   command id=N reply=N opcode=N data=HEX          a message from the client
+//   command out of turn id=N expected=N             its number is not the one a client
+//                                                   gives next on this connection (from 2)
 //   return withheld id=N | return lost id=N | return oversize id=N
 //   answer reply=N word=N data=HEX                  the board queues an answer
 //   board mute opcode=N | board slow opcode=N polls=N

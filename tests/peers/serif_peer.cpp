@@ -35,6 +35,9 @@ const int kPollMs = 100;
 const std::size_t kCutHeaderLength = 10;
 // The longest stall or late spell a line may ask for, and the longest lateness.
 const uint32_t kLongestTimingMs = 3600000;
+// A client's first message on a connection carries 2; 65535 is followed by 1.
+const uint32_t kFirstNumber = 2;
+const uint32_t kLastNumber = 65535;
 
 // The data bytes each known command carries; -1: any count from 1 on; -3: 1 or 4 (the
 // exposure sequence's opening byte or one entry); -2: not a known command.
@@ -712,6 +715,11 @@ bool FakeSerifDaemon::Respond(int client, uint32_t msgId, uint32_t replyId, cons
     const uint16_t opcode = body.size() >= 2 ? ReadLe16(body, 0) : 0;
     log_ << "command id=" << msgId << " reply=" << replyId << " opcode=" << opcode
          << " data=" << Hex(body.size() >= 2 ? body.substr(2) : std::string()) << std::endl;
+    // A client numbers its messages as a new client on each connection; one that does not is
+    // told once, and counted on from its number.
+    if (msgId != nextNumber_)
+        log_ << "command out of turn id=" << msgId << " expected=" << nextNumber_ << std::endl;
+    nextNumber_ = msgId >= kLastNumber ? 1 : msgId + 1;
     if (script_.dieOn.count(opcode)) {
         log_ << "died on opcode=" << opcode << std::endl;
         _exit(kDiedExitCode);
@@ -919,9 +927,13 @@ void FakeSerifDaemon::CloseClient()
         return;
     close(client_);
     client_ = -1;
-    // What was held for it goes with it: a new client is owed nothing.
+    // What was held for it goes with it, and so does what the board had for it: a new client
+    // is owed nothing, and the reply-to numbers of the board's answers named this one's
+    // messages, whose numbers the next client gives again.
     held_.clear();
     timed_.clear();
+    outbox_.clear();
+    emptyPolls_ = 0;
     owing_ = 0;
     log_ << "client closed" << std::endl;
 }
@@ -941,6 +953,7 @@ void FakeSerifDaemon::Accept()
     case AcceptMode::Normal:
         WriteBytes(incoming, U32(1) + U32(0));
         client_ = incoming;
+        nextNumber_ = kFirstNumber;
         log_ << "client connected" << std::endl;
         break;
     case AcceptMode::Refuse:
@@ -955,6 +968,7 @@ void FakeSerifDaemon::Accept()
         break;
     case AcceptMode::None:
         client_ = incoming;
+        nextNumber_ = kFirstNumber;
         log_ << "client connected without accept reply" << std::endl;
         break;
     case AcceptMode::Close:

@@ -13,7 +13,10 @@
 //     board has for the client, or with a header whose msg_id is 0 when there is none;
 //   - every other message is a command for the board: the daemon answers it at once with a
 //     return message (its own header, no body) and hands the body to the board, whose answer
-//     waits for a poll, its reply_id the command's msg_id.
+//     waits for a poll, its reply_id the command's msg_id;
+//   - each connection is a new client: its commands are numbered from 2 (after 65535 comes 1),
+//     and a client that closes takes with it every answer the daemon had not yet sent it, the
+//     board's included.
 //
 // The board: a command is a little-endian 16-bit opcode and its data bytes; an answer a 16-bit
 // answer word and its data. The identity and version queries 259, 261, 264, 512 and the byte
@@ -333,6 +336,8 @@ private:
     int emptyPolls_ = 0;
     uint64_t polls_ = 0;
     uint64_t commands_ = 0;
+    // The number the client's next command should carry.
+    uint32_t nextNumber_ = 2;
     int listener_ = -1;
     int client_ = -1;
     LineHandler lineHandler_;

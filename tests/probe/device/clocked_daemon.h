@@ -34,12 +34,15 @@ public:
     // Listens on the path with the script lines (daemon lines, and probe lines for the probe on
     // its strober ports, as fake_serif_daemon takes them).
     ClockedDaemon(const std::string& socketPath, const std::vector<std::string>& lines)
-        : log_(&lines_), probe_(log_), daemon_(socketPath, Script(lines), probe_, log_)
+        : ClockedDaemon(socketPath, lines, nullptr)
     {
-        daemon_.SetTimeSource([this] { return now_; });
-        daemon_.SetLineHandler([this](const std::string& line, std::string& reason) { return probe_.Apply(line, reason); });
-        listening_ = daemon_.Listen();
-        started_ = now_;
+    }
+
+    // The same with another device on the strober ports, whose time is this clock's
+    // Milliseconds; the lines are daemon lines.
+    ClockedDaemon(const std::string& socketPath, const std::vector<std::string>& lines, serifpeer::StroberDevice& device)
+        : ClockedDaemon(socketPath, lines, &device)
+    {
     }
 
     bool IsListening() const { return listening_; }
@@ -101,6 +104,15 @@ public:
     const std::vector<Line>& Lines() const { return lines_.lines; }
 
 private:
+    ClockedDaemon(const std::string& socketPath, const std::vector<std::string>& lines, serifpeer::StroberDevice* device)
+        : log_(&lines_), probe_(log_), daemon_(socketPath, Script(lines), device != nullptr ? *device : probe_, log_)
+    {
+        daemon_.SetTimeSource([this] { return now_; });
+        daemon_.SetLineHandler([this](const std::string& line, std::string& reason) { return probe_.Apply(line, reason); });
+        listening_ = daemon_.Listen();
+        started_ = now_;
+    }
+
     // The lines of a log, each stamped with the daemon's moment as it ends.
     class LineBuffer : public std::streambuf {
     public:

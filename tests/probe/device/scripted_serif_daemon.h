@@ -51,6 +51,7 @@ public:
     static constexpr uint32_t kReturnTag = 0x52000000;
     static constexpr uint32_t kBoardTag = 0x42000000;
     static constexpr int kLongestLateness = 150;
+    static constexpr int kReadingsAtWaitEnd = 2;
 
     ScriptedSerifDaemon() { Open(); }
     ~ScriptedSerifDaemon() { Shut(); }
@@ -171,6 +172,7 @@ private:
         chunks_.clear();
         ends_.clear();
         awaiting_ = false;
+        looksAtWaitEnd_ = 0;
         deadline_ = now_;
     }
 
@@ -187,33 +189,35 @@ private:
         Queue();
         // The reading that took the message starts the client's wait, at the moment it came.
         const bool idle = awaiting_ && !took && chunks_.empty() && BytesRead() == written_;
+        if (!idle)
+            looksAtWaitEnd_ = 0;
         if (!chunks_.empty())
             WriteChunk();
         else if (idle)
             MoveOn();
-        stalled_ = stalled_ && idle;
         return now_;
     }
 
     // Nothing to read while the client waits: to the next answer due within the wait, else to
-    // the wait's end. There the client looks once more; past it the clock moves only for a
-    // client that waits on longer than it may.
+    // the wait's end. There the call may read the clock kReadingsAtWaitEnd times and find
+    // nothing, however it got there (the clock moved to it, or it read what a stall let go
+    // at that moment first): the wait's last look, and its reading of the time as it settles
+    // the call. Past that the clock moves only for a client that waits on longer than it may.
     void MoveOn()
     {
         const int64_t next = !pending_.empty() && !pending_.front().withNextMessage ? Goes(pending_.front().due)
                                                                                     : std::numeric_limits<int64_t>::max();
         if (now_ < deadline_) {
             now_ = std::max(now_, std::min(next, deadline_));
-        } else if (stalled_) {
+        } else if (looksAtWaitEnd_ >= kReadingsAtWaitEnd) {
             now_ += SERIF_ANSWER_WAIT_MS;
             ++overruns_;
-        } else {
-            stalled_ = true;
-            return;
         }
         Queue();
         if (!chunks_.empty())
             WriteChunk();
+        else if (now_ >= deadline_)
+            ++looksAtWaitEnd_;
     }
 
     // Takes the whole messages the client has written; whether there was one.
@@ -315,7 +319,8 @@ private:
     int64_t stallFrom_ = 0;
     int64_t stallEnd_ = 0;
     bool awaiting_ = false;
-    bool stalled_ = false;
+    // The client's readings of the clock in a row, at or past the wait's end, that found nothing.
+    int looksAtWaitEnd_ = 0;
     Plan plan_ {Moment::kWithinWait, 0, false};
     uint32_t taken_ = 0;
     std::size_t written_ = 0;

@@ -322,6 +322,46 @@ TEST_F(NetObjectSerifClocked, ALostReturnMessageConnectsAnewAndNothingElse)
     }
 }
 
+// A connection made anew is a new client to the daemon: its messages are numbered from 2 again,
+// as the daemon checks. A board message that came as a poll's late answer and was kept is not
+// lost with the old connection: the next receive hands it over, answering none of the new
+// connection's messages, whose numbers the old one gave its own.
+TEST_F(NetObjectSerifClocked, AConnectionMadeAnewIsANewClientAndKeepsTheBoardsMessages)
+{
+    auto net = Open({"poll late"});
+    Command identity(259, 0, nullptr, 0);
+    ASSERT_EQ(0, net->Send(&identity)) << ErrorTreeText();
+    // The poll's answer, the board's answer to 259, comes only ahead of the next message's: the
+    // poll fails, and the next command, which gets its own return message, shows it was the
+    // poll's.
+    KMessage* received = nullptr;
+    EXPECT_EQ(Net::kErrorReceiveNoAnswer, net->Receive(received));
+    ResetErrors();
+    Command serial(261, 0, nullptr, 0);
+    ASSERT_EQ(0, net->Send(&serial)) << ErrorTreeText();
+    ASSERT_EQ(1u, clocked_->LinesStartingWith("held answer sent").size());
+
+    // A return message lost for good: commands go on without their own answers until the stream
+    // is given up and the object connects anew.
+    ASSERT_TRUE(clocked_->Apply("once return lost"));
+    for (int calls = 0; calls < 20 && clocked_->LinesStartingWith("client connected").size() == 1; ++calls) {
+        Command version(264, 0, nullptr, 0);
+        EXPECT_EQ(Net::kErrorSendNoAnswer, net->Send(&version));
+        ResetErrors();
+    }
+    ASSERT_EQ(2u, clocked_->LinesStartingWith("client connected").size());
+    EXPECT_FALSE(net->IsConnectionLost());
+
+    ExpectAnswer(*net, 0, serifpeer::U16(260) + serifpeer::U16(12345));
+    Command again(261, 0, nullptr, 0);
+    ASSERT_EQ(0, net->Send(&again)) << ErrorTreeText();
+    EXPECT_EQ(2, again.GetMessageNumber());
+    ExpectAnswer(*net, 2, serifpeer::U16(262) + serifpeer::U16(4711));
+    EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
+    EXPECT_TRUE(clocked_->LinesStartingWith("command out of turn").empty())
+        << clocked_->LinesStartingWith("command out of turn").front().text;
+}
+
 // A daemon that answers nothing stalls, and the calls it leaves unanswered are all it costs, until
 // it has answered no call for kUselessMilliseconds: then the connection is lost for good, and the
 // error says for how long the daemon answered nothing. A call the daemon answers puts that off.

@@ -215,6 +215,15 @@ protected:
 
     std::size_t Connections() const { return daemon_->LinesStartingWith("client connected").size(); }
 
+    // The daemon's lines that start with the prefix, as their texts.
+    std::vector<std::string> DaemonLines(const std::string& prefix) const
+    {
+        std::vector<std::string> texts;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith(prefix))
+            texts.push_back(line.text);
+        return texts;
+    }
+
     static constexpr int64_t kStart = 1000000;
     serifpeer::SocketDirectory directory_;
     std::unique_ptr<ClockedDaemon> daemon_;
@@ -293,30 +302,44 @@ TEST_F(ProbeHiccups, AStallOfUpToThreeSecondsIsRiddenOut)
     }
 }
 
-// A daemon that answers every message 250 ms late for 10 s, 50 ms after the client's wait: no
-// call gets its own answer while it lasts, and the client connects anew each time its calls
-// have gone on so for a second. No step fails and nothing reaches the PC: the command under way
-// is tried again until the daemon answers in time. A press made as the spell ends reaches the
-// PC within half a second.
+// A daemon that answers every message 250 ms late for about 10 s, 50 ms after the client's
+// wait: no call gets its own answer while it lasts, and the client connects anew each time its
+// calls have gone on so for a second. No step fails and nothing reaches the PC: the command
+// under way is tried again until the daemon answers in time. A press made as the spell ends
+// reaches the PC within half a second, also when the last new connection comes once the daemon
+// is in time again: a probe's answer owed from before is not looked for on it, as what the
+// daemon had for the old connection went with it. Each connection is numbered as a new client.
 TEST_F(ProbeHiccups, ADaemonLateForTenSecondsCostsTheCallsAndNotTheSession)
 {
-    Start();
-    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
-    const int64_t begins = daemon_->Milliseconds();
-    ASSERT_TRUE(daemon_->Apply("late 250 10000"));
-    const int64_t ends = begins + 10000;
-    EXPECT_LE(PressedAt(ends, ends + 3000), 500);
-    EXPECT_EQ(Connection::kConnected, connection_->GetState());
-    EXPECT_GT(Connections(), 1u);
-    EXPECT_FALSE(meta_->IsConnectionLost());
+    struct Case {
+        int spellMs;
+        bool connectsAfterwards;   // the last new connection comes after the spell
+    };
+    const Case cases[] = {{9700, true}, {9850, true}, {10000, false}, {10100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("late for " + std::to_string(c.spellMs) + " ms");
+        Start();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
+        const int64_t begins = daemon_->Milliseconds();
+        ASSERT_TRUE(daemon_->Apply("late 250 " + std::to_string(c.spellMs)));
+        const int64_t ends = begins + c.spellMs;
+        EXPECT_LE(PressedAt(ends, ends + 3000), 500);
+        EXPECT_EQ(Connection::kConnected, connection_->GetState());
+        EXPECT_GT(Connections(), 1u);
+        EXPECT_EQ(c.connectsAfterwards, daemon_->LinesStartingWith("client connected").back().at >= ends);
+        EXPECT_EQ(std::vector<std::string>(), DaemonLines("command out of turn"));
+        EXPECT_FALSE(meta_->IsConnectionLost());
+        if (HasFailure())
+            return;
+    }
 }
 
 // A return message that never comes: every later call would wait for it, so the client gives
 // the stream up once its calls have gone a second without their own answer while the daemon
-// answered, and connects anew. The probe's answer that the command under way is owed may have
-// been among what the daemon sent meanwhile, which went with the old connection: it is looked
-// for on the new one for an answer time before the next command goes out. No step fails and
-// nothing reaches the PC; a press made as the message is lost reaches the PC after that.
+// answered, and connects anew. The probe's answer that the command under way is owed went with
+// the old connection, whether the daemon sent it meanwhile or still held it: it is not looked
+// for on the new one. No step fails and nothing reaches the PC; a press made as the message is
+// lost reaches the PC once the new connection is made.
 TEST_F(ProbeHiccups, OneLostReturnMessageCostsSecondsAndNotTheSession)
 {
     Start();
@@ -325,7 +348,7 @@ TEST_F(ProbeHiccups, OneLostReturnMessageCostsSecondsAndNotTheSession)
     const int64_t lost = NextStep();
     const int64_t pressed = PressedAt(lost, lost + 6000);
     EXPECT_GT(pressed, SERIF_OUT_OF_STEP_MS);
-    EXPECT_LE(pressed, SERIF_OUT_OF_STEP_MS + kAnswerMs + 4 * SERIF_ANSWER_WAIT_MS);
+    EXPECT_LE(pressed, SERIF_OUT_OF_STEP_MS + 4 * SERIF_ANSWER_WAIT_MS);
     EXPECT_EQ(Connection::kConnected, connection_->GetState());
     EXPECT_EQ(2u, Connections());
     EXPECT_FALSE(meta_->IsConnectionLost());

@@ -38,6 +38,10 @@ struct Tally {
     std::string log;              // the last schedule's calls, for a failure to show
 };
 
+// How long calls may go on out of step before the stream is given up: the test's own second,
+// so that a client that gives up sooner or later fails it.
+const int kOutOfStepMs = 1000;
+
 const char* const kMomentNames[] = {"within the wait", "after the wait", "between calls", "ahead of the next call",
                                     "with the next message", "never"};
 
@@ -70,9 +74,9 @@ struct Stall {
 //   for good, order pairs a return message where a poll's answer should be, and no call gets
 //   its own answer again: nothing read after that is handed);
 // - calls that failed although they read answers owed to earlier calls give the stream up when
-//   such a run of calls has lasted longer than SERIF_OUT_OF_STEP_MS from the start of its first
-//   call, and only then; the next call fails at once with -1 without a byte to the daemon, and a
-//   new connection is made then, which owes nothing (the late board messages kept go with the
+//   such a run of calls has lasted longer than kOutOfStepMs from the start of its first call,
+//   and only then; the next call fails at once with -1 without a byte to the daemon, and a new
+//   connection is made then, which owes nothing (the late board messages kept go with the
 //   caller); calls of a stall, which read nothing, never give the stream up;
 // - no wait lasts longer than its limit.
 // The results, in turn.
@@ -171,7 +175,7 @@ std::vector<int> RunCalls(const std::vector<Call>& calls, Tally& tally, const St
             outOfStepSince = began;
         }
         lost = lost || call.plan.moment == Moment::kNever;
-        EXPECT_EQ(outOfStep && daemon.Time() - outOfStepSince > SERIF_OUT_OF_STEP_MS, stream.closed);
+        EXPECT_EQ(outOfStep && daemon.Time() - outOfStepSince > kOutOfStepMs, stream.closed);
         if (stream.closed) {
             EXPECT_EQ(daemon.Time() - outOfStepSince, stream.given_up_ms);
             ++tally.givenUp;
@@ -263,7 +267,7 @@ TEST(SerifPairing, NoScheduleHandsACallAnotherCallsAnswer)
 
 // The bound is one of time, on named schedules of calls back to back: calls that fail while
 // answers owed to earlier calls come (a daemon slower than the wait, or a return message lost
-// for good) give the stream up once such a run has gone on for over SERIF_OUT_OF_STEP_MS from
+// for good) give the stream up once such a run has gone on for over a second from
 // the start of its first call, and a new connection goes on; a stall, in which nothing comes
 // until it ends, never gives the stream up, however long it lasts, and the first call after it
 // is in step.
@@ -283,7 +287,7 @@ TEST(SerifPairing, CallsOutOfStepGiveTheStreamUpAfterATimeAndAStallNever)
             all.insert(all.end(), run.second, run.first);
         return all;
     };
-    static_assert(SERIF_OUT_OF_STEP_MS == 1000, "the calls of 200 ms give the stream up at the seventh");
+    // Calls of 200 ms back to back give the stream up at the seventh.
     struct Case {
         const char* name;
         std::vector<Call> calls;

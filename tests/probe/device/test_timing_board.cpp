@@ -1,6 +1,7 @@
 // The timing board against the fake serial-interface daemon and its board, in their own
 // process.
 
+#include "clocked_daemon.h"
 #include "manual_clock.h"
 #include "probe/device/KTimingBoard.h"
 #include "serif_test_support.h"
@@ -834,6 +835,73 @@ TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
     // The schedules put the promise past the bound to the test.
     EXPECT_GT(pastTheBound, 0);
     EXPECT_GT(takenFromBefore, 0);
+}
+
+// An answer owed when the daemon's connection is given up and made anew went with the old
+// connection: the daemon sends a new client nothing it held for the old one. It is not looked
+// for on the new one, and the next command goes out at once and gets its own answer. The port
+// is out of step: an owed answer that a probe gives so late that it comes on the new connection,
+// just ahead of the next command's own, fails that wait instead of being taken for it, and the
+// command after it gets its own. The daemon, served in this thread on its clock, loses the
+// owed command's return message for good; the configurations that follow go without their own
+// answers until the stream is given up.
+TEST_F(TimingBoard, AnAnswerOwedOnAConnectionGivenUpIsNotLookedForOnTheNewOne)
+{
+    const int kAnswerMs = 2500;
+    struct Case {
+        const char* name;
+        int owedMoment;     // the owed answer's, after its command's send
+        int nextResult;     // the next command's wait
+    };
+    const Case cases[] = {
+        {"the owed answer never given", TimedProbe::kDropped, 0},
+        {"the owed answer given 1.5 s after its command", 1500, Board::kErrorStroberNothingReceived},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ClockedDaemon> daemon;
+        TimedProbe probe([&daemon] { return daemon->Milliseconds(); });
+        probe.Plan({10, c.owedMoment, 10, 10});
+        daemon = std::make_unique<ClockedDaemon>(SocketPath(), std::vector<std::string>(), probe);
+        ASSERT_TRUE(daemon->IsListening());
+        Board board(SocketPath());
+        board.SetDaemonClock(*daemon);
+        board.SetAnswerClock(*daemon);
+        board.SetStroberAnswerClock(*daemon);
+        ASSERT_EQ(0, board.ConnectToPeer()) << ErrorTreeText();
+        uint8_t bytes[] = {1, 2, 3, 4};
+        uint8_t answer = 0;
+        uint8_t status = 0;
+        ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &bytes[0])) << ErrorTreeText();
+        ASSERT_EQ(0, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status)) << ErrorTreeText();
+
+        ASSERT_TRUE(daemon->Apply("once return lost"));
+        const int64_t owed = daemon->Milliseconds();
+        EXPECT_EQ(Board::kErrorSendToStroberPort, board.SendToStroberPort(1033, 1, &bytes[1]));
+        for (int calls = 0; calls < 20 && daemon->LinesStartingWith("client connected").size() == 1; ++calls) {
+            ResetErrors();
+            EXPECT_EQ(Board::kErrorConfigStroberPort, board.ConfigStroberPort(1024, 10, 0, 0, 0));
+        }
+        ASSERT_EQ(2u, daemon->LinesStartingWith("client connected").size());
+        // The new connection comes before the owed answer could.
+        EXPECT_LT(daemon->Milliseconds() - owed, 1500);
+
+        ResetErrors();
+        const int64_t before = daemon->Milliseconds();
+        ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &bytes[2])) << ErrorTreeText();
+        EXPECT_EQ(before, daemon->Milliseconds());
+        EXPECT_EQ(c.nextResult, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status));
+        if (c.nextResult == 0) {
+            EXPECT_EQ(bytes[2], answer);
+        } else {
+            EXPECT_EQ(std::vector<int>({c.nextResult}), ErrorCodes());
+        }
+        ResetErrors();
+        ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &bytes[3])) << ErrorTreeText();
+        EXPECT_EQ(0, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status)) << ErrorTreeText();
+        EXPECT_EQ(bytes[3], answer);
+        ResetErrors();
+    }
 }
 
 // The probe's answer that a wait gave up on because the daemon stalled on its poll comes as the

@@ -2,15 +2,17 @@
 #define TIMED_PROBE_H
 
 // A probe whose answers come when a test has planned them, on a clock the board's strober
-// waits move: the fake daemon and its board serve it from a thread of the test process over
-// the real socket, and read the clock while the board waits for their answer. So a schedule of
-// late answers runs at once and the same way on every run.
+// waits move: the fake daemon and its board serve it over the real socket, from a thread of the
+// test process (DaemonThread) or from the test's own thread as its clock is read (ClockedDaemon),
+// and read the clock while the board waits for their answer. So a schedule of late answers runs
+// at once and the same way on every run.
 
 #include "manual_clock.h"
 #include "peers/serif_peer.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -27,7 +29,10 @@ public:
     static constexpr int kHeld = -1;
     static constexpr int kDropped = -2;
 
-    explicit TimedProbe(const ManualClock& clock) : clock_(clock) {}
+    explicit TimedProbe(const ManualClock& clock) : now_([&clock] { return clock.Milliseconds(); }) {}
+
+    // On another clock: its reading in milliseconds, which must not serve the daemon.
+    explicit TimedProbe(std::function<int64_t()> now) : now_(std::move(now)) {}
 
     // The moments of the answers to the next commands, in turn; a command beyond them is
     // dropped. Answers not handed over yet are forgotten.
@@ -47,7 +52,7 @@ public:
         if (!moments_.empty())
             moments_.pop_front();
         if (moment != kDropped)
-            pending_.push_back({port, moment == kHeld, clock_.Milliseconds() + moment, bytes});
+            pending_.push_back({port, moment == kHeld, now_() + moment, bytes});
         return {};
     }
 
@@ -58,7 +63,7 @@ public:
         for (std::size_t next = 0; next < pending_.size(); ready = ++next) {
             while (next < pending_.size() && pending_[next].held)
                 ++next;
-            if (next == pending_.size() || pending_[next].due > clock_.Milliseconds())
+            if (next == pending_.size() || pending_[next].due > now_())
                 break;
         }
         std::vector<std::pair<int, serifpeer::StroberAnswer>> due;
@@ -79,7 +84,7 @@ private:
         std::string bytes;
     };
 
-    const ManualClock& clock_;
+    const std::function<int64_t()> now_;
     std::mutex mutex_;
     std::deque<int> moments_;
     std::deque<Pending> pending_;
