@@ -2,8 +2,9 @@
 // in the test network: seeded schedules of the driver's timing, every poll checked against what
 // polls promise (a poll that succeeds hands out the cycle the driver sent for it; once the driver
 // is in time again the polls succeed; polls out of step give the data connection up after the
-// bound, and only then); and polls out of step for longer than the bound, which give the data
-// connection up until the application registers again.
+// bound, and only then); polls out of step for longer than the bound, which give the data
+// connection up until the application registers again; and a registration that starts the
+// polls afresh.
 
 #include "api/data/KCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -528,5 +529,42 @@ TEST(PollSchedules, PollsOutOfStepForTheBoundGiveTheDataConnectionUp)
         }
         CheckPolls(registered.driver.Lines(), polls, dataWait);
         ASSERT_FALSE(HasFailure());
+    }
+}
+
+// A registration starts the polls afresh: the stream the previous connection asked for, started
+// or refused (the driver streamed a few cycles either way), is forgotten with it, so that the
+// next NextCycle asks the driver for a cycle and hands out the one sent for it, instead of
+// failing as a stream that is not running.
+TEST(PollSchedules, ARegistrationForgetsTheStreamThePreviousConnectionAskedFor)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int startResult;
+    } rows[] = {
+        {"a stream started", {"--stream-burst", "3"}, 0},
+        {"a stream refused", {"--stream-burst", "3", "--on", "275#1=error:27501=busy"},
+         KT850DriverProxy::kErrorStartStream},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegisteredOnVirtualTime registered(row.options);
+        KT850DriverProxy& proxy = *registered.proxy;
+        ClearErrors();
+        ASSERT_EQ(proxy.StartStream(), row.startResult) << testing::PrintToString(ErrorCodes());
+        ClearErrors();
+        ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+        const std::size_t asked = registered.NextCyclesTaken();
+        const Poll poll = RunPoll(registered);
+        EXPECT_EQ(poll.result, 0) << poll.root;
+        EXPECT_EQ(poll.asked, asked + 1) << "the new connection's driver was not asked for a cycle";
+        const std::vector<VirtualTimeDriver::Line>& lines = registered.driver.Lines();
+        const std::string sent = "data sent CycleData cycle ";
+        const auto last = std::find_if(lines.rbegin(), lines.rend(), [&sent](const VirtualTimeDriver::Line& line) {
+            return line.text.rfind(sent, 0) == 0;
+        });
+        ASSERT_NE(last, lines.rend());
+        EXPECT_EQ(poll.cycle, std::atoi(last->text.c_str() + sent.size())) << "the cycle sent for the poll";
     }
 }
