@@ -75,7 +75,7 @@ const KErrorRegistrar kErrors[] = {
     {35349, "KT850DriverProxy::InitialiseDriver(): Error \n \t Too many markers: one cycle is larger than a message can carry. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_CYCLETOOLARGE)", 1},
     {35351, "KT850DriverProxy::NextCycleOne(): Error \n \t Failed to download buffered cycles. \n \t EnableBufferedCyclesDownload() not called or failed.\n \t (KT850DRIVERPROXY_NEXTCYCLEONE_DOWNLOADINGBUFFERS_NOTALLOWED)", 1},
     {35356, "KT850DriverProxy::NextCycleOne(): Error \n \t The stream of cycles is not running: StartStream failed, or the stream ended. \n \t Start the stream again, or stop it. \n \t (KT850DRIVERPROXY_NEXTCYCLEONE_STREAMNOTRUNNING)", 1},
-    {35357, "KT850DriverProxy::NextCycleOne(): Error \n \t The driver still owes cycles of earlier polls: none is asked for until they have come \n \t or the data connection has been quiet. \n \t (KT850DRIVERPROXY_NEXTCYCLEONE_CYCLESOWED)", 1},
+    {35357, "KT850DriverProxy::NextCycleOne(): Error \n \t The driver still owes the cycle of an earlier poll: none is asked for until it has come. \n \t (KT850DRIVERPROXY_NEXTCYCLEONE_CYCLESOWED)", 1},
     {35304, "KT850DriverProxy::Initialise(): Error \n \t(KT850DRIVERPROXY_INITIALISE)", 0},
     {35306, "KT850DriverProxy::StartMeasuring(): Error \n \t(KT850DRIVERPROXY_STARTMEASURING)", 0},
     {35307, "KT850DriverProxy::StopMeasuring(): Error \n \t(KT850DRIVERPROXY_STOPMEASURING)", 0},
@@ -369,6 +369,7 @@ void KT850DriverProxy::ReleaseCycleObjects()
     // What refers to the objects goes first: the template, the buffers' layouts and the
     // downloader's batch; a later cycle then fails instead of writing into deleted objects.
     cycleReceiveTemplate_.reset();
+    cycleReceiveSlot_.clear();
     bufferedMode_ = false;
     for (std::unique_ptr<KCycleDataBuffer>& buffer : cycleDataBuffers_)
         if (buffer)
@@ -468,6 +469,7 @@ int KT850DriverProxy::InitialiseDriver(const KT850CycleSettings* cycleSettings,
     cycleReceiveTemplate_ = std::make_unique<KMessageDriver2DriverProxy_CycleData>(
         static_cast<uint16_t>(controllers), masks, userCycleSettings_->GetRequestedData(), cycles, centroids, pixels,
         temperatures);
+    cycleReceiveSlot_.assign(1, cycleReceiveTemplate_.get());
     acknowledgeWindow_ = AcknowledgeWindow(userCycleSettings_->GetCyclePeriod());
 
     KMessageDriverProxy2Driver_InitialiseDriver command(serverID_, userCycleSettings_.get(), userCameraSettings_.get());
@@ -586,56 +588,46 @@ int KT850DriverProxy::PollCycle()
     // the driver's, late or refusing, stands in for.
     if (!dataConnection_ || dataConnection_->IsConnectionLost())
         return ReadCycleData();
-    // The driver sends its cycles in the order it was asked: while it owes earlier polls theirs,
-    // a cycle that comes after this poll asked could be one of them. So nothing is asked until
-    // they have settled.
+    // The driver sends its cycles in the order it was asked: while it owes an earlier poll its
+    // cycle, the next cycle that comes is that one, however late. So nothing is asked until it
+    // has come.
     bool answered = false;
-    int result = owedCycles_ > 0 ? SettleOwedCycles() : 0;
+    int result = owedPoll_ != 0 ? SettleOwedCycle() : 0;
     if (result == 0)
         result = AskForCycle(answered);
     if (answered)
         outOfStepSince_.reset();
-    if (owedCycles_ == 0)
+    if (owedPoll_ == 0)
         return result;
-    // A driver that stays out of step (its cycles later than the wait, its answers late or
-    // unreadable) is given up after a time, not after a number of polls, so that an application
-    // that polls faster does not give up sooner: from then on every cycle fails at once with the
-    // lost connection's code until the application registers again, which starts a fresh
-    // connection that owes nothing.
+    // Order cannot tell a lost cycle from a late one: a cycle the driver never sends would hold
+    // every later poll. Polls out of step are given up after a time, not after a number of
+    // polls, so that an application that polls faster does not give up sooner: from then on
+    // every cycle fails at once with the lost connection's code until the application registers
+    // again, which starts a fresh connection that owes nothing.
     if (!outOfStepSince_)
         outOfStepSince_ = GetClock().Now();
-    else if (GetClock().ElapsedSince(*outOfStepSince_) > kOutOfStepMilliseconds)
+    else if (OutOfStepMillisecondsLeft() == 0)
         dataConnection_->Close();
     return result;
 }
 
-int KT850DriverProxy::SettleOwedCycles()
+int KT850DriverProxy::SettleOwedCycle()
 {
-    // Order cannot tell a lost cycle from a late one: an owed cycle that never comes would have
-    // every later poll take the one after it in its place. So the data connection is watched
-    // while the driver is asked for nothing: each message that comes settles one owed cycle,
-    // and once nothing has come for a while those still owed count as lost. One later than that
-    // would be taken for a later poll's: that is the bound of lateness the rule leaves.
+    // However long the owed cycle takes, it is the next cycle to come: a message of another
+    // class settles nothing and is waited past. The wait ends where the bound of polls out of
+    // step does, so that a cycle that never comes costs the data connection then.
     const KClock& clock = GetClock();
     const KMillisecondStamp start = clock.Now();
-    const int32_t wait = DataWaitMilliseconds();
-    while (owedCycles_ > 0) {
-        bool taken = false;
-        const int result = DropDataMessage(taken, 0);
-        if (taken) {
-            --owedCycles_;
-            quietSince_ = clock.Now();
+    const int32_t wait = std::min(DataWaitMilliseconds(), OutOfStepMillisecondsLeft());
+    while (owedPoll_ != 0) {
+        DataTaken taken = DataTaken::kNothing;
+        const int result = TakeDataMessage(false, taken, std::max(wait - clock.ElapsedSince(start), 0));
+        if (taken != DataTaken::kNothing)
             continue;
-        }
         if (result != KNetObject::kErrorNoIncomingData)
             return result;
-        if (clock.ElapsedSince(quietSince_) >= kSettleQuietMilliseconds) {
-            owedCycles_ = 0;
-            break;
-        }
-        if (clock.ElapsedSince(start) >= wait)
-            return K_ROOT_ERROR_DETAILS(kErrorCyclesOwed, std::to_string(owedCycles_) + " cycles owed");
-        clock.Sleep(kDataPollPauseMilliseconds);
+        return K_ROOT_ERROR_DETAILS(kErrorCyclesOwed,
+                                    "The cycle of nextCycle #" + std::to_string(owedPoll_) + " has not come.");
     }
     return 0;
 }
@@ -646,29 +638,43 @@ int KT850DriverProxy::AskForCycle(bool& answered)
     KMessageDriverProxy2Driver_nextCycle command(serverID_);
     refusedCommand_ = 0;
     const int asked = command.GenerateEvent(this);
+    const uint16_t sent = command.GetMessageNumber();
     if (asked != 0) {
         // A nextCycle that went out may bring its cycle still: its answer may have come too
         // late or not parsed, after the cycle or before it. Only one that never went out (it
         // failed on what came before it, and has no message number), or that an Error reply
         // to it refused, owes nothing.
-        const uint16_t sent = command.GetMessageNumber();
         answered = sent != 0 && sent == refusedCommand_;
         if (sent != 0 && !answered)
-            OweCycle();
+            owedPoll_ = sent;
         return asked;
     }
-    const int read = ReadCycleDataWithin(DataWaitMilliseconds());
-    answered = read == 0;
-    // Acknowledged, and nothing came within the wait: the cycle is owed.
-    if (read != 0 && KErrorHandler::GetInstance()->GetRootErrorCode() == KNetObject::kErrorNoIncomingData)
-        OweCycle();
+    // Its own cycle came, whether it decoded or not: the polls are in step. Nothing within the
+    // wait, or a message of another class in its place, leaves it owed.
+    DataTaken taken = DataTaken::kNothing;
+    const int read = ReadCycleDataWithin(DataWaitMilliseconds(), taken);
+    answered = taken == DataTaken::kCycle;
+    if (!answered)
+        owedPoll_ = sent;
     return read;
 }
 
-void KT850DriverProxy::OweCycle()
+void KT850DriverProxy::SetRefusedCommand(uint16_t number)
 {
-    ++owedCycles_;
-    quietSince_ = GetClock().Now();
+    refusedCommand_ = number;
+    // A refusal that comes after its poll gave up waiting for the answer: the driver sends no
+    // cycle for that nextCycle, and it answered, so the polls are in step.
+    if (number != 0 && number == owedPoll_) {
+        owedPoll_ = 0;
+        outOfStepSince_.reset();
+    }
+}
+
+int32_t KT850DriverProxy::OutOfStepMillisecondsLeft() const
+{
+    if (!outOfStepSince_)
+        return kOutOfStepMilliseconds;
+    return std::max(kOutOfStepMilliseconds - GetClock().ElapsedSince(*outOfStepSince_), 0);
 }
 
 int32_t KT850DriverProxy::DataWaitMilliseconds() const
@@ -705,35 +711,23 @@ int KT850DriverProxy::NextCycleAll()
 
 int KT850DriverProxy::ReadCycleData()
 {
-    if (!dataConnection_ || !cycleReceiveTemplate_)
-        return K_ROOT_ERROR(kErrorReadCycleData);
-    // The receive may put a message of another class in the template's place: it is looked at
-    // once the receive is over.
-    KMessage* received = cycleReceiveTemplate_.get();
-    const int result = dataConnection_->Receive(received);
-    return ReactToReceivedCycle(received, result);
+    DataTaken taken = DataTaken::kNothing;
+    return ReadCycleDataWithin(kConnectionWait, taken);
 }
 
-int KT850DriverProxy::ReadCycleDataWithin(int32_t milliseconds)
+int KT850DriverProxy::ReadCycleDataWithin(int32_t milliseconds, DataTaken& taken)
 {
+    taken = DataTaken::kNothing;
     if (!dataConnection_ || !cycleReceiveTemplate_)
         return K_ROOT_ERROR(kErrorReadCycleData);
-    KMessage* received = cycleReceiveTemplate_.get();
-    const int result = TakeDataMessage(received, milliseconds);
-    return ReactToReceivedCycle(received, result);
-}
-
-int KT850DriverProxy::ReactToReceivedCycle(KMessage* received, int result)
-{
-    // A message of another class is taken off the connection and never replaces the template.
-    if (received != cycleReceiveTemplate_.get()) {
-        delete received;
-        if (result == 0)
-            return K_ROOT_ERROR(kErrorReadCycleData);
-    }
-    if (result == 0)
-        NoteCycleTaken(*cycleReceiveTemplate_);
-    if (result != 0 || cycleReceiveTemplate_->ReactToEvent(this) != 0)
+    const int result = TakeDataMessage(true, taken, milliseconds);
+    // A message of another class was taken off the connection and dropped: the template stays.
+    if (taken == DataTaken::kOther && result == 0)
+        return K_ROOT_ERROR(kErrorReadCycleData);
+    if (result != 0)
+        return K_CASCADE_ERROR(kErrorReadCycleData);
+    NoteCycleTaken(*cycleReceiveTemplate_);
+    if (cycleReceiveTemplate_->ReactToEvent(this) != 0)
         return K_CASCADE_ERROR(kErrorReadCycleData);
     SetStatus(2);
     if (Notify() != 0)
@@ -741,10 +735,22 @@ int KT850DriverProxy::ReactToReceivedCycle(KMessage* received, int result)
     return 0;
 }
 
-int KT850DriverProxy::TakeDataMessage(KMessage*& message, int32_t milliseconds)
+namespace {
+
+// Whether a receive took a whole message off the data connection and refused it, for a class
+// that is no message class or that no object can be made for.
+bool RefusedWhole(int result)
 {
+    return result == KNetObjectEthernet::kErrorNotAMessageClass || result == KNetObjectEthernet::kErrorNoMessageObject;
+}
+
+}
+
+int KT850DriverProxy::TakeDataMessage(bool intoTemplate, DataTaken& taken, int32_t milliseconds)
+{
+    taken = DataTaken::kNothing;
     if (milliseconds == kConnectionWait)
-        return dataConnection_->Receive(message);
+        return ReceiveDataMessage(intoTemplate, taken);
     // The wait of a poll is one of the proxy's clock, so that the driver's timing can be planned
     // against it: the connection is looked at without waiting, with pauses between the looks.
     const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
@@ -754,8 +760,9 @@ int KT850DriverProxy::TakeDataMessage(KMessage*& message, int32_t milliseconds)
     const KMillisecondStamp start = clock.Now();
     int result = 0;
     for (;;) {
-        result = dataConnection_->Receive(message);
-        if (result != KNetObject::kErrorNoIncomingData || clock.ElapsedSince(start) >= milliseconds)
+        result = ReceiveDataMessage(intoTemplate, taken);
+        if (taken != DataTaken::kNothing || result != KNetObject::kErrorNoIncomingData
+            || clock.ElapsedSince(start) >= milliseconds)
             break;
         clock.Sleep(kDataPollPauseMilliseconds);
     }
@@ -763,14 +770,32 @@ int KT850DriverProxy::TakeDataMessage(KMessage*& message, int32_t milliseconds)
     return result;
 }
 
-int KT850DriverProxy::DropDataMessage(bool& taken, int32_t milliseconds)
+int KT850DriverProxy::ReceiveDataMessage(bool intoTemplate, DataTaken& taken)
 {
-    // A message that was taken counts, whether it decoded or not.
+    taken = DataTaken::kNothing;
+    if (intoTemplate) {
+        // A cycle is decoded in place; a message of another class stays for the receive below.
+        uint32_t index = KNetObjectEthernet::kNoIndex;
+        const int result = dataConnection_->Receive(cycleReceiveSlot_, index);
+        if (index != KNetObjectEthernet::kNoIndex) {
+            taken = DataTaken::kCycle;
+            owedPoll_ = 0;
+            return result;
+        }
+        if (result != KNetObjectEthernet::kErrorNotPreallocated) {
+            taken = RefusedWhole(result) ? DataTaken::kOther : DataTaken::kNothing;
+            return result;
+        }
+    }
     KMessage* received = nullptr;
-    const int result = TakeDataMessage(received, milliseconds);
-    taken = received != nullptr;
-    if (const auto* cycle = dynamic_cast<const KMessageDriver2DriverProxy_CycleData*>(received))
+    const int result = dataConnection_->Receive(received);
+    if (const auto* cycle = dynamic_cast<const KMessageDriver2DriverProxy_CycleData*>(received)) {
+        taken = DataTaken::kCycle;
+        owedPoll_ = 0;
         NoteCycleTaken(*cycle);
+    } else if (received || RefusedWhole(result)) {
+        taken = DataTaken::kOther;
+    }
     delete received;
     return result;
 }
@@ -800,20 +825,17 @@ void KT850DriverProxy::DiscardWaitingCycles()
     const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
     const uint32_t restMilliseconds = dataConnection_->GetReceiveTimeout();
     // Bounded, so that a driver that keeps streaming cannot hold the caller here.
-    for (int taken = 0; taken < kMaximumDiscardedCycles; ++taken) {
+    for (int dropped = 0; dropped < kMaximumDiscardedCycles; ++dropped) {
         if (dataConnection_->HasUnreadBytes())
             dataConnection_->SetWaitTimeOut(static_cast<int32_t>(restMilliseconds / 1000),
                                             static_cast<int32_t>(restMilliseconds % 1000) * 1000);
         else
             dataConnection_->SetWaitTimeOut(0, 0);
         // The loop ends when nothing more is there, not even the beginning of one.
-        bool dropped = false;
-        DropDataMessage(dropped, kConnectionWait);
-        if (dropped && owedCycles_ > 0) {
-            --owedCycles_;
-            quietSince_ = GetClock().Now();
-        }
-        if (!dropped && (!dataConnection_->HasUnreadBytes() || dataConnection_->IsConnectionLost()))
+        DataTaken taken = DataTaken::kNothing;
+        TakeDataMessage(false, taken, kConnectionWait);
+        if (taken == DataTaken::kNothing
+            && (!dataConnection_->HasUnreadBytes() || dataConnection_->IsConnectionLost()))
             break;
     }
     dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
@@ -926,7 +948,7 @@ void KT850DriverProxy::ForgetPreviousDriver()
     // nothing.
     commandLooked_ = false;
     refusedCommand_ = 0;
-    owedCycles_ = 0;
+    owedPoll_ = 0;
     outOfStepSince_.reset();
     lastCycleTaken_.reset();
     heldPollWait_.reset();

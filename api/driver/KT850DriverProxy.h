@@ -110,10 +110,11 @@ public:
     // The acknowledge window without cycle settings, and its smallest value.
     static constexpr uint16_t kMinimumAcknowledgeWindow = 100;
 
-    // Polls after a hiccup of the data connection: how long it must have been quiet before the
-    // cycles still owed count as lost, and how long polls may stay out of step before the data
-    // connection is given up (NextCycleOne).
-    static constexpr int32_t kSettleQuietMilliseconds = 900;
+    // How long polls may stay out of step (a cycle owed to an earlier poll that has not come)
+    // before the data connection is given up (NextCycleOne). A cycle the driver never sends costs
+    // the data connection that long after its poll's wait for it ran out: about 10.1 s after the
+    // poll asked with the wait of 0.1 s after registration, 40 s with the wait of 30 s once
+    // measuring.
     static constexpr int32_t kOutOfStepMilliseconds = 10000;
 
     // The settings file is the one SaveSettings and LoadSettings use when given no name.
@@ -304,18 +305,19 @@ public:
     // 35357 as root. A streamed cycle that fails (a message of another class, a cycle that does not
     // decode) fails this call only: the stream goes on, and the next call takes the next cycle.
     // Outside the stream state, a driver that was asked to stream and not told to stop is asked for
-    // nothing: every call fails with 35356 until StartStream succeeds or the stream is stopped. A
-    // cycle asked for is the one the driver sends for this nextCycle: what waits on the data
-    // connection before it goes out is dropped. A poll whose cycle does not come within the data
-    // connection's wait (or whose answer fails, unless an Error refused it) leaves it owed; until
-    // every owed cycle has come (and is dropped), or the data connection has been quiet for
-    // kSettleQuietMilliseconds, the driver is asked for nothing: each call waits for them within
-    // the data connection's wait and fails with 35357 if they have not settled by then. Polls out
-    // of step for more than kOutOfStepMilliseconds (since the first that ended with cycles owed,
-    // without a poll since that took its cycle or that the driver refused) close the data
-    // connection. Over a data connection that is lost (or closed so) nothing is asked of the
-    // driver: the cycle fails at once, with the lost connection's code as root, until the
-    // application registers again.
+    // nothing: every call fails with 35356 until StartStream succeeds or the stream is stopped.
+    // A cycle asked for is the one the driver sends for this nextCycle, paired by order alone: what
+    // waits on the data connection before it goes out is dropped, and a poll that does not take
+    // its cycle (none within the data connection's wait, a message of another class in its place,
+    // an answer late or unreadable; not one an Error refused, however late the Error) leaves it
+    // owed. Until the owed cycle has come (dropped as it comes, however late), the driver is asked
+    // for nothing: each call waits for it within the data connection's wait and fails with 35357.
+    // Only a message of the cycle class settles it. Order cannot tell a lost cycle from a late one:
+    // polls out of step for kOutOfStepMilliseconds (from the end of the first that left its cycle
+    // owed, without a poll since that took its cycle or that the driver refused) close the data
+    // connection, a wait for an owed cycle ending there. Over a data connection that is lost (or
+    // closed so) nothing is asked of the driver: the cycle fails at once, with the lost
+    // connection's code as root, until the application registers again.
     int NextCycleOne();
     // Every streamed cycle that is waiting, keeping the newest, up to an invalid one; when none
     // came, a tenth of the cycle period's sleep and the objects as they were. 0, 35322, or
@@ -331,13 +333,15 @@ public:
     // dropped: a clearReceiveBuffer that names it has nothing left to read.
     bool HasTakenCycle(uint16_t number) const;
 
-    // The command that the driver's Error reply answered, as the reply reacts.
-    void SetRefusedCommand(uint16_t number) { refusedCommand_ = number; }
+    // The command that the driver's Error reply answered, as the reply reacts: a refused
+    // nextCycle whose cycle was owed (its poll gave up waiting for the answer) owes nothing.
+    void SetRefusedCommand(uint16_t number);
     uint16_t GetRefusedCommand() const { return refusedCommand_; }
 
     // Takes every message waiting on the data connection and drops it, so that cycles a
     // stream sent before it stopped, or that came for a poll whose wait ran out, are not handed
-    // out later as new ones; the rest of one that has begun to arrive is waited for.
+    // out later as new ones (a cycle dropped settles one that is owed); the rest of one that has
+    // begun to arrive is waited for.
     void DiscardWaitingCycles();
 
     // The cycle object of a controller and camera 0's records; null before the driver was
@@ -384,8 +388,8 @@ private:
     // new driver's state: the driver's settings, devices and states (the client API's own defaults,
     // states 11), its buffer figures, the invalid mark, the stream state and the stream it was
     // asked for, the download permission and where the download stood, the cycles received since it
-    // was last told, and the poll bookkeeping of the connections (cycles owed, since when polls are
-    // out of step, the last cycle taken, a held poll wait). The user's settings and the cycle
+    // was last told, and the poll bookkeeping of the connections (the cycle owed, since when polls
+    // are out of step, the last cycle taken, a held poll wait). The user's settings and the cycle
     // objects stay: they are the application's, until it initialises again.
     void ForgetPreviousDriver();
 
@@ -423,31 +427,35 @@ private:
     int WriteSettingsFile(const std::string& fileName, KT850CycleSettings* cycleSettings,
                           KT850CameraSettings* cameraSettings) const;
 
-    // A poll: the waiting cycles dropped, the owed ones settled, nextCycle, then its cycle
+    // What a message taken off the data connection was: nothing came, a cycle (a message of
+    // the cycle class, whether it decoded or not), or a message of another class.
+    enum class DataTaken { kNothing, kCycle, kOther };
+
+    // A poll: the waiting cycles dropped, the owed one waited for, nextCycle, then its cycle
     // read; 0 or the code of the step that failed. Gives the data connection up when polls
     // have been out of step too long.
     int PollCycle();
-    // Waits, within the data connection's wait, until the cycles owed have come (each is
-    // dropped) or the connection has been quiet long enough that they count as lost; 0, the
-    // connection's code, or 35357 as root.
-    int SettleOwedCycles();
-    // nextCycle and the cycle it brings, counting what the driver still owes; answered tells
-    // whether the driver took the poll in step (its cycle came, or an Error refused it). 0 or
-    // a code.
+    // Waits until the owed cycle has come (it is dropped, and messages of other classes with
+    // it), within the data connection's wait cut to what the bound of polls out of step leaves;
+    // 0, the connection's code, or 35357 as root.
+    int SettleOwedCycle();
+    // nextCycle and the cycle it brings, noting the cycle owed when it does not come; answered
+    // tells whether the driver took the poll in step (its cycle came, or an Error refused it).
+    // 0 or a code.
     int AskForCycle(bool& answered);
-    // One more cycle owed, from now on.
-    void OweCycle();
+    // How much of the bound of polls out of step is left, in milliseconds.
+    int32_t OutOfStepMillisecondsLeft() const;
     // Takes the next message off the data connection, waiting up to the milliseconds on the
-    // proxy's clock (0: only what has come; -1: the connection's own wait), into the message
-    // given (null: a new one); the connection's result, 2000 when nothing came.
-    int TakeDataMessage(KMessage*& message, int32_t milliseconds);
-    // Takes the next message off the data connection within the milliseconds and drops it
-    // (taken tells whether one was); the connection's result.
-    int DropDataMessage(bool& taken, int32_t milliseconds);
-    // ReadCycleData, waiting for the cycle up to the milliseconds on the proxy's clock.
-    int ReadCycleDataWithin(int32_t milliseconds);
-    // The rest of ReadCycleData once the data connection gave its result.
-    int ReactToReceivedCycle(KMessage* received, int result);
+    // proxy's clock (0: only what has come; -1: the connection's own wait): a cycle into the
+    // cycle template (intoTemplate) or into an object of its own that is dropped, a message of
+    // another class dropped. A cycle taken settles the one owed. The connection's result,
+    // 2000 when nothing came.
+    int TakeDataMessage(bool intoTemplate, DataTaken& taken, int32_t milliseconds);
+    // One receive of TakeDataMessage, with the connection's own wait.
+    int ReceiveDataMessage(bool intoTemplate, DataTaken& taken);
+    // ReadCycleData, waiting for the cycle up to the milliseconds on the proxy's clock (-1: the
+    // connection's own wait); taken tells what came in its place.
+    int ReadCycleDataWithin(int32_t milliseconds, DataTaken& taken);
     // How long a receive on the data connection waits, in milliseconds.
     int32_t DataWaitMilliseconds() const;
     // Notes the number of a cycle taken off the data connection, when it carried one.
@@ -486,22 +494,23 @@ private:
     // When the command connection was last looked at, if it was.
     KMillisecondStamp lastCommandLook_ {};
     bool commandLooked_ = false;
-    // The message every cycle is decoded into, made by InitialiseDriver.
+    // The message every cycle is decoded into, made by InitialiseDriver, and the list of it
+    // alone that the data connection's receive takes.
     std::unique_ptr<KMessageDriver2DriverProxy_CycleData> cycleReceiveTemplate_;
+    std::vector<KMessage*> cycleReceiveSlot_;
     std::array<std::unique_ptr<KCycleData>, kMaximumControllers> cycleObjects_;
     std::array<std::unique_ptr<KT850CycleCentroid>, kMaximumControllers> centroids_;
     std::array<std::unique_ptr<KT850CyclePixel>, kMaximumControllers> pixels_;
     std::array<std::unique_ptr<KT850CameraTemperature>, kMaximumControllers> temperatures_;
     uint16_t receivedCycleCount_ = 0;
-    // Cycles the driver may still send for nextCycles whose polls took none (their answer did
-    // not come in time or did not parse, or their cycle did not come within the data
-    // connection's wait; not those that never went out, nor those the driver refused with an
-    // Error): they come before the cycle of any later nextCycle. Every message dropped settles
-    // one; a data connection quiet for kSettleQuietMilliseconds settles them all.
-    uint32_t owedCycles_ = 0;
-    // While cycles are owed: when the last of them was owed or the last message dropped.
-    KMillisecondStamp quietSince_ {};
-    // When the first poll ended with cycles owed since the last poll that took its cycle or
+    // The message number of the nextCycle whose cycle the driver may still send, its poll
+    // having taken none (its answer did not come in time or did not parse, or its cycle did not
+    // come within the data connection's wait, or a message of another class came in its place;
+    // not one that never went out, nor one the driver refused with an Error); 0 for none. It
+    // comes before the cycle of any later nextCycle, so no poll asks while it is owed: there is
+    // at most one. The next cycle taken off the data connection settles it.
+    uint16_t owedPoll_ = 0;
+    // When the first poll ended with a cycle owed since the last poll that took its cycle or
     // that the driver refused, if one has.
     std::optional<KMillisecondStamp> outOfStepSince_;
     // The command the last Error reply answered (0: none since the last nextCycle went out).

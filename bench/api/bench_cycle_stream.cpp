@@ -19,11 +19,15 @@
 //
 // BM_PollsThroughAHiccup: the same application polls (NextCycle every 10 ms, no stream) through a
 // hiccup of the data connection from the driver's 20th nextCycle on: that nextCycle's cycle held
-// back 600 ms (the answers on time), every cycle 150 ms after its answer for 0.7 s, or that
-// nextCycle's cycle lost. "failed_polls" counts the polls that failed, "recovery_ms" is the time
-// from the start of the first of them to the end of the first poll that succeeded after it. Every
-// poll that succeeds must hand out the cycle the driver sent for it, and once one has succeeded
-// after the hiccup, the next 20 must succeed too.
+// back 600 ms (the answers on time), every cycle 150 ms after its answer for 0.7 s or for 12 s,
+// the data connection stalled for 2 s, or that nextCycle's cycle lost. "failed_polls" counts the
+// polls that failed, "recovery_ms" is the time from the start of the first of them to the end of
+// the first poll that succeeded after it. The 12 s spell and the lost cycle keep the polls out of
+// step past their bound: "given_up_ms" is the time from the start of the first failed poll to the
+// end of the first that failed with 4001 (the data connection given up); the application then
+// registers again (the registration waits 2 s for more drivers), and recovery_ms includes that.
+// Every poll that succeeds must hand out the cycle the driver sent for it, and once one has
+// succeeded after the hiccup, the next 20 (10 after a new registration) must succeed too.
 //
 // BM_PollRoundTrip: the same application polls (NextCycle without a stream) 2000 times back to
 // back; each poll must hand out the cycle after the one before. BM_CommandRoundTrip: a plain
@@ -62,6 +66,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -378,16 +383,20 @@ void BM_PlainSocketReceive(benchmark::State& state)
 }
 
 // A hiccup of the data connection while an application polls (NextCycle every 10 ms, without a
-// stream), from the driver's 20th nextCycle on.
+// stream), from the driver's 20th nextCycle on. The first ones end by themselves; the last two
+// keep the polls out of step past their bound and cost the data connection.
 struct Hiccup {
     const char* name;
     std::vector<std::string> options;
+    bool givesUp;
 };
 
 const Hiccup kHiccups[] = {
-    {"cycle held back 600 ms", {"--on", "279#20=ack,late:600,cycle"}},
-    {"cycles 150 ms late for 0.7 s", {"--late-spell", "20:700:150"}},
-    {"cycle lost", {"--on", "279#20=ack,lost"}},
+    {"cycle held back 600 ms", {"--on", "279#20=ack,late:600,cycle"}, false},
+    {"cycles 150 ms late for 0.7 s", {"--late-spell", "20:700:150"}, false},
+    {"data connection stalled 2 s", {"--on", "279#20=stall:2000,ack"}, false},
+    {"cycles 150 ms late for 12 s", {"--late-spell", "20:12000:150"}, true},
+    {"cycle lost", {"--on", "279#20=ack,lost"}, true},
 };
 
 void BM_PollsThroughAHiccup(benchmark::State& state)
@@ -400,14 +409,21 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
     TempDir directory;
     if (!Ready(state, driver, api, kKinds[1], directory))
         return;
-    constexpr int kPollsAfter = 20;
+    // After a new registration the driver's script begins anew: its 20th nextCycle there is
+    // the hiccup's again.
+    const int pollsAfter = hiccup.givesUp ? 10 : 20;
+    const auto since = [](Clock::time_point start, Clock::time_point end) {
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    };
     int failedPolls = 0;
     double recoveryMs = 0;
+    double givenUpMs = 0;
     for (auto _ : state) {
         std::optional<Clock::time_point> firstFailure;
+        bool givenUp = false;
         int after = 0;
-        for (int poll = 1; after < kPollsAfter; ++poll) {
-            if (poll > 1000) {
+        for (int poll = 1; after < pollsAfter; ++poll) {
+            if (poll > 3000) {
                 state.SkipWithError("the polls did not come back");
                 break;
             }
@@ -422,7 +438,16 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
                     break;
                 }
                 if (firstFailure && after++ == 0)
-                    recoveryMs = std::chrono::duration<double, std::milli>(end - *firstFailure).count();
+                    recoveryMs = since(*firstFailure, end);
+            } else if (api.GetLastErrorCode() == 4001 && hiccup.givesUp && !givenUp && after == 0) {
+                // The data connection given up: every NextCycle fails at once until the
+                // application registers again.
+                givenUp = true;
+                givenUpMs = since(*firstFailure, end);
+                if (api.RegisterWithDriver("") != 0) {
+                    state.SkipWithError(Failure(api, "the registration after the connection was given up").c_str());
+                    break;
+                }
             } else {
                 if (after > 0 || api.GetLastErrorCode() == 4001) {
                     state.SkipWithError(Failure(api, "a poll after the hiccup").c_str());
@@ -434,9 +459,13 @@ void BM_PollsThroughAHiccup(benchmark::State& state)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (hiccup.givesUp && !givenUp)
+            state.SkipWithError("the data connection was not given up");
     }
     state.counters["failed_polls"] = benchmark::Counter(failedPolls);
     state.counters["recovery_ms"] = benchmark::Counter(recoveryMs);
+    if (hiccup.givesUp)
+        state.counters["given_up_ms"] = benchmark::Counter(givenUpMs);
 }
 
 // Polls back to back, and plain commands. A poll is the request nextCycle on the command
@@ -525,6 +554,10 @@ BENCHMARK(BM_PlainSocketReceive)->Arg(1)->Iterations(kCycles[1])->Apply(Timed);
 BENCHMARK(BM_PlainSocketReceive)->Arg(2)->Iterations(kCycles[2])->Apply(Timed);
 BENCHMARK(BM_PollRoundTrip)->Iterations(kPolls)->Apply(Timed);
 BENCHMARK(BM_CommandRoundTrip)->Iterations(kPolls)->Apply(Timed);
-BENCHMARK(BM_PollsThroughAHiccup)->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollsThroughAHiccup)
+    ->DenseRange(0, static_cast<int>(std::size(kHiccups)) - 1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }

@@ -796,6 +796,10 @@ private:
                 return std::find(kinds.begin(), kinds.end(), step.kind) != kinds.end();
             });
         };
+        // A stall holds the data connection from before this command's cycle on.
+        for (const DriverStep& step : *steps)
+            if (step.kind == DriverStep::Stall)
+                StallData(step.value);
         const std::size_t answering = AnsweringStep(*steps);
         const bool refused = answering < steps->size()
                              && ((*steps)[answering].kind == DriverStep::Error
@@ -984,6 +988,28 @@ private:
             dataQueue_.pop_front();
             WriteNow(front.bytes, front.line);
         }
+    }
+
+    // Nothing written to the data connection from now on goes out for the milliseconds: a place
+    // of no bytes before it, released then.
+    void StallData(uint32_t milliseconds)
+    {
+        const uint64_t stall = Reserve("", "");
+        Say("data stalled for " + std::to_string(milliseconds) + " ms");
+        Schedule(static_cast<int>(milliseconds), [this, stall] {
+            Say("data stall over");
+            Release(stall);
+        });
+    }
+
+    // A message on the data connection that is no cycle, written at once.
+    void SendDataStray(const std::string& kind)
+    {
+        const uint16_t number = NextNumber(dataNumber_);
+        if (kind == "status")
+            WriteNow(Frame(kStatus, number, 0, StatusBody(script_, DriverStep {})), "stray Status");
+        else
+            WriteNow(Frame(kUnknownClass, number, 0, "xy"), "stray of class " + std::to_string(kUnknownClass));
     }
 
     // The cycle of a nextCycle whose steps send it, composed (and numbered) when the command
@@ -1198,6 +1224,10 @@ private:
             }
             case DriverStep::Silent:
             case DriverStep::LostCycle:
+            case DriverStep::Stall:
+                break;
+            case DriverStep::DataStray:
+                SendDataStray(step.text);
                 break;
             case DriverStep::Acknowledge:
                 SendOnCommand(kAcknowledgement, replyTo, "", "acknowledgement");
@@ -1382,7 +1412,8 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"close", DriverStep::Close, false},          {"clear", DriverStep::ClearReceiveBuffer, true},
         {"cycle", DriverStep::Cycle, false},          {"splitcycle", DriverStep::SplitCycle, true},
         {"cycles", DriverStep::Cycles, true},         {"notice", DriverStep::Notice, true},
-        {"lost", DriverStep::LostCycle, false},
+        {"lost", DriverStep::LostCycle, false},       {"stray", DriverStep::DataStray, false},
+        {"stall", DriverStep::Stall, true},
     };
     steps.clear();
     std::istringstream list(text);
@@ -1417,6 +1448,9 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         } else if (step.kind == DriverStep::Devices && !argument.empty() && argument != "no-camera"
                    && !ParseNumber(argument, step.value)) {
             error = "step \"" + item + "\": devices, devices:cut, devices:no-camera or devices:N";
+            return false;
+        } else if (step.kind == DriverStep::DataStray && argument != "status" && argument != "unknown") {
+            error = "step \"" + item + "\": stray:status or stray:unknown";
             return false;
         } else {
             step.text = argument;

@@ -90,6 +90,11 @@ struct DriverStep {
         Cycles,           // "cycles:K": K cycles more on the data connection, which nothing asked for
         Notice,           // "notice:N": clearReceiveBuffer (296) naming cycle N
         LostCycle,        // "lost": the nextCycle's cycle is numbered and never sent
+        DataStray,        // "stray:status" or "stray:unknown": a Status (297) of the controllers'
+                          // states, or a message of a class nobody knows (9999), on the data
+                          // connection at once, ahead of what it holds
+        Stall,            // "stall:MS": the data connection holds what it sends from this command
+                          // on, a nextCycle's cycle first, for MS milliseconds, then sends it all
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;

@@ -1,7 +1,10 @@
 // Polled cycles against the fake measuring driver served on virtual time (virtual_time_driver.h),
-// in the test network: seeded schedules of the driver's timing, each poll checked against what
-// the rule of owed cycles says of it; and polls out of step for longer than the bound, which give
-// the data connection up until the application registers again.
+// in the test network: seeded schedules of the driver's timing, every poll checked against what
+// polls promise (a poll that succeeds hands out the cycle the driver sent for it; once the driver
+// is in time again the polls succeed; polls out of step give the data connection up after the
+// bound, and only then); polls out of step for longer than the bound, which give the data
+// connection up until the application registers again; and a registration that starts the
+// polls afresh.
 
 #include "api/data/KCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -27,17 +30,21 @@
 
 namespace {
 
-// The data connection's wait after registration, the wait for the driver's answer, and the
-// bounds of the rule.
+// The figures the polls promise, held here and not read from the proxy: the data connection's
+// wait after registration and once measuring, the wait for the driver's answer, and how long
+// polls may stay out of step before the data connection is given up.
 constexpr int64_t kDataWait = 100;
+constexpr int64_t kMeasuringDataWait = 30000;
 constexpr int64_t kReplyWait = 10000;
-constexpr int64_t kQuiet = KT850DriverProxy::kSettleQuietMilliseconds;
-constexpr int64_t kOutOfStep = KT850DriverProxy::kOutOfStepMilliseconds;
+constexpr int64_t kOutOfStep = 10000;
+// A wait that ends on the proxy's clock may end a look after its time.
+constexpr int64_t kLook = 2;
+constexpr int kCyclesOwed = 35357;
 
 // A proxy registered with the driver on its virtual time and initialised for polled positions
-// of two markers.
+// of two markers; measuring, when asked to.
 struct RegisteredOnVirtualTime {
-    explicit RegisteredOnVirtualTime(const std::vector<std::string>& options)
+    explicit RegisteredOnVirtualTime(const std::vector<std::string>& options, bool measuring = false)
         : driver(DriverPeer::Script(options)), proxy(std::make_unique<KT850DriverProxy>())
     {
         EXPECT_TRUE(driver.IsListening());
@@ -49,6 +56,9 @@ struct RegisteredOnVirtualTime {
         cycle.SetPulsesToSendToStroberPort(0, 2);
         const KT850CameraSettings camera;
         EXPECT_EQ(proxy->InitialiseDriver(&cycle, &camera), 0) << testing::PrintToString(ErrorCodes());
+        if (measuring) {
+            EXPECT_EQ(proxy->StartMeasuring(), 0) << testing::PrintToString(ErrorCodes());
+        }
     }
 
     bool DataConnectionLost() const { return proxy->GetDataConnection()->IsConnectionLost(); }
@@ -108,11 +118,25 @@ struct Asked {
     enum Answer { kNone, kAcknowledged, kUnreadable, kRefused };
     int64_t time = 0;
     uint16_t number = 0;
+    // The command connection it came on, counted from 0.
+    int connection = 0;
     Answer answer = kNone;
     int64_t answered = 0;
-    // The number the driver gave its cycle, and when it sent the cycle (none when it lost it).
+    // The number the driver gave its cycle, when it sent the cycle (none when it lost it or has
+    // not sent it yet), whether it lost it, and when a message that is no cycle went out on the
+    // data connection before it.
     uint16_t cycle = 0;
     std::optional<int64_t> sent;
+    bool lost = false;
+    std::optional<int64_t> stray;
+
+    bool AnsweredInTime() const { return answer != kNone && answered - time <= kReplyWait; }
+    // Whether the driver will send no cycle that a poll after this nextCycle must wait for, as a
+    // poll that begins then sees it.
+    bool SettledBy(int64_t t) const
+    {
+        return (answer == kRefused && answered <= t) || (sent && *sent <= t);
+    }
 };
 
 std::vector<Asked> WhatTheDriverDid(const std::vector<VirtualTimeDriver::Line>& lines, uint16_t firstCycle)
@@ -121,20 +145,26 @@ std::vector<Asked> WhatTheDriverDid(const std::vector<VirtualTimeDriver::Line>& 
     std::map<uint16_t, int64_t> sent;
     const std::string received = "command received 279 nextCycle #";
     const std::string cycle = "data sent CycleData cycle ";
+    int connection = -1;
     for (const VirtualTimeDriver::Line& line : lines) {
         const std::string& text = line.text;
-        if (text.rfind(received, 0) == 0) {
+        if (text.rfind("command connected from ", 0) == 0) {
+            ++connection;
+        } else if (text.rfind(received, 0) == 0) {
             Asked next;
             next.time = line.time;
             next.number = static_cast<uint16_t>(std::atoi(text.c_str() + received.size()));
+            next.connection = connection;
             asked.push_back(next);
         } else if (text.rfind(cycle, 0) == 0) {
             sent.emplace(static_cast<uint16_t>(std::atoi(text.c_str() + cycle.size())), line.time);
+        } else if (text.rfind("data sent stray ", 0) == 0 && !asked.empty()) {
+            asked.back().stray = line.time;
         } else if (text.rfind("command sent ", 0) == 0) {
             const std::size_t replyTo = text.rfind(" reply-to ");
             const auto answered = static_cast<uint16_t>(std::atoi(text.c_str() + replyTo + 10));
             for (Asked& one : asked) {
-                if (one.number != answered || one.answer != Asked::kNone)
+                if (one.number != answered || one.answer != Asked::kNone || one.connection != connection)
                     continue;
                 one.answered = line.time;
                 one.answer = text.find("Error") != std::string::npos                 ? Asked::kRefused
@@ -152,165 +182,12 @@ std::vector<Asked> WhatTheDriverDid(const std::vector<VirtualTimeDriver::Line>& 
         const auto found = sent.find(one.cycle);
         if (found != sent.end())
             one.sent = found->second;
+        else
+            one.lost = std::any_of(lines.begin(), lines.end(), [&one](const VirtualTimeDriver::Line& line) {
+                return line.text == "data lost cycle " + std::to_string(one.cycle);
+            });
     }
     return asked;
-}
-
-// What the rule says of a poll that begins at a moment: whether it asks the driver (when), how it
-// ends (when), and with which cycle; given what the driver did with each nextCycle.
-struct Verdict {
-    bool asks = false;
-    int64_t asked = 0;
-    bool succeeds = false;
-    bool owedFailure = false;
-    bool lost = false;
-    int64_t end = 0;
-    uint16_t cycle = 0;
-};
-
-class PollRule {
-public:
-    explicit PollRule(const std::vector<Asked>& asked) : asked_(asked)
-    {
-        for (std::size_t i = 0; i < asked.size(); ++i)
-            if (asked[i].sent)
-                coming_.push_back(i);
-    }
-
-    // Whether the data connection has been given up.
-    bool IsGivenUp() const { return lost_; }
-
-    Verdict Next(int64_t start)
-    {
-        Verdict verdict;
-        verdict.end = start;
-        if (lost_) {
-            verdict.lost = true;
-            return verdict;
-        }
-        // What has come before the poll is dropped.
-        int64_t t = start;
-        while (Arrived(t)) {
-            ++taken_;
-            if (owed_ > 0)
-                Settle(t);
-        }
-        // Nothing is asked until the owed cycles have come, or the connection has been quiet.
-        while (owed_ > 0) {
-            while (owed_ > 0 && Arrived(t)) {
-                ++taken_;
-                Settle(t);
-            }
-            if (owed_ == 0)
-                break;
-            if (t - quietSince_ >= kQuiet) {
-                Forgive(t);
-                break;
-            }
-            if (t - start >= kDataWait) {
-                verdict.owedFailure = true;
-                verdict.end = t;
-                Close(verdict, false);
-                return verdict;
-            }
-            ++t;
-        }
-        verdict.asks = true;
-        verdict.asked = t;
-        if (next_ >= asked_.size()) {
-            ADD_FAILURE() << "the rule asks at " << t << ", the driver took no nextCycle then";
-            return verdict;
-        }
-        const Asked& asked = asked_[next_++];
-        bool answered = false;
-        const bool inTime = asked.answer != Asked::kNone && asked.answered - t <= kReplyWait;
-        if (!inTime) {
-            verdict.end = t + kReplyWait + 1;
-            Owe(verdict.end);
-        } else if (asked.answer == Asked::kRefused) {
-            verdict.end = asked.answered;
-            answered = true;
-        } else if (asked.answer == Asked::kUnreadable) {
-            verdict.end = asked.answered;
-            Owe(verdict.end);
-        } else if (asked.sent && *asked.sent <= asked.answered + kDataWait) {
-            // Its own cycle, for nothing the driver sent before it is left.
-            if (taken_ >= coming_.size() || coming_[taken_] != next_ - 1)
-                ADD_FAILURE() << "the rule leaves a cycle of an earlier poll before that of the poll at " << t;
-            ++taken_;
-            verdict.succeeds = true;
-            verdict.cycle = asked.cycle;
-            verdict.end = std::max(asked.answered, *asked.sent);
-            answered = true;
-        } else {
-            verdict.end = asked.answered + kDataWait;
-            Owe(verdict.end);
-        }
-        Close(verdict, answered);
-        return verdict;
-    }
-
-private:
-    // Whether the next cycle on its way, of a nextCycle asked already, has come by then.
-    bool Arrived(int64_t t) const
-    {
-        return taken_ < coming_.size() && coming_[taken_] < next_ && *asked_[coming_[taken_]].sent <= t;
-    }
-
-    void Settle(int64_t t)
-    {
-        --owed_;
-        quietSince_ = t;
-    }
-
-    void Owe(int64_t t)
-    {
-        ++owed_;
-        quietSince_ = t;
-    }
-
-    // The cycles owed count as lost: the schedules keep to the bound of lateness, so none of
-    // the cycles asked for so far may come after this.
-    void Forgive(int64_t t)
-    {
-        for (std::size_t i = taken_; i < coming_.size(); ++i)
-            if (coming_[i] < next_)
-                ADD_FAILURE() << "cycle " << asked_[coming_[i]].cycle << " comes at " << *asked_[coming_[i]].sent
-                              << ", after the quiet at " << t << " counted it as lost";
-        owed_ = 0;
-    }
-
-    void Close(Verdict& verdict, bool answered)
-    {
-        if (answered)
-            outOfStepSince_.reset();
-        if (owed_ == 0)
-            return;
-        if (!outOfStepSince_)
-            outOfStepSince_ = verdict.end;
-        else if (verdict.end - *outOfStepSince_ > kOutOfStep)
-            lost_ = true;
-    }
-
-    const std::vector<Asked>& asked_;
-    // The nextCycles whose cycle the driver sent, in order; the number of them taken so far.
-    std::vector<std::size_t> coming_;
-    std::size_t taken_ = 0;
-    std::size_t next_ = 0;
-    uint32_t owed_ = 0;
-    int64_t quietSince_ = 0;
-    std::optional<int64_t> outOfStepSince_;
-    bool lost_ = false;
-};
-
-// When the driver's spell of late cycles ends (0 when none began).
-int64_t SpellEnd(const VirtualTimeDriver& driver)
-{
-    const std::string spell = "data spell of late cycles for ";
-    for (const VirtualTimeDriver::Line& line : driver.Lines())
-        if (line.text.rfind(spell, 0) == 0)
-            return line.time + std::atoi(line.text.c_str() + spell.size());
-    return 0;
 }
 
 // Where a schedule failed: what the driver did and the polls, on the virtual time.
@@ -324,45 +201,140 @@ void ShowRun(const std::vector<VirtualTimeDriver::Line>& lines, const std::vecto
                      polls[i].root, polls[i].cycle, polls[i].lostAfter ? ", given up" : "");
 }
 
-// Checks each poll against what the rule says of it, given when it began and what the driver did
-// when: whether it asks the driver (when), when it ends, whether it hands out its own cycle or
-// fails (with which code), and whether the data connection is given up after it. The verdicts.
-std::vector<Verdict> CheckAgainstTheRule(const std::vector<VirtualTimeDriver::Line>& lines,
-                                         const std::vector<Poll>& polls)
+// Checks every poll of one connection and its successors against what polls promise, given what
+// the driver did when:
+//   - a poll that succeeds asked the driver for one cycle and hands out the one the driver sent
+//     for that nextCycle; no poll asks for more than one;
+//   - a poll that begins once the driver has sent every cycle it owes (or refused their
+//     nextCycles) asks for one, and succeeds when the driver answers it in time with its cycle
+//     within the data connection's wait and nothing else on the data connection before it;
+//   - a poll that asks for nothing fails with 35357, within the data connection's wait and
+//     never past the bound of polls out of step; no poll waits longer than the waits it may take
+//     (an owed cycle, the answer, its cycle);
+//   - polls out of step (from the end of the first that failed, unless refused, without a poll
+//     since that succeeded or whose nextCycle the driver refused) give the data connection up at
+//     the first poll that ends once they have been so for the bound, and never before; from then
+//     on every poll fails at once with a lost connection's code and asks for nothing.
+// The polls given as they came, the last ones after a new registration when the data connection
+// was given up, and the data connection's wait.
+void CheckPolls(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Poll>& polls,
+                int64_t dataWait = kDataWait)
 {
     const std::vector<Asked> asked = WhatTheDriverDid(lines, 1);
-    PollRule rule(asked);
-    std::vector<Verdict> verdicts;
     std::size_t askedBefore = 0;
+    bool givenUp = false;
+    // Since when polls are out of step, while they are.
+    bool outOfStep = false;
+    int64_t outOfStepSince = 0;
+    int connection = 0;
     for (std::size_t i = 0; i < polls.size(); ++i) {
         const Poll& poll = polls[i];
         SCOPED_TRACE("poll " + std::to_string(i + 1) + " from " + std::to_string(poll.start) + " to "
                      + std::to_string(poll.end));
-        const Verdict verdict = rule.Next(poll.start);
-        verdicts.push_back(verdict);
-        EXPECT_EQ(poll.asked - askedBefore, verdict.asks ? 1u : 0u) << "nextCycles sent";
-        if (poll.asked - askedBefore != (verdict.asks ? 1u : 0u))
-            break;
-        if (verdict.asks) {
-            EXPECT_EQ(asked[askedBefore].time, verdict.asked);
+        const std::size_t asks = poll.asked - askedBefore;
+        ASSERT_LE(asks, 1u) << "nextCycles sent by one poll";
+        // A new registration: a fresh connection, in step.
+        if (asks == 1 && asked[askedBefore].connection != connection) {
+            connection = asked[askedBefore].connection;
+            givenUp = false;
+            outOfStep = false;
         }
-        askedBefore = poll.asked;
-        EXPECT_EQ(poll.end, verdict.end);
-        EXPECT_EQ(poll.result == 0, verdict.succeeds) << testing::PrintToString(poll.root);
-        if (poll.result == 0) {
-            EXPECT_EQ(poll.cycle, verdict.cycle) << "the cycle the driver sent for the poll";
-        }
-        if (verdict.owedFailure) {
-            EXPECT_EQ(poll.root, KT850DriverProxy::kErrorCyclesOwed);
-        }
-        if (verdict.lost) {
+        if (givenUp) {
+            EXPECT_NE(poll.result, 0);
             EXPECT_TRUE(KSocket::IsConnectionLostError(poll.root)) << poll.root;
+            EXPECT_EQ(asks, 0u) << "a nextCycle over a data connection given up";
+            EXPECT_EQ(poll.end, poll.start) << "waited for something";
+            askedBefore = poll.asked;
+            continue;
         }
-        EXPECT_EQ(poll.lostAfter, rule.IsGivenUp()) << "the data connection given up";
+        const Asked* own = asks == 1 ? &asked[askedBefore] : nullptr;
+        if (poll.result == 0) {
+            ASSERT_NE(own, nullptr) << "a cycle handed out without a nextCycle";
+            EXPECT_TRUE(own->sent.has_value()) << "the driver sent no cycle for the poll";
+            EXPECT_EQ(poll.cycle, own->cycle) << "the cycle the driver sent for the poll";
+        }
+        // An Error that refused a nextCycle after its poll gave up waiting for the answer comes
+        // as a message that answers no waiting command: the next poll meets it first and fails
+        // on it, asking for nothing. The driver owes no cycle for that nextCycle.
+        bool lateRefusal = false;
+        for (std::size_t k = 0; k < askedBefore; ++k)
+            if (asked[k].answer == Asked::kRefused && !asked[k].AnsweredInTime() && asked[k].answered <= poll.start
+                && (i == 0 || asked[k].answered > polls[i - 1].start))
+                lateRefusal = true;
+        if (lateRefusal) {
+            EXPECT_NE(poll.result, 0);
+            EXPECT_EQ(asks, 0u);
+            outOfStep = false;
+            EXPECT_FALSE(poll.lostAfter);
+            askedBefore = poll.asked;
+            continue;
+        }
+        // The driver in time again.
+        bool inStep = true;
+        for (std::size_t k = 0; k < askedBefore; ++k)
+            if (asked[k].connection == connection && !asked[k].SettledBy(poll.start))
+                inStep = false;
+        if (inStep) {
+            EXPECT_EQ(asks, 1u) << "no nextCycle, though the driver owed nothing";
+            if (own && own->answer == Asked::kAcknowledged && own->AnsweredInTime() && !own->stray && own->sent
+                && *own->sent <= own->answered + dataWait) {
+                EXPECT_EQ(poll.result, 0) << "the driver answered in time: " << poll.root;
+            }
+        }
+        const int64_t took = poll.end - poll.start;
+        if (asks == 0) {
+            EXPECT_NE(poll.result, 0);
+            EXPECT_EQ(poll.root, kCyclesOwed);
+            EXPECT_LE(took, dataWait + kLook);
+            if (outOfStep) {
+                EXPECT_LE(poll.end, std::max(poll.start, outOfStepSince + kOutOfStep) + kLook)
+                    << "waited past the bound";
+            }
+        }
+        EXPECT_LE(took, dataWait + kReplyWait + dataWait + 3 * kLook);
+        const bool refused = own && own->answer == Asked::kRefused && own->AnsweredInTime();
+        if (poll.result == 0 || refused) {
+            outOfStep = false;
+        } else if (!outOfStep) {
+            outOfStep = true;
+            outOfStepSince = poll.end;
+        }
+        givenUp = outOfStep && poll.end - outOfStepSince >= kOutOfStep;
+        EXPECT_EQ(poll.lostAfter, givenUp) << "the data connection given up";
+        askedBefore = poll.asked;
+        if (testing::Test::HasFatalFailure())
+            break;
     }
     if (testing::Test::HasFailure())
         ShowRun(lines, polls);
-    return verdicts;
+}
+
+// Whether the driver still has something of a hiccup to do by now: a spell of late cycles that
+// runs, or a nextCycle of the connection whose answer or cycle it has not sent (unless it lost
+// the cycle or refused the nextCycle); or whether the last poll, which began then, has yet to
+// meet an Error that refused a nextCycle after its wait for the answer.
+bool HiccupRuns(const VirtualTimeDriver& driver, int64_t lastPollStart)
+{
+    const std::string spell = "data spell of late cycles for ";
+    for (const VirtualTimeDriver::Line& line : driver.Lines())
+        if (line.text.rfind(spell, 0) == 0 && driver.Time() < line.time + std::atoi(line.text.c_str() + spell.size()))
+            return true;
+    const std::vector<Asked> asked = WhatTheDriverDid(driver.Lines(), 1);
+    const int connection = asked.empty() ? 0 : asked.back().connection;
+    return std::any_of(asked.begin(), asked.end(), [connection, lastPollStart](const Asked& one) {
+        return one.connection == connection
+               && (one.answer == Asked::kNone || (!one.sent && !one.lost && one.answer != Asked::kRefused)
+                   || (one.answer == Asked::kRefused && one.answered > lastPollStart));
+    });
+}
+
+// Whether a cycle of the present connection was lost: the polls cannot come back by themselves.
+bool CycleLost(const VirtualTimeDriver& driver)
+{
+    const std::vector<Asked> asked = WhatTheDriverDid(driver.Lines(), 1);
+    const int connection = asked.empty() ? 0 : asked.back().connection;
+    return std::any_of(asked.begin(), asked.end(),
+                       [connection](const Asked& one) { return one.connection == connection && one.lost; });
 }
 
 // The driver's behaviour for one nextCycle.
@@ -379,9 +351,19 @@ const Kind kKinds[] = {
     {"an answer that does not parse", "ack:body", true},
     {"an answer later than the wait", "late:10050,ack", true},
     {"an answer later than the wait, the cycle after it", "late:10050,ack,cycle", true},
+    {"an Error later than the wait", "late:10050,error:27901=refused", true},
     {"the cycle within the data connection's wait", "ack,late:40,cycle", false},
     {"the cycle 150 ms after the answer", "ack,late:150,cycle", true},
     {"the cycle 600 ms after the answer", "ack,late:600,cycle", true},
+    {"the cycle 1000 ms after the answer", "ack,late:1000,cycle", true},
+    {"the cycle 1500 ms after the answer", "ack,late:1500,cycle", true},
+    {"the cycle 3000 ms after the answer", "ack,late:3000,cycle", true},
+    {"the data connection stalled 1.2 s", "stall:1200,ack", true},
+    {"the data connection stalled 5 s", "stall:5000,ack", true},
+    {"a Status before the cycle, 15 ms late", "ack,stray:status,late:15,cycle", true},
+    {"a class nobody knows before the cycle, 150 ms late", "ack,stray:unknown,late:150,cycle", true},
+    {"a class nobody knows after the wait, then the cycle", "ack,late:150,stray:unknown,late:50,cycle", true},
+    {"a Status before the cycle, within the wait", "ack,stray:status,late:40,cycle", true},
     {"the cycle lost", "ack,lost", true},
     {"refused", "error:27901=refused", true},
 };
@@ -395,21 +377,22 @@ const char* const kSpell = "a spell of late cycles";
 
 // Polls over seeded schedules of the driver's timing, on virtual time. For each nextCycle the
 // driver sends the cycle and answers at once; or answers with an acknowledgement that does not
-// parse, or after the proxy's wait for the answer (with the cycle before or after the answer);
-// or sends the cycle 40, 150 or 600 ms after the answer, or loses it, or refuses the nextCycle
-// with an Error; or a spell begins in which every cycle comes 150 ms after its answer, for 0.7,
-// 3 or 12 s. Between polls the application pauses for nothing, or up to a second. Every poll is
-// checked against what the rule says of it, given when it began and what the driver did when:
-// whether it asks the driver, when it ends, whether it hands out its own cycle or fails (and
-// with which code), and whether the data connection is given up after it. Once the schedule has
-// run out, and a pause longer than the quiet, the polls succeed unless the connection was given
-// up. Over every seed, each kind of hiccup is followed by a poll that succeeds, and some
-// schedules give the data connection up.
+// parse, or after the proxy's wait for the answer (with the cycle before or after the answer, or
+// with an Error that refuses it); or sends the cycle 40 ms to 3 s after the answer, or stalls
+// the data connection for 1.2 or 5 s, or sends a Status or a message of a class nobody knows on
+// the data connection before the cycle, or loses the cycle, or refuses the nextCycle with an
+// Error; or a spell begins in which every cycle comes 150 ms after its answer, for 0.7, 3 or
+// 12 s. Between polls the application pauses for nothing, or up to a second. Every poll is
+// checked against what polls promise (CheckPolls). The schedule runs until its scripted
+// nextCycles are taken and no hiccup runs any more; then the polls succeed,
+// unless a cycle was lost: then they fail until the bound gives the data connection up. Over
+// every seed, each kind of hiccup is followed by a poll that succeeds, and some schedules give
+// the data connection up.
 TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
 {
     constexpr int kScripted = 16;
-    constexpr int kMostPolls = 150;
-    constexpr int64_t kScheduleTime = 40000;
+    // More than any schedule takes: a hiccup ends within a bound, and so does a spell.
+    constexpr int kMostPolls = 2000;
     const int pausesMs[] = {0, 0, 0, 10, 50, 300, 1000};
     std::map<std::string, int> recovered;
     int givenUp = 0;
@@ -437,46 +420,51 @@ TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
         }
         SCOPED_TRACE("seed " + std::to_string(seed) + ":" + described);
         RegisteredOnVirtualTime registered(options);
-        const int64_t begin = registered.driver.Time();
-
-        // Until the scripted nextCycles are taken and a spell is over, or the data connection is
-        // given up.
         std::vector<Poll> polls;
-        bool stop = false;
-        for (int i = 0; i < kMostPolls && !stop; ++i) {
+        for (;;) {
             registered.driver.Pause(pausesMs[random() % std::size(pausesMs)]);
             polls.push_back(RunPoll(registered));
-            stop = polls.back().lostAfter || registered.driver.Time() - begin > kScheduleTime
-                   || (polls.back().asked > kScripted && registered.driver.Time() > SpellEnd(registered.driver));
+            if (polls.back().lostAfter)
+                break;
+            if (polls.back().asked > kScripted && !HiccupRuns(registered.driver, polls.back().start))
+                break;
+            ASSERT_LT(polls.size(), static_cast<std::size_t>(kMostPolls)) << "the schedule did not end";
         }
-        // The schedule has run out: after a pause longer than the quiet, the polls succeed.
-        registered.driver.Pause(static_cast<int>(kQuiet + kDataWait + 100));
-        for (int i = 0; i < 3; ++i)
+        // The driver is in time again: the polls succeed, unless a cycle was lost. Then they
+        // fail until the bound gives the data connection up, and a new registration brings
+        // them back.
+        const bool lost = CycleLost(registered.driver);
+        for (int after = 0; !polls.back().lostAfter && (lost || after < 3); ++after) {
+            registered.driver.Pause(pausesMs[random() % std::size(pausesMs)]);
             polls.push_back(RunPoll(registered));
+            if (!lost) {
+                EXPECT_EQ(polls.back().result, 0) << "poll " << polls.size() << " after the schedule";
+            }
+            ASSERT_LT(polls.size(), static_cast<std::size_t>(kMostPolls)) << "a lost cycle was never given up";
+        }
+        if (polls.back().lostAfter)
+            ++givenUp;
 
-        const std::vector<Verdict> verdicts = CheckAgainstTheRule(registered.driver.Lines(), polls);
+        CheckPolls(registered.driver.Lines(), polls);
         if (HasFailure())
             break;
         // The nextCycle (counted from 1) of the last poll that asked and failed; 0 for none since
         // the last that succeeded.
         std::size_t failedAsk = 0;
-        for (std::size_t i = 0; i < polls.size(); ++i) {
-            if (verdicts[i].asks && polls[i].result != 0)
-                failedAsk = polls[i].asked;
-            if (polls[i].result == 0 && failedAsk != 0) {
+        std::size_t askedBefore = 0;
+        for (const Poll& poll : polls) {
+            if (poll.asked > askedBefore && poll.result != 0)
+                failedAsk = poll.asked;
+            if (poll.result == 0 && failedAsk != 0) {
                 ++recovered[failedAsk < kindOf.size() ? kindOf[failedAsk] : spell ? kSpell : "on time"];
                 failedAsk = 0;
             }
-        }
-        if (polls.back().lostAfter) {
-            ++givenUp;
-        } else {
-            for (std::size_t i = polls.size() - 3; i < polls.size(); ++i)
-                EXPECT_EQ(polls[i].result, 0) << "poll " << i + 1 << " after the schedule";
+            askedBefore = poll.asked;
         }
     }
     for (const Kind& kind : kKinds) {
-        if (kind.fails) {
+        // After a lost cycle no poll succeeds until the data connection is given up.
+        if (kind.fails && std::string(kind.steps) != "ack,lost") {
             EXPECT_GT(recovered[kind.name], 0) << kind.name << ": no poll succeeded after one";
         }
     }
@@ -484,20 +472,23 @@ TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
     EXPECT_GT(givenUp, 0) << "no schedule gave the data connection up";
 }
 
-// Polls out of step for longer than the bound give the data connection up, exactly when the rule
-// says: a driver late on every cycle for longer than that, or whose every answer does not parse.
-// From then on every poll fails at once with a lost connection's code and asks the driver for
-// nothing, until the application registers again: the next poll hands out its own cycle. A spell
-// of late cycles shorter than the bound costs its polls and nothing more, and so does a driver
-// that refuses polls (an Error answers them) for longer than the bound between two late cycles:
-// a poll the driver refused is no poll out of step.
-TEST(PollSchedules, PollsOutOfStepLongerThanTheBoundGiveTheDataConnectionUp)
+// Polls out of step for the bound give the data connection up, exactly when it says: a driver late
+// on every cycle for longer than that, whose every answer does not parse, or that lost one cycle
+// (once measuring too, where the poll whose cycle is lost waits 30 s for it, and the next one no
+// longer than the bound leaves). From then on every poll fails at once with a lost connection's
+// code and asks the driver for nothing, until the application registers again: the next poll hands
+// out its own cycle. A spell of late cycles shorter than the bound costs its polls and nothing
+// more, and so do a cycle held back for 5 s, a driver that refuses polls (an Error answers them)
+// for longer than the bound between two late cycles, and an Error that refuses a poll after its
+// wait for the answer: a poll the driver refused is no poll out of step, and owes no cycle.
+TEST(PollSchedules, PollsOutOfStepForTheBoundGiveTheDataConnectionUp)
 {
     struct Row {
         const char* name;
         std::vector<std::string> options;
         int pauseMs;  // between polls
         bool givenUp;
+        bool measuring = false;
     };
     std::vector<std::string> refusing {"--on", "279=error:27901=refused", "--on", "279#1=ack", "--on",
                                        "279#2=ack,late:150,cycle", "--on", "279#30=ack,late:150,cycle"};
@@ -506,40 +497,74 @@ TEST(PollSchedules, PollsOutOfStepLongerThanTheBoundGiveTheDataConnectionUp)
     const Row rows[] = {
         {"every cycle 150 ms late for 12 s", {"--late-spell", "2:12000:150"}, 10, true},
         {"every answer unparsable", {"--on", "279=ack:body", "--on", "279#1=ack"}, 50, true},
+        {"one cycle lost", {"--on", "279#2=ack,lost"}, 10, true},
+        {"one cycle lost once measuring", {"--on", "279#2=ack,lost"}, 10, true, true},
         {"every cycle 150 ms late for 5 s", {"--late-spell", "2:5000:150"}, 10, false},
+        {"one cycle held back 5 s", {"--on", "279#2=ack,late:5000,cycle"}, 10, false},
         {"refusals for 14 s between two late cycles", refusing, 500, false},
+        {"an Error after the wait for the answer", {"--on", "279#2=late:10050,error:27901=refused"}, 10, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RegisteredOnVirtualTime registered(row.options);
+        RegisteredOnVirtualTime registered(row.options, row.measuring);
+        const int64_t dataWait = row.measuring ? kMeasuringDataWait : kDataWait;
         const int64_t begin = registered.driver.Time();
         std::vector<Poll> polls;
-        while (registered.driver.Time() - begin < 16000 && !registered.DataConnectionLost()) {
+        while (registered.driver.Time() - begin < 16000 + 2 * dataWait && !registered.DataConnectionLost()) {
             registered.driver.Pause(row.pauseMs);
             polls.push_back(RunPoll(registered));
         }
-        CheckAgainstTheRule(registered.driver.Lines(), polls);
-        ASSERT_FALSE(HasFailure());
-        EXPECT_EQ(polls.back().lostAfter, row.givenUp);
+        ASSERT_EQ(polls.back().lostAfter, row.givenUp);
         if (!row.givenUp) {
             EXPECT_EQ(polls.back().result, 0) << "the polls came back";
-            continue;
+        } else {
+            const std::size_t asked = registered.NextCyclesTaken();
+            for (int i = 0; i < 2; ++i)
+                polls.push_back(RunPoll(registered));
+            EXPECT_EQ(registered.NextCyclesTaken(), asked) << "a nextCycle over a connection given up";
+            ClearErrors();
+            ASSERT_EQ(registered.proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+            polls.push_back(RunPoll(registered));
+            EXPECT_EQ(polls.back().result, 0) << "the poll after a new registration: " << polls.back().root;
         }
-        const std::size_t asked = registered.NextCyclesTaken();
-        for (int i = 0; i < 2; ++i) {
-            const Poll poll = RunPoll(registered);
-            EXPECT_NE(poll.result, 0);
-            EXPECT_TRUE(KSocket::IsConnectionLostError(poll.root)) << poll.root;
-            EXPECT_EQ(poll.end, poll.start) << "waited for something";
-        }
-        EXPECT_EQ(registered.NextCyclesTaken(), asked) << "a nextCycle over a connection given up";
+        CheckPolls(registered.driver.Lines(), polls, dataWait);
+        ASSERT_FALSE(HasFailure());
+    }
+}
 
+// A registration starts the polls afresh: the stream the previous connection asked for, started
+// or refused (the driver streamed a few cycles either way), is forgotten with it, so that the
+// next NextCycle asks the driver for a cycle and hands out the one sent for it, instead of
+// failing as a stream that is not running.
+TEST(PollSchedules, ARegistrationForgetsTheStreamThePreviousConnectionAskedFor)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int startResult;
+    } rows[] = {
+        {"a stream started", {"--stream-burst", "3"}, 0},
+        {"a stream refused", {"--stream-burst", "3", "--on", "275#1=error:27501=busy"},
+         KT850DriverProxy::kErrorStartStream},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegisteredOnVirtualTime registered(row.options);
+        KT850DriverProxy& proxy = *registered.proxy;
         ClearErrors();
-        ASSERT_EQ(registered.proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+        ASSERT_EQ(proxy.StartStream(), row.startResult) << testing::PrintToString(ErrorCodes());
+        ClearErrors();
+        ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+        const std::size_t asked = registered.NextCyclesTaken();
         const Poll poll = RunPoll(registered);
-        ASSERT_EQ(poll.result, 0) << poll.root;
-        const std::vector<Asked> done = WhatTheDriverDid(registered.driver.Lines(), 1);
-        ASSERT_EQ(done.size(), asked + 1);
-        EXPECT_EQ(poll.cycle, done.back().cycle) << "the cycle the driver sent for the poll";
+        EXPECT_EQ(poll.result, 0) << poll.root;
+        EXPECT_EQ(poll.asked, asked + 1) << "the new connection's driver was not asked for a cycle";
+        const std::vector<VirtualTimeDriver::Line>& lines = registered.driver.Lines();
+        const std::string sent = "data sent CycleData cycle ";
+        const auto last = std::find_if(lines.rbegin(), lines.rend(), [&sent](const VirtualTimeDriver::Line& line) {
+            return line.text.rfind(sent, 0) == 0;
+        });
+        ASSERT_NE(last, lines.rend());
+        EXPECT_EQ(poll.cycle, std::atoi(last->text.c_str() + sent.size())) << "the cycle sent for the poll";
     }
 }

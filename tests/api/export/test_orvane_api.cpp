@@ -3,26 +3,28 @@
 // driver that reports an error, no driver at all, the exit when the last copy goes, the
 // file-transfer start by serial number, the settings given by the application as the settings
 // sent, default settings that cannot be written, and measurements: polled and streamed cycles
-// in the data views, polls through a hiccup of the data connection, a stream that meets a
-// message that is no cycle of it, an invalid cycle, the buffered download and its count, the
-// cases of another application measuring on the same driver, and a second registration, with
-// another driver.
+// in the data views, polls through hiccups of the data connection (against several drivers side
+// by side), a stream that meets a message that is no cycle of it, an invalid cycle, the buffered
+// download and its count, the cases of another application measuring on the same driver, and a
+// second registration, with another driver.
 
 #include "KData6D.h"
 #include "KDataXYZ.h"
 #include "KOrvaneAPI.h"
 #include "api/driver/driver_test_support.h"
+#include "archive/KArchiveXML.h"
 #include "framework/util/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -398,68 +400,144 @@ TEST(OrvaneAPI, APollHandsOutTheCycleSentForIt)
     }
 }
 
-// A hiccup of the data connection costs the polls it touches: the cycle of one poll held back
-// 600 ms (the answers on time), every cycle 150 ms late for 0.7 s, one cycle lost. Polling every
-// 10 ms, the polls fail while it lasts, none handed another poll's cycle, and the data
-// connection is not given up: once the hiccup is over the polls succeed by themselves, each with
-// its own cycle. Over means: the held-back cycle has come; the spell has ended and its last late
-// cycle has come; the data connection has been quiet for 0.9 s since the poll whose cycle was
-// lost. Every poll that begins after that succeeds. (How many polls fail, and for how long, the
-// benchmark bench_cycle_stream measures.)
-TEST(OrvaneAPIDataFaults, AHiccupCostsThePollsItTouches)
+namespace {
+
+// What a driver did so far is in time: every nextCycle it took has its cycle sent, and no spell of
+// late cycles runs.
+bool DriverInTime(DriverPeer& driver)
 {
-    using Clock = std::chrono::steady_clock;
+    const bool spell = !driver.LinesWith("data spell of late cycles for ").empty()
+                       && driver.LinesWith("data spell of late cycles over").empty();
+    return !spell
+           && driver.LinesWith("data sent CycleData cycle ").size()
+                  == driver.LinesWith("command received 279 ").size();
+}
+
+// Whether the driver sent the cycle of its last nextCycle before it answered it, with nothing
+// else on the data connection in between.
+bool LastCycleBeforeItsAnswer(DriverPeer& driver)
+{
+    const std::vector<std::string> lines = driver.LinesWith("");
+    const auto asked = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+        return line.rfind("command received 279 ", 0) == 0;
+    });
+    for (auto line = asked.base(); line != lines.end(); ++line) {
+        if (line->rfind("data sent CycleData cycle ", 0) == 0)
+            return true;
+        if (line->rfind("command sent ", 0) == 0 || line->rfind("data ", 0) == 0)
+            return false;
+    }
+    return false;
+}
+
+// An application that registers with the driver at the address (one of several drivers that
+// answer) and polls every 10 ms through the driver's hiccup, each poll checked; see
+// AHiccupCostsThePollsItTouchesAndNoPollTakesAnotherPollsCycle.
+void PollThroughAHiccup(const std::string& address, DriverPeer& driver)
+{
+    TempDir dir;
+    KOrvaneAPI api;
+    std::string file = dir / "settings.lmx";
+    ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0) << LastError(api);
+    {
+        KArchiveXML archive(file, 0, true, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        ASSERT_EQ(archive.WriteObject("OnlyConnectToLocalDrivers", static_cast<unsigned short>(0)), 0);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    ASSERT_EQ(api.LoadSettings(&file[0]), 0) << LastError(api);
+    ASSERT_EQ(api.RegisterWithDriver(address), 0) << LastError(api);
+    ASSERT_NE(driver.WaitForLine("command received 284"), "");
+    KSettings settings = SettingsFile(api, dir, 0x10, StreamAll);
+    api.SetSettings(&settings);
+    ASSERT_EQ(api.Initialise(), 0) << LastError(api);
+
+    int failures = 0;
+    // The polls that succeeded after one failed.
+    int afterwards = 0;
+    for (int poll = 1; afterwards < 20 && poll < 2000; ++poll) {
+        const bool inTime = DriverInTime(driver);
+        const std::size_t askedBefore = driver.LinesWith("command received 279 ").size();
+        const int result = api.NextCycle();
+        const int code = api.GetLastErrorCode();
+        driver.TakeWrittenLines();
+        // The driver numbers the cycle of every nextCycle, in the order asked.
+        const std::size_t asked = driver.LinesWith("command received 279 ").size();
+        if (inTime) {
+            EXPECT_EQ(asked, askedBefore + 1) << "poll " << poll << " began with the driver in time";
+        }
+        if (result == 0) {
+            EXPECT_EQ(asked, askedBefore + 1) << "poll " << poll << ": a cycle without a nextCycle";
+            EXPECT_EQ(CycleNumber(api), asked) << "poll " << poll << ": the driver's cycle for the poll";
+            afterwards += failures > 0 ? 1 : 0;
+        } else {
+            EXPECT_FALSE(inTime && asked == askedBefore + 1 && LastCycleBeforeItsAnswer(driver))
+                << "poll " << poll << " began with the driver in time and was answered in time: " << LastError(api);
+            EXPECT_TRUE(code == 2000 || code == KT850DriverProxy::kErrorCyclesOwed
+                        || api.HasError(KT850DriverProxy::kErrorReadCycleData))
+                << "poll " << poll << ": " << LastError(api);
+            ++failures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(failures, 0) << "no hiccup";
+    EXPECT_EQ(afterwards, 20) << "the polls did not come back";
+}
+
+}
+
+// A hiccup of the data connection costs the polls it touches, and no poll hands out another poll's
+// cycle, whatever the timing. From its fifth nextCycle on, the driver holds the cycle of one poll
+// back (the answers on time) for 0.6 to 3 s, stalls the data connection for 1.2 to 5 s (then sends
+// all it held), sends every cycle 150 ms late for 0.7 s, or sends a Status or a message of a class
+// nobody knows on the data connection after its answer, the cycle 15 or 150 ms after it. Polling
+// every 10 ms, a poll that succeeds asked for one cycle and hands out the one the driver sent for
+// it; one that fails does so with the code of a cycle not come in time, owed or met by another
+// message, and only while the driver is not in time (a cycle it was asked for not sent, or a spell
+// running) or does not answer the poll in time. Once it is in time again the polls succeed by
+// themselves: the data connection is not given up. Each row's driver listens on an address of its
+// own, found through one configuration service, and the rows run side by side, so that they take as
+// long as the longest. (How many polls fail, and for how long, the benchmark bench_cycle_stream
+// measures.)
+TEST(OrvaneAPIPolls, AHiccupCostsThePollsItTouchesAndNoPollTakesAnotherPollsCycle)
+{
     const struct {
         const char* name;
         std::vector<std::string> options;
-        // Whether the hiccup is over, by what the driver did and when the first failed poll ended.
-        std::function<bool(DriverPeer&, Clock::time_point)> over;
     } rows[] = {
-        {"cycles held back 600 ms once", {"--on", "279#5=ack,late:600,cycle"},
-         [](DriverPeer& driver, Clock::time_point) { return !driver.LinesWith("CycleData cycle 5 ").empty(); }},
-        {"every cycle 150 ms late for 0.7 s", {"--late-spell", "5:700:150"},
-         [](DriverPeer& driver, Clock::time_point) {
-             const std::size_t asked = driver.LinesWith("command received 279 ").size();
-             return !driver.LinesWith("spell of late cycles over").empty()
-                    && !driver.LinesWith("CycleData cycle " + std::to_string(asked) + " ").empty();
-         }},
-        {"one cycle lost", {"--on", "279#5=ack,lost"},
-         [](DriverPeer&, Clock::time_point failed) {
-             return Clock::now() > failed + std::chrono::milliseconds(KT850DriverProxy::kSettleQuietMilliseconds + 5);
-         }},
+        {"one cycle held back 600 ms", {"--on", "279#5=ack,late:600,cycle"}},
+        {"one cycle held back 1050 ms", {"--on", "279#5=ack,late:1050,cycle"}},
+        {"one cycle held back 1500 ms", {"--on", "279#5=ack,late:1500,cycle"}},
+        {"one cycle held back 3000 ms", {"--on", "279#5=ack,late:3000,cycle"}},
+        {"the data connection stalled 1.2 s", {"--on", "279#5=stall:1200,ack"}},
+        {"the data connection stalled 2 s", {"--on", "279#5=stall:2000,ack"}},
+        {"the data connection stalled 5 s", {"--on", "279#5=stall:5000,ack"}},
+        {"every cycle 150 ms late for 0.7 s", {"--late-spell", "5:700:150"}},
+        {"a Status, the cycle 15 ms late", {"--on", "279#5=ack,stray:status,late:15,cycle"}},
+        {"a Status, the cycle 150 ms late", {"--on", "279#5=ack,stray:status,late:150,cycle"}},
+        {"a class nobody knows, the cycle 15 ms late", {"--on", "279#5=ack,stray:unknown,late:15,cycle"}},
+        {"a class nobody knows, the cycle 150 ms late", {"--on", "279#5=ack,stray:unknown,late:150,cycle"}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        Measuring measuring(row.options);
-        KOrvaneAPI& api = measuring.api;
-        ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
-        std::optional<Clock::time_point> failed;
-        int failures = 0;
-        // The polls that began after the hiccup was over, all of which succeed.
-        int afterwards = 0;
-        for (int poll = 1; afterwards < 20 && poll < 1000; ++poll) {
-            const bool over = failed && row.over(measuring.driver, *failed);
-            const int result = api.NextCycle();
-            const int code = api.GetLastErrorCode();
-            measuring.driver.TakeWrittenLines();
-            // The driver numbers the cycle of every nextCycle, in the order asked.
-            const std::size_t asked = measuring.driver.LinesWith("command received 279 ").size();
-            afterwards += over ? 1 : 0;
-            if (result == 0) {
-                EXPECT_EQ(CycleNumber(api), asked) << "poll " << poll << ": the driver's cycle for the poll";
-            } else {
-                EXPECT_FALSE(over) << "poll " << poll << " began after the hiccup: " << LastError(api);
-                EXPECT_TRUE(code == 2000 || code == KT850DriverProxy::kErrorCyclesOwed)
-                    << "poll " << poll << ": " << LastError(api);
-                if (!failed)
-                    failed = Clock::now();
-                ++failures;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_GT(failures, 0) << "no hiccup";
-        EXPECT_EQ(afterwards, 20) << "the hiccup was not over";
+    const auto address = [](std::size_t row) { return "127.0.0." + std::to_string(10 + row); };
+    std::vector<std::string> answers {"--no-connections"};
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        answers.insert(answers.end(), {"--answer", address(i)});
+    DriverPeer discovery(DriverPeer::Script(answers));
+    // Started here, before any row's thread: a driver is a process of its own.
+    std::vector<std::unique_ptr<DriverPeer>> drivers;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::vector<std::string> options {"--no-config", "--listen", address(i)};
+        options.insert(options.end(), rows[i].options.begin(), rows[i].options.end());
+        drivers.push_back(std::make_unique<DriverPeer>(DriverPeer::Script(options)));
     }
+    std::vector<std::thread> applications;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        applications.emplace_back([&, i] {
+            SCOPED_TRACE(rows[i].name);
+            PollThroughAHiccup(address(i), *drivers[i]);
+        });
+    for (std::thread& application : applications)
+        application.join();
 }
 
 // A stream stays a stream: a message on the data connection that is no cycle of the stream (an
