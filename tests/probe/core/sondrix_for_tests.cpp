@@ -6,6 +6,7 @@
 // the next failure rebuild the graph at once) and answers "aged MS". Every graph it builds is
 // announced with the line "graph built".
 
+#include "movable_system_clock.h"
 #include "probe/core/KSondrixObjectGraph.h"
 #include "probe/core/KSondrixProcess.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
@@ -26,27 +27,7 @@ namespace {
 const int kProbeAnswerMs = 300;
 
 // The steady clock, moved on by the milliseconds the requests ask for.
-class MovableClock : public KClock {
-public:
-    KMillisecondStamp Now() const override
-    {
-        const KMillisecondStamp now = System().Now();
-        const int64_t milliseconds = int64_t {now.seconds} * 1000 + now.milliseconds + offset_;
-        KMillisecondStamp moved;
-        moved.seconds = static_cast<int32_t>(milliseconds / 1000);
-        moved.milliseconds = static_cast<uint16_t>(milliseconds % 1000);
-        return moved;
-    }
-
-    void Sleep(int milliseconds) const override { System().Sleep(milliseconds); }
-
-    void Advance(int milliseconds) { offset_ += milliseconds; }
-
-private:
-    int64_t offset_ = 0;
-};
-
-MovableClock loopClock;
+MovableSystemClock loopClock;
 
 // The next request from standard input, read without waiting; empty when none has come.
 std::string NextRequest()
