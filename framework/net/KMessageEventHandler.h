@@ -56,8 +56,9 @@ public:
     static constexpr int kClassNumber = KMessageEventHandlerSupport::kClassNumber;
     static constexpr int kNothingPending = KMessageEventHandlerSupport::kNothingPending;
 
-    KMessageEventHandler(Owner* owner, KNetObject* netObject)
-        : owner_(owner), netObject_(netObject), lastReceipt_(clock_->Now())
+    // The clock is the system's unless given (not owned; it must outlive the handler).
+    KMessageEventHandler(Owner* owner, KNetObject* netObject, const KClock& clock = KClock::System())
+        : clock_(&clock), owner_(owner), netObject_(netObject), lastReceipt_(clock_->Now())
     {
         KMessageEventHandlerSupport::LogConstruction(this);
     }
@@ -177,7 +178,7 @@ private:
     }
 
     KPendingReplyList pendingReplies_;
-    const KClock* clock_ = &KClock::System();
+    const KClock* clock_;
     Owner* owner_;
     KNetObject* netObject_;
     KMillisecondStamp lastReceipt_;

@@ -18,6 +18,7 @@
 #include "probe/core/KMessageSondrix2ApplicationPC_temperatureEvent.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
+#include "util/KClock.h"
 
 namespace {
 
@@ -183,14 +184,15 @@ int KConnectionToCorvelStateConnected::Check()
     if (!stillTheLinks())
         return 0;
 
-    const uint32_t silence = static_cast<uint32_t>(GetElapsedMilliseconds(*handler->GetLastReceiptTime()));
+    const KClock& clock = link_->GetClock();
+    const uint32_t silence = static_cast<uint32_t>(clock.ElapsedSince(*handler->GetLastReceiptTime()));
     const uint32_t period = link_->GetLifetickRequestPeriod();
     const uint32_t timeout = link_->GetLifetickTimeout();
     // The PC is given up only once it was asked and has had the time-out's margin over the
     // period to answer. A step that comes late, because the probe side held the loop through a
     // hiccup of the daemon or a silent probe, asks first: the silence was the link's own.
     const bool askedInTime = lifetickRequestPending_
-        && static_cast<uint32_t>(GetElapsedMilliseconds(lifetickRequestTime_)) >= timeout - period;
+        && static_cast<uint32_t>(clock.ElapsedSince(lifetickRequestTime_)) >= timeout - period;
     if (silence > timeout && askedInTime) {
         KLogTimingPoint(kClassNumber, kCheckTimeoutPoint, 0, this);
         return K_ROOT_ERROR(kErrorLifetickTimeout);
@@ -202,7 +204,7 @@ int KConnectionToCorvelStateConnected::Check()
             if (request.GenerateEvent(link_) != 0)
                 return K_CASCADE_ERROR(kErrorCheck);
             lifetickRequestPending_ = true;
-            lifetickRequestTime_ = KGetMillisecondStamp();
+            lifetickRequestTime_ = clock.Now();
         }
     }
     return 0;

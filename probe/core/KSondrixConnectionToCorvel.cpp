@@ -336,7 +336,7 @@ int KSondrixConnectionToCorvel::OpenCommandConnection()
         return K_ROOT_ERROR(kErrorCommandConnectionNotOpened);
     command_ = std::move(connection);
     KLogTimingPoint(kClassNumber, kCreateCommandMessageEventHandlerPoint, 0, this);
-    commandHandler_ = std::make_unique<KMessageEventHandler<KConnectionToCorvel>>(this, command_.get());
+    commandHandler_ = std::make_unique<KMessageEventHandler<KConnectionToCorvel>>(this, command_.get(), *clock_);
     return 0;
 }
 

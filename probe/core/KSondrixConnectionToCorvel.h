@@ -5,6 +5,7 @@
 #include "net/KMessageEventHandler.h"
 #include "net/KRouterHelperBase.h"
 #include "probe/core/KConnectionToCorvelLink.h"
+#include "util/KClock.h"
 
 #include <array>
 #include <cstdint>
@@ -207,6 +208,12 @@ public:
     void SetConnectionReplyTimeout(int milliseconds) { connectionReplyTimeout_ = milliseconds; }
     int GetConnectionReplyTimeout() const { return connectionReplyTimeout_; }
 
+    // The clock of the PC's supervision (its silence, the lifetick request) and of the command
+    // connection's waits: the system's unless a test sets another before the command
+    // connection opens (not owned).
+    void SetClock(const KClock& clock) { clock_ = &clock; }
+    const KClock& GetClock() const { return *clock_; }
+
     // What ends the process after a dump: std::exit unless a test puts something else in.
     void SetProcessEnd(ProcessEnd end) { processEnd_ = std::move(end); }
 
@@ -239,6 +246,7 @@ private:
     std::unique_ptr<KRouterHelperBase> routerHelper_;
     int connectRetryInterval_ = kDefaultConnectRetryInterval;
     int connectionReplyTimeout_ = kDefaultConnectionReplyTimeout;
+    const KClock* clock_ = &KClock::System();
     ProcessEnd processEnd_;
 };
 

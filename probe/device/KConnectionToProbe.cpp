@@ -79,6 +79,18 @@ const int kConnectionLostCodes[] = {
     45704, 45706,
 };
 
+// Begins the meta communicator's step and ends it, however the step ends.
+class ProbeSideStep {
+public:
+    explicit ProbeSideStep(KProbeMetaCommunicator& meta) : meta_(meta) { meta_.BeginStep(); }
+    ~ProbeSideStep() { meta_.EndStep(); }
+    ProbeSideStep(const ProbeSideStep&) = delete;
+    ProbeSideStep& operator=(const ProbeSideStep&) = delete;
+
+private:
+    KProbeMetaCommunicator& meta_;
+};
+
 }
 
 KConnectionToProbe::KConnectionToProbe(KProbeMetaCommunicatorTMB* metaCommunicator)
@@ -311,6 +323,8 @@ bool KConnectionToProbe::IsErrorReportDue(int rootError)
 
 int KConnectionToProbe::Go()
 {
+    // The step's bounds for the meta communicator: a recovery under way goes on only within it.
+    const ProbeSideStep step(*metaCommunicator_);
     // A tick that succeeds leaves the reports as they are: the probe found again between two
     // failures with one root error does not make the second one news.
     if (Current().Go() == 0)

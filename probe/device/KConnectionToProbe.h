@@ -116,12 +116,14 @@ public:
     // Deletes the device models and forgets the stored setting.
     void ClearStateMachines();
 
-    // One tick of the current state. A failed tick ends in Connecting with the error reported
-    // to the link (unless it was told of a failed tick with the same root error within the last
-    // kErrorReportIntervalMs);
-    // 0, or 40022 when that recovery failed or cannot help: the timing board's connection to
-    // the daemon is lost for good, and only objects built anew connect again.
-    // BreakPointException when an identification left no command set.
+    // One tick of the current state, which is the meta communicator's step: a command the
+    // probe left unanswered is recovered within the ticks only, and a PC command that would
+    // reach the probe meanwhile fails at once with its own code over 45218. A failed tick ends
+    // in Connecting with the error reported to the link (unless it was told of a failed tick
+    // with the same root error within the last kErrorReportIntervalMs); 0, or 40022 when that
+    // recovery failed or cannot help: the timing board's connection to the daemon is lost for
+    // good, and only objects built anew connect again. BreakPointException when an
+    // identification left no command set.
     int Go();
 
     void SetProbeCommunicator(KProbeCommunicator* communicator) { probeCommunicator_ = communicator; }

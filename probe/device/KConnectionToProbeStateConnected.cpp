@@ -10,6 +10,7 @@
 #include "probe/device/KProbeButtons.h"
 #include "probe/device/KProbeCommunicator.h"
 #include "probe/device/KProbeFeedbackLed.h"
+#include "probe/device/KProbeMetaCommunicator.h"
 #include "probe/device/KProbeTemperatures.h"
 #include "probe/device/KProbeThreeColouredFeedbackLed.h"
 #include "probe/device/KProbeTip.h"
@@ -91,6 +92,12 @@ int KConnectionToProbeStateConnected::Go()
             KReportDismissed(result, kClassNumber, __LINE__, this);
             if (owner.ChangeState(KConnectionToProbe::kConnecting) != 0)
                 return K_CASCADE_ERROR(kErrorGo);
+            return 0;
+        }
+        // A command the probe left unanswered is recovered over the next steps; the pending
+        // alarms wait for a step in which the probe answers.
+        if (errors->GetRootErrorCode() == KProbeMetaCommunicator::kErrorNotAnswering) {
+            KReportDismissed(result, kClassNumber, __LINE__, this);
             return 0;
         }
         if (errors->GetRootErrorCode() != KProbeCommunicator::kErrorWirelessNotResponding)

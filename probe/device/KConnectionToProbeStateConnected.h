@@ -26,7 +26,8 @@ public:
     ~KConnectionToProbeStateConnected() override;
 
     // One tick; 0 or 40305. A lost probe ends in Connecting; a wireless link that does not
-    // answer costs nothing but the tick's later steps.
+    // answer costs nothing but the tick's later steps, and a command the probe left unanswered
+    // (it is recovered over the next ticks) the tick's later steps and its alarms.
     int Go() override;
     int TransitionFrom(KConnectionToProbeState& current) override { return current.TransitionTo(*this); }
     // The models go, and the link is told that the probe has gone; 0 or 40306.

@@ -37,10 +37,12 @@ const int kCheckPoint = 2;
 bool checkAtOnce = true;
 
 // Root errors under which the probe is only not there yet: the strober port got no answer,
-// or the wireless kit answered for a probe it cannot reach.
+// the probe left the tip reading unanswered (the next identification asks anew), or the
+// wireless kit answered for a probe it cannot reach.
 const int kProbeAbsentCodes[] = {
     KConnectionToProbeStateConnecting::kErrorIllegalProbeSerial,
     KTimingBoard::kErrorStroberNothingReceived,
+    KProbeMetaCommunicator::kErrorNotAnswering,
     KProbeMetaCommunicator::kErrorVersionWirelessNotResponding,
     KProbeMetaCommunicator::kErrorSerialWirelessNotResponding,
 };

@@ -1,5 +1,6 @@
 #include "probe/device/KProbeMetaCommunicator.h"
 
+#include "error/KErrorHandler.h"
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
@@ -25,6 +26,7 @@ const KErrorRegistrar kErrors[] = {
     {45215, "KProbeMetaCommunicator::GetProbeSoftwareVersion()  \n\t Error: The wireless kit sent a wireless-not-responding error (KPROBEMETACOMMUNICATOR_GETPROBESOFTWAREVERSION_WIRELESSNOTRESPONDING)", 1},
     {45216, "KProbeMetaCommunicator::GetProbeSerialNumber()  \n\t Error: The wireless kit sent a wireless-not-responding error (KPROBEMETACOMMUNICATOR_GETPROBESERIALVERSION_WIRELESSNOTRESPONDING)", 1},
     {45217, "KProbeMetaCommunicator::SendAndReceive() \n\t Error: The probe that answered after a recovery is not the identified probe (KPROBEMETACOMMUNICATOR_SENDANDRECEIVE_PROBECHANGED)", 1},
+    {45218, "KProbeMetaCommunicator::SendAndReceive() \n\t Error: The probe does not answer at present: the command was not carried out, and the probe is being recovered (KPROBEMETACOMMUNICATOR_SENDANDRECEIVE_PROBENOTANSWERING)", 1},
 };
 
 enum TimingPoint {
@@ -109,61 +111,52 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
 {
     using namespace KProbeCommandSet;
     KLogTimingPoint(kClassNumber, kSendAndReceivePoint, 0, this);
+    // A recovery goes on at the first call of a step only: no other call waits for the probe.
+    if (recovery_.underWay && !stepMayRecover_)
+        return K_ROOT_ERROR(kErrorNotAnswering);
+    stepMayRecover_ = false;
+
     static const uint8_t kRecovery[] = {kBeep, kRecoveryBeep};
     // Where nothing is to be read, a scratch byte stands for the buffer.
     uint8_t scratch = 0;
     uint8_t* const buffer = answerCount == 0 || answer == nullptr ? &scratch : answer;
     const uint16_t expected = answer == nullptr ? 0 : answerCount;
-
-    // A recovery begins only while it can end, a look for an answer owed and a wait, within
-    // the time a command may go unanswered.
     const KClock& clock = GetProbeAnswerClock();
-    const int lastRecoveryMs = kUnansweredAnswerTimes * probeAnswerMilliseconds_ - 2 * probeAnswerMilliseconds_;
-    KMillisecondStamp unansweredSince = clock.Now();
-    bool failing = false;
-    int recoveries = 0;
-    bool answered = false;
-    std::ofstream trace;
-    while (!answered && recoveries < kRecoveryLimit) {
-        const bool recovering = failing;
-        if (recovering && diagnosticMode_.Get() && !trace.is_open())
-            trace.open(kTraceFile, std::ios::app);
-
-        int result = recovering ? SendMessageToProbe(sizeof kRecovery, kRecovery)
-                                : SendMessageToProbe(commandCount, command);
+    const KMillisecondStamp callStart = clock.Now();
+    for (;;) {
+        const bool beep = recovery_.underWay && recovery_.beepNext;
+        if (beep && diagnosticMode_.Get() && !recovery_.traced) {
+            // The trace file is there once a recovery began, whether or not a line follows.
+            const std::ofstream created(kTraceFile, std::ios::app);
+            recovery_.traced = true;
+        }
+        int result = beep ? SendMessageToProbe(sizeof kRecovery, kRecovery) : SendMessageToProbe(commandCount, command);
         if (result == 0)
-            result = ReceiveMessageFromProbe(recovering ? 0 : expected, recovering ? &scratch : buffer, status);
-
-        if (result != 0) {
-            // Expected while the probe is away: the recovery deals with it.
-            KReportDismissed(result, kClassNumber, __LINE__, this);
-            failing = true;
-            bool mendable = FailedForLackOfAnswer();
-            const int configured = ConfigureProbePort();
-            if (configured != 0) {
-                KReportDismissed(configured, kClassNumber, __LINE__, this);
-                mendable = mendable && FailedForLackOfAnswer();
-            }
-            if (!mendable || clock.ElapsedSince(unansweredSince) > lastRecoveryMs)
-                return K_CASCADE_ERROR(kErrorSendAndReceive);
-        } else if (recovering) {
-            ++recoveries;
-            failing = false;
-            unansweredSince = clock.Now();
-        } else {
-            answered = true;
+            result = ReceiveMessageFromProbe(beep ? 0 : expected, beep ? &scratch : buffer, status);
+        if (result != 0)
+            return OnUnanswered(result, callStart);
+        if (!beep)
+            break;
+        // The probe took the recovery: the command goes out again, with its time anew.
+        recovery_.beepNext = false;
+        recovery_.unansweredSince = clock.Now();
+        if (++recovery_.recoveries >= kRecoveryLimit) {
+            // It takes the recoveries but never answers the command itself: given up for the
+            // failure that the recoveries did not mend.
+            KErrorHandler::GetInstance()->SetErrorsFromString(recovery_.failure);
+            recovery_ = Recovery();
+            return K_CASCADE_ERROR(kErrorSendAndReceive);
         }
     }
-    // The probe took the recoveries but never answered the command itself: its answer is not
-    // in the buffer.
-    if (!answered)
-        return K_CASCADE_ERROR(kErrorSendAndReceive);
+
+    const Recovery ended = recovery_;
+    recovery_ = Recovery();
     // A probe silent long enough to need a recovery may have been swapped for another, whose
     // answer this is.
-    if (recoveries > 0 && !serialNumberText_.empty() && ConfirmProbe() != 0)
+    if (ended.recoveries > 0 && !serialNumberText_.empty() && ConfirmProbe() != 0)
         return K_CASCADE_ERROR(kErrorSendAndReceive);
-
-    if (trace.is_open()) {
+    if (ended.traced) {
+        std::ofstream trace(kTraceFile, std::ios::app);
         trace << "command: ";
         WriteTraceBytes(trace, commandCount, command);
         trace << " answer: ";
@@ -171,6 +164,33 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
         trace << "\n";
     }
     return 0;
+}
+
+int KProbeMetaCommunicator::OnUnanswered(int result, const KMillisecondStamp& callStart)
+{
+    // Expected while the probe is away: the recovery deals with it.
+    KReportDismissed(result, kClassNumber, __LINE__, this);
+    bool mendable = FailedForLackOfAnswer();
+    const int configured = ConfigureProbePort();
+    if (configured != 0) {
+        KReportDismissed(configured, kClassNumber, __LINE__, this);
+        mendable = mendable && FailedForLackOfAnswer();
+    }
+    if (!recovery_.underWay) {
+        recovery_ = Recovery();
+        recovery_.underWay = true;
+        recovery_.unansweredSince = callStart;
+    }
+    recovery_.beepNext = true;
+    // A recovery begins only while it can end, a look for an answer owed and a wait, within
+    // the time a command may go unanswered.
+    const int lastRecoveryMs = (kUnansweredAnswerTimes - 2) * probeAnswerMilliseconds_;
+    if (!mendable || GetProbeAnswerClock().ElapsedSince(recovery_.unansweredSince) > lastRecoveryMs) {
+        recovery_ = Recovery();
+        return K_CASCADE_ERROR(kErrorSendAndReceive);
+    }
+    recovery_.failure = KErrorHandler::GetInstance()->GetErrorString();
+    return K_ROOT_ERROR(kErrorNotAnswering);
 }
 
 int KProbeMetaCommunicator::ConfirmProbe()
@@ -258,6 +278,7 @@ bool KProbeMetaCommunicator::IsProbeConnectionOk()
 
 int KProbeMetaCommunicator::SetSystemInfoProbe()
 {
+    recovery_ = Recovery();
     probeCommunicator_.reset();
     serialNumberText_.clear();
     KLogTimingPoint(kClassNumber, kSetSystemInfoProbePoint, 0, this);

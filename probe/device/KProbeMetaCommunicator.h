@@ -3,6 +3,7 @@
 
 #include "probe/core/KSystemInfoProbe.h"
 #include "probe/device/KDiagnosticModeFlag.h"
+#include "util/KTime.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,7 @@ public:
     static constexpr int kErrorVersionWirelessNotResponding = 45215;
     static constexpr int kErrorSerialWirelessNotResponding = 45216;
     static constexpr int kErrorProbeChanged = 45217;
+    static constexpr int kErrorNotAnswering = 45218;
 
     // The probe ports, as the process's argument selects them; kPortNone before.
     static constexpr int kPortNmb = 1;
@@ -66,8 +68,9 @@ public:
     // Identifies the probe: reads its software version and serial number, decides its type
     // and markers by the serial number's range, creates the command set (replacing the last
     // one), reads the tip and checks that the probe suits the port; the serial-number text
-    // ("BRV-" or "NMB-" and the number) is set only when all of that succeeded. 0, 45202
-    // (cascade), or the root 45210, 45211 or 45212.
+    // ("BRV-" or "NMB-" and the number) is set only when all of that succeeded. A recovery under
+    // way is forgotten: it was the last command set's. 0, 45202 (cascade), or the root 45210,
+    // 45211 or 45212.
     virtual int SetSystemInfoProbe();
 
     virtual int SendMessageToProbe(uint16_t count, const uint8_t* bytes) = 0;
@@ -93,17 +96,34 @@ public:
     std::string GetProbeSerialNumberText() const { return serialNumberText_; }
 
     // One probe command: sends the command bytes and collects answerCount answer bytes and the
-    // status byte. When the probe does not answer, the port is configured again and the beep
-    // command 46 17 goes out until the probe answers it; then the command is sent again. A
-    // failed exchange is dismissed, not reported. Once a probe is identified, a command that
-    // needed a recovery counts only when the serial number still is the identified probe's:
-    // else the root 45217 (another probe, or none behind the wireless kit), under 45206. 0 only
-    // with the command's own answer in place; 45206 once the command has gone unanswered for
-    // kUnansweredAnswerTimes answer times, after kRecoveryLimit recoveries, or at the first
-    // failure that waiting cannot mend (FailedForLackOfAnswer). With the diagnostic flag set, a
-    // command that needed a recovery and then succeeded appends one line to kTraceFile.
+    // status byte. A failed exchange is dismissed, not reported. When the probe does not answer,
+    // the port is configured again and the probe is recovered: the beep command 46 17 goes out
+    // until the probe answers it, and then the command again. The recovery is carried on over
+    // the probe side's steps (see BeginStep), so that no call waits in vain for more than one
+    // exchange: a call whose exchange went unanswered returns the root 45218, its command not
+    // carried out, and the first call of the next step carries the recovery on with its own
+    // command. Once a probe is identified, a command answered after a recovery counts only when
+    // the serial number still is the identified probe's: else the root 45217 (another probe, or
+    // none behind the wireless kit), under 45206. 0 only with the command's own answer in
+    // place. 45206, which ends the recovery, when it could not end within
+    // kUnansweredAnswerTimes answer times of the first send or of the last recovery the probe
+    // answered, after kRecoveryLimit recoveries, or at the first failure that waiting cannot
+    // mend (FailedForLackOfAnswer). With the diagnostic flag set, a command answered after a
+    // recovery appends one line to kTraceFile.
     int SendAndReceive(uint16_t commandCount, const uint8_t* command, uint16_t answerCount, uint8_t* answer,
                        uint8_t& status);
+
+    // The probe side's step, from its beginning to its end. A recovery under way is carried on
+    // only by the first call of SendAndReceive within a step: any other call while it is under
+    // way, within a step or outside one (the link's, with the PC's commands), is refused at once
+    // with the root 45218 and sends nothing. So no step waits for a silent probe longer than one
+    // exchange (a look for the answer owed and a wait), and the PC's messages are read and
+    // answered between the steps.
+    void BeginStep() { stepMayRecover_ = true; }
+    void EndStep() { stepMayRecover_ = false; }
+
+    // Whether a command the probe left unanswered is being recovered.
+    bool IsRecovering() const { return recovery_.underWay; }
 
     // Commands 17 and 16 without recovery; 0, 45213, or the root 45216 when the wireless kit
     // reports the probe absent (a known probe then leaves 0 with the serial 0).
@@ -132,7 +152,20 @@ protected:
     bool connected_ = false;
 
 private:
+    // The recovery of a command the probe left unanswered, carried over the steps.
+    struct Recovery {
+        bool underWay = false;
+        bool beepNext = false;                  // else the command goes out again
+        int recoveries = 0;                     // beeps the probe answered
+        KMillisecondStamp unansweredSince {};   // the first send, or the last beep answered
+        bool traced = false;                    // a beep went out with the diagnostic flag set
+        std::string failure;                    // the error tree of the last unanswered exchange
+    };
+
     void Register();
+    // One exchange of a call of SendAndReceive went unanswered with the result: the recovery
+    // begins (from the call's start) or goes on. The root 45218, or 45206 when it is given up.
+    int OnUnanswered(int result, const KMillisecondStamp& callStart);
     // One command byte sent alone and one answer byte read, without recovery; 0 or code.
     int ReadByteAnswer(uint8_t command, uint8_t& answer, uint8_t& status, int code);
     // Whether the identified probe still answers: 0, 45213, or the root 45217.
@@ -147,6 +180,8 @@ private:
     int portCode_ = kPortNone;
     int probeAnswerMilliseconds_ = kProbeAnswerMilliseconds;
     const KClock* probeAnswerClock_;
+    Recovery recovery_;
+    bool stepMayRecover_ = false;
 };
 
 #endif

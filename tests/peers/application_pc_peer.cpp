@@ -353,12 +353,19 @@ bool FakeApplicationPc::Apply(const std::string& line, std::string& error)
     return false;
 }
 
-int FakeApplicationPc::Run(int stopDescriptor, int commandDescriptor)
+bool FakeApplicationPc::Listen()
 {
     listener_ = ListenAt(address_, port_);
     if (listener_ < 0)
-        return 1;
+        return false;
     output_.Line("listening " + address_ + ":" + std::to_string(port_));
+    return true;
+}
+
+int FakeApplicationPc::Run(int stopDescriptor, int commandDescriptor)
+{
+    if (!Listen())
+        return 1;
 
     std::string commands;
     while (!exit_) {
@@ -389,16 +396,32 @@ int FakeApplicationPc::Run(int stopDescriptor, int commandDescriptor)
                 }
             }
         }
-        if (ready > 0 && connection_ >= 0 && watched[3].fd == connection_
-            && (watched[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-            ReadConnection();
-        if (ready > 0 && flooding_ && connection_ >= 0 && watched[3].fd == connection_
-            && (watched[3].revents & POLLOUT) != 0)
-            Flood();
+        if (ready > 0)
+            ServeConnection(watched[3]);
         RunDueActions();
     }
     output_.Line("exit");
     return 0;
+}
+
+void FakeApplicationPc::Serve()
+{
+    const short connectionEvents = static_cast<short>(POLLIN | (flooding_ ? POLLOUT : 0));
+    pollfd watched[2] = {{listener_, POLLIN, 0}, {connection_, connectionEvents, 0}};
+    if (poll(watched, 2, 0) > 0) {
+        if (watched[0].revents != 0)
+            Accept();
+        ServeConnection(watched[1]);
+    }
+    RunDueActions();
+}
+
+void FakeApplicationPc::ServeConnection(const pollfd& entry)
+{
+    if (connection_ >= 0 && entry.fd == connection_ && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+        ReadConnection();
+    if (flooding_ && connection_ >= 0 && entry.fd == connection_ && (entry.revents & POLLOUT) != 0)
+        Flood();
 }
 
 void FakeApplicationPc::Accept()

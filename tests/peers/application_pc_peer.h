@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,13 @@ public:
     // cannot be opened.
     int Run(int stopDescriptor, int commandDescriptor);
 
+    // For a test that serves the PC from its own thread: listens (false when the port cannot
+    // be opened), then each Serve accepts, reads, answers and runs what is due, waiting for
+    // nothing. The present connection's descriptor, -1 while there is none.
+    bool Listen();
+    void Serve();
+    int GetConnectionDescriptor() const { return connection_; }
+
 private:
     enum class Mode { Answer, Silent };
 
@@ -64,6 +72,8 @@ private:
     };
 
     void Accept();
+    // Reads and floods as the connection's poll entry says it can.
+    void ServeConnection(const pollfd& entry);
     void ReadConnection();
     void React(const std::string& frame);
     void ReactToRequest(uint16_t id, const std::string& text);

@@ -41,6 +41,10 @@ void Output::Line(const std::string& text) const
 
 void Output::Line(const std::string& text, int64_t time) const
 {
+    if (sink_) {
+        sink_(text);
+        return;
+    }
     if (timeStamps_)
         std::cout << '[' << time << "] ";
     std::cout << text << std::endl;

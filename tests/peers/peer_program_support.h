@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace peerprogram {
@@ -15,10 +16,14 @@ namespace peerprogram {
 // lines of several peers can be put in order.
 int64_t MonotonicMs();
 
-// Writes each line to standard output at once, optionally behind "[MS] " (MonotonicMs).
+// Writes each line to standard output at once, optionally behind "[MS] " (MonotonicMs), or
+// hands it to a sink (a peer served in a test's own thread, whose lines the test stamps).
 class Output {
 public:
+    using Sink = std::function<void(const std::string& text)>;
+
     explicit Output(bool timeStamps = false) : timeStamps_(timeStamps) {}
+    explicit Output(Sink sink) : timeStamps_(false), sink_(std::move(sink)) {}
     void SetTimeStamps(bool on) { timeStamps_ = on; }
     void Line(const std::string& text) const;
     // With the time taken before the event: a message is stamped before it is sent, so that a
@@ -27,6 +32,7 @@ public:
 
 private:
     bool timeStamps_;
+    Sink sink_;
 };
 
 // Bytes as lower-case hex digits, two per byte.

@@ -7,6 +7,7 @@
 // search for the PC again MS milliseconds after its last attempt (instead of 2000) and answers
 // "retry MS". Every graph it builds is announced with the line "graph built".
 
+#include "movable_system_clock.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSondrixObjectGraph.h"
 #include "probe/core/KSondrixProcess.h"
@@ -28,27 +29,7 @@ namespace {
 const int kProbeAnswerMs = 300;
 
 // The steady clock, moved on by the milliseconds the requests ask for.
-class MovableClock : public KClock {
-public:
-    KMillisecondStamp Now() const override
-    {
-        const KMillisecondStamp now = System().Now();
-        const int64_t milliseconds = int64_t {now.seconds} * 1000 + now.milliseconds + offset_;
-        KMillisecondStamp moved;
-        moved.seconds = static_cast<int32_t>(milliseconds / 1000);
-        moved.milliseconds = static_cast<uint16_t>(milliseconds % 1000);
-        return moved;
-    }
-
-    void Sleep(int milliseconds) const override { System().Sleep(milliseconds); }
-
-    void Advance(int milliseconds) { offset_ += milliseconds; }
-
-private:
-    int64_t offset_ = 0;
-};
-
-MovableClock loopClock;
+MovableSystemClock loopClock;
 
 // The next request from standard input, read without waiting; empty when none has come.
 std::string NextRequest()

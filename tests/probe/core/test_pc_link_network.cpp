@@ -7,6 +7,7 @@
 #include "error/KErrorHandler.h"
 #include "framework/net/net_test_support.h"
 #include "framework/util/temp_dir.h"
+#include "movable_system_clock.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
 #include "net/KNetObjectEthernetTCP.h"
@@ -381,40 +382,77 @@ TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnectio
     ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
 }
 
-// A step that comes after more than the time-out of silence, because the process was held
-// (here: the link is not stepped), asks the PC before it gives it up: a PC that answers keeps
-// its connection, and one that does not is given up once the request has gone unanswered for
-// the time-out less the period.
-TEST_F(LinkNetwork, AStepThatComesLateAsksThePcBeforeGivingItUp)
+// The PC is given up at its time-out of silence, counted from its last message, and only once
+// it was asked: a step that comes later than the time-out, because the process was held, asks
+// first and gives the PC up once the request has gone unanswered for the time-out less the
+// period, and a PC that answers keeps its connection. With the defaults of 10 s and 20 s, on a
+// clock that the test moves on in leaps: each bound holds to the leap, both ways.
+TEST_F(LinkNetwork, ThePcIsGivenUpAtItsTimeOutOnlyOnceAsked)
 {
-    Start({}, {"-e", "after 0 send setSettings 1 500 2000 1000 2 300 2000"});
-    ASSERT_TRUE(RunUntilConnected());
-    ASSERT_TRUE(RunUntil([&] { return link.GetLifetickTimeout() == 2000u; }));
-    ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
-
-    for (const char* answer : {"answer", "silent"}) {
-        SCOPED_TRACE(answer);
-        // (The PC takes the line well within the hold.)
-        pc->Send(std::string("lifetick ") + answer);
-        const std::size_t before = pc->Lines().size();
-        // Held for longer than the time-out: the PC sends nothing meanwhile.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    MovableSystemClock clock;
+    link.SetClock(clock);
+    Start({}, {});
+    const int period = static_cast<int>(Link::kDefaultLifetickRequestPeriod);
+    const int timeout = static_cast<int>(Link::kDefaultLifetickTimeout);
+    const int kLeap = 100;
+    // Real time that the steps between two leaps may take on a loaded machine, far less than
+    // the period that a PC given the whole time-out after the request would have more.
+    const int kSlack = 1000;
+    struct Case {
+        const char* name;
+        int heldMs;      // before the first step
+        bool answers;
+        int givenUpMs;   // at the least, after the PC's last message, or after the request when held
+    };
+    const Case cases[] = {
+        {"a mute PC, stepped in time", 0, false, timeout + 1},
+        {"a mute PC, stepped late", timeout + 5000, false, timeout - period},
+        {"a PC that answers, stepped late", timeout + 5000, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunUntilConnected());
+        if (!c.answers) {
+            pc->Send("silent");
+            ASSERT_TRUE(pc->WaitForLine("silent"));
+        }
+        const std::size_t unanswered = pc->LinesStartingWith("getLifetick unanswered").size();
+        KMillisecondStamp from = *link.GetCommandMessageEventHandler()->GetLastReceiptTime();
+        clock.Advance(c.heldMs);
+        if (c.heldMs > 0)
+            from = clock.Now();
         ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
-        EXPECT_EQ(link.GetStateIndex(), Link::kConnected) << "given up without being asked";
-        if (std::string(answer) == "answer") {
-            ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
-            // Steps for as long again: the answered PC is kept.
-            ASSERT_FALSE(RunUntil([&] { return link.GetStateIndex() != Link::kConnected; }, 2100));
+        if (c.heldMs > 0) {
+            ASSERT_EQ(link.GetStateIndex(), Link::kConnected) << "given up without being asked";
+            ASSERT_TRUE(pc->WaitForLine("getLifetick id="));
+        }
+        if (c.answers) {
+            // The answer read, the PC is kept, and not asked again before the period.
+            ASSERT_TRUE(pc->WaitForLine("lifetick sent"));
+            const int socket = link.GetCommandConnection()->GetSocket()->GetDescriptor();
+            int unread = 0;
+            for (int k = 0; k < 1000 && unread == 0; ++k) {
+                ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::size_t asked = pc->LinesStartingWith("getLifetick id=").size();
+            for (int passed = 0; passed < period - kSlack; passed += kLeap) {
+                ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+                clock.Advance(kLeap);
+            }
+            EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+            EXPECT_EQ(pc->LinesStartingWith("getLifetick id=").size(), asked);
             continue;
         }
-        Line closed;
-        ASSERT_TRUE(RunUntilLine(*pc, "closed by peer", closed));
-        Line asked;
-        for (std::size_t k = before; k < pc->Lines().size(); ++k)
-            if (pc->Lines()[k].text.rfind("getLifetick id=", 0) == 0 && asked.text.empty())
-                asked = pc->Lines()[k];
-        ASSERT_FALSE(asked.text.empty());
-        EXPECT_GE(closed.time - asked.time, 2000 - 300);
+        for (int k = 0; k < 1000 && link.GetStateIndex() == Link::kConnected; ++k) {
+            clock.Advance(kLeap);
+            ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        }
+        const int givenUp = clock.ElapsedSince(from);
+        EXPECT_GE(givenUp, c.givenUpMs);
+        EXPECT_LE(givenUp, c.givenUpMs + kLeap + kSlack);
+        ASSERT_TRUE(RunUntilLine(*pc, "closed by peer"));
+        EXPECT_EQ(pc->LinesStartingWith("getLifetick unanswered").size(), unanswered + 1);
     }
 }
 
@@ -706,8 +744,9 @@ TEST_F(LinkNetwork, AConnectedStepTakesOnlyItsShareOfWhatThePCSends)
 {
     Start({}, {});
     ASSERT_TRUE(RunUntilConnected());
-    // The link measures the PC's silence on the system clock from the handler's receipt stamps:
-    // the handler's clock starts at the system's reading, so that no silence seems to pass.
+    // The link measures the PC's silence on its clock (the system's here) from the handler's
+    // receipt stamps: the handler's clock starts at the system's reading, so that no silence
+    // seems to pass.
     ManualClock clock;
     const KMillisecondStamp system = KClock::System().Now();
     clock.Advance(int64_t {system.seconds} * 1000 + system.milliseconds - clock.Milliseconds());

@@ -18,13 +18,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <cstdio>
 #include <streambuf>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 class ClockedDaemon : public KClock {
 public:
+    // Removes the serif client's own socket file of this process, which a client that a test
+    // ended without closing leaves behind.
+    static void RemoveClientSocket()
+    {
+        char own[64];
+        std::snprintf(own, sizeof own, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
+        struct stat status {};
+        if (lstat(own, &status) == 0 && S_ISSOCK(status.st_mode))
+            unlink(own);
+    }
+
     // One line the daemon or the probe wrote, at its moment.
     struct Line {
         int64_t at;

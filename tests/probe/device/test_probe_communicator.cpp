@@ -301,7 +301,7 @@ TEST_F(ProbeCommunicator, AnUnansweredLedQuestionStoresNoAlarm)
     uint8_t buttons = 0x55;
     EXPECT_EQ(45111, probe.GetButtonStates(buttons));
     EXPECT_EQ(0x55, buttons);
-    EXPECT_EQ(std::vector<int>({12347, 45601, 45206, 45121, 45123, 45111}), ErrorCodes());
+    EXPECT_EQ(std::vector<int>({45218, 45121, 45123, 45111}), ErrorCodes());
     EXPECT_TRUE(probe.GetPendingAlarms().empty());
 }
 
@@ -338,6 +338,8 @@ TEST_F(ProbeCommunicator, TheWirelessFlagFollowsTheLastDecodedStatus)
     EXPECT_TRUE(probe.IsWirelessNotResponding());
 }
 
+// The first command the probe leaves unanswered fails; the probe is then being recovered, and
+// the commands after it, outside the probe side's steps, are refused without being sent.
 TEST_F(ProbeCommunicator, AFailedExchangeAddsTheOperationsCodeAndSetsNothing)
 {
     Communicator& probe = Identified();
@@ -347,11 +349,12 @@ TEST_F(ProbeCommunicator, AFailedExchangeAddsTheOperationsCodeAndSetsNothing)
     double degrees = 1.5;
     int value = 77;
     EXPECT_EQ(45111, probe.GetButtonStates(buttons));
-    EXPECT_EQ(std::vector<int>({12347, 45601, 45206, 45111}), ErrorCodes());
+    EXPECT_EQ(std::vector<int>({45218, 45111}), ErrorCodes());
     EXPECT_EQ(45112, probe.GetTemperature(1, degrees));
     EXPECT_EQ(45120, probe.GetProbeTipNumber(value));
     EXPECT_EQ(45121, probe.GetBrokenLed(value));
     EXPECT_EQ(45106, probe.ResetError());
+    EXPECT_EQ(std::vector<std::string>({"32"}), NewProbeCommands());
     EXPECT_EQ(0x55, buttons);
     EXPECT_EQ(1.5, degrees);
     EXPECT_EQ(77, value);

@@ -45,6 +45,19 @@ protected:
             Change("probe release 1");
         return std::count(reports.begin(), reports.end(), "OnError()");
     }
+
+    // Ticks from a tick on which the probe leaves a command unanswered until the recovery
+    // ends, each succeeding and telling the link nothing before the last; how many.
+    int TicksOfARecovery()
+    {
+        int ticks = 0;
+        do {
+            EXPECT_EQ(std::vector<std::string>(), link_.New());
+            EXPECT_EQ(0, Tick()) << ErrorTreeText();
+        } while (++ticks < 40 && meta_->IsRecovering());
+        EXPECT_FALSE(meta_->IsRecovering());
+        return ticks;
+    }
 };
 
 TEST_F(ProbeConnection, ConnectingReportsTheProbeAndBlinksTheExteriorLed)
@@ -336,7 +349,7 @@ TEST_F(ProbeConnection, ASilentProbeIsReportedGoneAndFoundAgain)
     Connection& connection = Connected();
     meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
-    EXPECT_EQ(0, Tick());
+    TicksOfARecovery();
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
     EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), link_.New());
     EXPECT_EQ(nullptr, connection.GetProbeCommunicator());
@@ -364,9 +377,9 @@ TEST_F(ProbeConnection, AProbeSwappedDuringARecoveryIsReportedAsANewProbe)
 {
     struct Case {
         const char* name;
-        Strings lines;        // before the tick
-        Strings tick;         // what reaches the PC on the tick
-        Strings commands;     // the probe commands of the tick
+        Strings lines;        // before the ticks
+        Strings tick;         // what reaches the PC on the ticks of the recovery
+        Strings commands;     // the probe commands of those ticks
         Strings between;      // before the next tick
         Strings next;         // what reaches the PC on the next tick
         std::string probe;    // the identified probe's serial number and software version then
@@ -386,7 +399,8 @@ TEST_F(ProbeConnection, AProbeSwappedDuringARecoveryIsReportedAsANewProbe)
         meta_->SetProbeAnswerClock(silence_);
         for (const std::string& line : c.lines)
             Change(line);
-        EXPECT_EQ(0, Tick());
+        // The dropped command on one tick, the recovery and the command again on the next.
+        EXPECT_EQ(2, TicksOfARecovery());
         EXPECT_EQ(c.tick, link_.New());
         EXPECT_EQ(c.commands, NewCommandsAmong({"32", "46", "17", "16", "3"}));
         for (const std::string& line : c.between)
@@ -500,18 +514,36 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
         link_.alarms.back());
 }
 
-TEST_F(ProbeConnection, ACommandThatLosesTheProbeSucceedsAndSeeksItAgain)
+// A command of the PC that meets a silent probe is not carried out, and says so: it fails with
+// its own code over 45218, and the probe side stays connected (the stored setting is kept, the
+// settings after the volume stay as they were). While the probe is being recovered, a command
+// that would reach the probe fails at once and sends nothing, and one that only changes a model
+// is taken; the ticks carry the recovery on and, the probe staying silent, give it up.
+TEST_F(ProbeConnection, ACommandThatMeetsASilentProbeFailsAndTheTicksRecoverIt)
 {
     Connection& connection = Connected();
     meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
-    // The volume is the first of the four settings: the others stay as they were.
-    EXPECT_EQ(0, connection.SetSettings(1, 100, 200, 9, 3));
+    EXPECT_EQ(40009, connection.SetSettings(1, 100, 200, 9, 3));
+    EXPECT_EQ(std::vector<int>({45218, 45110, 41900, 40307, 40009}), ErrorCodes());
+    EXPECT_EQ(Connection::kConnected, connection.GetState());
+    EXPECT_EQ(9, connection.GetStoredSetting());
+    EXPECT_EQ(1500, connection.GetButtons()->GetButtonPressDelay());
+    EXPECT_EQ(std::vector<std::string>({"44"}), NewProbeCommands());
+
+    EXPECT_EQ(40013, connection.ActivateThreeColouredFeedbackLed(true));
+    EXPECT_EQ(45218, KErrorHandler::GetInstance()->GetRootErrorCode());
+    EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
+    EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
+
+    TicksOfARecovery();
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
+    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), link_.New());
+    const Strings recoveries = NewCommandsAmong({"46"});
+    EXPECT_FALSE(recoveries.empty());
+    EXPECT_EQ(Strings(recoveries.size(), "46 17"), recoveries);
     // Leaving Connected forgets it again.
     EXPECT_EQ(1000, connection.GetStoredSetting());
-    EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), link_.New());
-    EXPECT_EQ(nullptr, connection.GetButtons());
 
     // An error that is not a lost probe is the command's own.
     Connected();
@@ -528,7 +560,7 @@ TEST_F(ProbeConnection, ALinkThatCannotBeToldOfALostProbeStillLeavesConnected)
     meta_->SetProbeAnswerClock(silence_);
     link_.results["OnProbeDisconnected"] = 4711;
     Change("probe unplug");
-    EXPECT_EQ(0, Tick());
+    TicksOfARecovery();
     EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()", "OnError()"}), link_.New());
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
     EXPECT_EQ(nullptr, connection.GetProbeCommunicator());

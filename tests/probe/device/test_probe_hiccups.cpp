@@ -16,6 +16,7 @@
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
 #include "probe/device/KTimingBoard.h"
 #include "probe/device/serif.h"
+#include "probe_steps.h"
 #include "recording_corvel_side.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,11 +62,7 @@ protected:
         connection_.reset();
         meta_.reset();
         daemon_.reset();
-        char own[64];
-        std::snprintf(own, sizeof own, "%s%05d", SERIF_CLIENT_DIRECTORY, static_cast<int>(getpid()));
-        struct stat status {};
-        if (lstat(own, &status) == 0 && S_ISSOCK(status.st_mode))
-            unlink(own);
+        ClockedDaemon::RemoveClientSocket();
     }
 
     // The daemon with the probe as the lines make it, and a meta communicator on it, not yet
@@ -110,6 +105,24 @@ protected:
             commands.push_back(entry);
         }
         return commands;
+    }
+
+    // The command sent as the probe side's steps send it: its result; the calls, and the
+    // longest of them. Every call that leaves the command to the next step says only that.
+    int CommandOverSteps(uint8_t command, uint8_t& answer, std::size_t& calls, int64_t& longest)
+    {
+        calls = 0;
+        longest = 0;
+        int64_t begun = daemon_->Milliseconds();
+        uint8_t status = 0;
+        return SendOverSteps(*meta_, 1, &command, 1, &answer, status, [&](int result) {
+            ++calls;
+            longest = std::max(longest, daemon_->Milliseconds() - begun);
+            begun = daemon_->Milliseconds();
+            if (result == KProbeMetaCommunicator::kErrorNotAnswering) {
+                EXPECT_EQ(std::vector<int>({KProbeMetaCommunicator::kErrorNotAnswering}), ErrorCodes());
+            }
+        });
     }
 
     // The daemon with the probe as the lines make it and the probe side on it, stepped until
@@ -239,7 +252,9 @@ protected:
 // recovery begins that could not end within them, a look for the answer owed and a wait, two
 // answer times. So a probe that stays silent, or hangs on another port, is given up after 47.5
 // s, having been sent the recovery nine times, and the port configured anew after each failed
-// exchange. A failure that no waiting mends, a port the board will not configure, gives the
+// exchange. The recovery goes on over the steps, one exchange in each: no step waits longer
+// than the look and the wait, and a call outside a step meanwhile is refused at once and sends
+// nothing. A failure that no waiting mends, a port the board will not configure, gives the
 // command up at once.
 TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
 {
@@ -254,18 +269,21 @@ TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
         {{"probe port 2"}, 9, 19 * kAnswerMs, {12347, 45601, 45206}},
         {{"probe unplug", "board refuse 1024 3"}, 0, kAnswerMs, {32608, 12344, 12341, 45603, 45206}},
     };
+    // Each wait ends within the longest pause between polls after its time.
+    const int64_t pause = KTimingBoard::kLongestEmptyPollPauseMilliseconds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
         StartMeta(c.lines);
-        const uint8_t command = 32;
         uint8_t answer = 0x55;
-        uint8_t status = 0;
+        std::size_t calls = 0;
+        int64_t longest = 0;
         const int64_t start = daemon_->Milliseconds();
-        EXPECT_EQ(45206, meta_->SendAndReceive(1, &command, 1, &answer, status));
+        EXPECT_EQ(45206, CommandOverSteps(32, answer, calls, longest));
         const int64_t took = daemon_->Milliseconds() - start;
-        // Each wait ends within the longest pause between polls after its time.
         EXPECT_GE(took, c.tookMs);
-        EXPECT_LE(took, c.tookMs + static_cast<int64_t>(2 * (c.recoveries + 1)) * KTimingBoard::kLongestEmptyPollPauseMilliseconds);
+        EXPECT_LE(took, c.tookMs + static_cast<int64_t>(2 * (c.recoveries + 1)) * pause);
+        EXPECT_EQ(c.recoveries + 1, calls);
+        EXPECT_LE(longest, 2 * kAnswerMs + 2 * pause);
         EXPECT_EQ(c.tree, ErrorCodes());
         EXPECT_EQ(0x55, answer);
         std::vector<std::string> expected(c.recoveries + 1, "46 17");
@@ -276,6 +294,46 @@ TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
             configured += line.text.find(" opcode=1024 ") != std::string::npos ? 1 : 0;
         EXPECT_EQ(c.recoveries + 1, configured);
     }
+
+    // While the recovery is under way, only the first call of a step carries it on.
+    StartMeta({"probe unplug"});
+    const uint8_t buttons = 32;
+    const uint8_t led = 48;
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    meta_->BeginStep();
+    EXPECT_EQ(45218, meta_->SendAndReceive(1, &buttons, 1, &answer, status));
+    const int64_t refused = daemon_->Milliseconds();
+    EXPECT_EQ(45218, meta_->SendAndReceive(1, &led, 0, nullptr, status));
+    meta_->EndStep();
+    EXPECT_EQ(45218, meta_->SendAndReceive(1, &led, 0, nullptr, status));
+    EXPECT_EQ(std::vector<int>({45218}), ErrorCodes());
+    EXPECT_EQ(refused, daemon_->Milliseconds());
+    EXPECT_EQ(std::vector<std::string>({"32"}), ProbeCommands());
+    EXPECT_TRUE(meta_->IsRecovering());
+}
+
+// A recovery the probe answers gives the command its 20 answer times anew: a probe silent for
+// 41 s that then answers the recovery but leaves the command unanswered once more is recovered
+// again, although the command's first send lies more than 18 answer times back, and its
+// answer comes after nearly 50 s.
+TEST_F(ProbeHiccups, ARecoveryTheProbeAnswersGivesTheCommandItsTimeAnew)
+{
+    StartMeta({"probe unplug", "probe buttons 2"});
+    const int64_t start = daemon_->Milliseconds();
+    daemon_->ApplyAt(start + 41000, "probe plug");
+    daemon_->ApplyAt(start + 41000, "probe drop 1 32");
+    uint8_t answer = 0x55;
+    std::size_t calls = 0;
+    int64_t longest = 0;
+    EXPECT_EQ(0, CommandOverSteps(32, answer, calls, longest)) << ErrorTreeText();
+    EXPECT_EQ(2, answer);
+    EXPECT_GT(daemon_->Milliseconds() - start, 19 * kAnswerMs);
+    std::vector<std::string> expected(10, "46 17");
+    expected.front() = "32";
+    expected.insert(expected.end(), {"32", "46 17", "32"});
+    EXPECT_EQ(expected, ProbeCommands());
+    EXPECT_FALSE(meta_->IsRecovering());
 }
 
 // A daemon that stalls for 0.3 to 3 s and then answers everything it owes, the stall beginning
@@ -355,10 +413,11 @@ TEST_F(ProbeHiccups, OneLostReturnMessageCostsSecondsAndNotTheSession)
 }
 
 // A probe unplugged for two minutes: the command under way is given up within 20 answer times
-// (50 s), which is as long as the main loop is held, and the PC hears that the probe is lost.
-// While it stays away each step that looks for it holds the loop for a look for the last
-// command's answer and a wait for its own; nothing else reaches the PC. Plugged in again, it
-// is identified anew and a press reaches the PC.
+// (50 s), and the PC hears that the probe is lost. The recovery meanwhile holds the main loop
+// for one exchange a step, the look for the last one's answer and a wait, so that the link's
+// steps come round between. While it stays away each step that looks for it holds the loop as
+// long; nothing else reaches the PC. Plugged in again, it is identified anew and a press
+// reaches the PC.
 TEST_F(ProbeHiccups, AProbeSilentForTwoMinutesIsLostAfterFiftySecondsAndFoundAgain)
 {
     Start();
@@ -369,8 +428,13 @@ TEST_F(ProbeHiccups, AProbeSilentForTwoMinutesIsLostAfterFiftySecondsAndFoundAga
     daemon_->ApplyAt(plugged, "probe plug");
     daemon_->ApplyAt(plugged, "probe press 1");
 
-    ASSERT_TRUE(StepsUntil(unplugged + 1)) << ErrorTreeText();
-    EXPECT_LE(longest_, KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs);
+    std::size_t steps = 0;
+    while (FirstReport("OnProbeDisconnected()") < 0 && daemon_->Milliseconds() < unplugged + 60000) {
+        ASSERT_TRUE(Step()) << ErrorTreeText();
+        ++steps;
+    }
+    EXPECT_LE(longest_, 2 * kAnswerMs + kStep);
+    EXPECT_EQ(10u, steps);
     EXPECT_EQ(std::vector<std::string>({"OnProbeDisconnected()"}), Unexpected());
     const int64_t lostAt = FirstReport("OnProbeDisconnected()");
     EXPECT_GT(lostAt - unplugged, (KProbeMetaCommunicator::kUnansweredAnswerTimes - 2) * kAnswerMs);

@@ -3,6 +3,7 @@
 // recovery of unanswered commands and its trace, the timing board's firmware check, and the
 // fake probe's changes while it runs.
 
+#include "probe_steps.h"
 #include "probe_test_support.h"
 
 #include <climits>
@@ -188,9 +189,9 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
         std::vector<std::string> received;
         std::string written;   // "-" for no trace file at all
     };
-    // A failed exchange that a recovery mended is dismissed: its entries stay in the tree, but
-    // nothing is added above them.
-    const std::vector<int> dismissed = {12347, 45601};
+    // A failed exchange that a recovery mended is dismissed: the tree holds what the last call
+    // that left the command to the next step said, and nothing above it.
+    const std::vector<int> dismissed = {KProbeMetaCommunicator::kErrorNotAnswering};
     const std::vector<Case> cases = {
         {{}, true, 26, 2, 0, {"26"}, "-"},
         {{"probe drop 1 26"}, false, 26, 2, 0, {"26", "46 17", "26"}, "-"},
@@ -214,7 +215,7 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
         meta.SetProbeAnswerClock(silence_);
         uint8_t answer[2] = {0xAA, 0xAA};
         uint8_t status = 0x33;
-        EXPECT_EQ(c.result, meta.SendAndReceive(1, &c.command, c.answerCount, answer, status));
+        EXPECT_EQ(c.result, SendOverSteps(meta, 1, &c.command, c.answerCount, answer, status));
         EXPECT_EQ(c.received, NewProbeCommands());
         if (c.result == 0) {
             EXPECT_EQ(c.received.size() == 1 ? std::vector<int>() : dismissed, ErrorCodes());
@@ -240,9 +241,9 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
     uint8_t status = 0;
     const uint8_t buttons = 32;
     const uint8_t tip = 34;
-    EXPECT_EQ(0, meta.SendAndReceive(1, &buttons, 1, &answer, status));
-    EXPECT_EQ(0, meta.SendAndReceive(1, &buttons, 1, &answer, status));
-    EXPECT_EQ(0, meta.SendAndReceive(1, &tip, 1, &answer, status));
+    EXPECT_EQ(0, SendOverSteps(meta, 1, &buttons, 1, &answer, status));
+    EXPECT_EQ(0, SendOverSteps(meta, 1, &buttons, 1, &answer, status));
+    EXPECT_EQ(0, SendOverSteps(meta, 1, &tip, 1, &answer, status));
     std::string written;
     ASSERT_TRUE(ReadTrace(written));
     EXPECT_EQ("command: [1] 32  answer: [1] 5 \ncommand: [1] 34  answer: [1] 30 \n", written);
