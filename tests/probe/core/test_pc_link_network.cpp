@@ -179,6 +179,35 @@ protected:
         queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
     }
 
+    // Waits for the PC's next "sent NAME" line of each name, in order, and until every byte of
+    // those messages is waiting at the link's command connection, nothing more.
+    void WaitUntilSentIsAtTheLink(const std::vector<std::string>& names)
+    {
+        std::size_t bytes = 0;
+        for (const std::string& name : names) {
+            Line sent;
+            ASSERT_TRUE(pc->WaitForLine("sent " + name + " ", sent));
+            bytes += 8 + (sent.text.size() - sent.text.find("body=") - 5) / 2;
+        }
+        const int socket = link.GetCommandConnection()->GetSocket()->GetDescriptor();
+        int unread = 0;
+        for (int k = 0; k < 10000 && unread < static_cast<int>(bytes); ++k) {
+            ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(unread, static_cast<int>(bytes));
+    }
+
+    // A clock for the command handler that stands still at the system's present reading: the
+    // link measures the PC's silence on the system's clock from the handler's receipt stamps, so
+    // no silence seems to pass, and a step's budget runs out only as the test moves it.
+    void StillHandlerClock(ManualClock& clock)
+    {
+        const KMillisecondStamp system = KClock::System().Now();
+        clock.Advance(int64_t {system.seconds} * 1000 + system.milliseconds - clock.Milliseconds());
+        link.GetCommandMessageEventHandler()->SetClock(clock);
+    }
+
     // What the fakes saw, where a test failed.
     void TearDown() override
     {
@@ -629,6 +658,40 @@ TEST_F(LinkNetwork, ReportsReachThePCAndItsCommandsTheProbeSide)
     EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
 }
 
+// A command the probe side refuses (the probe silent) costs only its own answer: what the PC sent
+// in a row is reacted to and answered in the one step that reads it, each refusal reported on its
+// own and the lifetick request behind them answered with them, as it would have been alone.
+TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    ManualClock clock;
+    StillHandlerClock(clock);
+    const int kNotAnswering = 45218;
+    probe.result = kNotAnswering;
+    const std::size_t kRefused = 4;
+    for (std::size_t k = 0; k < kRefused; ++k)
+        ASSERT_TRUE(pc->Send("send setSettings 1 500 2000 " + std::to_string(k) + " 2 300 2000"));
+    ASSERT_TRUE(pc->Send("send getLifetick"));
+    std::vector<std::string> sent(kRefused, "setSettings");
+    sent.push_back("getLifetick");
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink(sent));
+
+    ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+    // No step more: the PC hears of every refusal, in order, and then gets its lifetick.
+    for (std::size_t k = 0; k < kRefused; ++k) {
+        Line line;
+        ASSERT_TRUE(pc->WaitForLine("error", line));
+        EXPECT_NE(line.text.find("codes=45218:42410:44000:42411:17004:17000:42709:42707 "), std::string::npos)
+            << line.text;
+    }
+    ASSERT_TRUE(pc->WaitForLine("lifetick id="));
+    EXPECT_EQ(probe.calls.size(), kRefused);
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    // The refused values changed nothing of the link's supervision.
+    EXPECT_EQ(link.GetLifetickRequestPeriod(), Link::kDefaultLifetickRequestPeriod);
+}
+
 TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
 {
     Start({}, {});
@@ -744,32 +807,15 @@ TEST_F(LinkNetwork, AConnectedStepTakesOnlyItsShareOfWhatThePCSends)
 {
     Start({}, {});
     ASSERT_TRUE(RunUntilConnected());
-    // The link measures the PC's silence on its clock (the system's here) from the handler's
-    // receipt stamps: the handler's clock starts at the system's reading, so that no silence
-    // seems to pass.
     ManualClock clock;
-    const KMillisecondStamp system = KClock::System().Now();
-    clock.Advance(int64_t {system.seconds} * 1000 + system.milliseconds - clock.Milliseconds());
+    StillHandlerClock(clock);
     clock.AdvanceEachReading(1);
-    link.GetCommandMessageEventHandler()->SetClock(clock);
 
     // Every command is waiting at the link's socket before its next step.
     const std::size_t kCommands = 50;
     for (std::size_t k = 0; k < kCommands; ++k)
         ASSERT_TRUE(pc->Send("send setThreeColouredFeedbackLed " + std::to_string(k)));
-    std::size_t bytes = 0;
-    for (std::size_t k = 0; k < kCommands; ++k) {
-        Line sent;
-        ASSERT_TRUE(pc->WaitForLine("sent setThreeColouredFeedbackLed", sent));
-        bytes += 8 + (sent.text.size() - sent.text.find("body=") - 5) / 2;
-    }
-    const int socket = link.GetCommandConnection()->GetSocket()->GetDescriptor();
-    int unread = 0;
-    for (int k = 0; k < 1000 && unread < static_cast<int>(bytes); ++k) {
-        ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(unread, static_cast<int>(bytes));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink(std::vector<std::string>(kCommands, "setThreeColouredFeedbackLed")));
 
     // Each reaction reads the clock at least once: no step reacts to more commands than the
     // budget has milliseconds.
