@@ -14,6 +14,7 @@
 #include "net/KNetObjectEthernetUDP.h"
 #include "net/KRouteTable.h"
 #include "net/KRouterHelper.h"
+#include "peers/config_service_peer.h"
 #include "peers/frame_peer.h"
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
@@ -38,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+using framepeer::ConfigServiceEvent;
 using framepeer::PeerProgram;
 using Link = KSondrixConnectionToCorvel;
 using Line = PeerProgram::Line;
@@ -122,10 +124,16 @@ protected:
     void Start(std::vector<std::string> serviceArguments, std::vector<std::string> pcArguments)
     {
         serviceArguments.insert(serviceArguments.begin(), "--time");
-        pcArguments.insert(pcArguments.begin(), "--time");
         service = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), serviceArguments);
-        pc = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
         ASSERT_TRUE(service->WaitForLine("listening 225.0.0.37:10000"));
+        ASSERT_NO_FATAL_FAILURE(StartPc(pcArguments));
+    }
+
+    // The same with the PC alone: the test serves the configuration service itself.
+    void StartPc(std::vector<std::string> pcArguments)
+    {
+        pcArguments.insert(pcArguments.begin(), "--time");
+        pc = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
         ASSERT_TRUE(pc->WaitForLine("listening 0.0.0.0:50012"));
         ASSERT_EQ(link.OnProbeConnected(&info), 0);
     }
@@ -305,7 +313,7 @@ TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
     Start({"-e", "ignore 2"}, {});
     ASSERT_TRUE(RunUntilConnected());
 
-    // Each query on a connection of its own, more than the interval after the one before.
+    // Each query more than the interval after the one before.
     const std::vector<Line> queries = service->LinesStartingWith("driverAlive from");
     ASSERT_EQ(queries.size(), 3u);
     EXPECT_EQ(service->LinesStartingWith("driverAlive unanswered").size(), 2u);
@@ -313,6 +321,43 @@ TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
     ASSERT_EQ(attempts.size(), 3u);
     for (std::size_t k = 1; k < attempts.size(); ++k)
         EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+}
+
+// What the configuration service answered is read before the link asks again, and asking again
+// throws no answer away: with steps further apart than the retry interval (a probe side held by
+// a silent probe), each step asks anew, and the step after the answers came connects, whichever
+// query they answer.
+TEST_F(LinkNetwork, TheStepAfterTheServiceAnsweredConnects)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPc({}));
+    link.SetConnectRetryInterval(1);
+    for (const int unanswered : {1, 3}) {
+        SCOPED_TRACE(std::to_string(unanswered) + " queries before the answers");
+        int queries = 0;
+        framepeer::ConfigService answering(framepeer::ConfigServiceOptions(), [&](const ConfigServiceEvent& event) {
+            queries += event.kind == ConfigServiceEvent::Query;
+        });
+        ASSERT_TRUE(answering.Listen());
+        for (int k = 0; k < unanswered; ++k) {
+            KSleep(2);
+            ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+            ASSERT_NE(link.GetConfigConnection(), nullptr);
+        }
+        ASSERT_TRUE(framepeer::WaitReadable(answering.GetDescriptor(),
+                                            std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+        ASSERT_EQ(answering.Serve(), 0);
+        ASSERT_TRUE(framepeer::WaitReadable(link.GetConfigConnection()->GetSocket()->GetDescriptor(),
+                                            std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+        KSleep(2);
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+        EXPECT_GE(queries, 1);
+        EXPECT_LE(queries, unanswered);
+        ASSERT_TRUE(pc->WaitForLine("probeConnected"));
+        // Back to the search for the next case.
+        pc->Send("close");
+        ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    }
 }
 
 TEST_F(LinkNetwork, AProtocolRefusalLowersTheOfferedVersion)
