@@ -44,23 +44,25 @@ protected:
     };
 
     // The PC of the kind, the link connected to it straight away (its search is
-    // test_pc_link_network's), and the probe unplugged a while later.
-    void Begin(Pc kind)
+    // test_pc_link_network's), and the probe unplugged a while later; the daemon's lines, and for
+    // a mute PC when it falls silent after the unplug, as given.
+    void Begin(Pc kind, const std::vector<std::string>& daemonLines = {}, int64_t muteAfterUnplugMs = 0)
     {
         kind_ = kind;
         run_ = Run();
-        ASSERT_NO_FATAL_FAILURE(ClockedSondrix::Begin({}, false));
+        muteAfterUnplugMs_ = muteAfterUnplugMs;
+        ASSERT_NO_FATAL_FAILURE(ClockedSondrix::Begin(daemonLines, false));
         run_.unplugged = daemon_->Milliseconds() + kUnplugMs;
         shownFrom_ = run_.unplugged;
         daemon_->ApplyAt(run_.unplugged, "probe unplug");
     }
 
-    // Runs the main loop until kAfterUnplugMs after the probe is unplugged; whether no step
+    // Runs the main loop until the milliseconds after the probe is unplugged; whether no step
     // failed.
-    bool RunMainLoop()
+    bool RunMainLoop(int64_t afterUnplugMs = kAfterUnplugMs)
     {
         return ClockedSondrix::RunMainLoop(
-            [this] { return daemon_->Milliseconds() >= run_.unplugged + kAfterUnplugMs; });
+            [this, afterUnplugMs] { return daemon_->Milliseconds() >= run_.unplugged + afterUnplugMs; });
     }
 
     void AfterProbeSide(int64_t begun) override
@@ -90,7 +92,7 @@ protected:
         if (kind_ == Pc::kAsks && PcLines("lifetick id=").size() == run_.asked.size()) {
             ApplyToPc("send getLifetick");
             run_.asked.push_back(now);
-        } else if (kind_ == Pc::kMute && run_.lastMessage < 0 && now + kStep >= run_.unplugged) {
+        } else if (kind_ == Pc::kMute && run_.lastMessage < 0 && now + kStep >= run_.unplugged + muteAfterUnplugMs_) {
             ApplyToPc("send getLifetick");
             ApplyToPc("silent");
             run_.lastMessage = now;
@@ -101,6 +103,7 @@ protected:
 
     Run run_;
     Pc kind_ = Pc::kAnswers;
+    int64_t muteAfterUnplugMs_ = 0;
 };
 
 // From the first command the probe leaves unanswered, the probe side holds the main loop for
@@ -167,6 +170,47 @@ TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
         }
         EXPECT_LE(longest, hold);
         EXPECT_GE(whileSilent, static_cast<std::size_t>(kAfterUnplugMs / hold));
+    }
+}
+
+// A PC that answers nothing is given up once its time-out has passed since the link's step that
+// read its last message and its lifetick request has gone unanswered for the time-out less the
+// period: the request and the give-up each wait for a step of the link, and the message itself
+// waited for one to be read. So it is given up within its time-out and two of the longest gaps
+// between the link's steps of the step that read its last message, and three of its sending,
+// however long the probe side holds the loop: a hold is two answer times and the step's
+// exchanges with the daemon, longer with a daemon slow to answer, and the step that gives the
+// probe up carries its end's work as well.
+TEST_F(PcLinkThroughASilentProbe, AMutePcIsGivenUpWithinItsTimeOutAndTwoStepsOfTheLink)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> daemon;
+        int64_t muteAfterUnplugMs;
+    } cases[] = {
+        {"as the probe falls silent", {}, 0},
+        {"across the probe given up", {}, 30000},
+        {"as the probe falls silent, the daemon 180 ms late", {"late 180 1000000"}, 0},
+        {"across the probe given up, the daemon 180 ms late", {"late 180 1000000"}, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kMute, c.daemon, c.muteAfterUnplugMs));
+        ASSERT_TRUE(RunMainLoop(c.muteAfterUnplugMs + 2 * kTimeout)) << ErrorTreeText();
+        ASSERT_GE(run_.lastMessage, 0);
+        ASSERT_GE(run_.pcGivenUp, 0);
+        const auto read = std::upper_bound(run_.linkSteps.begin(), run_.linkSteps.end(), run_.lastMessage);
+        ASSERT_NE(read, run_.linkSteps.end());
+        int64_t gap = 0;
+        for (auto step = read; step != run_.linkSteps.end() && *step <= run_.pcGivenUp; ++step)
+            gap = std::max(gap, *step - *(step - 1));
+        EXPECT_GT(run_.pcGivenUp - *read, kTimeout);
+        EXPECT_LE(run_.pcGivenUp - *read, kTimeout + 2 * gap);
+        EXPECT_LE(run_.pcGivenUp - run_.lastMessage, kTimeout + 3 * gap);
+        std::printf("%s: given up %lld ms after the step that read its last message, %lld after it was sent; "
+                    "the link's steps at most %lld ms apart\n",
+                    c.name, static_cast<long long>(run_.pcGivenUp - *read),
+                    static_cast<long long>(run_.pcGivenUp - run_.lastMessage), static_cast<long long>(gap));
     }
 }
 
