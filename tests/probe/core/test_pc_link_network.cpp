@@ -21,6 +21,7 @@
 #include "probe/core/KConnectionToCorvelState.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
+#include "probe/device/KProbeMetaCommunicator.h"
 #include "probe/device/manual_clock.h"
 #include "recording_probe_side.h"
 #include "socket/KSocket.h"
@@ -735,6 +736,25 @@ TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
     EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
     // The refused values changed nothing of the link's supervision.
     EXPECT_EQ(link.GetLifetickRequestPeriod(), Link::kDefaultLifetickRequestPeriod);
+}
+
+// A command that held the link's step while the probe side waited for the probe's answer does
+// not hold back what the PC sent behind it: that is read and answered in the same step, not a
+// probe side's step later.
+TEST_F(LinkNetwork, WhatCameWhileACommandHeldTheStepIsAnsweredInIt)
+{
+    MovableSystemClock clock;
+    link.SetClock(clock);
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    probe.during = [&] { clock.Advance(KProbeMetaCommunicator::kProbeAnswerMilliseconds); };
+    ASSERT_TRUE(pc->Send("send setThreeColouredFeedbackLed 1"));
+    ASSERT_TRUE(pc->Send("send getLifetick"));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink({"setThreeColouredFeedbackLed", "getLifetick"}));
+
+    ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+    ASSERT_TRUE(pc->WaitForLine("lifetick id="));
+    EXPECT_EQ(probe.calls, Calls {"SetThreeColouredFeedbackLed(1)"});
 }
 
 TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
