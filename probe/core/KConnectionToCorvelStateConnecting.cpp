@@ -171,9 +171,15 @@ int KConnectionToCorvelStateConnecting::Go()
         KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
         const int result = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
         if (result != 0) {
+            // A socket that failed can bring no answer more: the next query opens another.
+            if (link_->GetConfigConnection()->IsConnectionLost())
+                link_->CloseConfigConnection();
             if (link_->IsConnectionError())
                 return Dismiss(result);
-            return K_CASCADE_ERROR(kErrorGo);
+            // Anyone can send to the connection's port: what cannot be read there (a datagram
+            // that holds no message) is dropped, and the search goes on; the rest is read at
+            // the next step.
+            KReportDismissed(result, kClassNumber, __LINE__, this);
         }
     }
 
