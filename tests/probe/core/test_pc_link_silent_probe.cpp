@@ -48,6 +48,13 @@ enum class Pc {
     kAsks,      // asks for a lifetick again each time its last request was answered
     kAnswers,   // only answers the link's requests
     kMute,      // sends one message more as the probe falls silent, then nothing at all
+    kScripted,  // sends the test's messages at their moments, and answers the link's requests
+};
+
+// A line at its moment, in milliseconds after the start.
+struct Timed {
+    int64_t afterStartMs;
+    std::string line;
 };
 
 class PcLinkThroughASilentProbe : public ::testing::Test {
@@ -60,6 +67,8 @@ protected:
 
     // What one run saw, on the daemon's clock.
     struct Run {
+        int64_t start = 0;
+        int64_t end = 0;                // the main loop's end
         int64_t unplugged = 0;
         std::vector<Line> pcLines;
         int64_t longestHold = 0;        // the longest step of the probe side from the unplug on
@@ -95,16 +104,23 @@ protected:
     }
 
     // The daemon with its probe, the PC, and the probe side and the link on them, the link
-    // connected to the PC straight away (its search is test_pc_link_network's).
-    void Begin(Pc kind)
+    // connected to the PC straight away (its search is test_pc_link_network's). The probe is
+    // unplugged kUnplugMs after the start, and the main loop runs until kAfterUnplugMs after
+    // that, unless the probe's lines, the PC's messages and the end are given.
+    void Begin(Pc kind, const std::vector<Timed>& probe = {{kUnplugMs, "probe unplug"}},
+               const std::vector<Timed>& pc = {}, int64_t endMs = kUnplugMs + kAfterUnplugMs)
     {
         End();
         kind_ = kind;
         run_ = Run();
+        pcScript_ = pc;
         daemon_ = std::make_unique<ClockedDaemon>(directory_.Path("serif"), std::vector<std::string>());
         ASSERT_TRUE(daemon_->IsListening());
-        run_.unplugged = daemon_->Milliseconds() + kUnplugMs;
-        daemon_->ApplyAt(run_.unplugged, "probe unplug");
+        run_.start = daemon_->Milliseconds();
+        run_.end = run_.start + endMs;
+        run_.unplugged = run_.start + kUnplugMs;
+        for (const Timed& line : probe)
+            daemon_->ApplyAt(run_.start + line.afterStartMs, line.line);
         pc_ = std::make_unique<framepeer::FakeApplicationPc>("127.0.0.1", framepeer::kApplicationPcPort, output_);
         ASSERT_TRUE(pc_->Listen());
 
@@ -122,12 +138,11 @@ protected:
         ASSERT_EQ(0, link_->ChangeState(Link::kConnected)) << ErrorTreeText();
     }
 
-    // Runs the main loop until kAfterUnplugMs after the probe is unplugged; whether no step
-    // failed.
+    // Runs the main loop until its end; whether no step failed.
     bool RunMainLoop()
     {
         KSondrixMainLoop loop([this] { return std::make_unique<SteppedGraph>(*this); },
-                              [this] { return daemon_->Milliseconds() >= run_.unplugged + kAfterUnplugMs; },
+                              [this] { return daemon_->Milliseconds() >= run_.end; },
                               KSondrixMainLoop::kRebuildAgeMs, *daemon_);
         testing::internal::CaptureStdout();
         const KSondrixMainLoop::End end = loop.Run();
@@ -195,7 +210,10 @@ protected:
         const int64_t now = daemon_->Milliseconds();
         if (pc_->GetConnectionDescriptor() < 0)
             return;
-        if (kind_ == Pc::kAsks && run_.answered.size() == run_.asked.size()) {
+        if (kind_ == Pc::kScripted) {
+            for (; !pcScript_.empty() && run_.start + pcScript_.front().afterStartMs <= now; pcScript_.erase(pcScript_.begin()))
+                Apply(pcScript_.front().line);
+        } else if (kind_ == Pc::kAsks && run_.answered.size() == run_.asked.size()) {
             Apply("send getLifetick");
             run_.asked.push_back(now);
         } else if (kind_ == Pc::kMute && run_.lastMessage < 0 && now + kStep >= run_.unplugged) {
@@ -237,6 +255,7 @@ protected:
 
     serifpeer::SocketDirectory directory_;
     Run run_;
+    std::vector<Timed> pcScript_;
     peerprogram::Output output_ {[this](const std::string& text) { OnPcLine(text); }};
     std::unique_ptr<ClockedDaemon> daemon_;
     std::unique_ptr<framepeer::FakeApplicationPc> pc_;
@@ -309,6 +328,53 @@ TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
         }
         EXPECT_LE(longest, hold);
         EXPECT_GE(whileSilent, static_cast<std::size_t>(kAfterUnplugMs / hold));
+    }
+}
+
+// What the PC was told succeeded is what the probe shows, through a recovery of the probe. A
+// command that only changes a model (a single-colour LED's) is taken at once and carried out
+// once the probe answers, also when the probe left the command's first send unanswered; one
+// that must reach the probe at once (a colour of the three-coloured LED) while the probe is
+// being recovered is refused with an error, and changes nothing: the LED shows what it showed,
+// and the commands after it act on that. A colour the LED falls back to by itself after its
+// hold time is shown, however the probe answered its first send.
+TEST_F(PcLinkThroughASilentProbe, WhatThePcWasToldIsWhatTheProbeShowsThroughARecovery)
+{
+    const std::string on = "send setFeedbackLed ";
+    const std::string activate = "send activateThreeColouredFeedbackLed ";
+    const std::string colour = "send setThreeColouredFeedbackLed ";
+    struct Case {
+        const char* name;
+        std::vector<Timed> probe;
+        std::vector<Timed> pc;
+        std::string shows;     // the probe's LEDs at the end
+        std::size_t errors;    // the errors the PC heard
+    };
+    const Case cases[] = {
+        {"the exterior-button LED on, the answer to its first send dropped", {{5000, "probe drop 1 50"}},
+         {{5000, on + "1 -1 400 -1"}}, "acquisition=off exterior=on colour=off", 0},
+        {"the acquisition LED on, the answer to its first send dropped", {{5000, "probe drop 1 48"}},
+         {{5000, on + "0 -1 400 -1"}}, "acquisition=on exterior=off colour=off", 0},
+        {"red for its hold time, the answer to green after it dropped", {{6000, "probe drop 1 53"}},
+         {{5000, activate + "1"}, {6000, colour + "1"}}, "acquisition=off exterior=off colour=green", 0},
+        {"the same, then off", {{6000, "probe drop 1 53"}},
+         {{5000, activate + "1"}, {6000, colour + "1"}, {20000, activate + "0"}},
+         "acquisition=off exterior=off colour=off", 0},
+        {"red refused while the probe is silent, then off", {{5000, "probe unplug"}, {20000, "probe plug"}},
+         {{4000, activate + "1"}, {8000, colour + "1"}, {35000, activate + "0"}},
+         "acquisition=off exterior=off colour=off", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kScripted, c.probe, c.pc, 40000));
+        ASSERT_TRUE(RunMainLoop()) << ErrorTreeText();
+        EXPECT_EQ(1u, PcLines("probeConnected"));
+        EXPECT_EQ(0u, PcLines("probeDisconnected"));
+        EXPECT_EQ(c.errors, PcLines("error"));
+        const std::string shows = daemon_->Probe().Showing().Text();
+        EXPECT_EQ(c.shows, shows.substr(0, shows.find(" beeper=")));
+        if (HasFailure())
+            return;
     }
 }
 
