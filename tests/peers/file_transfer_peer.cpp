@@ -67,11 +67,14 @@ bool TakeUpload(int descriptor, const FileTransferScript& script, FileTransferOu
 void Chatter(int descriptor, const FileTransferScript& script)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(script.chatterForMs);
+    const std::string flood(64 * 1024, 'c');
+    const bool floods = script.chatterEveryMs == 0;
     while (Clock::now() < end) {
         // Once the client has ended the connection, a send fails (at the latest the second).
-        if (send(descriptor, "c", 1, MSG_NOSIGNAL) < 0 && errno != EINTR)
+        if (send(descriptor, flood.data(), floods ? flood.size() : 1, MSG_NOSIGNAL) < 0 && errno != EINTR)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(script.chatterEveryMs, 1)));
+        if (!floods)
+            std::this_thread::sleep_for(std::chrono::milliseconds(script.chatterEveryMs));
     }
 }
 

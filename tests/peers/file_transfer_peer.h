@@ -36,9 +36,9 @@ struct FileTransferScript {
     int holdMs = 0;
     // Sent after the upload; then the connection is closed.
     std::string listing;
-    // After the upload, instead of the end of the connection: a byte every chatterEveryMs until
-    // the client ends the connection or chatterForMs have passed; then the listing, if any, and
-    // the close (0: none).
+    // After the upload, instead of the end of the connection: a byte every chatterEveryMs (0: a
+    // flood of whole blocks, without a pause) until the client ends the connection or
+    // chatterForMs have passed; then the listing, if any, and the close (chatterForMs 0: none).
     int chatterForMs = 0;
     int chatterEveryMs = 0;
 };

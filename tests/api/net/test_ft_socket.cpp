@@ -298,6 +298,10 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
     chatty.uploadBytes = 5000;
     chatty.chatterForMs = 20000;
     chatty.chatterEveryMs = 50;
+    // One that floods: there is always something to read, so only the limit's own clock can
+    // end the wait.
+    FileTransferScript flooding = chatty;
+    flooding.chatterEveryMs = 0;
     const Case cases[] = {
         {"a work directory another user made, with their image in it",
          [](const TempDir& base, const std::string&) {
@@ -324,6 +328,8 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
          kUnreachedStallMs, 8615, 4024},
         {"a device that sends a byte every 50 ms after an upload and never closes", nullptr, true, chatty,
          kChattyStallMs, 8615, 4030},
+        {"a device that floods after an upload and never closes", nullptr, true, flooding, kChattyStallMs, 8615,
+         4030},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
