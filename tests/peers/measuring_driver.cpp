@@ -10,7 +10,7 @@
 //                    [--stream-after-invalid]
 //                    [--batch-fault foreign|index|oversize|size|lost|late:MS]
 //                    [--cycle-markers N] [--zero-buffered-cycle N] [--first-cycle N]
-//                    [--late-spell N:DURATION:LATE] [--cycle-fault N:foreign|unknown|cut]
+//                    [--late-spell N:DURATION:LATE] [--cycle-fault N:foreign|unknown|cut|batch]
 //                    [--on CLASS[#N]=STEPS]... [--on-connect STEPS] [--run-for MS]
 //
 // It uses the system's group and ports (225.0.0.37:10000, 50010, 50011): run it in the test
