@@ -703,7 +703,8 @@ private:
         SetSendAtOnce(command_);
         ++generation_;
         commandBuffer_.clear();
-        commandsReceived_.clear();
+        if (!script_.countAcrossConnections)
+            commandsReceived_.clear();
         spellStart_.reset();
         // The old connection's steps will not run: what they reserved goes out now.
         for (const auto& reserved : reservedCycles_) {
@@ -714,6 +715,8 @@ private:
         commandNumber_ = 1;
         devicesNumber_ = 0;
         Say("command connected from " + Dotted(peer));
+        // A stream is the client's that asked for it: a new client is streamed nothing.
+        StopStream("stream stopped: a new client");
         if (script_.sendServerID)
             SendOnCommand(kServerID, 0, U16(script_.serverID), "serverID value " + std::to_string(script_.serverID));
         RunSteps(std::make_shared<std::vector<DriverStep>>(script_.onConnect), 0, 0);
@@ -731,6 +734,11 @@ private:
         data_ = accepted;
         SetSendAtOnce(data_);
         Say("data connected from " + Dotted(peer));
+        // What the data connection held back (a stall) was the old connection's.
+        if (!dataQueue_.empty()) {
+            Say("data dropped " + std::to_string(dataQueue_.size()) + " pieces held for the old connection");
+            dataQueue_.clear();
+        }
     }
 
     void SetSendAtOnce(int descriptor) const
@@ -806,6 +814,7 @@ private:
         const bool refused = answering < steps->size()
                              && ((*steps)[answering].kind == DriverStep::Error
                                  || (*steps)[answering].kind == DriverStep::ErrorText);
+        const uint16_t numberedBefore = cycleNumber_;
         if (header.classNumber != 279)
             BeforeAnswer(header.classNumber, body);
         else if (refused)
@@ -816,6 +825,9 @@ private:
             Say("data lost cycle " + std::to_string(++cycleNumber_) + (markInvalid_ ? " invalid" : ""));
         else
             BeforeAnswer(header.classNumber, body);
+        // Which cycle the nextCycle was given, whenever it goes out (if it does).
+        if (header.classNumber == kNextCycle && cycleNumber_ != numberedBefore)
+            Say("data cycle " + std::to_string(cycleNumber_) + " for nextCycle #" + std::to_string(header.messageNumber));
         markInvalid_ = false;
         RunSteps(steps, 0, header.messageNumber);
         if (header.classNumber == 275)
@@ -1029,8 +1041,8 @@ private:
         }
         frames_.clear();
         uint16_t n = 0;
-        ComposeCycle(n);
-        const std::string name = "CycleData cycle " + std::to_string(n);
+        const bool invalid = ComposeCycle(n);
+        const std::string name = "CycleData cycle " + std::to_string(n) + CycleNote(invalid);
         if (!split) {
             const uint64_t whole = Reserve(frames_, name + " bytes " + std::to_string(frames_.size() - kFrameHeader));
             reservedCycles_[command] = {whole, whole};
@@ -1100,7 +1112,7 @@ private:
     {
         streaming_ = true;
         const unsigned stream = ++streamGeneration_;
-        Say("stream started every " + std::to_string(cyclePeriodMs_) + " ms");
+        Say("stream started every " + std::to_string(cyclePeriodMs_) + " ms after cycle " + std::to_string(cycleNumber_));
         if (script_.streamBurst != 0) {
             SendBurst();
             return;
@@ -1491,6 +1503,10 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         }
         if (option == "--no-server-id") {
             script.sendServerID = false;
+            continue;
+        }
+        if (option == "--count-across-connections") {
+            script.countAcrossConnections = true;
             continue;
         }
         if (option == "--stream-after-invalid") {

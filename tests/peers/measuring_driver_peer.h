@@ -170,9 +170,11 @@ struct DriverScript {
     // InitialiseDriver asked for; -1: as it asked. Batches keep the layout it asked for.
     int32_t cycleMarkers = -1;
     // Steps per command class number, in place of the defaults; steps for the n-th command of a
-    // class (counted from 1 on every connection), in place of those; steps after the server ID.
+    // class (counted from 1 on every connection, or over all connections together), in place of
+    // those; steps after the server ID.
     std::map<uint16_t, std::vector<DriverStep>> onCommand;
     std::map<std::pair<uint16_t, uint32_t>, std::vector<DriverStep>> onNthCommand;
+    bool countAcrossConnections = false;
     std::vector<DriverStep> onConnect;
 
     // 0: until stopped.

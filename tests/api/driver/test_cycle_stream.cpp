@@ -15,7 +15,6 @@
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
 #include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
-#include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_resume.h"
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
@@ -403,8 +402,9 @@ TEST(CyclePolls, AnInvalidCycleFailsEveryCycleUntilResumed)
 // poll whose wait for the driver's answer ran out (the test's clock runs ahead through it),
 // whose answer did not parse, or whose cycle came after the data connection's wait, fails and
 // leaves the cycle sent for it behind; the next poll drops what waits before it asks, the rest
-// of a cycle that has begun to arrive too. Each poll is over, and its cycle sent (or begun),
-// before the next one asks. (The virtual time of test_poll_schedules.cpp plans the driver's
+// of a cycle that has begun to arrive too. A poll whose cycle came cut short fails and owes
+// nothing: it took its own cycle. Each poll is over, and its cycle sent (or begun), before the
+// next one asks, and each asks once. (The virtual time of test_poll_schedules.cpp plans the driver's
 // timing against the proxy's waits; here it runs on the machine's own.)
 TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
 {
@@ -415,8 +415,10 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
     struct Row {
         const char* name;
         std::vector<FailedPoll> failed;
+        std::vector<std::string> options {};  // the driver's, beside the steps
     };
     const Row rows[] = {
+        {"a cycle cut short", {{"ack", false}}, {"--cycle-fault", "1:cut"}},
         {"an answer later than the wait", {{"late:400,ack", true}}},
         {"a cycle later than the data connection's wait", {{"ack,late:400,cycle", false}}},
         {"an answer that does not parse", {{"ack:body", false}}},
@@ -427,7 +429,7 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
     constexpr std::size_t kPollsAfter = 3;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<std::string> options;
+        std::vector<std::string> options = row.options;
         for (std::size_t i = 0; i < row.failed.size(); ++i)
             options.insert(options.end(), {"--on", "279#" + std::to_string(i + 1) + "=" + row.failed[i].steps});
         RunningAheadClock clock;
@@ -450,6 +452,7 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
                 EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
             }
         }
+        EXPECT_EQ(Reported(registered, "command received 279"), row.failed.size() + kPollsAfter);
     }
 }
 
@@ -913,14 +916,11 @@ TEST(CycleStream, ANoticeOfACycleAlreadyReadReadsNothing)
 // streamed cycle into the objects the template was made with, without asking the driver.
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
-    Registered registered({"--buffered-cycles", "4", "--stream-burst", "1"});
+    // A batch in place of the first streamed cycle.
+    Registered registered({"--stream-burst", "2", "--cycle-fault", "1:batch"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10));
     KCycleData* const object = proxy.GetCycleObject(0);
-    // A batch where the first streamed cycle is due (a poll would drop what waits before it asks).
-    KMessageDriverProxy2Driver_getBufferedCycleData batch(proxy.GetServerID());
-    ASSERT_EQ(batch.GenerateEvent(&proxy), 0);
-    ASSERT_NE(registered.driver.WaitForLine("data sent batch"), "");
     ASSERT_EQ(proxy.StartStream(), 0);
     ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
     ClearErrors();
@@ -931,7 +931,7 @@ TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
-    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(CycleNumber(proxy), 2);
     EXPECT_EQ(Reported(registered, "command received 279"), 0u);
 }
 
