@@ -1025,16 +1025,22 @@ TEST(BufferedCycles, AnInitialiseAfterACycleOfAnotherMarkerCountKeepsTheBatchesO
     }
 }
 
+// A batch that does not fit fails the cycle. A message of another class settles nothing: the
+// next call waits for the batch still owed. A batch refused drops the rest of its request: the
+// next call asks for the next batch (here refused in turn), instead of handing out a cycle the
+// refused batch left out.
 TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
 {
     struct Row {
         const char* fault;
         std::vector<int> codes;
+        int nextRoot;              // of the call after
+        std::size_t requests;      // getBufferedCycleData by then
     };
     const Row rows[] = {
-        {"foreign", {35802, 35803, 35321, 35313}},
-        {"index", {30002, 35301, 35804, 35803, 35321, 35313}},
-        {"oversize", {30001, 35804, 35803, 35321, 35313}},  // root and top
+        {"foreign", {35802, 35803, 35321, 35313}, 35807, 1},
+        {"index", {30002, 35301, 35804, 35803, 35321, 35313}, 30002, 2},
+        {"oversize", {30001, 35804, 35803, 35321, 35313}, 30001, 2},  // root and top
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -1049,7 +1055,54 @@ TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
         EXPECT_EQ(codes.front(), row.codes.front()) << testing::PrintToString(codes);
         EXPECT_EQ(TopCodes(row.codes.size() - 1), std::vector<int>(row.codes.begin() + 1, row.codes.end()));
         EXPECT_EQ(CycleNumber(proxy), 0);
+        ClearErrors();
+        EXPECT_EQ(proxy.NextCycle(), 35313);
+        EXPECT_EQ(ErrorCodes().front(), row.nextRoot) << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(CycleNumber(proxy), 0);
+        EXPECT_EQ(Reported(registered, "command received 287"), row.requests);
     }
+}
+
+// A request whose answer comes after its wait (the test's clock runs ahead through it) owes its
+// batches all the same: the driver sent them. The next call takes them and hands out the first
+// cycle, asking for nothing; a request anew would bring cycles 656 on, those before lost.
+TEST(BufferedCycles, ARequestAnsweredAfterItsWaitOwesItsBatches)
+{
+    RunningAheadClock clock;
+    Registered registered({"--buffered-cycles", "700", "--on", "287#1=late:200,ack"}, &clock);
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    ClearErrors();
+    clock.ahead = true;
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    clock.ahead = false;
+    EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(17003)) << testing::PrintToString(ErrorCodes());
+    ASSERT_NE(registered.driver.WaitForLine("data sent batch controller 0"), "");
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(Reported(registered, "command received 287"), 1u);
+}
+
+// Controllers the driver no longer reports after a batch was handed out (a ConnectedDevices of one
+// controller with the answer to RunUnitTests) fail the next cycle with 35808: the buffers still
+// hold the batch of two, and nothing of it is handed out.
+TEST(BufferedCycles, ControllersGoneAfterABatchWasHandedOutFailTheNextCycle)
+{
+    Registered registered(TwoCameras({"--buffered-cycles", "10", "--on", "285=devices:1,ack"}));
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    ASSERT_EQ(CycleNumber(proxy, 1), 1);
+    ASSERT_EQ(proxy.RunUnitTests(), 0);
+    ASSERT_EQ(proxy.GetNumberOfControllers(), 1);
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes().front(), KDriverObserverBufferedCycleData::kErrorControllersChanged)
+        << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy, 0), 1);
 }
 
 // A download hands out one cycle of one request for every controller, the one after the cycle
@@ -1119,46 +1172,75 @@ TEST(BufferedCycles, NoCycleIsHandedOutBesideAnotherRequestsOrInAnotherLayout)
 }
 
 // A batch that never comes: the calls after its request wait for it and ask the driver for nothing,
-// until it has been owed for the bound: then the data connection is given up, and every later call
-// fails at once with the lost connection's code, until a registration connects anew, which owes
-// nothing: the driver's next request is answered whole.
+// until it has been owed for the bound of 10 s: then the data connection is given up, and every
+// later call fails at once with the lost connection's code, until a registration connects anew,
+// which owes nothing: the driver's next request is answered whole. Once measuring, where the data
+// connection waits 30 s, the request's own call waits no longer than the bound (the test's clock
+// runs ahead through that wait) and gives the data connection up.
 TEST(BufferedCycles, ABatchThatNeverComesCostsTheDataConnectionAfterItsBound)
 {
-    RunningAheadClock clock;
-    Registered registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}), &clock);
-    KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
-    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    constexpr long long kBound = 10000;
+    for (const bool measuring : {false, true}) {
+        SCOPED_TRACE(measuring ? "measuring" : "not measuring");
+        RunningAheadClock clock;
+        Registered registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}), &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+        if (measuring) {
+            ASSERT_EQ(proxy.StartMeasuring(), 0);
+        }
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
 
-    ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 35313);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
-    ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 35313);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
-    EXPECT_FALSE(proxy.GetDataConnection()->IsConnectionLost());
-
-    clock.RunAhead(KDriverObserverBufferedCycleData::kOwedBatchesMilliseconds);
-    ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 35313);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
-    EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("given up"), std::string::npos);
-    EXPECT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
-    for (int call = 0; call < 2; ++call) {
+        // Once the driver has answered the request (and lost the batch), its wait runs ahead.
+        bool lost = false;
+        if (measuring)
+            clock.aheadWhile = [&lost, &registered] {
+                if (!lost)
+                    registered.driver.TakeWrittenLines();
+                lost = lost || !registered.driver.LinesWith("data lost batch").empty();
+                return lost;
+            };
         ClearErrors();
+        const KMillisecondStamp start = clock.Now();
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
-    }
-    EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 1u);
+        const int took = clock.ElapsedSince(start);
+        clock.aheadWhile = nullptr;
+        if (measuring) {
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+            EXPECT_GE(took, kBound);
+            EXPECT_LT(took, kBound + 1000) << "waited past the bound";
+        } else {
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
+            for (const long long ahead : {0LL, kBound - 2000}) {
+                clock.RunAhead(ahead);
+                ClearErrors();
+                EXPECT_EQ(proxy.NextCycle(), 35313);
+                EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+                EXPECT_FALSE(proxy.GetDataConnection()->IsConnectionLost()) << "given up before the bound";
+            }
+            clock.RunAhead(2000);
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+        }
+        EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("given up"), std::string::npos);
+        EXPECT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
+        for (int call = 0; call < 2; ++call) {
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313);
+            EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
+        }
+        EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 1u);
 
-    // The driver's next batches, for a new request, come whole.
-    RegisterAgain(proxy, clock, registered.driver);
-    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
-    ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy, 0), 656);
-    EXPECT_EQ(CycleNumber(proxy, 1), 656);
-    EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 2u);
+        // The driver's next batches, for a new request, come whole.
+        RegisterAgain(proxy, clock, registered.driver);
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0);
+        EXPECT_EQ(CycleNumber(proxy, 0), 656);
+        EXPECT_EQ(CycleNumber(proxy, 1), 656);
+        EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 2u);
+    }
 }
 
 TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)
