@@ -45,7 +45,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <fstream>
 #include <limits>
 
@@ -780,6 +779,44 @@ bool RefusedWhole(int result)
 
 }
 
+template <class Look>
+int KT850DriverProxy::LookAtDataWithin(int32_t milliseconds, Look look)
+{
+    // The waits on the data connection are the proxy's clock's, so that the driver's timing can
+    // be planned against them: the connection is looked at without waiting, and before and
+    // between the looks the clock blocks on the connection until something comes (the system's)
+    // or pauses (a test's). A message the process holds whole already is taken as it is: a
+    // stream that runs ahead of its reader costs no look at the clock for each cycle.
+    if (dataConnection_->HasWholeMessage()) {
+        const auto [looked, took] = look();
+        if (took || looked != KNetObject::kErrorNoIncomingData)
+            return looked;
+    }
+    const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
+    const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
+    dataConnection_->SetWaitTimeOut(0, 0);
+    const KClock& clock = GetClock();
+    const KMillisecondStamp start = clock.Now();
+    // The rest of a message begun is not waited for on the socket: the look that finds it held
+    // past the receive time-out closes the connection, and it must come in time.
+    if (!dataConnection_->HasUnreadBytes())
+        clock.WaitForInput(*dataConnection_, milliseconds);
+    int result = 0;
+    for (;;) {
+        const auto [looked, took] = look();
+        result = looked;
+        if (took || result != KNetObject::kErrorNoIncomingData)
+            break;
+        const int32_t left = milliseconds - clock.ElapsedSince(start);
+        if (left <= 0)
+            break;
+        if (dataConnection_->HasUnreadBytes() || !clock.WaitForInput(*dataConnection_, left))
+            clock.Sleep(kDataPollPauseMilliseconds);
+    }
+    dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
+    return result;
+}
+
 int KT850DriverProxy::TakeDataMessage(bool intoTemplate, DataTaken& taken, int32_t milliseconds)
 {
     taken = DataTaken::kNothing;
@@ -802,34 +839,6 @@ int KT850DriverProxy::ReceiveDataWithin(std::vector<KMessage*>& expected, uint32
     });
 }
 
-int KT850DriverProxy::LookAtDataWithin(int32_t milliseconds, const std::function<std::pair<int, bool>()>& look)
-{
-    // The waits on the data connection are the proxy's clock's, so that the driver's timing can
-    // be planned against them: the connection is looked at without waiting, and between the
-    // looks the clock blocks on the connection until something comes (the system's) or pauses
-    // (a test's).
-    const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
-    const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
-    dataConnection_->SetWaitTimeOut(0, 0);
-    const KClock& clock = GetClock();
-    const KMillisecondStamp start = clock.Now();
-    int result = 0;
-    for (;;) {
-        const auto [looked, took] = look();
-        result = looked;
-        if (took || result != KNetObject::kErrorNoIncomingData)
-            break;
-        const int32_t left = milliseconds - clock.ElapsedSince(start);
-        if (left <= 0)
-            break;
-        // The rest of a message begun is not waited for on the socket: the look that finds it
-        // held past the receive time-out closes the connection, and it must come in time.
-        if (dataConnection_->HasUnreadBytes() || !clock.WaitForInput(*dataConnection_, left))
-            clock.Sleep(kDataPollPauseMilliseconds);
-    }
-    dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
-    return result;
-}
 
 int KT850DriverProxy::ReceiveDataMessage(bool intoTemplate, DataTaken& taken)
 {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -479,7 +478,9 @@ private:
     // Looks at the data connection without its own wait until the look took something or failed
     // otherwise than with nothing come (the look's result and whether it took something), or the
     // milliseconds on the proxy's clock have passed; the last look's result.
-    int LookAtDataWithin(int32_t milliseconds, const std::function<std::pair<int, bool>()>& look);
+    // A template, not a std::function: a streamed cycle makes no object.
+    template <class Look>
+    int LookAtDataWithin(int32_t milliseconds, Look look);
     // ReadCycleData, waiting for the cycle up to the milliseconds on the proxy's clock (-1: the
     // connection's own wait); taken tells what came in its place.
     int ReadCycleDataWithin(int32_t milliseconds, DataTaken& taken);
