@@ -574,9 +574,9 @@ int CycleOfNextCycle(DriverPeer& driver, std::size_t n)
 
 // A stream's cycles are the ones the stream sent, and no cycle is handed out after one marked
 // invalid until the mark is cleared, whatever became of the poll before. In one row the driver
-// holds the cycle of the second poll back 1.5 s and the application starts measuring meanwhile:
-// the stream's first cycle is one the stream sent, not the held poll's (the stream's start waits
-// for it and drops it), and the poll after StopMeasurements hands out its own. In the other the
+// holds the cycle of the second poll back 1.5 s and the application starts measuring as that poll
+// fails: the stream's first cycle is one the stream sent, not the held poll's (the stream's start
+// waits for it and drops it), and the poll after StopMeasurements hands out its own. In the other the
 // second poll's cycle comes 150 ms late, marked invalid: the poll that drops it fails with 35315,
 // and so does every NextCycle until Resume, after which the next poll hands out its own cycle.
 TEST(OrvaneAPIPolls, NoCallHandsOutACycleOfAnotherCallOrAfterAnInvalidOne)
@@ -599,9 +599,8 @@ TEST(OrvaneAPIPolls, NoCallHandsOutACycleOfAnotherCallOrAfterAnInvalidOne)
         ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
         EXPECT_EQ(CycleNumber(api), CycleOfNextCycle(driver, 1));
         api.NextCycle();
-        // Whatever became of that poll, the cycle it asked for has been sent before what follows.
-        ASSERT_NE(CycleOfNextCycle(driver, 2), 0);
         if (row.streams) {
+            // At once, while the held cycle is still owed.
             ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
             int previous = 0;
             for (int call = 1; call <= 3; ++call) {
@@ -616,6 +615,8 @@ TEST(OrvaneAPIPolls, NoCallHandsOutACycleOfAnotherCallOrAfterAnInvalidOne)
             ASSERT_EQ(api.StopMeasurements(false), 0) << LastError(api);
         }
         if (row.invalid) {
+            // Whatever became of the poll, its cycle has been sent before the next one.
+            ASSERT_NE(CycleOfNextCycle(driver, 2), 0);
             for (int call = 1; call <= 2; ++call) {
                 EXPECT_EQ(api.NextCycle(), 1) << "call " << call << " handed out cycle " << CycleNumber(api);
                 EXPECT_EQ(api.GetLastErrorCode(), KT850DriverProxy::kErrorInvalidDataCycle) << LastError(api);
