@@ -87,31 +87,60 @@ struct RegisteredOnVirtualTime {
     std::size_t nextCycles = 0;
 };
 
-// A poll as it went: when it began and ended on the virtual time, its result, the root of its
-// error tree, the cycle it left in the objects, whether the data connection was gone after it,
-// and the nextCycles the driver had taken by its end.
-struct Poll {
+// A call of the application's as it went: what it was, when it began and ended on the virtual
+// time and where among the driver's lines (those written before it began, and by its end), its
+// result and the root of its error tree, the cycle it left in the objects, the nextCycles the
+// driver had taken by its end, and whether the data connection was gone after it. A poll is a
+// NextCycle.
+struct Call {
+    enum Kind { kNextCycle, kStartMeasuring, kStartStream, kStopStream, kResume, kRegister };
+    Kind kind;
     int64_t start;
     int64_t end;
+    std::size_t linesBefore;
+    std::size_t linesAfter;
     int result;
     int root;
     uint16_t cycle;
-    bool lostAfter;
     std::size_t asked;
+    bool lostAfter;
 };
+
+// What each kind of call does, and its name.
+const struct {
+    const char* name;
+    int (*run)(KT850DriverProxy&);
+} kCalls[] = {
+    {"NextCycle", [](KT850DriverProxy& proxy) { return proxy.NextCycle(); }},
+    {"StartMeasuring", [](KT850DriverProxy& proxy) { return proxy.StartMeasuring(); }},
+    {"StartStream", [](KT850DriverProxy& proxy) { return proxy.StartStream(); }},
+    {"StopStream", [](KT850DriverProxy& proxy) { return proxy.StopStream(); }},
+    {"Resume", [](KT850DriverProxy& proxy) { return proxy.Resume(); }},
+    {"Register", [](KT850DriverProxy& proxy) { return proxy.RegisterWithT850Driver(""); }},
+};
+
+Call RunCall(RegisteredOnVirtualTime& registered, Call::Kind kind)
+{
+    Call call {};
+    call.kind = kind;
+    call.start = registered.driver.Time();
+    call.linesBefore = registered.driver.Lines().size();
+    ClearErrors();
+    call.result = kCalls[kind].run(*registered.proxy);
+    call.end = registered.driver.Time();
+    call.linesAfter = registered.driver.Lines().size();
+    call.root = KErrorHandler::GetInstance()->GetRootErrorCode();
+    call.cycle = registered.CycleNumber();
+    call.lostAfter = registered.DataConnectionLost();
+    call.asked = registered.NextCyclesTaken();
+    return call;
+}
+
+using Poll = Call;
 
 Poll RunPoll(RegisteredOnVirtualTime& registered)
 {
-    Poll poll {};
-    poll.start = registered.driver.Time();
-    ClearErrors();
-    poll.result = registered.proxy->NextCycle();
-    poll.end = registered.driver.Time();
-    poll.root = KErrorHandler::GetInstance()->GetRootErrorCode();
-    poll.cycle = registered.CycleNumber();
-    poll.lostAfter = registered.DataConnectionLost();
-    poll.asked = registered.NextCyclesTaken();
-    return poll;
+    return RunCall(registered, Call::kNextCycle);
 }
 
 // What the driver did with a nextCycle, read from its lines.
@@ -191,15 +220,16 @@ std::vector<Asked> WhatTheDriverDid(const std::vector<VirtualTimeDriver::Line>& 
     return asked;
 }
 
-// Where a schedule failed: what the driver did and the polls, on the virtual time.
-void ShowRun(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Poll>& polls)
+// Where a schedule failed: what the driver did and the calls, on the virtual time.
+void ShowCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Call>& calls)
 {
     for (const VirtualTimeDriver::Line& line : lines)
         std::fprintf(stderr, "%lld driver: %s\n", static_cast<long long>(line.time), line.text.c_str());
-    for (std::size_t i = 0; i < polls.size(); ++i)
-        std::fprintf(stderr, "poll %zu: %lld to %lld, result %d, root %d, cycle %u%s\n", i + 1,
-                     static_cast<long long>(polls[i].start), static_cast<long long>(polls[i].end), polls[i].result,
-                     polls[i].root, polls[i].cycle, polls[i].lostAfter ? ", given up" : "");
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        std::fprintf(stderr, "call %zu %s: %lld to %lld, result %d, root %d, cycle %u%s\n", i + 1,
+                     kCalls[calls[i].kind].name, static_cast<long long>(calls[i].start),
+                     static_cast<long long>(calls[i].end), calls[i].result, calls[i].root, calls[i].cycle,
+                     calls[i].lostAfter ? ", data connection gone" : "");
 }
 
 // Checks every poll of one connection and its successors against what polls promise, given what
@@ -307,7 +337,7 @@ void CheckPolls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
             break;
     }
     if (testing::Test::HasFailure())
-        ShowRun(lines, polls);
+        ShowCalls(lines, polls);
 }
 
 // Whether the driver still has something of a hiccup to do by now: a spell of late cycles that
@@ -572,64 +602,6 @@ TEST(PollSchedules, ARegistrationForgetsTheStreamThePreviousConnectionAskedFor)
 
 namespace {
 
-// A call of the application's in a schedule that mixes polls with streams, as it went: what it
-// was, when it began and ended on the virtual time and where among the driver's lines (those
-// written before it began, and by its end), its result and the root of its error tree, the
-// cycle it left in the objects, the nextCycles the driver had taken by its end, and whether the
-// data connection was gone after it.
-struct Call {
-    enum Kind { kNextCycle, kStartMeasuring, kStartStream, kStopStream, kResume, kRegister };
-    Kind kind;
-    int64_t start;
-    int64_t end;
-    std::size_t linesBefore;
-    std::size_t linesAfter;
-    int result;
-    int root;
-    uint16_t cycle;
-    std::size_t asked;
-    bool lostAfter;
-};
-
-const char* const kCallNames[] = {"NextCycle", "StartMeasuring", "StartStream", "StopStream", "Resume", "Register"};
-
-Call RunCall(RegisteredOnVirtualTime& registered, Call::Kind kind)
-{
-    KT850DriverProxy& proxy = *registered.proxy;
-    Call call {};
-    call.kind = kind;
-    call.start = registered.driver.Time();
-    call.linesBefore = registered.driver.Lines().size();
-    ClearErrors();
-    switch (kind) {
-    case Call::kNextCycle:
-        call.result = proxy.NextCycle();
-        break;
-    case Call::kStartMeasuring:
-        call.result = proxy.StartMeasuring();
-        break;
-    case Call::kStartStream:
-        call.result = proxy.StartStream();
-        break;
-    case Call::kStopStream:
-        call.result = proxy.StopStream();
-        break;
-    case Call::kResume:
-        call.result = proxy.Resume();
-        break;
-    case Call::kRegister:
-        call.result = proxy.RegisterWithT850Driver("");
-        break;
-    }
-    call.end = registered.driver.Time();
-    call.linesAfter = registered.driver.Lines().size();
-    call.root = KErrorHandler::GetInstance()->GetRootErrorCode();
-    call.cycle = registered.CycleNumber();
-    call.lostAfter = registered.DataConnectionLost();
-    call.asked = registered.NextCyclesTaken();
-    return call;
-}
-
 // What the driver sent, read from its lines: every cycle it sent or lost by its number (where
 // among its lines, on which data connection, streamed or for a nextCycle, marked invalid), the
 // cycle it gave each nextCycle in the order they came (0 for none: refused, or not yet), and
@@ -720,17 +692,6 @@ bool DriverOwesACycle(const VirtualTimeDriver& driver)
     return false;
 }
 
-// Where a schedule failed: what the driver did and the calls, on the virtual time.
-void ShowCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Call>& calls)
-{
-    for (const VirtualTimeDriver::Line& line : lines)
-        std::fprintf(stderr, "%lld driver: %s\n", static_cast<long long>(line.time), line.text.c_str());
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        std::fprintf(stderr, "call %zu %s: %lld to %lld, result %d, root %d, cycle %u%s\n", i + 1,
-                     kCallNames[calls[i].kind], static_cast<long long>(calls[i].start),
-                     static_cast<long long>(calls[i].end), calls[i].result, calls[i].root, calls[i].cycle,
-                     calls[i].lostAfter ? ", data connection gone" : "");
-}
 
 // Checks every call against what calls promise, given what the driver sent where:
 //   - a NextCycle asks the driver for one cycle at most; one that succeeds and asked hands out
@@ -751,7 +712,7 @@ void CheckCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
     uint16_t lastStreamed = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const Call& call = calls[i];
-        SCOPED_TRACE("call " + std::to_string(i + 1) + " " + kCallNames[call.kind] + " from "
+        SCOPED_TRACE("call " + std::to_string(i + 1) + " " + kCalls[call.kind].name + " from "
                      + std::to_string(call.start) + " to " + std::to_string(call.end));
         const std::size_t asks = call.asked - askedBefore;
         askedBefore = call.asked;
