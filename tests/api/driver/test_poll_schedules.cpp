@@ -758,7 +758,8 @@ void CheckCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
             streamHandedOut = running;
             lastStreamed = call.cycle;
         }
-        for (const auto& [number, other] : sent.cycles) {
+        for (const auto& numbered : sent.cycles) {
+            const DriverCycles::Cycle& other = numbered.second;
             if (!other.invalid || other.lost || other.dataConnection != cycle.dataConnection || other.line >= cycle.line)
                 continue;
             const bool cleared = std::any_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i),
@@ -767,7 +768,7 @@ void CheckCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
                                                         && earlier.linesAfter > other.line
                                                         && earlier.linesAfter <= call.linesBefore;
                                              });
-            EXPECT_TRUE(cleared) << "cycle " << call.cycle << " handed out after cycle " << number
+            EXPECT_TRUE(cleared) << "cycle " << call.cycle << " handed out after cycle " << numbered.first
                                  << ", marked invalid, with no Resume since";
         }
         if (testing::Test::HasFatalFailure())
