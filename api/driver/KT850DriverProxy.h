@@ -354,8 +354,9 @@ public:
 
     // Takes every message waiting on the data connection and drops it, so that cycles a
     // stream sent before it stopped, or that came for a poll whose wait ran out, are not handed
-    // out later as new ones (a cycle dropped settles one that is owed); the rest of one that has
-    // begun to arrive is waited for.
+    // out later as new ones (a cycle dropped settles one that is owed, and counts as every cycle
+    // that comes: its invalid mark holds); the rest of one that has begun to arrive is waited
+    // for.
     void DiscardWaitingCycles();
 
     // The cycle object of a controller and camera 0's records; null before the driver was
