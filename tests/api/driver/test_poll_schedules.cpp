@@ -3,8 +3,9 @@
 // polls promise (a poll that succeeds hands out the cycle the driver sent for it; once the driver
 // is in time again the polls succeed; polls out of step give the data connection up after the
 // bound, and only then); polls out of step for longer than the bound, which give the data
-// connection up until the application registers again; and a registration that starts the
-// polls afresh.
+// connection up until the application registers again; a registration that starts the polls
+// afresh; and seeded schedules that mix polls with streams, invalid cycles, Resume and a
+// registration, every call checked against the cycles the driver sent for it.
 
 #include "api/data/KCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
