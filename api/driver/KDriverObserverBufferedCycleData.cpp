@@ -160,7 +160,11 @@ int KDriverObserverBufferedCycleData::TakeOwedBatch(KNetObjectEthernetTCP& data,
 {
     std::vector<KMessage*> expected {template_.get()};
     uint32_t index = KNetObjectEthernet::kNoIndex;
-    const int result = data.Receive(expected, index);
+    // Within the data connection's wait, and never past the bound of the batches owed: a wait of
+    // a measurement (30 s) would otherwise hold the first failure of a batch that never comes
+    // until long after the bound.
+    const int32_t left = std::max(kOwedBatchesMilliseconds - proxy_->GetClock().ElapsedSince(requestedAt_), 0);
+    const int result = proxy_->ReceiveDataWithin(expected, index, std::min(proxy_->DataWaitMilliseconds(), left));
     if (index == KNetObjectEthernet::kNoIndex) {
         // A message of another class settles nothing; it is taken off and dropped.
         if (result == KNetObjectEthernet::kErrorNotPreallocated) {

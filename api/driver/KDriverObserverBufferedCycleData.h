@@ -26,7 +26,8 @@ class KT850DriverProxy;
 // cycle handed out is always one of every controller from one request. Batches still owed
 // kOwedBatchesMilliseconds after their request went out give the data connection up: a later
 // one could no longer be told from a new request's, and every later cycle fails with the lost
-// connection's code until the application registers again.
+// connection's code until the application registers again; a wait for them ends there, also
+// the longer wait of a measurement.
 //
 // Used before Initialise it throws std::logic_error: it has no batch area to receive into.
 class KDriverObserverBufferedCycleData : public KAnyObject {
@@ -88,8 +89,9 @@ private:
     // what waited before dropped; a request that went out owes its batches unless the driver
     // refused it. 0 or the failure's code.
     int Request(KNetObjectEthernetTCP& data);
-    // Takes one message within the data connection's wait: a batch counts as one of those
-    // owed, kept or dropped. 0 or the failure's code (35807 for nothing, unless asked is set).
+    // Takes one message within the data connection's wait, on the proxy's clock and never past
+    // the bound of the batches owed: a batch counts as one of those owed, kept or dropped. 0 or
+    // the failure's code (35807 for nothing, unless asked is set).
     int TakeOwedBatch(KNetObjectEthernetTCP& data, bool asked);
 
     KT850DriverProxy* proxy_;

@@ -88,7 +88,10 @@ int KMessageDriver2DriverProxy_CycleData::Encode(KMessageWriter& writer) const
 
 int KMessageDriver2DriverProxy_CycleData::Decode(KMessageReader& reader)
 {
+    // A cycle that does not decode is still reacted to (counted); it carries a mark only once
+    // its head was read, never the mark of the cycle decoded before.
     hasCycleNumber_ = false;
+    invalid_ = 0;
     uint8_t invalid = 0;
     uint16_t n = 0;
     uint16_t flags = 0;

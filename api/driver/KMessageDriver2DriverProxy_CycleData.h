@@ -54,7 +54,8 @@ public:
     int Encode(KMessageWriter& writer) const override;
     // 0, or 29503 above the failing part's entries, or above 15066 for a body cut short or
     // one that announces more than 8 controllers; the objects decoded before keep their new
-    // contents.
+    // contents. The invalid flag is the body's once its head (flag, N, flags, masks) was read,
+    // else 0.
     int Decode(KMessageReader& reader) override;
 
     // An invalid flag marks the proxy's data invalid (a valid cycle leaves the mark as it is),

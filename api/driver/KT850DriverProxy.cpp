@@ -568,13 +568,23 @@ int KT850DriverProxy::NextCycleOne()
     // left the data connection in step: the stream goes on, and this call alone fails. One
     // that could not leave it in step closed it, and every later call fails with its code.
     const bool asking = bufferedMode_ || !streamState_;
-    if ((asking ? PollCycle() : ReadCycleData()) != 0)
-        return K_CASCADE_ERROR(kErrorNextCycleOne);
+    const int result = asking ? PollCycle() : ReadStreamedCycle();
+    // A cycle marked invalid fails the call that took it, handed out or dropped (a poll drops
+    // what came before its own), and every call after it until the mark is cleared.
     if (dataInvalid_) {
         SetStreamState(false);
         return K_ROOT_ERROR(kErrorInvalidDataCycle);
     }
+    if (result != 0)
+        return K_CASCADE_ERROR(kErrorNextCycleOne);
     return 0;
+}
+
+int KT850DriverProxy::ReadStreamedCycle()
+{
+    // On the proxy's clock, as a poll's read: a stream's wait is one of the driver's timing too.
+    DataTaken taken = DataTaken::kNothing;
+    return ReadCycleDataWithin(DataWaitMilliseconds(), taken);
 }
 
 int KT850DriverProxy::PollCycle()
@@ -593,12 +603,19 @@ int KT850DriverProxy::PollCycle()
     // has come.
     bool answered = false;
     int result = owedPoll_ != 0 ? SettleOwedCycle() : 0;
-    if (result == 0)
+    // A cycle marked invalid among those dropped fails this poll: nothing is asked for a cycle
+    // that could not be handed out.
+    if (result == 0 && !dataInvalid_)
         result = AskForCycle(answered);
     if (answered)
         outOfStepSince_.reset();
-    if (owedPoll_ == 0)
-        return result;
+    if (owedPoll_ != 0)
+        NoteCycleOwed();
+    return result;
+}
+
+void KT850DriverProxy::NoteCycleOwed()
+{
     // Order cannot tell a lost cycle from a late one: a cycle the driver never sends would hold
     // every later poll. Polls out of step are given up after a time, not after a number of
     // polls, so that an application that polls faster does not give up sooner: from then on
@@ -608,7 +625,26 @@ int KT850DriverProxy::PollCycle()
         outOfStepSince_ = GetClock().Now();
     else if (OutOfStepMillisecondsLeft() == 0)
         dataConnection_->Close();
-    return result;
+}
+
+int KT850DriverProxy::SettleBeforeStream()
+{
+    // The driver streams behind what it sent before: the cycle a poll still owes, however late,
+    // would come first and be taken for the stream's, and so would whatever waits. Both are
+    // dropped before the stream is asked for; the owed cycle is waited for as a poll waits for
+    // it (within the data connection's wait and the bound of polls out of step), and while it
+    // has not come no stream is asked for, so that none ever runs behind it.
+    DiscardWaitingCycles();
+    if (owedPoll_ != 0) {
+        const int result = SettleOwedCycle();
+        if (owedPoll_ != 0) {
+            NoteCycleOwed();
+            return result;
+        }
+    }
+    // Nothing is owed any more: the polls after the stream begin in step.
+    outOfStepSince_.reset();
+    return 0;
 }
 
 int KT850DriverProxy::SettleOwedCycle()
@@ -726,9 +762,6 @@ int KT850DriverProxy::ReadCycleDataWithin(int32_t milliseconds, DataTaken& taken
         return K_ROOT_ERROR(kErrorReadCycleData);
     if (result != 0)
         return K_CASCADE_ERROR(kErrorReadCycleData);
-    NoteCycleTaken(*cycleReceiveTemplate_);
-    if (cycleReceiveTemplate_->ReactToEvent(this) != 0)
-        return K_CASCADE_ERROR(kErrorReadCycleData);
     SetStatus(2);
     if (Notify() != 0)
         return K_CASCADE_ERROR(kErrorReadCycleData);
@@ -746,29 +779,66 @@ bool RefusedWhole(int result)
 
 }
 
-int KT850DriverProxy::TakeDataMessage(bool intoTemplate, DataTaken& taken, int32_t milliseconds)
+template <class Look>
+int KT850DriverProxy::LookAtDataWithin(int32_t milliseconds, Look look)
 {
-    taken = DataTaken::kNothing;
-    if (milliseconds == kConnectionWait)
-        return ReceiveDataMessage(intoTemplate, taken);
-    // The wait of a poll is one of the proxy's clock, so that the driver's timing can be planned
-    // against it: the connection is looked at without waiting, with pauses between the looks.
+    // The waits on the data connection are the proxy's clock's, so that the driver's timing can
+    // be planned against them: the connection is looked at without waiting, and before and
+    // between the looks the clock blocks on the connection until something comes (the system's)
+    // or pauses (a test's). A message the process holds whole already is taken as it is: a
+    // stream that runs ahead of its reader costs no look at the clock for each cycle.
+    if (dataConnection_->HasWholeMessage()) {
+        const auto [looked, took] = look();
+        if (took || looked != KNetObject::kErrorNoIncomingData)
+            return looked;
+    }
     const int32_t waitSeconds = dataConnection_->GetWaitSeconds();
     const int32_t waitMicroseconds = dataConnection_->GetWaitMicroseconds();
     dataConnection_->SetWaitTimeOut(0, 0);
     const KClock& clock = GetClock();
     const KMillisecondStamp start = clock.Now();
+    // The rest of a message begun is not waited for on the socket: the look that finds it held
+    // past the receive time-out closes the connection, and it must come in time.
+    if (!dataConnection_->HasUnreadBytes())
+        clock.WaitForInput(*dataConnection_, milliseconds);
     int result = 0;
     for (;;) {
-        result = ReceiveDataMessage(intoTemplate, taken);
-        if (taken != DataTaken::kNothing || result != KNetObject::kErrorNoIncomingData
-            || clock.ElapsedSince(start) >= milliseconds)
+        const auto [looked, took] = look();
+        result = looked;
+        if (took || result != KNetObject::kErrorNoIncomingData)
             break;
-        clock.Sleep(kDataPollPauseMilliseconds);
+        const int32_t left = milliseconds - clock.ElapsedSince(start);
+        if (left <= 0)
+            break;
+        if (dataConnection_->HasUnreadBytes() || !clock.WaitForInput(*dataConnection_, left))
+            clock.Sleep(kDataPollPauseMilliseconds);
     }
     dataConnection_->SetWaitTimeOut(waitSeconds, waitMicroseconds);
     return result;
 }
+
+int KT850DriverProxy::TakeDataMessage(bool intoTemplate, DataTaken& taken, int32_t milliseconds)
+{
+    taken = DataTaken::kNothing;
+    if (milliseconds == kConnectionWait)
+        return ReceiveDataMessage(intoTemplate, taken);
+    return LookAtDataWithin(milliseconds, [this, intoTemplate, &taken] {
+        const int result = ReceiveDataMessage(intoTemplate, taken);
+        return std::make_pair(result, taken != DataTaken::kNothing);
+    });
+}
+
+int KT850DriverProxy::ReceiveDataWithin(std::vector<KMessage*>& expected, uint32_t& index, int32_t milliseconds)
+{
+    index = KNetObjectEthernet::kNoIndex;
+    if (!dataConnection_)
+        return K_ROOT_ERROR(kErrorReadCycleData);
+    return LookAtDataWithin(milliseconds, [this, &expected, &index] {
+        const int result = dataConnection_->Receive(expected, index);
+        return std::make_pair(result, index != KNetObjectEthernet::kNoIndex);
+    });
+}
+
 
 int KT850DriverProxy::ReceiveDataMessage(bool intoTemplate, DataTaken& taken)
 {
@@ -779,8 +849,8 @@ int KT850DriverProxy::ReceiveDataMessage(bool intoTemplate, DataTaken& taken)
         const int result = dataConnection_->Receive(cycleReceiveSlot_, index);
         if (index != KNetObjectEthernet::kNoIndex) {
             taken = DataTaken::kCycle;
-            owedPoll_ = 0;
-            return result;
+            const int counted = TakeInCycle(*cycleReceiveTemplate_);
+            return result != 0 ? result : counted;
         }
         if (result != KNetObjectEthernet::kErrorNotPreallocated) {
             taken = RefusedWhole(result) ? DataTaken::kOther : DataTaken::kNothing;
@@ -788,16 +858,26 @@ int KT850DriverProxy::ReceiveDataMessage(bool intoTemplate, DataTaken& taken)
         }
     }
     KMessage* received = nullptr;
-    const int result = dataConnection_->Receive(received);
-    if (const auto* cycle = dynamic_cast<const KMessageDriver2DriverProxy_CycleData*>(received)) {
+    int result = dataConnection_->Receive(received);
+    if (auto* cycle = dynamic_cast<KMessageDriver2DriverProxy_CycleData*>(received)) {
         taken = DataTaken::kCycle;
-        owedPoll_ = 0;
-        NoteCycleTaken(*cycle);
+        const int counted = TakeInCycle(*cycle);
+        result = result != 0 ? result : counted;
     } else if (received || RefusedWhole(result)) {
         taken = DataTaken::kOther;
     }
     delete received;
     return result;
+}
+
+int KT850DriverProxy::TakeInCycle(KMessageDriver2DriverProxy_CycleData& cycle)
+{
+    // Whatever becomes of a cycle that came, handed out or dropped, decoded or not, it settles
+    // the one owed, and the driver's mark and window count it: its invalid mark holds, and the
+    // driver hears of it among the cycles received.
+    owedPoll_ = 0;
+    NoteCycleTaken(cycle);
+    return cycle.ReactToEvent(this);
 }
 
 void KT850DriverProxy::NoteCycleTaken(const KMessageDriver2DriverProxy_CycleData& cycle)
@@ -1079,6 +1159,10 @@ int KT850DriverProxy::StartStream()
 {
     if (ReactToAllPendingEvents() != 0)
         return K_CASCADE_ERROR(kErrorStartStream);
+    // A driver that may stream already sends nothing before the stream that must be dropped; in
+    // a buffered mode the stream state is polled, and each poll settles what is owed itself.
+    if (!streamRequested_ && !bufferedMode_ && SettleBeforeStream() != 0)
+        return K_CASCADE_ERROR(kErrorStartStream);
     if (!bufferedMode_ && UserModeIsStreamLatest() && dataConnection_) {
         // Held for the polls that follow the stream (SetStreamState).
         if (!heldPollWait_)
@@ -1126,9 +1210,11 @@ int KT850DriverProxy::Resume()
     KMessageDriverProxy2Driver_resume command(serverID_);
     if (RunCommand(command, kErrorResume) != 0)
         return kErrorResume;
-    dataInvalid_ = false;
     SetStreamState(false);
+    // What the stream left is dropped first: the mark of a cycle that came before the Resume
+    // is cleared with the others.
     DiscardWaitingCycles();
+    dataInvalid_ = false;
     return 0;
 }
 

@@ -154,12 +154,16 @@ public:
     //                   without buffering, the data connection waits for nothing until the
     //                   stream state ends (SetStreamState). Once the command may have gone
     //                   out the driver counts as streaming until a StopStream or StopMeasuring
-    //                   succeeds, whatever became of it (NextCycleOne).
+    //                   succeeds, whatever became of it (NextCycleOne). Outside the buffered
+    //                   modes, unless the driver counts as streaming, what waits on the data
+    //                   connection is dropped first and the cycle a poll owes is waited for as
+    //                   a poll waits for it: while it has not come nothing is sent (35357 as
+    //                   root), so that a stream's first cycle is always one the stream sent.
     //   StopStream      35309; the stream state ends before the command is sent, the data
     //                   connection waits up to 30 s, the cycles the stream left are dropped.
     //   ShutDown        35310; the argument is the driver's, sent as 16 bits.
-    //   Resume          35311; the data count as valid, the stream state ends, the cycles the
-    //                   stream left are dropped (a driver asked to stream still counts as
+    //   Resume          35311; the stream state ends, the cycles the stream left are dropped,
+    //                   then the data count as valid (a driver asked to stream still counts as
     //                   streaming).
     //   RunUnitTests    35331.
     // Steps that read the user cycle settings are skipped when there are none.
@@ -304,6 +308,9 @@ public:
     // One cycle: buffered, streamed or asked for; 0, 35321, or 35315 / 35347 / 35351 / 35356 /
     // 35357 as root. A streamed cycle that fails (a message of another class, a cycle that does not
     // decode) fails this call only: the stream goes on, and the next call takes the next cycle.
+    // Every cycle that comes is counted for the invalid mark and the acknowledge window, handed out
+    // or dropped: one marked invalid fails the call that took it (35315) and every later one until
+    // the mark is cleared, and a poll that dropped it asks for nothing.
     // Outside the stream state, a driver that was asked to stream and not told to stop is asked for
     // nothing: every call fails with 35356 until StartStream succeeds or the stream is stopped.
     // A cycle asked for is the one the driver sends for this nextCycle, paired by order alone: what
@@ -338,10 +345,18 @@ public:
     void SetRefusedCommand(uint16_t number);
     uint16_t GetRefusedCommand() const { return refusedCommand_; }
 
+    // Takes the next message off the data connection as KNetObjectEthernet::Receive does into
+    // the messages expected, waiting for one up to the milliseconds on the proxy's clock; the
+    // receive's result (2000 when nothing came), or 35314 as root without a data connection.
+    int ReceiveDataWithin(std::vector<KMessage*>& expected, uint32_t& index, int32_t milliseconds);
+    // How long a receive on the data connection waits, in milliseconds (0 without one).
+    int32_t DataWaitMilliseconds() const;
+
     // Takes every message waiting on the data connection and drops it, so that cycles a
     // stream sent before it stopped, or that came for a poll whose wait ran out, are not handed
-    // out later as new ones (a cycle dropped settles one that is owed); the rest of one that has
-    // begun to arrive is waited for.
+    // out later as new ones (a cycle dropped settles one that is owed, and counts as every cycle
+    // that comes: its invalid mark holds); the rest of one that has begun to arrive is waited
+    // for.
     void DiscardWaitingCycles();
 
     // The cycle object of a controller and camera 0's records; null before the driver was
@@ -435,6 +450,14 @@ private:
     // read; 0 or the code of the step that failed. Gives the data connection up when polls
     // have been out of step too long.
     int PollCycle();
+    // The next streamed cycle, within the data connection's wait on the proxy's clock; 0 or 35314.
+    int ReadStreamedCycle();
+    // A poll's cycle is still owed: polls are out of step from now, or the bound of their being
+    // so has run out and the data connection is given up.
+    void NoteCycleOwed();
+    // What waits on the data connection dropped and the owed cycle waited for, before a stream is
+    // asked for; 0, or the code of the wait that ran out (35357 as root).
+    int SettleBeforeStream();
     // Waits until the owed cycle has come (it is dropped, and messages of other classes with
     // it), within the data connection's wait cut to what the bound of polls out of step leaves;
     // 0, the connection's code, or 35357 as root.
@@ -453,11 +476,19 @@ private:
     int TakeDataMessage(bool intoTemplate, DataTaken& taken, int32_t milliseconds);
     // One receive of TakeDataMessage, with the connection's own wait.
     int ReceiveDataMessage(bool intoTemplate, DataTaken& taken);
+    // Looks at the data connection without its own wait until the look took something or failed
+    // otherwise than with nothing come (the look's result and whether it took something), or the
+    // milliseconds on the proxy's clock have passed; the last look's result.
+    // A template, not a std::function: a streamed cycle makes no object.
+    template <class Look>
+    int LookAtDataWithin(int32_t milliseconds, Look look);
     // ReadCycleData, waiting for the cycle up to the milliseconds on the proxy's clock (-1: the
     // connection's own wait); taken tells what came in its place.
     int ReadCycleDataWithin(int32_t milliseconds, DataTaken& taken);
-    // How long a receive on the data connection waits, in milliseconds.
-    int32_t DataWaitMilliseconds() const;
+    // A cycle taken off the data connection, handed out or dropped: it settles the one owed, its
+    // number is noted and it reacts (its invalid mark, the count of received cycles); the
+    // reaction's result.
+    int TakeInCycle(KMessageDriver2DriverProxy_CycleData& cycle);
     // Notes the number of a cycle taken off the data connection, when it carried one.
     void NoteCycleTaken(const KMessageDriver2DriverProxy_CycleData& cycle);
 

@@ -216,6 +216,12 @@ int ShutdownSend_Orvane(KSocketHandle socket)
     if (KSocketLayerShutdownSend(socket) == 0)
         return 0;
     GetWinsockErrorText();
+    // A reset of the peer's that came first has ended the connection, and the shutdown says no
+    // more than that it is not connected: the reset, which the socket still holds, is what
+    // happened.
+    const int pending = KSocketLayerTakePendingError(socket);
+    if (pending != 0)
+        Record(pending);
     return -1;
 }
 

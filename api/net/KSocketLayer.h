@@ -64,7 +64,8 @@ int RecvWithin_Orvane(KSocketHandle socket, void* buffer, int size, int millisec
 int SendWithin_Orvane(KSocketHandle socket, const void* data, int length, int milliseconds);
 
 // Ends the sending side of the connection: the peer reads the end of the stream after what was
-// sent. 0, or -1.
+// sent. 0, or -1; on a connection the peer has reset, with the reset (10054) recorded rather than
+// that it is not connected.
 int ShutdownSend_Orvane(KSocketHandle socket);
 
 // A datagram socket bound to the port of every local address (several sockets may share it),

@@ -32,16 +32,20 @@ const Mapping kMappings[] = {
     {EHOSTUNREACH, 10065},
 };
 
-}
-
-int KSocketLayerSystemError()
+int WindowsNumber(int number)
 {
-    const int number = errno;
     for (const Mapping& mapping : kMappings) {
         if (mapping.errnoValue == number)
             return mapping.windowsNumber;
     }
     return number;
+}
+
+}
+
+int KSocketLayerSystemError()
+{
+    return WindowsNumber(errno);
 }
 
 bool KSocketLayerStartup()
@@ -117,4 +121,13 @@ int KSocketLayerSendNoWait(KSocketHandle socket, const char* data, int length)
 int KSocketLayerShutdownSend(KSocketHandle socket)
 {
     return ::shutdown(socket, SHUT_WR) == 0 ? 0 : -1;
+}
+
+int KSocketLayerTakePendingError(KSocketHandle socket)
+{
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+        return 0;
+    return pending == 0 ? 0 : WindowsNumber(pending);
 }

@@ -47,4 +47,8 @@ int KSocketLayerSendNoWait(KSocketHandle socket, const char* data, int length);
 // Ends the sending side: 0, or -1 with the error left for KSocketLayerSystemError.
 int KSocketLayerShutdownSend(KSocketHandle socket);
 
+// The error the socket holds for its next call (the peer's reset among them), as a Windows
+// socket error number, and taken from the socket; 0 when it holds none or cannot be asked.
+int KSocketLayerTakePendingError(KSocketHandle socket);
+
 #endif

@@ -105,3 +105,12 @@ int KSocketLayerShutdownSend(KSocketHandle socket)
 {
     return shutdown(static_cast<SOCKET>(socket), SD_SEND) == 0 ? 0 : -1;
 }
+
+int KSocketLayerTakePendingError(KSocketHandle socket)
+{
+    int pending = 0;
+    int length = sizeof pending;
+    if (getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) != 0)
+        return 0;
+    return pending;
+}

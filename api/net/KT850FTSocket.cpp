@@ -2,6 +2,7 @@
 
 #include "api/net/KFileTransferWorkDirectory.h"
 #include "api/net/KSocketLayerError.h"
+#include "api/net/KSocketLayerTexts.h"
 #include "error/KErrorRegistrar.h"
 #include "util/KFileHandler.h"
 #include "util/KFileSystem.h"
@@ -67,6 +68,9 @@ const int kErrorSendFile = 8615;
 
 // Bytes asked for or sent per call.
 const uint32_t kChunk = 2048;
+
+// The Windows socket error number of a time-out.
+const int kSocketTimedOut = 10060;
 
 }
 
@@ -220,6 +224,12 @@ int KT850FTSocket::AwaitServerEnd()
             return 0;
         if (count < 0) {
             KReportSocketLayerError(__LINE__, this);
+            return K_CASCADE_ERROR(kErrorSend);
+        }
+        // A device that keeps sending had the whole limit to end the connection: bytes always
+        // waiting must not hold the upload past it.
+        if (left <= 0) {
+            K_ROOT_ERROR_DETAILS(WsaErrorToT850Error(kSocketTimedOut), KSocketLayerErrorText(kSocketTimedOut));
             return K_CASCADE_ERROR(kErrorSend);
         }
     }

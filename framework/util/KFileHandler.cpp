@@ -126,7 +126,7 @@ std::string KFileHandler::Entered(const std::string& path)
     if (IsAbsolutePath(path))
         return path;
     const std::string working = GetWorkingDirectory();
-    return working.empty() ? path : working + Style().GetSeparator() + path;
+    return working.empty() ? path : Style().Join(working, path);
 }
 
 std::string KFileHandler::DirectoryPart(const std::string& path) const
@@ -134,6 +134,10 @@ std::string KFileHandler::DirectoryPart(const std::string& path) const
     std::string parent;
     if (GetParentPath(path, parent))
         return parent;
+    KPathList components;
+    const std::string root = Style().SplitRoot(path, components);
+    if (!root.empty())
+        return root;
     return IsAbsolutePath(path) ? std::string(1, Style().GetSeparator()) : std::string();
 }
 
@@ -155,16 +159,14 @@ bool KFileHandler::MakeDirectory(const std::string& path)
         return true;
 
     KPathList components;
-    components.SplitPath(path);
+    const std::string root = Style().SplitRoot(path, components);
     if (components.GetCount() < 2)
         return false;
-    // A leading separator comes back; a drive ("C:") is a component of its own.
-    const bool leadingSeparator = IsAbsolutePath(path) && ContainsSeparator(path.substr(0, 1));
+    // The root comes back whole and is never made; a drive ("C:") is a component of its own.
     for (int k = 0; k < components.GetCount(); ++k) {
         std::string prefix;
         components.Join(prefix, 0, k, Style().GetSeparator());
-        if (leadingSeparator)
-            prefix.insert(0, 1, Style().GetSeparator());
+        prefix.insert(0, root);
         // Someone else may create a level meanwhile; that counts as created.
         if (!DirectoryExists(prefix) && !KFileSystem::MakeDirectory(prefix) && !DirectoryExists(prefix))
             return false;

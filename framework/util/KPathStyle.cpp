@@ -2,6 +2,7 @@
 
 #include "util/KPathList.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -11,6 +12,14 @@ const char* const kForbiddenNameCharacters = "/\\:?*\"<>|";
 char Folded(char c)
 {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string FoldedText(const std::string& text)
+{
+    std::string folded;
+    for (const char c : text)
+        folded += Folded(c);
+    return folded;
 }
 
 }
@@ -47,11 +56,51 @@ bool KPathStyle::ContainsSeparator(const std::string& path) const
     return path.find_first_of(windows_ ? "/\\" : "/") != std::string::npos;
 }
 
+int KPathStyle::LongRootComponents(const std::string& path, const KPathList& components) const
+{
+    if (!windows_ || path.size() < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1]))
+        return 0;
+    int count = 2;  // a share: the server and the share's name
+    const std::string mark = components.GetCount() > 0 ? components.GetAt(0) : "";
+    if (mark == "?" || mark == ".") {
+        const std::string named = components.GetCount() > 1 ? components.GetAt(1) : "";
+        count = FoldedText(named) == "unc" ? 4 : 2;
+    }
+    return std::min(count, components.GetCount());
+}
+
+std::string KPathStyle::SplitRoot(const std::string& path, KPathList& components) const
+{
+    KPathList all;
+    all.SplitPath(path);
+    const int rootCount = LongRootComponents(path, all);
+    components.Clear();
+    for (int i = rootCount; i < all.GetCount(); ++i)
+        components.Append(all.GetAt(i));
+
+    if (path.empty() || !IsSeparator(path[0]))
+        return std::string();
+    if (!windows_ || path.size() < 2 || !IsSeparator(path[1]))
+        return std::string(1, separator_);
+
+    std::string root(2, separator_);
+    std::string names;
+    if (rootCount > 0 && all.Join(names, 0, rootCount - 1, separator_))
+        root += names;
+    // Past the root's names: a separator behind the last one stays.
+    const char* const separators = "/\\";
+    std::size_t end = 2;
+    for (int i = 0; i < rootCount && end != std::string::npos; ++i)
+        end = path.find_first_of(separators, path.find_first_not_of(separators, end));
+    if (rootCount > 0 && end != std::string::npos)
+        root += separator_;
+    return root;
+}
+
 std::string KPathStyle::Normalize(const std::string& path) const
 {
-    const bool leadingSeparator = !path.empty() && (path[0] == '/' || (windows_ && path[0] == '\\'));
     KPathList components;
-    components.SplitPath(path);
+    const std::string root = SplitRoot(path, components);
 
     KPathList result;
     for (int i = 0; i < components.GetCount(); ++i) {
@@ -73,19 +122,26 @@ std::string KPathStyle::Normalize(const std::string& path) const
 
     std::string joined;
     result.Join(joined, 0, result.GetCount() - 1, separator_);
-    return leadingSeparator ? separator_ + joined : joined;
+    return root + joined;
 }
 
 bool KPathStyle::GetParentPath(const std::string& path, std::string& parent) const
 {
     KPathList components;
-    components.SplitPath(path);
-    if (components.GetCount() < 2)
+    const std::string root = SplitRoot(path, components);
+    const int count = components.GetCount();
+    // A lone separator is the root of the current drive (Windows) or of everything: "/c" has
+    // no parent, as in the system's own form. A share or a prefixed root names a folder.
+    const bool rootIsFolder = root.size() > 1 && IsSeparator(root.back());
+    if (count == 1 && rootIsFolder) {
+        parent = root;
+        return true;
+    }
+    if (count < 2)
         return false;
     std::string joined;
-    components.Join(joined, 0, components.GetCount() - 2, separator_);
-    const bool leadingSeparator = path[0] == '/' || (windows_ && path[0] == '\\');
-    parent = leadingSeparator ? separator_ + joined : joined;
+    components.Join(joined, 0, count - 2, separator_);
+    parent = root + joined;
     return true;
 }
 
@@ -144,9 +200,12 @@ bool KPathStyle::IsValidName(const std::string& text, bool single) const
 
     KPathList components;
     components.Split(text, windows_ ? "/\\" : "/");
-    for (int i = 0; i < components.GetCount(); ++i) {
+    // The mark of a prefixed path ("\\?\", "\\.\") is no name, and a drive may follow it.
+    const std::string mark = components.GetCount() > 0 ? components.GetAt(0) : "";
+    const int first = LongRootComponents(text, components) > 0 && (mark == "?" || mark == ".") ? 1 : 0;
+    for (int i = first; i < components.GetCount(); ++i) {
         const std::string component = components.GetAt(i);
-        if (i == 0 && component.size() == 2 && component.find(':') != std::string::npos)
+        if (i == first && component.size() == 2 && component.find(':') != std::string::npos)
             continue;
         if (component.find_first_of(kForbiddenNameCharacters) != std::string::npos)
             return false;

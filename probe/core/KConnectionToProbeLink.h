@@ -10,8 +10,11 @@
 // which know each other only through this interface and KConnectionToCorvelLink).
 //
 // Every command returns 0 or an error code, a failure leaving its entries in the calling
-// thread's error tree. While no probe is connected, or while its wireless link does not
-// answer, a command succeeds without effect.
+// thread's error tree; a command that fails changes nothing the probe shows. While no probe is
+// connected a command succeeds without effect (the probe connected next starts from nothing
+// shown). While the probe is connected, what a command that succeeded sets is what the probe
+// shows, at once or, while the probe does not answer, once it answers again; the probe reported
+// disconnected in between voids it.
 class KConnectionToProbeLink {
 public:
     KConnectionToProbeLink(const KConnectionToProbeLink&) = delete;

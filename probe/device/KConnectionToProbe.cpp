@@ -126,8 +126,8 @@ void KConnectionToProbe::Register()
 template <class Call>
 int KConnectionToProbe::Command(int code, Call call)
 {
-    if (IsWirelessNotResponding())
-        return 0;
+    // Also while the wireless link does not answer: a command that changes a model is carried
+    // out once the probe answers again, and one that must reach the probe at once fails.
     const int result = call(Current());
     if (result == 0)
         return 0;

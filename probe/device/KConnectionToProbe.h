@@ -29,7 +29,13 @@ class KSystemInfoProbe;
 //
 // The link and this object know each other only through KConnectionToCorvelLink and
 // KConnectionToProbeLink; neither owns the other, nor the meta communicator. A command from the
-// PC succeeds without effect while no probe is connected or its wireless link does not answer.
+// PC succeeds without effect while no probe is connected. While one is, a command that changes
+// a model (the single-colour LEDs, the beeper's sequences, the press delay, the hold time, the
+// temperature threshold) is taken at once and carried out on the ticks, once the probe answers
+// should it not answer now; one that must reach the probe at once (the three-coloured LED's
+// colours, the beeper's volume) fails with its own code, changing nothing, while the probe
+// does not take it (it is silent, being recovered, or out of its wireless kit's reach). A probe
+// identified anew is brought to show its new models, all off, whatever it showed before.
 //
 // Not in the class registry: class number 400 keys the event log and forms the error codes.
 class KConnectionToProbe final : public KConnectionToProbeLink {

@@ -65,17 +65,17 @@ int KConnectionToProbeStateConnected::RunModels()
 
 int KConnectionToProbeStateConnected::SwitchLed(int index)
 {
-    const int state = FeedbackLed(index)->Go();
-    const int last = lastLedState_[index];
-    if (state == last)
+    using Shown = KProbeFeedbackLed::Shown;
+    KProbeFeedbackLed& led = *FeedbackLed(index);
+    const bool lit = led.Go() == KProbeFeedbackLed::kActiveOn;
+    const Shown wanted = lit ? Shown::kLit : Shown::kDark;
+    if (led.GetShown() == wanted)
         return 0;
-    lastLedState_[index] = state;
-    // Only entering and leaving lit switch the real LED.
-    if (last != KProbeFeedbackLed::kActiveOn && state != KProbeFeedbackLed::kActiveOn)
-        return 0;
-    const bool on = state == KProbeFeedbackLed::kActiveOn;
     KProbeCommunicator* communicator = Owner().GetProbeCommunicator();
-    return index == 0 ? communicator->ActivateAcquisitionLed(on) : communicator->ActivateExteriorButtonLed(on);
+    const int result = communicator->CheckTaken(index == 0 ? communicator->ActivateAcquisitionLed(lit)
+                                                           : communicator->ActivateExteriorButtonLed(lit));
+    led.SetShown(result == 0 ? wanted : Shown::kUnknown);
+    return result;
 }
 
 int KConnectionToProbeStateConnected::Go()
@@ -112,7 +112,6 @@ int KConnectionToProbeStateConnected::Go()
 int KConnectionToProbeStateConnected::TransitionTo(KConnectionToProbeStateConnecting&)
 {
     Reset();
-    lastLedState_ = {0, 0};
     KLogTimingPoint(kClassNumber, kTransitionToConnectingPoint, 0, this);
     if (Owner().OnProbeDisconnected() != 0)
         return K_CASCADE_ERROR(kErrorTransitionToConnecting);

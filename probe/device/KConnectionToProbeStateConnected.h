@@ -3,11 +3,12 @@
 
 #include "probe/device/KConnectionToProbeState.h"
 
-#include <array>
-
 // The probe answers: each tick runs the device models (all but the buttons only while its
 // wireless link answers), switches the two single-colour LEDs as their blink models say, and
-// forwards the probe's alarms; the PC's commands go to the models.
+// forwards the probe's alarms; the PC's commands go to the models. The models hold what the
+// probe should show, and what it was last seen to take beside it: what it did not take (a
+// command it left unanswered, refused while it is recovered, or the wireless kit answered for
+// it) is sent again on the ticks once it answers.
 class KConnectionToProbeStateConnected : public KConnectionToProbeState {
 public:
     static constexpr int kClassNumber = 403;
@@ -48,10 +49,9 @@ public:
 private:
     // The models of one tick after the buttons; 0 or the first failure.
     int RunModels();
-    // Runs LED index's blink and switches the real LED when the blink enters or leaves lit.
+    // Runs LED index's blink and switches the real LED when it is not known to show what the
+    // blink says.
     int SwitchLed(int index);
-
-    std::array<int, 2> lastLedState_ = {0, 0};
 };
 
 #endif

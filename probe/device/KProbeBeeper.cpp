@@ -64,9 +64,21 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
     return 0;
 }
 
+int KProbeBeeper::Switch(bool on)
+{
+    const int result = communicator_->CheckTaken(communicator_->ActivateBeeper(on));
+    shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
+    return result;
+}
+
+int KProbeBeeper::SetFrequency(int frequency)
+{
+    return communicator_->CheckTaken(communicator_->SetBeeperFrequency(frequency));
+}
+
 int KProbeBeeper::SwitchOff()
 {
-    if (communicator_->ActivateBeeper(false) != 0)
+    if (Switch(false) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     active_ = 0;
     sounding_ = false;
@@ -76,21 +88,21 @@ int KProbeBeeper::SwitchOff()
 int KProbeBeeper::PlayPattern()
 {
     const KBeepStep& tone = sequence_[0];
-    if (tone.frequency == 0) {
-        if (communicator_->ActivateBeeper(false) != 0)
-            return K_CASCADE_ERROR(kErrorGo);
-    } else if (communicator_->SetBeeperFrequency(tone.frequency) != 0
-               || communicator_->SendBeep(totalDuration_ / (2 * tone.duration), tone.duration) != 0) {
+    if (tone.frequency == 0)
+        return SwitchOff();
+    // The probe plays the pattern from a silent beeper, and is silent after it.
+    if ((shown_ != Shown::kOff && Switch(false) != 0) || SetFrequency(tone.frequency) != 0
+        || communicator_->CheckTaken(communicator_->SendBeep(totalDuration_ / (2 * tone.duration), tone.duration)) != 0)
         return K_CASCADE_ERROR(kErrorGo);
-    }
     active_ = 0;
+    sounding_ = false;
     return 0;
 }
 
 int KProbeBeeper::StartSequence()
 {
     // The first step sounds even when its frequency value is 0.
-    if (communicator_->SetBeeperFrequency(sequence_[0].frequency) != 0 || communicator_->ActivateBeeper(true) != 0)
+    if (SetFrequency(sequence_[0].frequency) != 0 || Switch(true) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     sounding_ = true;
     running_ = true;
@@ -102,29 +114,39 @@ int KProbeBeeper::NextStep()
 {
     if (!stepTimer_.IsPast(sequence_[step_].duration))
         return 0;
-    step_ = (step_ + 1) % sequence_.size();
-    const int frequency = sequence_[step_].frequency;
+    // The next step begins once the probe took its commands.
+    const std::size_t next = (step_ + 1) % sequence_.size();
+    const int frequency = sequence_[next].frequency;
     if (frequency == 0) {
-        if (communicator_->ActivateBeeper(false) != 0)
+        if (Switch(false) != 0)
             return K_CASCADE_ERROR(kErrorGo);
-        sounding_ = false;
-    } else {
-        if (communicator_->SetBeeperFrequency(frequency) != 0)
-            return K_CASCADE_ERROR(kErrorGo);
-        if (!sounding_) {
-            if (communicator_->ActivateBeeper(true) != 0)
-                return K_CASCADE_ERROR(kErrorGo);
-            sounding_ = true;
-        }
+    } else if (SetFrequency(frequency) != 0 || (shown_ != Shown::kOn && Switch(true) != 0)) {
+        return K_CASCADE_ERROR(kErrorGo);
     }
+    sounding_ = frequency != 0;
+    step_ = next;
     stepTimer_.Start();
+    return 0;
+}
+
+int KProbeBeeper::ShowVolume()
+{
+    if (volume_ == kNoVolume || shownVolume_ == volume_)
+        return 0;
+    shownVolume_ = kNoVolume;
+    if (communicator_->CheckTaken(communicator_->SetBeeperVolume(volume_)) != 0)
+        return K_CASCADE_ERROR(kErrorGo);
+    shownVolume_ = volume_;
     return 0;
 }
 
 int KProbeBeeper::Go()
 {
+    if (const int result = ShowVolume())
+        return result;
+    // Silent, once the probe took that.
     if (!active_)
-        return 0;
+        return shown_ == Shown::kOff ? 0 : SwitchOff();
     if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_))
         return SwitchOff();
     if (probePlaysPattern_)
@@ -137,16 +159,20 @@ int KProbeBeeper::Go()
 
 int KProbeBeeper::SetVolume(int level)
 {
-    if (communicator_->SetBeeperVolume(level) != 0)
+    // The probe may have taken the level, whatever the command gave.
+    shownVolume_ = kNoVolume;
+    if (communicator_->CheckTaken(communicator_->SetBeeperVolume(level)) != 0)
         return K_CASCADE_ERROR(kErrorSetVolume);
+    volume_ = level;
+    shownVolume_ = level;
     return 0;
 }
 
 int KProbeBeeper::Reset()
 {
     active_ = 0;
-    if (communicator_->ActivateBeeper(false) != 0)
-        return K_CASCADE_ERROR(kErrorReset);
     sounding_ = false;
+    if (Switch(false) != 0)
+        return K_CASCADE_ERROR(kErrorReset);
     return 0;
 }

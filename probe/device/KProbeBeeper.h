@@ -12,7 +12,11 @@ class KProbeCommunicatorLink;
 // The probe's beeper playing the PC's beep sequences: a sequence of (frequency value,
 // duration) steps repeated until its total duration has passed. A plain beep pattern (one
 // tone and one pause of equal length) the probe plays by itself; any other sequence is played
-// step by step from the ticks.
+// step by step from the ticks. Beside what the beeper should do, the model keeps what the probe
+// was last seen to take (the beeper on or off, the volume): a step, a pattern or the end of a
+// sequence takes place only once the probe took its commands, and is tried again on the next
+// tick until it did; a beeper or a volume the probe may not show is set again on a tick. So a
+// new model first switches the beeper off, and a pattern goes out from a silent beeper.
 class KProbeBeeper {
 public:
     static constexpr int kClassNumber = 419;
@@ -34,7 +38,8 @@ public:
     // One tick; 0 or 41901 when a probe command failed.
     int Go();
 
-    // The volume level (0 to 2) at once; 0 or 41900.
+    // The volume level (0 to 2) at once; 0 or 41900. A failed one leaves the volume as it was,
+    // and the next tick sets it again should the probe have taken the new one.
     int SetVolume(int level);
 
     // Off at once; 0 or 41905.
@@ -45,10 +50,21 @@ public:
     bool ProbePlaysPattern() const { return probePlaysPattern_; }
 
 private:
+    // What the probe's beeper was last seen to take.
+    enum class Shown { kUnknown, kOff, kOn };
+    // No volume.
+    static constexpr int kNoVolume = -1;
+
     int PlayPattern();
     int StartSequence();
     int NextStep();
     int SwitchOff();
+    // The beeper on or off, the frequency value; 0 or the failure's code, and what the probe
+    // took kept.
+    int Switch(bool on);
+    int SetFrequency(int frequency);
+    // The volume set again when the probe may not show it; 0 or 41901.
+    int ShowVolume();
 
     int totalDuration_ = 0;
     int active_ = 0;
@@ -60,6 +76,10 @@ private:
     bool running_ = false;
     bool sounding_ = false;
     KProbeCommunicatorLink* communicator_;
+    Shown shown_ = Shown::kUnknown;
+    // The last volume set, and the one the probe was last seen to take (kNoVolume: none).
+    int volume_ = kNoVolume;
+    int shownVolume_ = kNoVolume;
 };
 
 #endif

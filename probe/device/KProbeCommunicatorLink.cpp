@@ -1,6 +1,8 @@
 #include "probe/device/KProbeCommunicatorLink.h"
 
+#include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
+#include "probe/device/KProbeCommunicator.h"
 
 KProbeCommunicatorLink::KProbeCommunicatorLink(KProbeMetaCommunicator* metaCommunicator, uint16_t probeType,
                                                const std::string& probeSoftwareVersion)
@@ -27,4 +29,13 @@ void KProbeCommunicatorLink::ClearPendingAlarms()
 bool KProbeCommunicatorLink::IsWirelessNotResponding() const
 {
     return wirelessNotResponding_;
+}
+
+int KProbeCommunicatorLink::CheckTaken(int result)
+{
+    if (result != 0)
+        return result;
+    if (IsWirelessNotResponding())
+        return K_ROOT_ERROR(KProbeCommunicator::kErrorWirelessNotResponding);
+    return 0;
 }

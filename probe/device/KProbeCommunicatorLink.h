@@ -46,6 +46,12 @@ public:
 
     virtual bool IsWirelessNotResponding() const;
 
+    // Whether the probe itself took the command that gave the result: 0 when the command
+    // succeeded and the wireless kit did not answer it for a probe it cannot reach (such an
+    // answer is no failure of the command, but the probe took nothing: the root 45125); the
+    // command's own failure code otherwise.
+    int CheckTaken(int result);
+
 protected:
     std::set<std::string> pendingAlarms_;
     KProbeMetaCommunicator* metaCommunicator_;

@@ -11,13 +11,19 @@ class KProbeFeedbackLedState;
 
 // One single-colour feedback LED of the probe as a blink: lit for the on time, dark until the
 // off time has passed since it was lit, repeated until the total duration has passed. The
-// model sends nothing itself: the probe connection switches the real LED whenever the state
-// index that Go returns enters or leaves kActiveOn.
+// model sends nothing itself: the probe connection switches the real LED whenever what the
+// blink says (lit in kActiveOn, dark otherwise) is not what the real LED was last seen to take,
+// which the model keeps beside it.
 class KProbeFeedbackLed {
 public:
     static constexpr int kClassNumber = 412;
 
     enum State { kNotActive = 0, kActiveOff = 1, kActiveOn = 2 };
+
+    // What the real LED was last seen to take. Not known for a new model: the probe may show
+    // anything until it took a command, and a command it may or may not have taken (it was
+    // refused, left unanswered or answered by the wireless kit) leaves it not known again.
+    enum class Shown { kUnknown, kDark, kLit };
 
     // A total duration or on time without limit.
     static constexpr int kNoLimit = -1;
@@ -41,6 +47,9 @@ public:
     int GetOnTime() const { return onTime_; }
     int GetOffTime() const { return offTime_; }
 
+    Shown GetShown() const { return shown_; }
+    void SetShown(Shown shown) { shown_ = shown; }
+
     // For the states.
     void ClearTimes();
     KTimeStamp& TotalTimer() { return totalTimer_; }
@@ -56,6 +65,7 @@ private:
     KTimeStamp offTimer_;
     int current_ = kNotActive;
     std::array<std::unique_ptr<KProbeFeedbackLedState>, 3> states_;
+    Shown shown_ = Shown::kUnknown;
 };
 
 #endif

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The colour each state shows, by state index.
+const int kStateColours[] = {KProbeThreeColouredFeedbackLed::kColourOff, KProbeThreeColouredFeedbackLed::kColourGreen,
+                             KProbeThreeColouredFeedbackLed::kColourOrange, KProbeThreeColouredFeedbackLed::kColourRed};
+
 const KErrorRegistrar kErrors[] = {
     {40600, "KProbeThreeColouredFeedbackLed::Go(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_GO)", 0},
     {40601, "KProbeThreeColouredFeedbackLed::SetLed(): Error \n \t (KPROBETHREECOLOUREDFEEDBACKLED_SETLED)", 0},
@@ -69,30 +73,31 @@ int KProbeThreeColouredFeedbackLed::Go()
 {
     if (states_[current_]->Go() != 0)
         return K_CASCADE_ERROR(kErrorGo);
+    const int colour = kStateColours[current_];
+    if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
+        return K_CASCADE_ERROR(kErrorGo);
     return 0;
 }
 
 int KProbeThreeColouredFeedbackLed::ChangeState(int index)
 {
-    if (states_.at(index)->TransitionFrom(*states_[current_]) == 0) {
-        K_LOG_STATE_CHANGE(kClassNumber, index);
-        current_ = index;
-        return 0;
-    }
-    // A failed change ends not active, the LED commanded off where the probe still listens.
-    states_[kNotActive]->TransitionFrom(*states_[current_]);
-    current_ = kNotActive;
-    K_LOG_STATE_CHANGE(kClassNumber, current_);
-    return K_CASCADE_ERROR(kErrorChangeState);
+    // The state's colour command failed: the probe shows the old colour, or the new one, or
+    // (the command left unanswered) either, and the tick after shows the state's colour again.
+    if (states_.at(index)->TransitionFrom(*states_[current_]) != 0)
+        return K_CASCADE_ERROR(kErrorChangeState);
+    K_LOG_STATE_CHANGE(kClassNumber, index);
+    current_ = index;
+    return 0;
 }
 
 int KProbeThreeColouredFeedbackLed::Reset()
 {
     int result = 0;
     if (current_ == kGreen) {
-        // Green is commanded again.
+        // Green is commanded again; should the probe not take it, the LED stays green.
         current_ = kOrange;
         result = ChangeState(kGreen);
+        current_ = kGreen;
     } else if (current_ != kNotActive) {
         result = ChangeState(kGreen);
     }

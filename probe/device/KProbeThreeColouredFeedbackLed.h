@@ -14,7 +14,12 @@ class KProbeThreeColouredFeedbackLedState;
 
 // The probe's three-coloured LED: once activated it shows green; the PC's colour requests turn
 // it orange or red for the hold time, red winning over orange and orange over green, and it
-// falls back by itself. Every change of state sends the probe one colour command.
+// falls back by itself. Every change of state sends the probe one colour command, and takes
+// place only once the probe took it: a change whose command failed leaves the LED where it was
+// (a request fails, and changes nothing; a fall-back is tried again on the next tick). Beside
+// its state the LED keeps the colour the probe was last seen to take; a tick that finds the
+// probe may show another colour (a new LED, or a command it may or may not have taken) sends
+// the state's colour again.
 class KProbeThreeColouredFeedbackLed {
 public:
     static constexpr int kClassNumber = 406;
@@ -27,8 +32,8 @@ public:
     enum State { kNotActive = 0, kGreen = 1, kOrange = 2, kRed = 3 };
     // The PC's requests; every other value is ignored.
     enum Request { kRequestOrange = 0, kRequestRed = 1 };
-    // The probe's colour codes.
-    enum Colour { kColourOrange = 0, kColourRed = 1, kColourGreen = 2, kColourOff = 3 };
+    // The probe's colour codes, and a colour not known.
+    enum Colour { kColourUnknown = -1, kColourOrange = 0, kColourRed = 1, kColourGreen = 2, kColourOff = 3 };
 
     static constexpr int kDefaultHoldTime = 1000;
 
@@ -44,15 +49,19 @@ public:
     // A colour request; 0 or 40601.
     int SetLed(int colour);
     int SetHoldTime(int milliseconds);
-    // One tick; 0 or 40600.
+    // One tick, and the state's colour sent again when the probe may not show it; 0 or 40600.
     int Go();
-    // A failed change falls back to not active (commanding off); 0 or 40603.
+    // A failed change leaves the state as it was; 0 or 40603.
     int ChangeState(int index);
     // Back to green (commanded again); 0 or 40604.
     int Reset();
 
     int GetState() const { return current_; }
     int GetHoldTime() const { return holdTime_; }
+
+    // The colour the probe was last seen to take, or kColourUnknown.
+    int GetShownColour() const { return shownColour_; }
+    void SetShownColour(int colour) { shownColour_ = colour; }
 
     // The LED's clock, started with it, in milliseconds.
     uint32_t Now() const { return static_cast<uint32_t>(clock_.GetElapsedMs()); }
@@ -70,6 +79,7 @@ private:
     std::array<std::unique_ptr<KProbeThreeColouredFeedbackLedState>, 4> states_;
     int current_ = kNotActive;
     KTimeStamp clock_;
+    int shownColour_ = kColourUnknown;
 };
 
 #endif

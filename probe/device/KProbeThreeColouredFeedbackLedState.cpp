@@ -27,9 +27,16 @@ int KProbeThreeColouredFeedbackLedState::ChangeState(int index)
     return 0;
 }
 
+int KProbeThreeColouredFeedbackLedState::ShowColour(int colour)
+{
+    const int result = communicator_->CheckTaken(communicator_->SetThreeColouredFeedbackLed(colour));
+    led_->SetShownColour(result == 0 ? colour : KProbeThreeColouredFeedbackLed::kColourUnknown);
+    return result;
+}
+
 int KProbeThreeColouredFeedbackLedState::Command(int colour, int code)
 {
-    if (communicator_->SetThreeColouredFeedbackLed(colour) != 0)
+    if (ShowColour(colour) != 0)
         return K_CASCADE_ERROR(code);
     return 0;
 }

@@ -48,8 +48,11 @@ int KProbeThreeColouredFeedbackLedStateActiveGreen::SetLed(int colour)
 
 int KProbeThreeColouredFeedbackLedStateActiveGreen::TransitionTo(KProbeThreeColouredFeedbackLedStateNotActive&)
 {
+    // The holds end only with the change: a request that fails changes nothing.
+    if (const int result = Command(KProbeThreeColouredFeedbackLed::kColourOff, 40803))
+        return result;
     EndHolds();
-    return Command(KProbeThreeColouredFeedbackLed::kColourOff, 40803);
+    return 0;
 }
 
 int KProbeThreeColouredFeedbackLedStateActiveGreen::TransitionTo(KProbeThreeColouredFeedbackLedStateActiveGreen&)

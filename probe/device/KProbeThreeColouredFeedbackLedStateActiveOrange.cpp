@@ -48,8 +48,11 @@ int KProbeThreeColouredFeedbackLedStateActiveOrange::SetLed(int colour)
 
 int KProbeThreeColouredFeedbackLedStateActiveOrange::TransitionTo(KProbeThreeColouredFeedbackLedStateNotActive&)
 {
+    // The holds end only with the change: a request that fails changes nothing.
+    if (const int result = Command(KProbeThreeColouredFeedbackLed::kColourOff, 40904))
+        return result;
     EndHolds();
-    return Command(KProbeThreeColouredFeedbackLed::kColourOff, 40904);
+    return 0;
 }
 
 int KProbeThreeColouredFeedbackLedStateActiveOrange::TransitionTo(KProbeThreeColouredFeedbackLedStateActiveGreen&)

@@ -53,8 +53,11 @@ int KProbeThreeColouredFeedbackLedStateActiveRed::SetLed(int colour)
 
 int KProbeThreeColouredFeedbackLedStateActiveRed::TransitionTo(KProbeThreeColouredFeedbackLedStateNotActive&)
 {
+    // The holds end only with the change: a request that fails changes nothing.
+    if (const int result = Command(KProbeThreeColouredFeedbackLed::kColourOff, 41004))
+        return result;
     EndHolds();
-    return Command(KProbeThreeColouredFeedbackLed::kColourOff, 41004);
+    return 0;
 }
 
 int KProbeThreeColouredFeedbackLedStateActiveRed::TransitionTo(KProbeThreeColouredFeedbackLedStateActiveGreen&)

@@ -127,8 +127,14 @@
 //   strober-config port=P byte=N
 //   strober-send port=P bytes=HEX
 //   strober-data port=P status=N bytes=HEX          the probe answers
-//   probe command=N [data=N] port=P answer=HEX status=N | ... silent | ... incomplete
+//   probe command=N [data=N] port=P answer=HEX status=N [held] | ... silent | ... incomplete
 //                                                   the fake probe receives a command
+//   probe shows acquisition=on|off exterior=on|off colour=off|green|orange|red beeper=on|off
+//     frequency=N|none volume=N|none beep=N|none    what the probe shows changed: a command
+//                                                   it took switched an LED or the beeper, set
+//                                                   the frequency (42's data byte) or the
+//                                                   volume (0-2), or played beeps (46's data
+//                                                   byte)
 //   applied LINE | refused LINE: REASON             a line given while running
 //   applied LINE on command=N                       a probe on line came to apply
 //   delivered id=N reply=N data=HEX                 a poll takes a queued message

@@ -62,6 +62,22 @@ bool TakeUpload(int descriptor, const FileTransferScript& script, FileTransferOu
     return true;
 }
 
+// A byte now and then after the upload, in place of the end of the connection, until the client
+// ends it or the chatter's time is up.
+void Chatter(int descriptor, const FileTransferScript& script)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(script.chatterForMs);
+    const std::string flood(64 * 1024, 'c');
+    const bool floods = script.chatterEveryMs == 0;
+    while (Clock::now() < end) {
+        // Once the client has ended the connection, a send fails (at the latest the second).
+        if (send(descriptor, flood.data(), floods ? flood.size() : 1, MSG_NOSIGNAL) < 0 && errno != EINTR)
+            return;
+        if (!floods)
+            std::this_thread::sleep_for(std::chrono::milliseconds(script.chatterEveryMs));
+    }
+}
+
 // The hold: the time, or until the release descriptor becomes readable.
 void Hold(int milliseconds, int release)
 {
@@ -96,6 +112,8 @@ bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTrans
         Reset(descriptor);
         return true;
     }
+    if (script.chatterForMs > 0)
+        Chatter(descriptor, script);
     if (!script.listing.empty()) {
         if (!WriteAll(descriptor, script.listing)) {
             close(descriptor);

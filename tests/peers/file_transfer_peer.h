@@ -8,8 +8,9 @@
 //
 // The server accepts one client on the listening socket it is given, takes an upload of the
 // agreed size (or what comes before the client closes), then sends the listing, if any, and
-// closes. It can hold the connection first, read slowly, and stop taking an upload part-way
-// (resetting the connection, or closing it).
+// closes. It can hold the connection first, read slowly, stop taking an upload part-way
+// (resetting the connection, or closing it), and keep sending after the upload instead of
+// closing.
 
 #include <cstddef>
 #include <string>
@@ -35,6 +36,11 @@ struct FileTransferScript {
     int holdMs = 0;
     // Sent after the upload; then the connection is closed.
     std::string listing;
+    // After the upload, instead of the end of the connection: a byte every chatterEveryMs (0: a
+    // flood of whole blocks, without a pause) until the client ends the connection or
+    // chatterForMs have passed; then the listing, if any, and the close (chatterForMs 0: none).
+    int chatterForMs = 0;
+    int chatterEveryMs = 0;
 };
 
 struct FileTransferOutcome {

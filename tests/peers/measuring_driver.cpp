@@ -10,8 +10,9 @@
 //                    [--stream-after-invalid]
 //                    [--batch-fault foreign|index|oversize|size|lost|late:MS]
 //                    [--cycle-markers N] [--zero-buffered-cycle N] [--first-cycle N]
-//                    [--late-spell N:DURATION:LATE] [--cycle-fault N:foreign|unknown|cut]
-//                    [--on CLASS[#N]=STEPS]... [--on-connect STEPS] [--run-for MS]
+//                    [--late-spell N:DURATION:LATE] [--cycle-fault N:foreign|unknown|cut|batch]
+//                    [--on CLASS[#N]=STEPS]... [--count-across-connections] [--on-connect STEPS]
+//                    [--run-for MS]
 //
 // It uses the system's group and ports (225.0.0.37:10000, 50010, 50011): run it in the test
 // network (tests/netns/run-in-netns.sh) or on a machine of its own. It runs until it is

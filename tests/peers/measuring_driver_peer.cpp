@@ -703,7 +703,8 @@ private:
         SetSendAtOnce(command_);
         ++generation_;
         commandBuffer_.clear();
-        commandsReceived_.clear();
+        if (!script_.countAcrossConnections)
+            commandsReceived_.clear();
         spellStart_.reset();
         // The old connection's steps will not run: what they reserved goes out now.
         for (const auto& reserved : reservedCycles_) {
@@ -714,6 +715,8 @@ private:
         commandNumber_ = 1;
         devicesNumber_ = 0;
         Say("command connected from " + Dotted(peer));
+        // A stream is the client's that asked for it: a new client is streamed nothing.
+        StopStream("stream stopped: a new client");
         if (script_.sendServerID)
             SendOnCommand(kServerID, 0, U16(script_.serverID), "serverID value " + std::to_string(script_.serverID));
         RunSteps(std::make_shared<std::vector<DriverStep>>(script_.onConnect), 0, 0);
@@ -731,6 +734,11 @@ private:
         data_ = accepted;
         SetSendAtOnce(data_);
         Say("data connected from " + Dotted(peer));
+        // What the data connection held back (a stall) was the old connection's.
+        if (!dataQueue_.empty()) {
+            Say("data dropped " + std::to_string(dataQueue_.size()) + " pieces held for the old connection");
+            dataQueue_.clear();
+        }
     }
 
     void SetSendAtOnce(int descriptor) const
@@ -800,10 +808,13 @@ private:
         for (const DriverStep& step : *steps)
             if (step.kind == DriverStep::Stall)
                 StallData(step.value);
+        // The nextCycle's cycle carries the invalid mark, wherever its steps send it.
+        markInvalid_ = header.classNumber == kNextCycle && stepsHold({DriverStep::Invalid});
         const std::size_t answering = AnsweringStep(*steps);
         const bool refused = answering < steps->size()
                              && ((*steps)[answering].kind == DriverStep::Error
                                  || (*steps)[answering].kind == DriverStep::ErrorText);
+        const uint16_t numberedBefore = cycleNumber_;
         if (header.classNumber != 279)
             BeforeAnswer(header.classNumber, body);
         else if (refused)
@@ -811,9 +822,13 @@ private:
         else if (stepsHold({DriverStep::Cycle, DriverStep::SplitCycle}))
             ReserveCycle(header.messageNumber, stepsHold({DriverStep::SplitCycle}));
         else if (stepsHold({DriverStep::LostCycle}))
-            Say("data lost cycle " + std::to_string(++cycleNumber_));
+            Say("data lost cycle " + std::to_string(++cycleNumber_) + (markInvalid_ ? " invalid" : ""));
         else
             BeforeAnswer(header.classNumber, body);
+        // Which cycle the nextCycle was given, whenever it goes out (if it does).
+        if (header.classNumber == kNextCycle && cycleNumber_ != numberedBefore)
+            Say("data cycle " + std::to_string(cycleNumber_) + " for nextCycle #" + std::to_string(header.messageNumber));
+        markInvalid_ = false;
         RunSteps(steps, 0, header.messageNumber);
         if (header.classNumber == 275)
             StartStream();
@@ -893,7 +908,7 @@ private:
     bool ComposeCycle(uint16_t& n)
     {
         n = ++cycleNumber_;
-        const bool invalid = script_.invalidCycle != 0 && n == script_.invalidCycle;
+        const bool invalid = markInvalid_ || (script_.invalidCycle != 0 && n == script_.invalidCycle);
         CycleLayout& layout = streamLayout_;
         layout = layout_;
         if (script_.cycleMarkers >= 0)
@@ -906,6 +921,9 @@ private:
             frames_.replace(start, std::string::npos, Frame(kAcknowledgement, number, 0, ""));
         else if (fault_ == "unknown")
             frames_.replace(start, std::string::npos, Frame(kUnknownClass, number, 0, "xy"));
+        else if (fault_ == "batch")
+            frames_.replace(start, std::string::npos,
+                            Frame(kCycleDataBuffer, number, 0, U32(1) + U32(2) + std::string(2, '\0') + "xy"));
         else if (fault_ == "cut")
             frames_.replace(start, std::string::npos,
                             Frame(kCycleData, number, 0,
@@ -929,8 +947,9 @@ private:
                + (fault_.empty() ? "" : " fault " + fault_);
     }
 
-    // One cycle, the next number; false when it could not be sent.
-    bool SendCycle()
+    // One cycle, the next number, streamed or not (its line says which); false when it could not
+    // be sent.
+    bool SendCycle(bool streamed = false)
     {
         if (data_ < 0) {
             Say("data no connection for a cycle");
@@ -940,7 +959,7 @@ private:
         uint16_t n = 0;
         const bool invalid = ComposeCycle(n);
         if (!WriteData(frames_, "CycleData cycle " + std::to_string(n) + CycleNote(invalid) + " bytes "
-                                    + std::to_string(frames_.size() - kFrameHeader)))
+                                    + std::to_string(frames_.size() - kFrameHeader) + (streamed ? " streamed" : "")))
             return false;
         // A driver that found a cycle invalid streams no more until it is started again, unless the
         // script has it stream on.
@@ -1022,8 +1041,8 @@ private:
         }
         frames_.clear();
         uint16_t n = 0;
-        ComposeCycle(n);
-        const std::string name = "CycleData cycle " + std::to_string(n);
+        const bool invalid = ComposeCycle(n);
+        const std::string name = "CycleData cycle " + std::to_string(n) + CycleNote(invalid);
         if (!split) {
             const uint64_t whole = Reserve(frames_, name + " bytes " + std::to_string(frames_.size() - kFrameHeader));
             reservedCycles_[command] = {whole, whole};
@@ -1072,7 +1091,7 @@ private:
                 return;
             }
             Say("data sent CycleData cycles " + std::to_string(first) + " to " + std::to_string(n)
-                + CycleNote(invalid) + " bytes " + std::to_string(frames_.size()));
+                + CycleNote(invalid) + " bytes " + std::to_string(frames_.size()) + " streamed");
             frames_.clear();
             first = static_cast<uint16_t>(n + 1);
             if (invalid && !script_.streamAfterInvalid)
@@ -1093,7 +1112,7 @@ private:
     {
         streaming_ = true;
         const unsigned stream = ++streamGeneration_;
-        Say("stream started every " + std::to_string(cyclePeriodMs_) + " ms");
+        Say("stream started every " + std::to_string(cyclePeriodMs_) + " ms after cycle " + std::to_string(cycleNumber_));
         if (script_.streamBurst != 0) {
             SendBurst();
             return;
@@ -1108,7 +1127,7 @@ private:
         // A client that does not read loses cycles instead of stopping the driver.
         pollfd writable {data_, POLLOUT, 0};
         if (data_ >= 0 && poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT))
-            SendCycle();
+            SendCycle(true);
         if (streaming_)
             Schedule(static_cast<int>(cyclePeriodMs_), [this, stream] { StreamTick(stream); });
     }
@@ -1225,6 +1244,7 @@ private:
             case DriverStep::Silent:
             case DriverStep::LostCycle:
             case DriverStep::Stall:
+            case DriverStep::Invalid:
                 break;
             case DriverStep::DataStray:
                 SendDataStray(step.text);
@@ -1354,6 +1374,8 @@ private:
     std::optional<int64_t> spellStart_;
     // The fault of the cycle composed last ("" for none).
     std::string fault_;
+    // Whether the cycle composed for the nextCycle being taken carries the invalid mark.
+    bool markInvalid_ = false;
     uint16_t dataNumber_ = 1;
     // The frames of the cycles about to be written, and their layout: reused for every cycle.
     std::string frames_;
@@ -1413,7 +1435,7 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"cycle", DriverStep::Cycle, false},          {"splitcycle", DriverStep::SplitCycle, true},
         {"cycles", DriverStep::Cycles, true},         {"notice", DriverStep::Notice, true},
         {"lost", DriverStep::LostCycle, false},       {"stray", DriverStep::DataStray, false},
-        {"stall", DriverStep::Stall, true},
+        {"stall", DriverStep::Stall, true},          {"invalid", DriverStep::Invalid, false},
     };
     steps.clear();
     std::istringstream list(text);
@@ -1481,6 +1503,10 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
         }
         if (option == "--no-server-id") {
             script.sendServerID = false;
+            continue;
+        }
+        if (option == "--count-across-connections") {
+            script.countAcrossConnections = true;
             continue;
         }
         if (option == "--stream-after-invalid") {
@@ -1580,12 +1606,12 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             }
             script.lateSpell = {fields[0], fields[1], fields[2]};
         } else if (option == "--cycle-fault") {
-            // N:foreign|unknown|cut
+            // N:foreign|unknown|cut|batch
             const std::size_t colon = value.find(':');
             const std::string kind = colon == std::string::npos ? "" : value.substr(colon + 1);
             if (!ParseNumber(value.substr(0, colon), number) || number == 0
-                || (kind != "foreign" && kind != "unknown" && kind != "cut")) {
-                error = "--cycle-fault " + value + ": N:foreign|unknown|cut";
+                || (kind != "foreign" && kind != "unknown" && kind != "cut" && kind != "batch")) {
+                error = "--cycle-fault " + value + ": N:foreign|unknown|cut|batch";
                 return false;
             }
             script.faultCycle = number;

@@ -95,6 +95,7 @@ struct DriverStep {
                           // connection at once, ahead of what it holds
         Stall,            // "stall:MS": the data connection holds what it sends from this command
                           // on, a nextCycle's cycle first, for MS milliseconds, then sends it all
+        Invalid,          // "invalid": the nextCycle's cycle carries the invalid mark
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;
@@ -157,7 +158,7 @@ struct DriverScript {
     LateSpell lateSpell;
     // The cycle (0: none) sent with a fault in its place: "foreign" (an acknowledgement), "unknown"
     // (a message of class 9999), "cut" (a CycleData whose body is half the cycle's, as its
-    // header says).
+    // header says), "batch" (a cycleDataBuffer of one cycle of 2 bytes).
     uint32_t faultCycle = 0;
     std::string cycleFault;
     std::string batchFault;
@@ -169,9 +170,11 @@ struct DriverScript {
     // InitialiseDriver asked for; -1: as it asked. Batches keep the layout it asked for.
     int32_t cycleMarkers = -1;
     // Steps per command class number, in place of the defaults; steps for the n-th command of a
-    // class (counted from 1 on every connection), in place of those; steps after the server ID.
+    // class (counted from 1 on every connection, or over all connections together), in place of
+    // those; steps after the server ID.
     std::map<uint16_t, std::vector<DriverStep>> onCommand;
     std::map<std::pair<uint16_t, uint32_t>, std::vector<DriverStep>> onNthCommand;
+    bool countAcrossConnections = false;
     std::vector<DriverStep> onConnect;
 
     // 0: until stopped.

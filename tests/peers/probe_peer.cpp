@@ -7,8 +7,20 @@ namespace serifpeer {
 
 namespace {
 
+const uint8_t kBeeperOn = 40;
+const uint8_t kBeeperOff = 41;
 const uint8_t kBeeperFrequency = 42;
+const uint8_t kFirstVolume = 43;
+const uint8_t kLastVolume = 45;
 const uint8_t kBeep = 46;
+const uint8_t kAcquisitionLedOn = 48;
+const uint8_t kAcquisitionLedOff = 49;
+const uint8_t kExteriorLedOn = 50;
+const uint8_t kExteriorLedOff = 51;
+const uint8_t kFirstColour = 52;
+const uint8_t kLastColour = 55;
+// The three-coloured LED's colours of commands 52 to 55.
+const char* const kColours[] = {"red", "green", "orange", "off"};
 const uint8_t kResetError = 3;
 const uint8_t kFirstTemperature = 26;
 const uint8_t kWirelessNotResponding = 0xE0;
@@ -55,6 +67,15 @@ bool EncodeTemperature(const std::string& text, std::string& bytes)
     return true;
 }
 
+}
+
+std::string ProbeShows::Text() const
+{
+    const auto number = [](int value) { return value < 0 ? std::string("none") : std::to_string(value); };
+    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+    return "acquisition=" + onOff(acquisitionLed) + " exterior=" + onOff(exteriorLed) + " colour=" + colour
+           + " beeper=" + onOff(beeper) + " frequency=" + number(frequency) + " volume=" + number(volume)
+           + " beep=" + number(beep);
 }
 
 FakeProbe::FakeProbe(std::ostream& log) : log_(log)
@@ -194,6 +215,27 @@ void FakeProbe::Configure(int, uint8_t)
 {
 }
 
+void FakeProbe::CarryOut(uint8_t command, int data)
+{
+    const ProbeShows before = shows_;
+    if (command == kBeeperOn || command == kBeeperOff)
+        shows_.beeper = command == kBeeperOn;
+    else if (command == kBeeperFrequency)
+        shows_.frequency = data;
+    else if (command >= kFirstVolume && command <= kLastVolume)
+        shows_.volume = command - kFirstVolume;
+    else if (command == kBeep)
+        shows_.beep = data;
+    else if (command == kAcquisitionLedOn || command == kAcquisitionLedOff)
+        shows_.acquisitionLed = command == kAcquisitionLedOn;
+    else if (command == kExteriorLedOn || command == kExteriorLedOff)
+        shows_.exteriorLed = command == kExteriorLedOn;
+    else if (command >= kFirstColour && command <= kLastColour)
+        shows_.colour = kColours[command - kFirstColour];
+    if (shows_ != before)
+        log_ << "probe shows " << shows_.Text() << std::endl;
+}
+
 bool FakeProbe::AnswerBytes(uint8_t command, std::string& bytes) const
 {
     const auto byte = [](unsigned value) { return std::string(1, static_cast<char>(value & 0xFF)); };
@@ -241,6 +283,7 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
     std::vector<StroberAnswer> answers;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         const uint8_t command = static_cast<uint8_t>(bytes[at]);
+        int data = -1;
         ApplyOnCommand(command);
         std::string entry = std::to_string(command);
         log_ << "probe command=" << static_cast<int>(command);
@@ -250,7 +293,7 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
                 log_ << " port=" << port << " incomplete" << std::endl;
                 break;
             }
-            const int data = static_cast<uint8_t>(bytes[++at]);
+            data = static_cast<uint8_t>(bytes[++at]);
             entry += " " + std::to_string(data);
             log_ << " data=" << data;
         }
@@ -271,19 +314,23 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
             status_ = 0;
         if (answer.status == 0)
             answer.status = status_;
-        if (wirelessDown_ || Take(kitAnswers_, command)) {
+        // The wireless kit answers for a probe it cannot reach, which takes nothing.
+        const bool kitAnswers = wirelessDown_ || Take(kitAnswers_, command);
+        if (kitAnswers) {
             answer.bytes.assign(answer.bytes.size(), '\0');
             answer.status = kWirelessNotResponding;
         }
         log_ << " answer=" << Hex(answer.bytes) << " status=" << static_cast<int>(answer.status);
         const auto late = late_.find(command);
-        if (late != late_.end()) {
+        const bool held = late != late_.end();
+        log_ << (held ? " held" : "") << std::endl;
+        if (!kitAnswers)
+            CarryOut(command, data);
+        if (held) {
             late_.erase(late);
             held_.push_back(answer);
-            log_ << " held" << std::endl;
             continue;
         }
-        log_ << std::endl;
         for (const StroberAnswer& held : held_)
             log_ << "probe held answer sent answer=" << Hex(held.bytes) << " status=" << static_cast<int>(held.status)
                  << std::endl;

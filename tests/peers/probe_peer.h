@@ -15,7 +15,13 @@
 //     0xBF;
 //   - an answer held back (a late line) goes out just before the next answer the probe gives.
 //
-// Every command it receives is written to the log as one line and kept in Received().
+// Every command it receives is written to the log as one line and kept in Received(). What the
+// probe shows (its LEDs, its three-coloured LED, its beeper) is what the commands it took made
+// it, read with Showing() and written to the log as a line "probe shows ..." whenever it
+// changes. A command is taken when the probe answers it, also when the answer is held back; one
+// it leaves unanswered (unplugged, on another port, muted, dropped), or that the wireless kit
+// answers for it, changes nothing. What it shows stays through unplug, plug and a new serial
+// number: only commands change it.
 
 #include "peers/serif_peer.h"
 
@@ -28,6 +34,23 @@
 #include <vector>
 
 namespace serifpeer {
+
+// What the probe shows. A probe shows nothing until a command tells it otherwise.
+struct ProbeShows {
+    bool acquisitionLed = false;     // 48 on, 49 off
+    bool exteriorLed = false;        // 50 on, 51 off
+    std::string colour = "off";      // the three-coloured LED: 52 red, 53 green, 54 orange, 55 off
+    bool beeper = false;             // 40 on, 41 off
+    int frequency = -1;              // the data byte of the last 42; -1 before one
+    int volume = -1;                 // 43, 44, 45: 0, 1, 2; -1 before one
+    int beep = -1;                   // the data byte of the last 46 it played; -1 before one
+
+    // "acquisition=on exterior=off colour=green beeper=off frequency=20 volume=2 beep=21", a
+    // value never set as "none".
+    std::string Text() const;
+    bool operator==(const ProbeShows& other) const { return Text() == other.Text(); }
+    bool operator!=(const ProbeShows& other) const { return !(*this == other); }
+};
 
 class FakeProbe : public StroberDevice {
 public:
@@ -43,7 +66,13 @@ public:
     // Every command received, in order: "COMMAND" or "COMMAND DATA", in decimal.
     const std::vector<std::string>& Received() const { return received_; }
 
+    // What the commands the probe took made it show.
+    const ProbeShows& Showing() const { return shows_; }
+
 private:
+    // The probe took the command (with its data byte, where it has one): what it shows
+    // changes, and a line says so when it did.
+    void CarryOut(uint8_t command, int data);
     // The answer bytes of a known command; false for an unknown one.
     bool AnswerBytes(uint8_t command, std::string& bytes) const;
     // Whether one of the next commands (of this byte) that the counts name is this one (and
@@ -72,6 +101,7 @@ private:
     std::multiset<uint8_t> late_;                   // commands whose next answer is held back
     std::vector<StroberAnswer> held_;               // answers held back, in order
     std::vector<std::string> received_;
+    ProbeShows shows_;
 };
 
 }

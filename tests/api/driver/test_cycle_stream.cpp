@@ -15,7 +15,6 @@
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_RunUnitTests.h"
 #include "api/driver/KMessageDriverProxy2Driver_getDevicesAndStatus.h"
-#include "api/driver/KMessageDriverProxy2Driver_getBufferedCycleData.h"
 #include "api/driver/KMessageDriverProxy2Driver_resume.h"
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
@@ -403,8 +402,9 @@ TEST(CyclePolls, AnInvalidCycleFailsEveryCycleUntilResumed)
 // poll whose wait for the driver's answer ran out (the test's clock runs ahead through it),
 // whose answer did not parse, or whose cycle came after the data connection's wait, fails and
 // leaves the cycle sent for it behind; the next poll drops what waits before it asks, the rest
-// of a cycle that has begun to arrive too. Each poll is over, and its cycle sent (or begun),
-// before the next one asks. (The virtual time of test_poll_schedules.cpp plans the driver's
+// of a cycle that has begun to arrive too. A poll whose cycle came cut short fails and owes
+// nothing: it took its own cycle. Each poll is over, and its cycle sent (or begun), before the
+// next one asks, and each asks once. (The virtual time of test_poll_schedules.cpp plans the driver's
 // timing against the proxy's waits; here it runs on the machine's own.)
 TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
 {
@@ -415,8 +415,10 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
     struct Row {
         const char* name;
         std::vector<FailedPoll> failed;
+        std::vector<std::string> options {};  // the driver's, beside the steps
     };
     const Row rows[] = {
+        {"a cycle cut short", {{"ack", false}}, {"--cycle-fault", "1:cut"}},
         {"an answer later than the wait", {{"late:400,ack", true}}},
         {"a cycle later than the data connection's wait", {{"ack,late:400,cycle", false}}},
         {"an answer that does not parse", {{"ack:body", false}}},
@@ -427,7 +429,7 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
     constexpr std::size_t kPollsAfter = 3;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<std::string> options;
+        std::vector<std::string> options = row.options;
         for (std::size_t i = 0; i < row.failed.size(); ++i)
             options.insert(options.end(), {"--on", "279#" + std::to_string(i + 1) + "=" + row.failed[i].steps});
         RunningAheadClock clock;
@@ -450,6 +452,7 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
                 EXPECT_EQ(result, 0) << "poll " << poll << ": " << testing::PrintToString(codes);
             }
         }
+        EXPECT_EQ(Reported(registered, "command received 279"), row.failed.size() + kPollsAfter);
     }
 }
 
@@ -913,14 +916,11 @@ TEST(CycleStream, ANoticeOfACycleAlreadyReadReadsNothing)
 // streamed cycle into the objects the template was made with, without asking the driver.
 TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays)
 {
-    Registered registered({"--buffered-cycles", "4", "--stream-burst", "1"});
+    // A batch in place of the first streamed cycle.
+    Registered registered({"--stream-burst", "2", "--cycle-fault", "1:batch"});
     KT850DriverProxy& proxy = *registered.proxy;
     Initialise(registered, Settings(0x10));
     KCycleData* const object = proxy.GetCycleObject(0);
-    // A batch where the first streamed cycle is due (a poll would drop what waits before it asks).
-    KMessageDriverProxy2Driver_getBufferedCycleData batch(proxy.GetServerID());
-    ASSERT_EQ(batch.GenerateEvent(&proxy), 0);
-    ASSERT_NE(registered.driver.WaitForLine("data sent batch"), "");
     ASSERT_EQ(proxy.StartStream(), 0);
     ASSERT_NE(registered.driver.WaitForLine("stream burst sent"), "");
     ClearErrors();
@@ -931,7 +931,7 @@ TEST(CycleStream, AMessageOfAnotherClassWhereACycleIsDueFailsAndTheTemplateStays
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0);
     EXPECT_EQ(proxy.GetCycleObject(0), object);
-    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(CycleNumber(proxy), 2);
     EXPECT_EQ(Reported(registered, "command received 279"), 0u);
 }
 
@@ -1025,16 +1025,22 @@ TEST(BufferedCycles, AnInitialiseAfterACycleOfAnotherMarkerCountKeepsTheBatchesO
     }
 }
 
+// A batch that does not fit fails the cycle. A message of another class settles nothing: the
+// next call waits for the batch still owed. A batch refused drops the rest of its request: the
+// next call asks for the next batch (here refused in turn), instead of handing out a cycle the
+// refused batch left out.
 TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
 {
     struct Row {
         const char* fault;
         std::vector<int> codes;
+        int nextRoot;              // of the call after
+        std::size_t requests;      // getBufferedCycleData by then
     };
     const Row rows[] = {
-        {"foreign", {35802, 35803, 35321, 35313}},
-        {"index", {30002, 35301, 35804, 35803, 35321, 35313}},
-        {"oversize", {30001, 35804, 35803, 35321, 35313}},  // root and top
+        {"foreign", {35802, 35803, 35321, 35313}, 35807, 1},
+        {"index", {30002, 35301, 35804, 35803, 35321, 35313}, 30002, 2},
+        {"oversize", {30001, 35804, 35803, 35321, 35313}, 30001, 2},  // root and top
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -1049,7 +1055,54 @@ TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
         EXPECT_EQ(codes.front(), row.codes.front()) << testing::PrintToString(codes);
         EXPECT_EQ(TopCodes(row.codes.size() - 1), std::vector<int>(row.codes.begin() + 1, row.codes.end()));
         EXPECT_EQ(CycleNumber(proxy), 0);
+        ClearErrors();
+        EXPECT_EQ(proxy.NextCycle(), 35313);
+        EXPECT_EQ(ErrorCodes().front(), row.nextRoot) << testing::PrintToString(ErrorCodes());
+        EXPECT_EQ(CycleNumber(proxy), 0);
+        EXPECT_EQ(Reported(registered, "command received 287"), row.requests);
     }
+}
+
+// A request whose answer comes after its wait (the test's clock runs ahead through it) owes its
+// batches all the same: the driver sent them. The next call takes them and hands out the first
+// cycle, asking for nothing; a request anew would bring cycles 656 on, those before lost.
+TEST(BufferedCycles, ARequestAnsweredAfterItsWaitOwesItsBatches)
+{
+    RunningAheadClock clock;
+    Registered registered({"--buffered-cycles", "700", "--on", "287#1=late:200,ack"}, &clock);
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    ClearErrors();
+    clock.ahead = true;
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    clock.ahead = false;
+    EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(17003)) << testing::PrintToString(ErrorCodes());
+    ASSERT_NE(registered.driver.WaitForLine("data sent batch controller 0"), "");
+    ClearErrors();
+    ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy), 1);
+    EXPECT_EQ(Reported(registered, "command received 287"), 1u);
+}
+
+// Controllers the driver no longer reports after a batch was handed out (a ConnectedDevices of one
+// controller with the answer to RunUnitTests) fail the next cycle with 35808: the buffers still
+// hold the batch of two, and nothing of it is handed out.
+TEST(BufferedCycles, ControllersGoneAfterABatchWasHandedOutFailTheNextCycle)
+{
+    Registered registered(TwoCameras({"--buffered-cycles", "10", "--on", "285=devices:1,ack"}));
+    KT850DriverProxy& proxy = *registered.proxy;
+    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    ASSERT_EQ(proxy.NextCycle(), 0);
+    ASSERT_EQ(CycleNumber(proxy, 1), 1);
+    ASSERT_EQ(proxy.RunUnitTests(), 0);
+    ASSERT_EQ(proxy.GetNumberOfControllers(), 1);
+    ClearErrors();
+    EXPECT_EQ(proxy.NextCycle(), 35313);
+    EXPECT_EQ(ErrorCodes().front(), KDriverObserverBufferedCycleData::kErrorControllersChanged)
+        << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(CycleNumber(proxy, 0), 1);
 }
 
 // A download hands out one cycle of one request for every controller, the one after the cycle
@@ -1119,46 +1172,75 @@ TEST(BufferedCycles, NoCycleIsHandedOutBesideAnotherRequestsOrInAnotherLayout)
 }
 
 // A batch that never comes: the calls after its request wait for it and ask the driver for nothing,
-// until it has been owed for the bound: then the data connection is given up, and every later call
-// fails at once with the lost connection's code, until a registration connects anew, which owes
-// nothing: the driver's next request is answered whole.
+// until it has been owed for the bound of 10 s: then the data connection is given up, and every
+// later call fails at once with the lost connection's code, until a registration connects anew,
+// which owes nothing: the driver's next request is answered whole. Once measuring, where the data
+// connection waits 30 s, the request's own call waits no longer than the bound (the test's clock
+// runs ahead through that wait) and gives the data connection up.
 TEST(BufferedCycles, ABatchThatNeverComesCostsTheDataConnectionAfterItsBound)
 {
-    RunningAheadClock clock;
-    Registered registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}), &clock);
-    KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
-    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+    constexpr long long kBound = 10000;
+    for (const bool measuring : {false, true}) {
+        SCOPED_TRACE(measuring ? "measuring" : "not measuring");
+        RunningAheadClock clock;
+        Registered registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}), &clock);
+        KT850DriverProxy& proxy = *registered.proxy;
+        Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+        if (measuring) {
+            ASSERT_EQ(proxy.StartMeasuring(), 0);
+        }
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
 
-    ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 35313);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
-    ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 35313);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
-    EXPECT_FALSE(proxy.GetDataConnection()->IsConnectionLost());
-
-    clock.RunAhead(KDriverObserverBufferedCycleData::kOwedBatchesMilliseconds);
-    ClearErrors();
-    EXPECT_EQ(proxy.NextCycle(), 35313);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
-    EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("given up"), std::string::npos);
-    EXPECT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
-    for (int call = 0; call < 2; ++call) {
+        // Once the driver has answered the request (and lost the batch), its wait runs ahead.
+        bool lost = false;
+        if (measuring)
+            clock.aheadWhile = [&lost, &registered] {
+                if (!lost)
+                    registered.driver.TakeWrittenLines();
+                lost = lost || !registered.driver.LinesWith("data lost batch").empty();
+                return lost;
+            };
         ClearErrors();
+        const KMillisecondStamp start = clock.Now();
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
-    }
-    EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 1u);
+        const int took = clock.ElapsedSince(start);
+        clock.aheadWhile = nullptr;
+        if (measuring) {
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+            EXPECT_GE(took, kBound);
+            EXPECT_LT(took, kBound + 1000) << "waited past the bound";
+        } else {
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
+            for (const long long ahead : {0LL, kBound - 2000}) {
+                clock.RunAhead(ahead);
+                ClearErrors();
+                EXPECT_EQ(proxy.NextCycle(), 35313);
+                EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+                EXPECT_FALSE(proxy.GetDataConnection()->IsConnectionLost()) << "given up before the bound";
+            }
+            clock.RunAhead(2000);
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+        }
+        EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("given up"), std::string::npos);
+        EXPECT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
+        for (int call = 0; call < 2; ++call) {
+            ClearErrors();
+            EXPECT_EQ(proxy.NextCycle(), 35313);
+            EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
+        }
+        EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 1u);
 
-    // The driver's next batches, for a new request, come whole.
-    RegisterAgain(proxy, clock, registered.driver);
-    ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
-    ClearErrors();
-    ASSERT_EQ(proxy.NextCycle(), 0);
-    EXPECT_EQ(CycleNumber(proxy, 0), 656);
-    EXPECT_EQ(CycleNumber(proxy, 1), 656);
-    EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 2u);
+        // The driver's next batches, for a new request, come whole.
+        RegisterAgain(proxy, clock, registered.driver);
+        ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+        ClearErrors();
+        ASSERT_EQ(proxy.NextCycle(), 0);
+        EXPECT_EQ(CycleNumber(proxy, 0), 656);
+        EXPECT_EQ(CycleNumber(proxy, 1), 656);
+        EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 2u);
+    }
 }
 
 TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)

@@ -3,8 +3,9 @@
 // polls promise (a poll that succeeds hands out the cycle the driver sent for it; once the driver
 // is in time again the polls succeed; polls out of step give the data connection up after the
 // bound, and only then); polls out of step for longer than the bound, which give the data
-// connection up until the application registers again; and a registration that starts the
-// polls afresh.
+// connection up until the application registers again; a registration that starts the polls
+// afresh; and seeded schedules that mix polls with streams, invalid cycles, Resume and a
+// registration, every call checked against the cycles the driver sent for it.
 
 #include "api/data/KCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -86,31 +88,60 @@ struct RegisteredOnVirtualTime {
     std::size_t nextCycles = 0;
 };
 
-// A poll as it went: when it began and ended on the virtual time, its result, the root of its
-// error tree, the cycle it left in the objects, whether the data connection was gone after it,
-// and the nextCycles the driver had taken by its end.
-struct Poll {
+// A call of the application's as it went: what it was, when it began and ended on the virtual
+// time and where among the driver's lines (those written before it began, and by its end), its
+// result and the root of its error tree, the cycle it left in the objects, the nextCycles the
+// driver had taken by its end, and whether the data connection was gone after it. A poll is a
+// NextCycle.
+struct Call {
+    enum Kind { kNextCycle, kStartMeasuring, kStartStream, kStopStream, kResume, kRegister };
+    Kind kind;
     int64_t start;
     int64_t end;
+    std::size_t linesBefore;
+    std::size_t linesAfter;
     int result;
     int root;
     uint16_t cycle;
-    bool lostAfter;
     std::size_t asked;
+    bool lostAfter;
 };
+
+// What each kind of call does, and its name.
+const struct {
+    const char* name;
+    int (*run)(KT850DriverProxy&);
+} kCalls[] = {
+    {"NextCycle", [](KT850DriverProxy& proxy) { return proxy.NextCycle(); }},
+    {"StartMeasuring", [](KT850DriverProxy& proxy) { return proxy.StartMeasuring(); }},
+    {"StartStream", [](KT850DriverProxy& proxy) { return proxy.StartStream(); }},
+    {"StopStream", [](KT850DriverProxy& proxy) { return proxy.StopStream(); }},
+    {"Resume", [](KT850DriverProxy& proxy) { return proxy.Resume(); }},
+    {"Register", [](KT850DriverProxy& proxy) { return proxy.RegisterWithT850Driver(""); }},
+};
+
+Call RunCall(RegisteredOnVirtualTime& registered, Call::Kind kind)
+{
+    Call call {};
+    call.kind = kind;
+    call.start = registered.driver.Time();
+    call.linesBefore = registered.driver.Lines().size();
+    ClearErrors();
+    call.result = kCalls[kind].run(*registered.proxy);
+    call.end = registered.driver.Time();
+    call.linesAfter = registered.driver.Lines().size();
+    call.root = KErrorHandler::GetInstance()->GetRootErrorCode();
+    call.cycle = registered.CycleNumber();
+    call.lostAfter = registered.DataConnectionLost();
+    call.asked = registered.NextCyclesTaken();
+    return call;
+}
+
+using Poll = Call;
 
 Poll RunPoll(RegisteredOnVirtualTime& registered)
 {
-    Poll poll {};
-    poll.start = registered.driver.Time();
-    ClearErrors();
-    poll.result = registered.proxy->NextCycle();
-    poll.end = registered.driver.Time();
-    poll.root = KErrorHandler::GetInstance()->GetRootErrorCode();
-    poll.cycle = registered.CycleNumber();
-    poll.lostAfter = registered.DataConnectionLost();
-    poll.asked = registered.NextCyclesTaken();
-    return poll;
+    return RunCall(registered, Call::kNextCycle);
 }
 
 // What the driver did with a nextCycle, read from its lines.
@@ -190,15 +221,16 @@ std::vector<Asked> WhatTheDriverDid(const std::vector<VirtualTimeDriver::Line>& 
     return asked;
 }
 
-// Where a schedule failed: what the driver did and the polls, on the virtual time.
-void ShowRun(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Poll>& polls)
+// Where a schedule failed: what the driver did and the calls, on the virtual time.
+void ShowCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Call>& calls)
 {
     for (const VirtualTimeDriver::Line& line : lines)
         std::fprintf(stderr, "%lld driver: %s\n", static_cast<long long>(line.time), line.text.c_str());
-    for (std::size_t i = 0; i < polls.size(); ++i)
-        std::fprintf(stderr, "poll %zu: %lld to %lld, result %d, root %d, cycle %u%s\n", i + 1,
-                     static_cast<long long>(polls[i].start), static_cast<long long>(polls[i].end), polls[i].result,
-                     polls[i].root, polls[i].cycle, polls[i].lostAfter ? ", given up" : "");
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        std::fprintf(stderr, "call %zu %s: %lld to %lld, result %d, root %d, cycle %u%s\n", i + 1,
+                     kCalls[calls[i].kind].name, static_cast<long long>(calls[i].start),
+                     static_cast<long long>(calls[i].end), calls[i].result, calls[i].root, calls[i].cycle,
+                     calls[i].lostAfter ? ", data connection gone" : "");
 }
 
 // Checks every poll of one connection and its successors against what polls promise, given what
@@ -306,7 +338,7 @@ void CheckPolls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
             break;
     }
     if (testing::Test::HasFailure())
-        ShowRun(lines, polls);
+        ShowCalls(lines, polls);
 }
 
 // Whether the driver still has something of a hiccup to do by now: a spell of late cycles that
@@ -567,4 +599,295 @@ TEST(PollSchedules, ARegistrationForgetsTheStreamThePreviousConnectionAskedFor)
         ASSERT_NE(last, lines.rend());
         EXPECT_EQ(poll.cycle, std::atoi(last->text.c_str() + sent.size())) << "the cycle sent for the poll";
     }
+}
+
+namespace {
+
+// What the driver sent, read from its lines: every cycle it sent or lost by its number (where
+// among its lines, on which data connection, streamed or for a nextCycle, marked invalid), the
+// cycle it gave each nextCycle in the order they came (0 for none: refused, or not yet), and
+// where each stream began (the first start after a stop) with the number of the cycle made
+// last before it.
+struct DriverCycles {
+    struct Cycle {
+        std::size_t line;
+        int dataConnection;
+        bool streamed;
+        bool invalid;
+        bool lost;
+    };
+    struct Stream {
+        std::size_t line;
+        uint16_t after;
+    };
+    std::map<uint16_t, Cycle> cycles;
+    std::vector<uint16_t> nextCycles;
+    // The command connection each nextCycle came on, counted from 0.
+    std::vector<int> nextCycleConnections;
+    std::vector<Stream> streams;
+    // The data connections by the line each began at.
+    std::vector<std::size_t> dataConnections;
+
+    // The data connection of the line, counted from 0 (-1 before the first).
+    int DataConnectionAt(std::size_t line) const
+    {
+        return static_cast<int>(std::upper_bound(dataConnections.begin(), dataConnections.end(), line)
+                                - dataConnections.begin())
+               - 1;
+    }
+};
+
+DriverCycles WhatTheDriverSent(const std::vector<VirtualTimeDriver::Line>& lines)
+{
+    DriverCycles sent;
+    int commandConnection = -1;
+    bool streaming = false;
+    const std::string sentCycle = "data sent CycleData cycle ";
+    const std::string lostCycle = "data lost cycle ";
+    const std::string given = "data cycle ";
+    const std::string started = "stream started every ";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i].text;
+        const auto number = [&text](const std::string& prefix) {
+            return static_cast<uint16_t>(std::atoi(text.c_str() + prefix.size()));
+        };
+        const auto endsWith = [&text](const std::string& end) {
+            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        };
+        if (text.rfind("command connected from ", 0) == 0) {
+            ++commandConnection;
+        } else if (text.rfind("data connected from ", 0) == 0) {
+            sent.dataConnections.push_back(i);
+        } else if (text.rfind("command received 279 ", 0) == 0) {
+            sent.nextCycles.push_back(0);
+            sent.nextCycleConnections.push_back(commandConnection);
+        } else if (text.rfind(given, 0) == 0 && !sent.nextCycles.empty()) {
+            sent.nextCycles.back() = number(given);
+        } else if (text.rfind(sentCycle, 0) == 0) {
+            sent.cycles[number(sentCycle)] = {i, static_cast<int>(sent.dataConnections.size()) - 1,
+                                              endsWith(" streamed"), text.find(" invalid ") != std::string::npos,
+                                              false};
+        } else if (text.rfind(lostCycle, 0) == 0) {
+            sent.cycles[number(lostCycle)] = {i, static_cast<int>(sent.dataConnections.size()) - 1, false,
+                                              endsWith(" invalid"), true};
+        } else if (text.rfind(started, 0) == 0) {
+            if (!streaming)
+                sent.streams.push_back({i, static_cast<uint16_t>(std::atoi(text.c_str() + text.rfind(' ') + 1))});
+            streaming = true;
+        } else if (text.rfind("stream stopped", 0) == 0 || text.rfind("stream burst sent", 0) == 0) {
+            streaming = false;
+        }
+    }
+    return sent;
+}
+
+// Whether the driver owes the proxy's present connection a cycle it gave a nextCycle: numbered,
+// neither sent nor lost yet.
+bool DriverOwesACycle(const VirtualTimeDriver& driver)
+{
+    const DriverCycles sent = WhatTheDriverSent(driver.Lines());
+    for (std::size_t k = 0; k < sent.nextCycles.size(); ++k)
+        if (sent.nextCycleConnections[k] == sent.nextCycleConnections.back() && sent.nextCycles[k] != 0
+            && sent.cycles.count(sent.nextCycles[k]) == 0)
+            return true;
+    return false;
+}
+
+
+// Checks every call against what calls promise, given what the driver sent where:
+//   - a NextCycle asks the driver for one cycle at most; one that succeeds and asked hands out
+//     the cycle the driver gave that nextCycle, sent for it;
+//   - one that succeeds and asked for nothing hands out a cycle the driver streamed on the data
+//     connection of the moment, in the stream that runs (made after it began), later than any
+//     an earlier call of that stream handed out;
+//   - no NextCycle succeeds with a cycle that came after one marked invalid on its data
+//     connection, unless a Resume ended after the invalid one was sent and before the call;
+//   - over a data connection that is gone every NextCycle fails and asks for nothing.
+void CheckCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::vector<Call>& calls)
+{
+    const DriverCycles sent = WhatTheDriverSent(lines);
+    std::size_t askedBefore = 0;
+    bool gone = false;
+    // The stream of the last cycle a stream's call handed out, and that cycle.
+    std::size_t streamHandedOut = SIZE_MAX;
+    uint16_t lastStreamed = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const Call& call = calls[i];
+        SCOPED_TRACE("call " + std::to_string(i + 1) + " " + kCalls[call.kind].name + " from "
+                     + std::to_string(call.start) + " to " + std::to_string(call.end));
+        const std::size_t asks = call.asked - askedBefore;
+        askedBefore = call.asked;
+        if (call.kind == Call::kRegister) {
+            gone = call.lostAfter;
+            continue;
+        }
+        if (call.kind != Call::kNextCycle) {
+            EXPECT_EQ(asks, 0u) << "a nextCycle sent by a command";
+            gone = gone || call.lostAfter;
+            continue;
+        }
+        ASSERT_LE(asks, 1u) << "nextCycles sent by one call";
+        if (gone) {
+            EXPECT_NE(call.result, 0) << "a cycle over a data connection given up";
+            EXPECT_EQ(asks, 0u) << "a nextCycle over a data connection given up";
+        }
+        gone = call.lostAfter;
+        if (call.result != 0)
+            continue;
+        const auto found = sent.cycles.find(call.cycle);
+        ASSERT_NE(found, sent.cycles.end()) << "cycle " << call.cycle << " handed out, never sent";
+        const DriverCycles::Cycle& cycle = found->second;
+        EXPECT_FALSE(cycle.lost) << "cycle " << call.cycle << " handed out, lost";
+        EXPECT_EQ(cycle.dataConnection, sent.DataConnectionAt(call.linesAfter - 1))
+            << "cycle " << call.cycle << " of another data connection";
+        if (asks == 1) {
+            EXPECT_EQ(call.cycle, sent.nextCycles[call.asked - 1])
+                << "the poll asked for cycle " << sent.nextCycles[call.asked - 1] << ", not for cycle " << call.cycle;
+            EXPECT_FALSE(cycle.streamed) << "a streamed cycle handed out for a poll";
+        } else {
+            EXPECT_TRUE(cycle.streamed) << "cycle " << call.cycle << " handed out for a stream, the stream did not send it";
+            const auto stream = std::upper_bound(sent.streams.begin(), sent.streams.end(), call.linesAfter,
+                                                 [](std::size_t line, const DriverCycles::Stream& one) {
+                                                     return line <= one.line;
+                                                 });
+            ASSERT_NE(stream, sent.streams.begin()) << "a cycle handed out for a stream before any began";
+            const std::size_t running = static_cast<std::size_t>(stream - sent.streams.begin()) - 1;
+            EXPECT_GT(call.cycle, sent.streams[running].after) << "a cycle made before the stream began";
+            if (streamHandedOut == running) {
+                EXPECT_GT(call.cycle, lastStreamed) << "a streamed cycle out of order, or twice";
+            }
+            streamHandedOut = running;
+            lastStreamed = call.cycle;
+        }
+        for (const auto& numbered : sent.cycles) {
+            const DriverCycles::Cycle& other = numbered.second;
+            if (!other.invalid || other.lost || other.dataConnection != cycle.dataConnection || other.line >= cycle.line)
+                continue;
+            const bool cleared = std::any_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i),
+                                             [&other, &call](const Call& earlier) {
+                                                 return earlier.kind == Call::kResume && earlier.result == 0
+                                                        && earlier.linesAfter > other.line
+                                                        && earlier.linesAfter <= call.linesBefore;
+                                             });
+            EXPECT_TRUE(cleared) << "cycle " << call.cycle << " handed out after cycle " << numbered.first
+                                 << ", marked invalid, with no Resume since";
+        }
+        if (testing::Test::HasFatalFailure())
+            break;
+    }
+    if (testing::Test::HasFailure())
+        ShowCalls(lines, calls);
+}
+
+}
+
+// Calls of every kind over seeded schedules of the driver's timing, on virtual time: polls as in
+// PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle (cycles in time, held back 150 ms to 3 s, an
+// answer late or unparsable, a stall, a Status before the cycle, a cycle lost, a poll refused),
+// the cycles of some marked invalid, in time or late; between them StartMeasuring, StartStream
+// (alone, or after StartMeasuring as StartMeasurements does), NextCycles of the stream,
+// StopStream and Resume, and a registration while the driver owes a cycle. Every call is checked
+// against the driver's lines (CheckCalls): no call hands out a cycle that another call asked
+// for, poll or stream, nor one after a cycle marked invalid until a Resume has cleared the mark.
+// Each schedule ends with the stream stopped and the mark cleared: then the polls succeed again
+// (a registration where the data connection was given up). Over every seed, streams begin while
+// a poll's cycle is owed and hand out cycles, invalid cycles fail the calls after them, and
+// registrations come while a cycle is owed.
+TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwnCycles)
+{
+    constexpr unsigned kSeeds = 120;
+    constexpr int kScripted = 12;
+    constexpr int kActions = 40;
+    constexpr std::size_t kMostCalls = 3000;
+    const char* const kinds[] = {
+        "", "", "", "",
+        "invalid,ack",
+        "invalid,ack,late:150,cycle",
+        "invalid,ack,late:1500,cycle",
+        "ack,late:150,cycle",
+        "ack,late:1500,cycle",
+        "ack,late:3000,cycle",
+        "stall:1200,ack",
+        "late:10050,ack",
+        "ack:body",
+        "error:27901=refused",
+        "ack,stray:status,late:150,cycle",
+        "ack,lost",
+    };
+    const int pausesMs[] = {0, 0, 10, 50, 300, 1000};
+    int streamsWhileOwed = 0;
+    int streamedCycles = 0;
+    int invalidFailures = 0;
+    int registrationsWhileOwed = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        std::mt19937 random(seed);
+        // The hiccups are those of the driver's first nextCycles, whichever connection they come on.
+        std::vector<std::string> options {"--count-across-connections"};
+        std::string described;
+        for (int n = 1; n <= kScripted; ++n) {
+            const char* steps = kinds[random() % std::size(kinds)];
+            if (*steps != '\0')
+                options.insert(options.end(), {"--on", "279#" + std::to_string(n) + "=" + steps});
+            described += std::string(" ") + (*steps ? steps : "default");
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + described);
+        RegisteredOnVirtualTime registered(options);
+        std::vector<Call> calls;
+        bool registeredAgain = false;
+        for (int action = 0; action < kActions; ++action) {
+            registered.driver.Pause(pausesMs[random() % std::size(pausesMs)]);
+            const bool owed = DriverOwesACycle(registered.driver);
+            const unsigned pick = random() % 16;
+            if (owed && !registeredAgain && random() % 6 == 0) {
+                registeredAgain = true;
+                ++registrationsWhileOwed;
+                calls.push_back(RunCall(registered, Call::kRegister));
+                ASSERT_EQ(calls.back().result, 0) << "a registration while a cycle is owed";
+            } else if (pick == 0) {
+                calls.push_back(RunCall(registered, Call::kStartMeasuring));
+                streamsWhileOwed += DriverOwesACycle(registered.driver) ? 1 : 0;
+                calls.push_back(RunCall(registered, Call::kStartStream));
+            } else if (pick == 1) {
+                streamsWhileOwed += owed ? 1 : 0;
+                calls.push_back(RunCall(registered, Call::kStartStream));
+            } else if (pick == 2) {
+                calls.push_back(RunCall(registered, Call::kStopStream));
+            } else if (pick == 3) {
+                calls.push_back(RunCall(registered, Call::kResume));
+            } else {
+                calls.push_back(RunCall(registered, Call::kNextCycle));
+                invalidFailures += calls.back().root == KT850DriverProxy::kErrorInvalidDataCycle ? 1 : 0;
+            }
+        }
+        // The stream stopped and the mark cleared, the polls come back: again after a mark that a
+        // late cycle brings, or by a registration where the data connection was given up.
+        calls.push_back(RunCall(registered, Call::kStopStream));
+        calls.push_back(RunCall(registered, Call::kResume));
+        for (int succeeded = 0; succeeded < 3;) {
+            registered.driver.Pause(pausesMs[random() % std::size(pausesMs)]);
+            calls.push_back(RunCall(registered, Call::kNextCycle));
+            const Call& poll = calls.back();
+            succeeded = poll.result == 0 ? succeeded + 1 : 0;
+            if (poll.lostAfter)
+                calls.push_back(RunCall(registered, Call::kRegister));
+            else if (poll.root == KT850DriverProxy::kErrorInvalidDataCycle)
+                calls.push_back(RunCall(registered, Call::kResume));
+            if (calls.size() >= kMostCalls)
+                ShowCalls(registered.driver.Lines(), calls);
+            ASSERT_LT(calls.size(), kMostCalls) << "the polls did not come back";
+        }
+        const DriverCycles sent = WhatTheDriverSent(registered.driver.Lines());
+        for (const Call& call : calls)
+            streamedCycles += call.kind == Call::kNextCycle && call.result == 0 && sent.cycles.count(call.cycle) != 0
+                                      && sent.cycles.at(call.cycle).streamed
+                                  ? 1
+                                  : 0;
+        CheckCalls(registered.driver.Lines(), calls);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(streamsWhileOwed, 0) << "no stream began while a poll's cycle was owed";
+    EXPECT_GT(streamedCycles, 0) << "no stream handed out a cycle";
+    EXPECT_GT(invalidFailures, 0) << "no call failed on a cycle marked invalid";
+    EXPECT_GT(registrationsWhileOwed, 0) << "no registration while a cycle was owed";
 }

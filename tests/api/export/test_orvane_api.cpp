@@ -540,6 +540,95 @@ TEST(OrvaneAPIPolls, AHiccupCostsThePollsItTouchesAndNoPollTakesAnotherPollsCycl
         application.join();
 }
 
+namespace {
+
+// The line of the driver's that says it sent the cycle, once it has; "" when it did not within 10 s.
+std::string SentLine(DriverPeer& driver, int cycle)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const std::vector<std::string> sent = driver.LinesWith("data sent CycleData cycle " + std::to_string(cycle) + " ");
+        if (!sent.empty())
+            return sent.front();
+        if (std::chrono::steady_clock::now() > deadline)
+            return "";
+        driver.TakeWrittenLines();
+    }
+}
+
+// The cycle the driver gave its n-th nextCycle, once it has sent it; 0 when it did not within 10 s.
+int CycleOfNextCycle(DriverPeer& driver, std::size_t n)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> given;
+    while ((given = driver.LinesWith("data cycle ")).size() < n) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return 0;
+        driver.TakeWrittenLines();
+    }
+    const int cycle = std::atoi(given[n - 1].c_str() + std::strlen("data cycle "));
+    return SentLine(driver, cycle).empty() ? 0 : cycle;
+}
+
+}
+
+// A stream's cycles are the ones the stream sent, and no cycle is handed out after one marked
+// invalid until the mark is cleared, whatever became of the poll before. In one row the driver
+// holds the cycle of the second poll back 1.5 s and the application starts measuring as that poll
+// fails: the stream's first cycle is one the stream sent, not the held poll's (the stream's start
+// waits for it and drops it), and the poll after StopMeasurements hands out its own. In the other the
+// second poll's cycle comes 150 ms late, marked invalid: the poll that drops it fails with 35315,
+// and so does every NextCycle until Resume, after which the next poll hands out its own cycle.
+TEST(OrvaneAPIPolls, NoCallHandsOutACycleOfAnotherCallOrAfterAnInvalidOne)
+{
+    const struct {
+        const char* name;
+        const char* steps;  // the driver's for the second nextCycle
+        bool streams;
+        bool invalid;
+    } rows[] = {
+        {"a poll's cycle held back 1.5 s, then a stream", "ack,late:1500,cycle", true, false},
+        {"a poll's cycle 150 ms late, marked invalid", "invalid,ack,late:150,cycle", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Measuring measuring({"--on", std::string("279#2=") + row.steps});
+        KOrvaneAPI& api = measuring.api;
+        DriverPeer& driver = measuring.driver;
+        ASSERT_EQ(measuring.Initialise(0x10, StreamAll), 0) << LastError(api);
+        ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+        EXPECT_EQ(CycleNumber(api), CycleOfNextCycle(driver, 1));
+        api.NextCycle();
+        if (row.streams) {
+            // At once, while the held cycle is still owed.
+            ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+            int previous = 0;
+            for (int call = 1; call <= 3; ++call) {
+                ASSERT_EQ(api.NextCycle(), 0) << "call " << call << ": " << LastError(api);
+                const int cycle = CycleNumber(api);
+                const std::string line = SentLine(driver, cycle);
+                EXPECT_NE(line.find(" streamed"), std::string::npos)
+                    << "call " << call << " handed out cycle " << cycle << ", which the stream did not send: " << line;
+                EXPECT_GT(cycle, previous) << "call " << call;
+                previous = cycle;
+            }
+            ASSERT_EQ(api.StopMeasurements(false), 0) << LastError(api);
+        }
+        if (row.invalid) {
+            // Whatever became of the poll, its cycle has been sent before the next one.
+            ASSERT_NE(CycleOfNextCycle(driver, 2), 0);
+            for (int call = 1; call <= 2; ++call) {
+                EXPECT_EQ(api.NextCycle(), 1) << "call " << call << " handed out cycle " << CycleNumber(api);
+                EXPECT_EQ(api.GetLastErrorCode(), KT850DriverProxy::kErrorInvalidDataCycle) << LastError(api);
+                EXPECT_FALSE(api.IsDataValid()) << "call " << call;
+            }
+            ASSERT_EQ(api.Resume(), 0) << LastError(api);
+        }
+        ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+        EXPECT_EQ(CycleNumber(api), CycleOfNextCycle(driver, measuring.Received("279"))) << "the poll's own cycle";
+    }
+}
+
 // A stream stays a stream: a message on the data connection that is no cycle of the stream (an
 // acknowledgement, a message of a class nobody knows, a cycle cut short) fails the one NextCycle
 // that meets it, and the next takes the next streamed cycle: no cycle the driver streamed is

@@ -264,10 +264,14 @@ TEST_F(FTSocket, ResetDuringUploadIsAnErrorAndRaisesNoSignal)
 // A transfer that cannot tell what it moved fails: through a work directory that someone else
 // could have put files into (a listing then hands back nothing of it and writes through no link
 // of theirs), against a device that holds the connection past the stall limit, and for an upload
-// the device stopped taking part-way.
+// the device stopped taking part-way. A device that holds the connection runs the stall limit
+// out; one that resets it ends the wait whenever the reset comes, so that row's limit is one it
+// never reaches.
 TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
 {
     const int kStallMs = 100;
+    const int kUnreachedStallMs = 20000;
+    const int kChattyStallMs = 250;
     const std::string kMine = "a file of the user's own";
     struct Case {
         const char* name;
@@ -275,6 +279,7 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
         std::function<std::string(const TempDir& base, const std::string& mine)> workDirectory;
         bool upload;  // else a listing of at most 1000 bytes
         FileTransferScript script;
+        int stallMs;
         int code;
         int root;
     };
@@ -286,6 +291,17 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
     FileTransferScript cutShort;
     cutShort.uploadBytes = 5000;
     cutShort.closeAfter = 100;
+    // A device that never ends the connection after an upload, though it sends: the limit counts
+    // from the end of the upload, and bytes that keep coming do not move it on. Were they to, the
+    // device's closing after its 20 s would count as having taken the upload.
+    FileTransferScript chatty;
+    chatty.uploadBytes = 5000;
+    chatty.chatterForMs = 20000;
+    chatty.chatterEveryMs = 50;
+    // One that floods: there is always something to read, so only the limit's own clock can
+    // end the wait.
+    FileTransferScript flooding = chatty;
+    flooding.chatterEveryMs = 0;
     const Case cases[] = {
         {"a work directory another user made, with their image in it",
          [](const TempDir& base, const std::string&) {
@@ -295,7 +311,7 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
              EXPECT_EQ(chown(foreign.c_str(), 12345, 12345), 0);
              return foreign;
          },
-         false, emptyListing, 8610, 8610},
+         false, emptyListing, kStallMs, 8610, 8610},
         {"a work directory of the user's that others may write to, its image a link",
          [](const TempDir& base, const std::string& mine) {
              const std::string shared = base.MakeDir("shared");
@@ -303,17 +319,24 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
              EXPECT_EQ(symlink(mine.c_str(), (shared + "/image").c_str()), 0);
              return shared;
          },
-         false, emptyListing, 8610, 8610},
-        {"a device that holds a listing", nullptr, false, held, 8609, 4030},
-        {"a device that holds an upload", nullptr, true, heldUpload, 8615, 4030},
-        {"an upload the device stops taking after 100 of 5000 bytes and closes", nullptr, true, cutShort, 8615, 4024},
+         false, emptyListing, kStallMs, 8610, 8610},
+        {"a device that holds a listing", nullptr, false, held, kStallMs, 8609, 4030},
+        {"a device that holds an upload", nullptr, true, heldUpload, kStallMs, 8615, 4030},
+        // Its reset may come during the sends, before this side ends its sending or after: each
+        // time the reset is what fails the upload.
+        {"an upload the device stops taking after 100 of 5000 bytes and closes", nullptr, true, cutShort,
+         kUnreachedStallMs, 8615, 4024},
+        {"a device that sends a byte every 50 ms after an upload and never closes", nullptr, true, chatty,
+         kChattyStallMs, 8615, 4030},
+        {"a device that floods after an upload and never closes", nullptr, true, flooding, kChattyStallMs, 8615,
+         4030},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir base;
         const std::string mine = base.Write("mine", kMine);
         KT850FTSocket transfer(c.workDirectory ? c.workDirectory(base, mine) : work.Path());
-        transfer.SetStallLimit(kStallMs);
+        transfer.SetStallLimit(c.stallMs);
         const uint16_t port = c.upload ? framepeer::kControllerFileTransferPort : framepeer::kCameraFileTransferPort;
         FakeFileTransferServer server(port, c.script);
         ASSERT_EQ(transfer.OpenClient(kLoopback, port), 0) << ErrorTreeText();

@@ -28,6 +28,7 @@ const uint16_t kDatagramPort = 50202;
 const uint16_t kSenderPort = 50203;
 // The server of a test whose side ends the connection first, which keeps the port a while.
 const uint16_t kClosingServerPort = 50204;
+const uint16_t kResetServerPort = 50205;
 const uint16_t kSelfPort = 50210;
 
 const char kRefusedText[] = "Windows socket error 10061 (WSAECONNREFUSED)\n \t Connection refused.";
@@ -234,6 +235,26 @@ TEST(SocketLayer, BoundedTransfersAndTheEndOfSending)
     EXPECT_EQ(read, sent);
     close(client);
     EXPECT_EQ(RecvWithin_Orvane(server, buffer.data(), 16, 10000), 0);
+    CloseSocket(server);
+}
+
+// A peer that resets the connection before this side ends its sending: the shutdown fails with
+// the reset, which is what happened, and not as a connection that is not connected.
+TEST(SocketLayer, EndOfSendingAfterThePeersResetReportsTheReset)
+{
+    KSocketHandle server = kNoSocket;
+    const int client = ServeOnePeer(server, kResetServerPort);
+    ASSERT_GE(client, 0);
+    ASSERT_NE(server, kNoSocket);
+
+    const linger abortive {1, 0};
+    ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive), 0);
+    close(client);
+    // The reset has come once the socket is readable; nothing has read it yet.
+    ASSERT_EQ(WaitForIncomingData_Orvane(server, 10, 0), 1);
+    EXPECT_EQ(ShutdownSend_Orvane(server), -1);
+    EXPECT_EQ(GetLastSocketError(), 10054);
+    EXPECT_STREQ(GetLastSocketErrorText(), "Windows socket error 10054 (WSAECONNRESET)\n \t Connection reset by peer.");
     CloseSocket(server);
 }
 

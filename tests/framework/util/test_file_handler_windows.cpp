@@ -178,6 +178,34 @@ TEST_F(FileHandlerWindows, DirectoriesAreMadeAndRemovedWhole)
     EXPECT_FALSE(PathExists(At("one")));
 }
 
+// A folder named through the prefix that hands a path to the system as it is ("\\?\C:\...", as a
+// program started so finds its own) keeps the prefix through every operation: what is made,
+// found and copied lies where the path says, not in a folder "\?\C:\..." of the current drive.
+TEST_F(FileHandlerWindows, PrefixedPathsReachTheirOwnFolder)
+{
+    const std::string prefixed = "\\\\?\\" + At("");
+    EXPECT_TRUE(files_.MakeDirectory(prefixed + "made\\below"));
+    EXPECT_TRUE(files_.DirectoryExists(At("made\\below")));
+    dir_.Write("made/below/table.csv", "x");
+    EXPECT_TRUE(files_.FileExists(prefixed + "made\\below\\*.csv"));
+    EXPECT_TRUE(files_.Copy(prefixed + "made\\below\\table.csv", prefixed + "made", false));
+    EXPECT_EQ(ReadFileBytes(At("made\\table.csv")), "x");
+
+    std::string path = prefixed + "made\\.\\below\\..\\table.csv";
+    EXPECT_TRUE(files_.NormalizePath(path));
+    EXPECT_EQ(path, prefixed + "made\\table.csv");
+    std::string parent;
+    EXPECT_TRUE(files_.GetParentPath(path, parent));
+    EXPECT_EQ(parent, prefixed + "made");
+    EXPECT_EQ(files_.GetAbsolutePath(parent + "\\..\\made"), prefixed + "made");
+
+    // A share's path, as text: its two separators stay.
+    EXPECT_EQ(files_.CombinePath("\\\\fileserver\\share\\tools", "ErrorMap.csv"),
+              "\\\\fileserver\\share\\tools\\ErrorMap.csv");
+    EXPECT_TRUE(files_.GetParentPath("\\\\fileserver\\share\\Fernlift.exe", parent));
+    EXPECT_EQ(parent, "\\\\fileserver\\share\\");
+}
+
 TEST_F(FileHandlerWindows, ReadOnlyFilesFailTheWriteCheck)
 {
     dir_.Write("locked.txt", "x");

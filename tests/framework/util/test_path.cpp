@@ -114,15 +114,64 @@ TEST(PathStyle, Normalize)
         {"/.", "/", "\\"},
         {"a/..", "", ""},
         {"", "", ""},
-        {"//a//b/", "/a/b", "\\a\\b"},
         {"../../x/../y", "../../y", "..\\..\\y"},
         {"/..", "/..", "\\.."},
         {"\\a\\b", "a/b", "\\a\\b"},
         {"C:\\a\\..\\..\\b", "b", "C:\\..\\b"},
+        // A share and a path for the system as it is keep their whole prefix, which nothing
+        // climbs above, and a separator behind it only where the path has one.
+        {"//a//b/", "/a/b", "\\\\a\\b\\"},
+        {"\\\\fileserver\\share\\tools\\Fernlift.exe", "fileserver/share/tools/Fernlift.exe",
+         "\\\\fileserver\\share\\tools\\Fernlift.exe"},
+        {"\\\\fileserver\\share\\tools\\.\\..\\bin\\x", "fileserver/share/bin/x", "\\\\fileserver\\share\\bin\\x"},
+        {"\\\\server\\share\\a\\..\\..\\x", "server/x", "\\\\server\\share\\..\\x"},
+        {"\\\\server\\share\\a\\..", "server/share", "\\\\server\\share\\"},
+        {"\\\\server\\share", "server/share", "\\\\server\\share"},
+        {"\\\\server", "server", "\\\\server"},
+        {"\\\\?\\C:\\Tools\\.\\Fernlift.exe", "?/C:/Tools/Fernlift.exe", "\\\\?\\C:\\Tools\\Fernlift.exe"},
+        {"\\\\?\\C:\\..\\x", "?/x", "\\\\?\\C:\\..\\x"},
+        {"\\\\?\\C:", "?/C:", "\\\\?\\C:"},
+        {"\\\\?\\C:\\", "?/C:", "\\\\?\\C:\\"},
+        {"\\\\?\\UNC\\server\\share\\a\\..\\b", "?/UNC/server/share/b", "\\\\?\\UNC\\server\\share\\b"},
+        {"\\\\?\\unc\\server\\share\\..", "?/unc/server", "\\\\?\\unc\\server\\share\\.."},
+        {"//./pipe/name/../other", "/pipe/other", "\\\\.\\pipe\\other"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KPathStyle::Posix().Normalize(c.path), c.posix) << c.path;
         EXPECT_EQ(KPathStyle::Windows().Normalize(c.path), c.windows) << c.path;
+    }
+}
+
+// The root is what every operation keeps whole; the components behind it are what they work on.
+TEST(PathStyle, SplitRoot)
+{
+    struct Case {
+        const char* path;
+        const char* posixRoot;
+        const char* windowsRoot;
+        std::vector<std::string> windowsComponents;
+    };
+    const Case cases[] = {
+        {"a/b", "", "", {"a", "b"}},
+        {"C:\\a", "", "", {"C:", "a"}},
+        {"/a/b", "/", "\\", {"a", "b"}},
+        {"\\a", "", "\\", {"a"}},
+        {"\\\\server\\share\\a\\b", "", "\\\\server\\share\\", {"a", "b"}},
+        {"//server//share", "/", "\\\\server\\share", {}},
+        {"\\\\server", "", "\\\\server", {}},
+        {"\\\\", "", "\\\\", {}},
+        {"\\\\?\\C:\\a", "", "\\\\?\\C:\\", {"a"}},
+        {"\\\\?\\", "", "\\\\?\\", {}},
+        {"\\\\?\\UNC\\server\\share\\a", "", "\\\\?\\UNC\\server\\share\\", {"a"}},
+        {"\\\\?\\UNC\\server", "", "\\\\?\\UNC\\server", {}},
+        {"\\\\.\\pipe\\name", "", "\\\\.\\pipe\\", {"name"}},
+    };
+    for (const Case& c : cases) {
+        KPathList posix;
+        EXPECT_EQ(KPathStyle::Posix().SplitRoot(c.path, posix), c.posixRoot) << c.path;
+        KPathList windows;
+        EXPECT_EQ(KPathStyle::Windows().SplitRoot(c.path, windows), c.windowsRoot) << c.path;
+        EXPECT_EQ(Names(windows), c.windowsComponents) << c.path;
     }
 }
 
@@ -132,24 +181,33 @@ TEST(PathStyle, ParentAbsoluteAndCombine)
     const KPathStyle& windows = KPathStyle::Windows();
     struct Case {
         const char* path;
-        bool has;
-        const char* posix;
+        const char* posix;    // null: no parent
         const char* windows;
     };
     const Case cases[] = {
-        {"/a/b/c", true, "/a/b", "\\a\\b"},
-        {"a/b", true, "a", "a"},
-        {"c", false, "", ""},
-        {"/c", false, "", ""},
-        {"a\\b\\c", true, "a/b", "a\\b"},
+        {"/a/b/c", "/a/b", "\\a\\b"},
+        {"a/b", "a", "a"},
+        {"c", nullptr, nullptr},
+        {"/c", nullptr, nullptr},
+        {"a\\b\\c", "a/b", "a\\b"},
+        {"C:\\Tools\\Fernlift.exe", "C:/Tools", "C:\\Tools"},
+        // A program started from a share or through the prefix finds its own folder there, and
+        // one lying in the root of either has that root for its folder.
+        {"\\\\fileserver\\share\\tools\\Fernlift.exe", "fileserver/share/tools", "\\\\fileserver\\share\\tools"},
+        {"//fileserver/share/Fernlift.exe", "/fileserver/share", "\\\\fileserver\\share\\"},
+        {"\\\\fileserver\\share", "fileserver", nullptr},
+        {"\\\\fileserver\\share\\", "fileserver", nullptr},
+        {"\\\\?\\C:\\Tools\\Fernlift.exe", "?/C:/Tools", "\\\\?\\C:\\Tools"},
+        {"\\\\?\\C:\\Fernlift.exe", "?/C:", "\\\\?\\C:\\"},
+        {"\\\\?\\UNC\\fileserver\\share\\Fernlift.exe", "?/UNC/fileserver/share", "\\\\?\\UNC\\fileserver\\share\\"},
     };
     for (const Case& c : cases) {
         std::string parent = "-";
-        EXPECT_EQ(posix.GetParentPath(c.path, parent), c.has) << c.path;
-        EXPECT_EQ(parent, c.has ? c.posix : "-") << c.path;
+        EXPECT_EQ(posix.GetParentPath(c.path, parent), c.posix != nullptr) << c.path;
+        EXPECT_EQ(parent, c.posix ? c.posix : "-") << c.path;
         parent = "-";
-        EXPECT_EQ(windows.GetParentPath(c.path, parent), c.has) << c.path;
-        EXPECT_EQ(parent, c.has ? c.windows : "-") << c.path;
+        EXPECT_EQ(windows.GetParentPath(c.path, parent), c.windows != nullptr) << c.path;
+        EXPECT_EQ(parent, c.windows ? c.windows : "-") << c.path;
     }
 
     EXPECT_TRUE(posix.IsAbsolute("/x"));
@@ -168,6 +226,14 @@ TEST(PathStyle, ParentAbsoluteAndCombine)
     EXPECT_EQ(posix.Combine("/base", "/abs/../kept"), "/abs/../kept");
     EXPECT_EQ(posix.Combine("", "a/./b"), "a/b");
     EXPECT_EQ(windows.Combine("C:\\base", "x"), "C:\\base\\x");
+    // What a program finds beside itself keeps the folder's prefix.
+    EXPECT_EQ(windows.Combine("\\\\fileserver\\share\\tools", "OrvaneAPI.dll"),
+              "\\\\fileserver\\share\\tools\\OrvaneAPI.dll");
+    EXPECT_EQ(windows.Combine("\\\\fileserver\\share\\", "./settings/CorvelAPIErrorMap.cfg"),
+              "\\\\fileserver\\share\\settings\\CorvelAPIErrorMap.cfg");
+    EXPECT_EQ(windows.Combine("\\\\?\\C:\\Tools", ".\\ErrorMap.csv"), "\\\\?\\C:\\Tools\\ErrorMap.csv");
+    EXPECT_EQ(windows.Combine("C:\\base", "\\\\server\\share\\x"), "\\\\server\\share\\x");
+    EXPECT_EQ(windows.Join("\\\\server\\share\\", "n"), "\\\\server\\share\\n");
     EXPECT_EQ(posix.Join("", "n"), "n");
     EXPECT_EQ(posix.Join("/", "n"), "/n");
     EXPECT_EQ(posix.Join("d", "n"), "d/n");
@@ -229,6 +295,11 @@ TEST(PathStyle, IsValidName)
         {"dir/a:b/c", false, false, false},
         {"ab:/x", false, false, false},
         {"//a//b", false, true, true},
+        {"\\\\?\\C:\\dir\\file", false, false, true},
+        {"\\\\server\\share\\dir", false, false, true},
+        {"\\\\?\\C:\\di?r", false, false, false},
+        {"\\\\?\\ab:\\dir", false, false, false},
+        {"dir\\?\\C:", false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KPathStyle::Posix().IsValidName(c.text, c.single), c.posix) << c.text;

@@ -85,6 +85,16 @@ TEST(OrvaneAPILibrary, TakesTheLibraryOfTheDirectoryByItsFullPath)
     EXPECT_EQ(client->LaunchFtTool("C1001"), 1) << "no device has the serial number";
     EXPECT_EQ(client->LaunchFtToolOfController(0), 1) << "no driver to ask";
     EXPECT_EQ(client->LaunchFtToolOfCamera(0, 0), 1) << "no driver to ask";
+
+#if defined(_WIN32)
+    // A launcher started from a share, or through the prefix that hands a path to the system as
+    // it is, takes the library of its own folder there, never one of a folder "\fileserver\..."
+    // or "\?\C:\..." below the current drive's root, where anybody could have put one.
+    EXPECT_EQ(KOrvaneAPILibrary::PathIn("\\\\fileserver\\share\\tools"), "\\\\fileserver\\share\\tools\\OrvaneAPI.dll");
+    const std::string prefixed = "\\\\?\\" + fs::path(beside.Path()).make_preferred().string();
+    EXPECT_EQ(KOrvaneAPILibrary::PathIn(prefixed), prefixed + "\\OrvaneAPI.dll");
+    EXPECT_NE(Keep(KOrvaneAPILibrary::CreateClient(prefixed)), nullptr);
+#endif
 }
 
 TEST(OrvaneAPILibrary, NoClientWithoutTheLibraryBesideIt)

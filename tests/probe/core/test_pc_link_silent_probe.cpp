@@ -28,12 +28,21 @@ enum class Pc {
     kAsks,      // asks for a lifetick again each time its last request was answered
     kAnswers,   // only answers the link's requests
     kMute,      // sends one message more as the probe falls silent, then nothing at all
+    kScripted,  // sends the test's messages at their moments, and answers the link's requests
+};
+
+// A line at its moment, in milliseconds after the start.
+struct Timed {
+    int64_t afterStartMs;
+    std::string line;
 };
 
 class PcLinkThroughASilentProbe : public ClockedSondrix {
 protected:
     // What one run saw, on the daemon's clock.
     struct Run {
+        int64_t start = 0;
+        int64_t end = 0;                // the main loop's end
         int64_t unplugged = 0;
         int64_t longestHold = 0;        // the longest step of the probe side from the unplug on
         int64_t probeLost = -1;         // the end of the probe side's step that gave it up
@@ -44,25 +53,30 @@ protected:
     };
 
     // The PC of the kind, the link connected to it straight away (its search is
-    // test_pc_link_network's), and the probe unplugged a while later; the daemon's lines, and for
-    // a mute PC when it falls silent after the unplug, as given.
-    void Begin(Pc kind, const std::vector<std::string>& daemonLines = {}, int64_t muteAfterUnplugMs = 0)
+    // test_pc_link_network's). The probe is unplugged kUnplugMs after the start, and the main
+    // loop runs until kAfterUnplugMs after that, unless the probe's (and the daemon's) lines, the
+    // PC's messages, the end and, for a mute PC, when it falls silent after the unplug are given.
+    void Begin(Pc kind, const std::vector<Timed>& probe = {{kUnplugMs, "probe unplug"}},
+               const std::vector<Timed>& pc = {}, int64_t endMs = kUnplugMs + kAfterUnplugMs,
+               int64_t muteAfterUnplugMs = 0)
     {
         kind_ = kind;
         run_ = Run();
+        pcScript_ = pc;
         muteAfterUnplugMs_ = muteAfterUnplugMs;
-        ASSERT_NO_FATAL_FAILURE(ClockedSondrix::Begin(daemonLines, false));
-        run_.unplugged = daemon_->Milliseconds() + kUnplugMs;
+        ASSERT_NO_FATAL_FAILURE(ClockedSondrix::Begin({}, false));
+        run_.start = daemon_->Milliseconds();
+        run_.end = run_.start + endMs;
+        run_.unplugged = run_.start + kUnplugMs;
         shownFrom_ = run_.unplugged;
-        daemon_->ApplyAt(run_.unplugged, "probe unplug");
+        for (const Timed& line : probe)
+            daemon_->ApplyAt(run_.start + line.afterStartMs, line.line);
     }
 
-    // Runs the main loop until the milliseconds after the probe is unplugged; whether no step
-    // failed.
-    bool RunMainLoop(int64_t afterUnplugMs = kAfterUnplugMs)
+    // Runs the main loop until its end; whether no step failed.
+    bool RunMainLoop()
     {
-        return ClockedSondrix::RunMainLoop(
-            [this, afterUnplugMs] { return daemon_->Milliseconds() >= run_.unplugged + afterUnplugMs; });
+        return ClockedSondrix::RunMainLoop([this] { return daemon_->Milliseconds() >= run_.end; });
     }
 
     void AfterProbeSide(int64_t begun) override
@@ -89,7 +103,10 @@ protected:
         const int64_t now = daemon_->Milliseconds();
         if (!PcConnected())
             return;
-        if (kind_ == Pc::kAsks && PcLines("lifetick id=").size() == run_.asked.size()) {
+        if (kind_ == Pc::kScripted) {
+            for (; !pcScript_.empty() && run_.start + pcScript_.front().afterStartMs <= now; pcScript_.erase(pcScript_.begin()))
+                ApplyToPc(pcScript_.front().line);
+        } else if (kind_ == Pc::kAsks && PcLines("lifetick id=").size() == run_.asked.size()) {
             ApplyToPc("send getLifetick");
             run_.asked.push_back(now);
         } else if (kind_ == Pc::kMute && run_.lastMessage < 0 && now + kStep >= run_.unplugged + muteAfterUnplugMs_) {
@@ -102,6 +119,7 @@ protected:
     std::size_t CountPcLines(const std::string& prefix) const { return PcLines(prefix).size(); }
 
     Run run_;
+    std::vector<Timed> pcScript_;
     Pc kind_ = Pc::kAnswers;
     int64_t muteAfterUnplugMs_ = 0;
 };
@@ -173,6 +191,53 @@ TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
     }
 }
 
+// What the PC was told succeeded is what the probe shows, through a recovery of the probe. A
+// command that only changes a model (a single-colour LED's) is taken at once and carried out
+// once the probe answers, also when the probe left the command's first send unanswered; one
+// that must reach the probe at once (a colour of the three-coloured LED) while the probe is
+// being recovered is refused with an error, and changes nothing: the LED shows what it showed,
+// and the commands after it act on that. A colour the LED falls back to by itself after its
+// hold time is shown, however the probe answered its first send.
+TEST_F(PcLinkThroughASilentProbe, WhatThePcWasToldIsWhatTheProbeShowsThroughARecovery)
+{
+    const std::string on = "send setFeedbackLed ";
+    const std::string activate = "send activateThreeColouredFeedbackLed ";
+    const std::string colour = "send setThreeColouredFeedbackLed ";
+    struct Case {
+        const char* name;
+        std::vector<Timed> probe;
+        std::vector<Timed> pc;
+        std::string shows;     // the probe's LEDs at the end
+        std::size_t errors;    // the errors the PC heard
+    };
+    const Case cases[] = {
+        {"the exterior-button LED on, the answer to its first send dropped", {{5000, "probe drop 1 50"}},
+         {{5000, on + "1 -1 400 -1"}}, "acquisition=off exterior=on colour=off", 0},
+        {"the acquisition LED on, the answer to its first send dropped", {{5000, "probe drop 1 48"}},
+         {{5000, on + "0 -1 400 -1"}}, "acquisition=on exterior=off colour=off", 0},
+        {"red for its hold time, the answer to green after it dropped", {{6000, "probe drop 1 53"}},
+         {{5000, activate + "1"}, {6000, colour + "1"}}, "acquisition=off exterior=off colour=green", 0},
+        {"the same, then off", {{6000, "probe drop 1 53"}},
+         {{5000, activate + "1"}, {6000, colour + "1"}, {20000, activate + "0"}},
+         "acquisition=off exterior=off colour=off", 0},
+        {"red refused while the probe is silent, then off", {{5000, "probe unplug"}, {20000, "probe plug"}},
+         {{4000, activate + "1"}, {8000, colour + "1"}, {35000, activate + "0"}},
+         "acquisition=off exterior=off colour=off", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kScripted, c.probe, c.pc, 40000));
+        ASSERT_TRUE(RunMainLoop()) << ErrorTreeText();
+        EXPECT_EQ(1u, CountPcLines("probeConnected"));
+        EXPECT_EQ(0u, CountPcLines("probeDisconnected"));
+        EXPECT_EQ(c.errors, CountPcLines("error"));
+        const std::string shows = daemon_->Probe().Showing().Text();
+        EXPECT_EQ(c.shows, shows.substr(0, shows.find(" beeper=")));
+        if (HasFailure())
+            return;
+    }
+}
+
 // A PC that answers nothing is given up once its time-out has passed since the link's step that
 // read its last message and its lifetick request has gone unanswered for the time-out less the
 // period: the request and the give-up each wait for a step of the link, and the message itself
@@ -185,18 +250,22 @@ TEST_F(PcLinkThroughASilentProbe, AMutePcIsGivenUpWithinItsTimeOutAndTwoStepsOfT
 {
     const struct {
         const char* name;
-        std::vector<std::string> daemon;
+        const char* daemon;   // a daemon line from the start, or none
         int64_t muteAfterUnplugMs;
     } cases[] = {
-        {"as the probe falls silent", {}, 0},
-        {"across the probe given up", {}, 30000},
-        {"as the probe falls silent, the daemon 180 ms late", {"late 180 1000000"}, 0},
-        {"across the probe given up, the daemon 180 ms late", {"late 180 1000000"}, 30000},
+        {"as the probe falls silent", nullptr, 0},
+        {"across the probe given up", nullptr, 30000},
+        {"as the probe falls silent, the daemon 180 ms late", "late 180 1000000", 0},
+        {"across the probe given up, the daemon 180 ms late", "late 180 1000000", 30000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kMute, c.daemon, c.muteAfterUnplugMs));
-        ASSERT_TRUE(RunMainLoop(c.muteAfterUnplugMs + 2 * kTimeout)) << ErrorTreeText();
+        std::vector<Timed> lines = {{kUnplugMs, "probe unplug"}};
+        if (c.daemon)
+            lines.push_back({0, c.daemon});
+        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kMute, lines, {}, kUnplugMs + c.muteAfterUnplugMs + 2 * kTimeout,
+                                      c.muteAfterUnplugMs));
+        ASSERT_TRUE(RunMainLoop()) << ErrorTreeText();
         ASSERT_GE(run_.lastMessage, 0);
         ASSERT_GE(run_.pcGivenUp, 0);
         const auto read = std::upper_bound(run_.linkSteps.begin(), run_.linkSteps.end(), run_.lastMessage);

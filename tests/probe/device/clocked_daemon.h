@@ -117,6 +117,10 @@ public:
 
     const std::vector<Line>& Lines() const { return lines_.lines; }
 
+    // The fake probe on the strober ports (not the other device of the second constructor):
+    // what it received and what it shows.
+    const serifpeer::FakeProbe& Probe() const { return probe_; }
+
 private:
     ClockedDaemon(const std::string& socketPath, const std::vector<std::string>& lines, serifpeer::StroberDevice* device)
         : log_(&lines_), probe_(log_), daemon_(socketPath, Script(lines), device != nullptr ? *device : probe_, log_)

@@ -2,6 +2,7 @@
 // process: the bytes each command sends, the values its answers give, the tip rules, and the
 // alarm documents the status bytes raise.
 
+#include "probe_steps.h"
 #include "probe_test_support.h"
 
 #include <functional>
@@ -9,6 +10,7 @@
 namespace {
 
 using Communicator = KProbeCommunicator;
+using Strings = std::vector<std::string>;
 
 class ProbeCommunicator : public ProbeTest {
 };
@@ -359,6 +361,59 @@ TEST_F(ProbeCommunicator, AFailedExchangeAddsTheOperationsCodeAndSetsNothing)
     EXPECT_EQ(1.5, degrees);
     EXPECT_EQ(77, value);
     EXPECT_TRUE(probe.GetPendingAlarms().empty());
+}
+
+// What the fake probe shows is what the commands it took made it, each change a line of the
+// daemon's: a command that the wireless kit answers for it changes nothing, nor does one it
+// leaves unanswered (the recovery's beep and the command sent again then do), and one whose
+// answer it holds back does at once.
+TEST_F(ProbeCommunicator, TheFakeProbeShowsWhatTheCommandsItTook)
+{
+    const std::string nothing = "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none beep=none";
+    const std::string lit = "acquisition=on exterior=off colour=off beeper=off frequency=none volume=none beep=";
+    struct Case {
+        const char* name;
+        Strings lines;
+        std::function<int(Communicator&)> operation;
+        Strings shown;   // what the probe shows after each change
+    };
+    const auto acquisitionOn = [](Communicator& c) { return c.ActivateAcquisitionLed(true); };
+    const std::vector<Case> cases = {
+        {"each command taken",
+         {},
+         [](Communicator& c) {
+             return c.ActivateAcquisitionLed(true) | c.ActivateExteriorButtonLed(true) | c.SetThreeColouredFeedbackLed(0)
+                    | c.SetBeeperFrequency(1000) | c.ActivateBeeper(true) | c.SetBeeperVolume(1) | c.SendBeep(5, 100)
+                    | c.ActivateExteriorButtonLed(false) | c.SetThreeColouredFeedbackLed(1);
+         },
+         {lit + "none", "acquisition=on exterior=on colour=off beeper=off frequency=none volume=none beep=none",
+          "acquisition=on exterior=on colour=orange beeper=off frequency=none volume=none beep=none",
+          "acquisition=on exterior=on colour=orange beeper=off frequency=20 volume=none beep=none",
+          "acquisition=on exterior=on colour=orange beeper=on frequency=20 volume=none beep=none",
+          "acquisition=on exterior=on colour=orange beeper=on frequency=20 volume=1 beep=none",
+          "acquisition=on exterior=on colour=orange beeper=on frequency=20 volume=1 beep=21",
+          "acquisition=on exterior=off colour=orange beeper=on frequency=20 volume=1 beep=21",
+          "acquisition=on exterior=off colour=red beeper=on frequency=20 volume=1 beep=21"}},
+        {"answered by the wireless kit", {"probe wireless down 1 48"}, acquisitionOn, {}},
+        {"left unanswered once", {"probe drop 1 48"}, acquisitionOn, {nothing.substr(0, nothing.size() - 4) + "17", lit + "17"}},
+        {"its answer held back", {"probe late 48"}, acquisitionOn, {lit + "none", lit + "17"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Communicator& probe = Identified(c.lines);
+        meta_->SetProbeAnswerClock(silence_);
+        int result = 0;
+        do {
+            meta_->BeginStep();
+            result = c.operation(probe);
+            meta_->EndStep();
+        } while (meta_->IsRecovering());
+        EXPECT_EQ(0, result) << ErrorTreeText();
+        Strings shown;
+        for (const std::string& line : daemon_->LinesStartingWith("probe shows "))
+            shown.push_back(line.substr(12));
+        EXPECT_EQ(c.shown, shown);
+    }
 }
 
 }

@@ -440,15 +440,24 @@ TEST_F(ProbeConnection, CommandsWhileConnectingSucceedAndChangeNothing)
     EXPECT_EQ(std::vector<int>(), ErrorCodes());
 
     // The connection later makes fresh models with their defaults: nothing of the above
-    // reaches the probe.
+    // reaches the probe, which is brought to show the new models, all off, besides its
+    // buttons read and the connect blink.
     Connected();
     EXPECT_EQ(0, TicksFor(500));
+    Strings sent;
     for (const std::string& command : NewProbeCommands())
-        EXPECT_TRUE(command == "32" || command == "50" || command == "51") << command;
+        if (command != "32" && command != "50" && command != "51")
+            sent.push_back(command);
+    EXPECT_EQ(Strings({"55", "41", "49"}), sent);
     EXPECT_EQ(1000, connection_->GetStoredSetting());
 }
 
-TEST_F(ProbeConnection, CommandsAreDroppedWhileTheWirelessLinkIsDown)
+// While the wireless link is down, a command that changes a model is taken and carried out once
+// the link answers again: what the probe then shows is what the models hold at that moment (a
+// beep pattern whose time ran out meanwhile is over). One that must reach the probe at once is
+// answered by the wireless kit for the probe, which takes nothing: it fails with its own code
+// over 45125, and changes nothing (the stored setting is kept all the same).
+TEST_F(ProbeConnection, CommandsWhileTheWirelessLinkIsDownWaitForItOrFail)
 {
     Connection& connection = Connected();
     Change("probe wireless down");
@@ -459,24 +468,31 @@ TEST_F(ProbeConnection, CommandsAreDroppedWhileTheWirelessLinkIsDown)
     NewProbeCommands();
 
     EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
-    EXPECT_EQ(0, connection.ActivateThreeColouredFeedbackLed(true));
     EXPECT_EQ(0, connection.SetFeedbackLed(0, -1, 400, -1));
-    EXPECT_EQ(0, connection.SetSettings(2, 100, 100, 7, 1));
+    EXPECT_EQ(40013, connection.ActivateThreeColouredFeedbackLed(true));
+    EXPECT_EQ(std::vector<int>({45125, 41100, 40603, 40602, 40304, 40013}), ErrorCodes());
+    ResetErrors();
+    EXPECT_EQ(40009, connection.SetSettings(2, 100, 100, 7, 1));
+    EXPECT_EQ(std::vector<int>({45125, 41900, 40307, 40009}), ErrorCodes());
     EXPECT_EQ(7, connection.GetStoredSetting());
     EXPECT_EQ(1500, connection.GetButtons()->GetButtonPressDelay());
     std::vector<double> temperatures;
     EXPECT_EQ(0, connection.GetTemperatures(temperatures));
     EXPECT_TRUE(temperatures.empty());
-    EXPECT_EQ(std::vector<std::string>(), NewProbeCommands());
+    EXPECT_EQ(std::vector<std::string>({"53", "45"}), NewProbeCommands());
 
     // Only the buttons are read while the link is down; the tip, beeper and LEDs wait.
     EXPECT_EQ(0, TicksFor(2000));
     for (const std::string& command : NewProbeCommands())
         EXPECT_TRUE(command == "32" || command == "3") << command;
 
+    // Back, the probe is brought to show the models, as it had not been since it was
+    // connected: the three-coloured LED off, the beeper silent (the pattern is over), the
+    // acquisition LED lit and the exterior-button LED dark after its connect blink.
     Change("probe wireless up");
     EXPECT_EQ(0, Tick());
     EXPECT_FALSE(connection.IsWirelessNotResponding());
+    EXPECT_EQ(Strings({"55", "41", "48", "51"}), NewCommandsAmong({"55", "41", "48", "51", "42", "46", "53", "45"}));
     EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
     EXPECT_EQ(0, Tick());
     // The probe plays five beeps of 100 ms at 2000 Hz itself.
@@ -496,7 +512,7 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
     EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(current too high)", "OnProbeDisconnected()", "OnError()"}),
               link_.New());
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
-    EXPECT_EQ(std::vector<std::string>({"32", "50"}), NewProbeCommands());
+    EXPECT_EQ(std::vector<std::string>({"32", "55", "41", "49", "50"}), NewProbeCommands());
 
     // Two conditions, the first raised while the probe was identified and so without its
     // serial number: both forwarded in the order of their texts, then one reset of the probe.
@@ -506,7 +522,7 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(current too low)", "OnProbeAlarm(current too high)"}),
               link_.New());
-    EXPECT_EQ(std::vector<std::string>({"32", "50", "3"}), NewProbeCommands());
+    EXPECT_EQ(std::vector<std::string>({"32", "55", "41", "49", "50", "3"}), NewProbeCommands());
     EXPECT_FALSE(connection_->HasPendingProbeAlarms());
     EXPECT_EQ(
         "<Alarm>\r\n<ProbeSerialNumber>NMB-2345</ProbeSerialNumber>\r\n<Condition>current too high</Condition>\r\n"

@@ -116,10 +116,11 @@ TEST_F(ProbeDeviceModels, ButtonsStayAsTheyWereWhileTheWirelessKitAnswers)
 TEST_F(ProbeDeviceModels, ABeepPatternIsPlayedByTheProbeAndOtherSequencesStepByStep)
 {
     KConnectionToProbe& connection = Connected();
-    // Five beeps of 100 ms at 1000 Hz: the probe plays them.
+    // Five beeps of 100 ms at 1000 Hz: the probe plays them, from a beeper that a new model
+    // first makes silent.
     EXPECT_EQ(0, connection.SetBeeper(1000, {{1000, 100}, {0, 100}}));
     EXPECT_EQ(0, TicksFor(2000));
-    EXPECT_EQ(Strings({"42 20", "46 21"}), NewBeeperCommands());
+    EXPECT_EQ(Strings({"41", "42 20", "46 21"}), NewBeeperCommands());
 
     // The same steps within 3200 ms (16 beeps) are played by the ticks, until the total has
     // passed.

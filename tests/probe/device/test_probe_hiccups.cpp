@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +458,70 @@ TEST_F(ProbeHiccups, AProbeSilentForTwoMinutesIsLostAfterFiftySecondsAndFoundAga
     EXPECT_LE(FirstReport("OnProbeConnected(") - plugged, 2 * kAnswerMs + kStep);
     EXPECT_LE(FirstReport(kPress) - plugged, 2 * kAnswerMs + 2 * kStep);
     EXPECT_EQ(1u, Connections());
+}
+
+// What the probe side was told succeeded is what the probe shows once it answers again,
+// whatever became of the first sends: a command that changes a model is sent again until the
+// probe took it, one that must reach the probe at once and fails changes nothing (should the
+// probe have taken it after all, the model's own is sent again), and a probe identified anew
+// after a silence, another one here, is brought to show its new models, all off.
+TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
+{
+    // A probe line, or a command of the PC's with its result.
+    struct Action {
+        std::string line;
+        std::function<int(Connection&)> command;
+        int result;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Action> actions;
+        std::string shows;                  // what the probe shows, but for its beeps
+        std::vector<std::string> reports;   // to the link, but for the probe's own readings
+    };
+    const auto acquisitionOn = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
+    const auto activate = [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); };
+    const std::string nothing = "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none";
+    const Case cases[] = {
+        {"a beep sequence, the probe taking the beeper's switching off after its wait",
+         {{"probe late 41", [](Connection& c) { return c.SetBeeper(-1, {{1000, 300}, {0, 300}, {2000, 100000}}); }, 0}},
+         "acquisition=off exterior=off colour=off beeper=on frequency=9 volume=none", {}},
+        {"the acquisition LED on, answered by the wireless kit",
+         {{"probe wireless down 1 48", acquisitionOn, 0}},
+         "acquisition=on exterior=off colour=off beeper=off frequency=none volume=none",
+         {"OnProbeAlarm(Wireless not responding)"}},
+        {"orange refused, the probe taking it after its wait",
+         {{"", activate, 0}, {"probe late 54", [](Connection& c) { return c.SetThreeColouredFeedbackLed(0); }, 40007}},
+         "acquisition=off exterior=off colour=green beeper=off frequency=none volume=none", {}},
+        {"a volume refused, the probe taking it after its wait",
+         {{"", [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }, 0},
+          {"probe late 45", [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5); }, 40009}},
+         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=1", {}},
+        {"another probe after a silence",
+         {{"", acquisitionOn, 0}, {"", activate, 0}, {"probe drop 1 32", {}, 0}, {"probe on 46 serial 3001", {}, 0}},
+         nothing, {"OnProbeDisconnected()", "OnProbeConnected(NMB-3001,type 0,markers 9,tip 3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        // The connect blink is over.
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500));
+        for (const Action& action : c.actions) {
+            if (!action.line.empty()) {
+                ASSERT_TRUE(daemon_->Apply(action.line));
+            }
+            if (action.command) {
+                EXPECT_EQ(action.result, action.command(*connection_)) << ErrorTreeText();
+            }
+        }
+        EXPECT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+        EXPECT_EQ(Connection::kConnected, connection_->GetState());
+        EXPECT_EQ(c.reports, Unexpected());
+        const std::string shows = daemon_->Probe().Showing().Text();
+        EXPECT_EQ(c.shows, shows.substr(0, shows.find(" beep=")));
+        if (HasFailure())
+            return;
+    }
 }
 
 }

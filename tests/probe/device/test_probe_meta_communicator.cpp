@@ -157,6 +157,26 @@ TEST_F(ProbeMetaCommunicator, AFailedIdentificationForgetsTheLastProbe)
     EXPECT_EQ("", meta.GetProbeSerialNumberText());
 }
 
+// An identification replaces the command set, and with it a recovery under way: its commands
+// go out as they are, none refused and no recovery beep among them, and nothing is recovered
+// any longer.
+TEST_F(ProbeMetaCommunicator, AnIdentificationForgetsARecoveryUnderWay)
+{
+    Meta& meta = Connect({"probe drop 1 32"});
+    meta.SetProbeAnswerClock(silence_);
+    const uint8_t buttons = 32;
+    uint8_t answer = 0;
+    uint8_t status = 0;
+    meta.BeginStep();
+    EXPECT_EQ(45218, meta.SendAndReceive(1, &buttons, 1, &answer, status));
+    meta.EndStep();
+    ASSERT_TRUE(meta.IsRecovering());
+    ResetErrors();
+    EXPECT_EQ(0, meta.SetSystemInfoProbe()) << ErrorTreeText();
+    EXPECT_FALSE(meta.IsRecovering());
+    EXPECT_EQ((std::vector<std::string> {"32", "1", "2", "17", "16", "34"}), NewProbeCommands());
+}
+
 TEST_F(ProbeMetaCommunicator, APortCodeWithoutAStroberPortIsRefused)
 {
     Meta& meta = Connect({}, Meta::kPortNone);

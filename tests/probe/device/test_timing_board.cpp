@@ -844,7 +844,9 @@ TEST_F(TimedStroberPort, NoWaitTakesAnotherCommandsAnswerOverSeededSchedules)
 // just ahead of the next command's own, fails that wait instead of being taken for it, and the
 // command after it gets its own. The daemon, served in this thread on its clock, loses the
 // owed command's return message for good; the configurations that follow go without their own
-// answers until the stream is given up.
+// answers until the stream is given up. The same holds for a connection the board makes anew
+// itself (ConnectToPeer), whose numbers start again as the one before's did: a wait that gave
+// up on the probe leaves the answer owed.
 TEST_F(TimingBoard, AnAnswerOwedOnAConnectionGivenUpIsNotLookedForOnTheNewOne)
 {
     const int kAnswerMs = 2500;
@@ -852,10 +854,12 @@ TEST_F(TimingBoard, AnAnswerOwedOnAConnectionGivenUpIsNotLookedForOnTheNewOne)
         const char* name;
         int owedMoment;     // the owed answer's, after its command's send
         int nextResult;     // the next command's wait
+        bool byTheBoard;    // the new connection is the board's ConnectToPeer
     };
     const Case cases[] = {
-        {"the owed answer never given", TimedProbe::kDropped, 0},
-        {"the owed answer given 1.5 s after its command", 1500, Board::kErrorStroberNothingReceived},
+        {"the owed answer never given", TimedProbe::kDropped, 0, false},
+        {"the owed answer given 1.5 s after its command", 1500, Board::kErrorStroberNothingReceived, false},
+        {"the board connecting anew, the owed answer never given", TimedProbe::kDropped, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -875,16 +879,23 @@ TEST_F(TimingBoard, AnAnswerOwedOnAConnectionGivenUpIsNotLookedForOnTheNewOne)
         ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &bytes[0])) << ErrorTreeText();
         ASSERT_EQ(0, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status)) << ErrorTreeText();
 
-        ASSERT_TRUE(daemon->Apply("once return lost"));
-        const int64_t owed = daemon->Milliseconds();
-        EXPECT_EQ(Board::kErrorSendToStroberPort, board.SendToStroberPort(1033, 1, &bytes[1]));
-        for (int calls = 0; calls < 20 && daemon->LinesStartingWith("client connected").size() == 1; ++calls) {
+        if (c.byTheBoard) {
+            ASSERT_EQ(0, board.SendToStroberPort(1033, 1, &bytes[1])) << ErrorTreeText();
+            EXPECT_EQ(Board::kErrorStroberNothingReceived, board.ReceiveFromStroberPort(1, &answer, kAnswerMs, status));
             ResetErrors();
-            EXPECT_EQ(Board::kErrorConfigStroberPort, board.ConfigStroberPort(1024, 10, 0, 0, 0));
+            ASSERT_EQ(0, board.ConnectToPeer()) << ErrorTreeText();
+        } else {
+            ASSERT_TRUE(daemon->Apply("once return lost"));
+            const int64_t owed = daemon->Milliseconds();
+            EXPECT_EQ(Board::kErrorSendToStroberPort, board.SendToStroberPort(1033, 1, &bytes[1]));
+            for (int calls = 0; calls < 20 && daemon->LinesStartingWith("client connected").size() == 1; ++calls) {
+                ResetErrors();
+                EXPECT_EQ(Board::kErrorConfigStroberPort, board.ConfigStroberPort(1024, 10, 0, 0, 0));
+            }
+            // The new connection comes before the owed answer could.
+            EXPECT_LT(daemon->Milliseconds() - owed, 1500);
         }
         ASSERT_EQ(2u, daemon->LinesStartingWith("client connected").size());
-        // The new connection comes before the owed answer could.
-        EXPECT_LT(daemon->Milliseconds() - owed, 1500);
 
         ResetErrors();
         const int64_t before = daemon->Milliseconds();
