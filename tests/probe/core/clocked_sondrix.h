@@ -38,7 +38,7 @@
 #include <vector>
 
 class ClockedSondrix : public ::testing::Test {
-protected:
+public:
     using Link = KSondrixConnectionToCorvel;
 
     static constexpr int kAnswerMs = KProbeMetaCommunicator::kProbeAnswerMilliseconds;
@@ -46,6 +46,8 @@ protected:
     // The longest a probe side's step holds the loop, a look for the last answer and a wait,
     // with the loop's period before the link's step.
     static constexpr int kHold = 2 * kAnswerMs + kStep;
+
+protected:
 
     // A line of the PC, at the moment the test served it.
     struct Line {
