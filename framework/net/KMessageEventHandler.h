@@ -114,23 +114,16 @@ public:
     // Reacts to one message: 0, kNothingPending (nothing added to the error tree) or 17004.
     int ReactToPendingEvent()
     {
-        KMessage* received = nullptr;
-        if (netObject_->Receive(received) != 0) {
-            delete received;
-            return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
-        }
-        if (!received)
-            return kNothingPending;
-        if (React(received) != 0)
-            return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
-        return 0;
+        bool reactionFailed = false;
+        return ReactToNext(reactionFailed);
     }
 
     // Reacts until nothing is pending; 0 or 17000.
     int ReactToAllPendingEvents() { return ReactToSomePendingEvents(0); }
 
     // Reacts until nothing is pending or the budget in milliseconds is used up (0: no limit);
-    // 0 or 17000. Messages may still be pending when the budget ends the call.
+    // 0 or 17000. Messages may still be pending when the budget ends the call. A failed receive
+    // or reaction ends it at once, the messages still unread left for the next call.
     int ReactToSomePendingEvents(unsigned budget)
     {
         return ReactToSomePendingEvents(budget, [] { return true; });
@@ -141,13 +134,28 @@ public:
     template <class GoOn>
     int ReactToSomePendingEvents(unsigned budget, GoOn goOn)
     {
+        return ReactToSomePendingEvents(budget, goOn, [] { return false; });
+    }
+
+    // The same, but a failed reaction need not end it: onFailedReaction() is called with the
+    // failure in the error tree (17004 and 17000 on top of the reaction's entries), deals with
+    // it, and says whether to read on (true) or to end the call with 17000. A message the owner
+    // could not carry out then costs only itself. A failed receive still ends the call: the
+    // stream is broken or out of step.
+    template <class GoOn, class OnFailedReaction>
+    int ReactToSomePendingEvents(unsigned budget, GoOn goOn, OnFailedReaction onFailedReaction)
+    {
         const KMillisecondStamp start = clock_->Now();
         while (budget == 0 || static_cast<unsigned>(clock_->ElapsedSince(start)) < budget) {
-            const int result = ReactToPendingEvent();
+            bool reactionFailed = false;
+            const int result = ReactToNext(reactionFailed);
             if (result == kNothingPending)
                 return 0;
-            if (result != 0)
-                return KReportCascade(KMessageEventHandlerSupport::kErrorReactToAll, __LINE__, this);
+            if (result != 0) {
+                const int code = KReportCascade(KMessageEventHandlerSupport::kErrorReactToAll, __LINE__, this);
+                if (!reactionFailed || !onFailedReaction())
+                    return code;
+            }
             if (!goOn())
                 return 0;
         }
@@ -161,6 +169,24 @@ public:
     const KPendingReplyList& GetPendingReplies() const { return pendingReplies_; }
 
 private:
+    // ReactToPendingEvent, telling a failed reaction from a failed receive.
+    int ReactToNext(bool& reactionFailed)
+    {
+        reactionFailed = false;
+        KMessage* received = nullptr;
+        if (netObject_->Receive(received) != 0) {
+            delete received;
+            return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
+        }
+        if (!received)
+            return kNothingPending;
+        if (React(received) != 0) {
+            reactionFailed = true;
+            return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
+        }
+        return 0;
+    }
+
     // Marks a reply, lets the owner react and deletes the message; the reaction's result.
     int React(KMessage* received)
     {

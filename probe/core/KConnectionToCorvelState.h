@@ -30,6 +30,9 @@ public:
     // anyone sends, the PC on the command connection or any host to the configuration
     // connection's port. What is left waits for the next step.
     static constexpr unsigned kPollingBudget = 10;
+    // A reading that overran its budget by more than this (the main loop's period) was held by
+    // a reaction that waited for the probe, not by what came in.
+    static constexpr unsigned kHeldReading = 50;
 
     explicit KConnectionToCorvelState(KSondrixConnectionToCorvel* link);
     virtual ~KConnectionToCorvelState();

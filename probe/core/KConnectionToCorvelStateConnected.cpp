@@ -176,7 +176,26 @@ int KConnectionToCorvelStateConnected::Check()
     // A reaction may give the connection up (a lost connection found while the probe side
     // reported): what is left on it is no longer the link's.
     const auto stillTheLinks = [this, handler] { return link_->GetCommandMessageEventHandler() == handler; };
-    if (handler->ReactToSomePendingEvents(kPollingBudget, stillTheLinks) != 0) {
+    // A command the link could not carry out costs only its own answer: the PC hears of it as of
+    // any failure of the step, and the next message is read in the same step, so that what the
+    // PC sent behind it (a lifetick request) is answered as soon as it would have been alone. A
+    // lost connection ends the reading.
+    const auto reportFailure = [this] {
+        if (link_->IsConnectionError())
+            return false;
+        K_CASCADE_ERROR(kErrorCheck);
+        K_CASCADE_ERROR(kErrorGo);
+        return link_->OnError() == 0;
+    };
+    const KClock& clock = link_->GetClock();
+    const KMillisecondStamp begun = clock.Now();
+    int result = handler->ReactToSomePendingEvents(kPollingBudget, stillTheLinks, reportFailure);
+    // A command that reached the probe may have held the loop for its answer (seconds, when the
+    // probe has fallen silent): what the PC sent meanwhile is read in this step as well, within
+    // a budget of its own, instead of waiting for the probe side's step after.
+    if (result == 0 && stillTheLinks() && clock.ElapsedSince(begun) > static_cast<int>(kPollingBudget + kHeldReading))
+        result = handler->ReactToSomePendingEvents(kPollingBudget, stillTheLinks, reportFailure);
+    if (result != 0) {
         if (link_->IsConnectionError())
             return FallBack(kErrorCheck);
         return K_CASCADE_ERROR(kErrorCheck);
@@ -184,7 +203,6 @@ int KConnectionToCorvelStateConnected::Check()
     if (!stillTheLinks())
         return 0;
 
-    const KClock& clock = link_->GetClock();
     const uint32_t silence = static_cast<uint32_t>(clock.ElapsedSince(*handler->GetLastReceiptTime()));
     const uint32_t period = link_->GetLifetickRequestPeriod();
     const uint32_t timeout = link_->GetLifetickTimeout();

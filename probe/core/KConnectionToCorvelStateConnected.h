@@ -51,8 +51,9 @@ public:
     // Check, and a lifetick time-out leads back to Connecting; 0 or 42707.
     int Go() override;
 
-    // Reacts to the PC's messages, within the polling budget, and supervises the silence; 0,
-    // 42708 (root: the time-out) or 42709.
+    // Reacts to the PC's messages, within the polling budget (and once more after a reaction that
+    // held the loop), each failed one reported to the PC on its own without ending the reading,
+    // and supervises the silence; 0, 42708 (root: the time-out) or 42709.
     int Check();
 
 private:

@@ -72,7 +72,7 @@ KConnectionToCorvelStateConnecting::KConnectionToCorvelStateConnecting(KSondrixC
     KLogger::RegisterTimingPointName(kClassNumber, kDriverReplyPoint, "Go() - driverReply received");
     // A link built after the process's first attempt makes its own first attempt one retry
     // interval after its construction.
-    retryStamp_.Start();
+    RestartRetry();
 }
 
 KConnectionToCorvelStateConnecting::~KConnectionToCorvelStateConnecting()
@@ -163,6 +163,26 @@ int KConnectionToCorvelStateConnecting::Go()
         return 0;
     }
 
+    // What came on the configuration connection is read before anything else: an answer that
+    // is there is acted on in this step, and a new query never goes out over one unread. With
+    // the steps seconds apart (a probe side held by a silent probe), a PC that is there is still
+    // reached at the first step after the service answered.
+    if (link_->GetConfigConnection()) {
+        KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
+        const int result = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
+        if (result != 0) {
+            // A socket that failed can bring no answer more: the next query opens another.
+            if (link_->GetConfigConnection()->IsConnectionLost())
+                link_->CloseConfigConnection();
+            if (link_->IsConnectionError())
+                return Dismiss(result);
+            // Anyone can send to the connection's port: what cannot be read there (a datagram
+            // that holds no message) is dropped, and the search goes on; the rest is read at
+            // the next step.
+            KReportDismissed(result, kClassNumber, __LINE__, this);
+        }
+    }
+
     if (driverReplyReceived_) {
         KLogTimingPoint(kClassNumber, kDriverReplyPoint, 0, this);
         driverReplyReceived_ = false;
@@ -176,10 +196,10 @@ int KConnectionToCorvelStateConnecting::Go()
         return K_CASCADE_ERROR(kErrorGo);
     }
 
-    if (firstAttempt_ || retryStamp_.GetElapsedMs() > link_->GetConnectRetryInterval()) {
+    if (firstAttempt_ || RetryElapsed() > link_->GetConnectRetryInterval()) {
         firstAttempt_ = false;
         KLogTimingPoint(kClassNumber, kRetryPoint, TimeOfDayMicroseconds(), this);
-        retryStamp_.Start();
+        RestartRetry();
         const int result = ConnectToCorvel();
         if (result != 0) {
             const int root = RootCode();
@@ -191,23 +211,15 @@ int KConnectionToCorvelStateConnecting::Go()
             return K_CASCADE_ERROR(kErrorGo);
         }
     }
-
-    if (link_->GetConfigConnection()) {
-        KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
-        const int result = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
-        if (result != 0) {
-            if (link_->IsConnectionError())
-                return Dismiss(result);
-            return K_CASCADE_ERROR(kErrorGo);
-        }
-    }
     return 0;
 }
 
 int KConnectionToCorvelStateConnecting::ConnectToCorvel()
 {
     KLogTimingPoint(kClassNumber, kConnectToCorvelPoint, 0, this);
-    if (link_->OpenConfigConnection() != 0)
+    // The query goes out on the connection of the earlier ones while there is one, so that a late
+    // answer to any of them is still read there.
+    if (!link_->GetConfigConnection() && link_->OpenConfigConnection() != 0)
         return K_CASCADE_ERROR(kErrorConnectToCorvel);
     KMessageSondrix2T850Config_driverAlive alive(0);
     if (alive.GenerateEvent(link_) != 0)
@@ -218,6 +230,20 @@ int KConnectionToCorvelStateConnecting::ConnectToCorvel()
 int KConnectionToCorvelStateConnecting::Dismiss(int code)
 {
     KReportDismissed(code, kClassNumber, __LINE__, this);
-    retryStamp_.Start();
+    RestartRetry();
     return 0;
+}
+
+void KConnectionToCorvelStateConnecting::RestartRetry()
+{
+    retryClock_ = &link_->GetClock();
+    retryStart_ = retryClock_->Now();
+}
+
+int KConnectionToCorvelStateConnecting::RetryElapsed()
+{
+    // A stamp taken on another clock than the link's present one means nothing on it.
+    if (retryClock_ != &link_->GetClock())
+        RestartRetry();
+    return retryClock_->ElapsedSince(retryStart_);
 }

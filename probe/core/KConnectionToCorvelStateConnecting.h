@@ -2,14 +2,18 @@
 #define KCONNECTIONTOCORVELSTATECONNECTING_H
 
 #include "probe/core/KConnectionToCorvelState.h"
-#include "util/KTimeStamp.h"
+#include "util/KTime.h"
 
-// The link searches for the PC. Every retry interval (2000 ms; the first attempt of the process
-// at once) it opens a new configuration connection and asks the configuration service with a
-// driverAlive; the host whose service answers is the PC. At the next step the connection
-// sequence runs: host route, command connection, registration, the connection request and its
-// answer, probeConnected. Failures expected while searching (no configuration socket, no
-// command connection, a refusal, no answer, a lost connection) are dismissed and retried.
+class KClock;
+
+// The link searches for the PC. Every retry interval (2000 ms on the link's clock; the first
+// attempt of the process at once) it asks the configuration service with a driverAlive, on the
+// configuration connection of its earlier queries while there is one; the host whose service
+// answers is the PC. Each step reads what came on that connection first, and the step that
+// reads the answer runs the connection sequence: host route, command connection, registration,
+// the connection request and its answer, probeConnected. Failures expected while searching (no
+// configuration socket, no command connection, a refusal, no answer, a lost connection) are
+// dismissed and retried.
 //
 // The probe side's reports are ignored here; a probe that disconnects sends the link to Idle.
 class KConnectionToCorvelStateConnecting : public KConnectionToCorvelState {
@@ -35,20 +39,24 @@ public:
     int OnDriverAliveReply() override;
 
     // Reacts, within the polling budget, to what came on the configuration connection (anyone
-    // can send to its port); 0 or 42801.
+    // can send to its port), then connects or asks again; 0 or 42801.
     int Go() override;
 
-    // A new configuration connection and a driverAlive on it; 0 or 42803.
+    // A driverAlive, on a new configuration connection where there is none; 0 or 42803.
     int ConnectToCorvel();
 
 private:
     // Logs the failure as dismissed and postpones the next attempt by a retry interval.
     int Dismiss(int code);
+    // The retry interval, on the link's clock: it starts anew, and the milliseconds since.
+    void RestartRetry();
+    int RetryElapsed();
 
     // The first connection attempt of the process runs at once; a rebuilt link waits.
     static bool firstAttempt_;
 
-    KTimeStamp retryStamp_;
+    const KClock* retryClock_ = nullptr;
+    KMillisecondStamp retryStart_;
     bool driverReplyReceived_ = false;
 };
 

@@ -393,7 +393,7 @@ int KSondrixConnectionToCorvel::OpenConfigConnection()
         return K_ROOT_ERROR(kErrorConfigConnectionNotOpened);
     config_ = std::move(connection);
     KLogTimingPoint(kClassNumber, kCreateConfigMessageEventHandlerPoint, 0, this);
-    configHandler_ = std::make_unique<ConfigHandler>(&configReceiver_, config_.get());
+    configHandler_ = std::make_unique<ConfigHandler>(&configReceiver_, config_.get(), *clock_);
     return 0;
 }
 

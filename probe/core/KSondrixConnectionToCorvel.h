@@ -208,9 +208,9 @@ public:
     void SetConnectionReplyTimeout(int milliseconds) { connectionReplyTimeout_ = milliseconds; }
     int GetConnectionReplyTimeout() const { return connectionReplyTimeout_; }
 
-    // The clock of the PC's supervision (its silence, the lifetick request) and of the command
-    // connection's waits: the system's unless a test sets another before the command
-    // connection opens (not owned).
+    // The clock of the search's retries, of the PC's supervision (its silence, the lifetick
+    // request) and of the connections' waits: the system's unless a test sets another before
+    // the connections open (not owned).
     void SetClock(const KClock& clock) { clock_ = &clock; }
     const KClock& GetClock() const { return *clock_; }
 

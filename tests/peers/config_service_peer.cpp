@@ -5,50 +5,101 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace framepeer {
 
-namespace {
+ConfigService::ConfigService(const ConfigServiceOptions& options, std::function<void(const ConfigServiceEvent&)> report)
+    : options_(options), report_(std::move(report))
+{
+}
 
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0)
-            close(descriptor_);
+ConfigService::~ConfigService()
+{
+    for (const int descriptor : {service_, replier_})
+        if (descriptor >= 0)
+            close(descriptor);
+}
+
+bool ConfigService::Listen()
+{
+    service_ = OpenUdpAt("0.0.0.0", options_.port);
+    if (service_ < 0 || !JoinGroup(service_, options_.group))
+        return false;
+    if (!options_.replyFrom.empty()) {
+        replier_ = OpenUdpAt(options_.replyFrom, 0);
+        if (replier_ < 0)
+            return false;
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return descriptor_; }
+    ConfigServiceEvent listening;
+    listening.kind = ConfigServiceEvent::Listening;
+    listening.address = options_.group;
+    listening.port = options_.port;
+    report_(listening);
+    return true;
+}
 
-private:
-    int descriptor_;
-};
+int ConfigService::Serve()
+{
+    for (;;) {
+        pollfd entry {service_, POLLIN, 0};
+        const int ready = poll(&entry, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return 0;
+        ConfigServiceEvent event;
+        std::string datagram;
+        if (!ReceiveDatagram(service_, datagram, event.address, event.port, 1000))
+            return 12;
+        if (const int failed = Take(datagram, event))
+            return failed;
+    }
+}
 
+int ConfigService::Take(const std::string& datagram, ConfigServiceEvent& event)
+{
+    Header header;
+    const bool whole = ParseHeader(datagram, 0, header) && header.totalLength == datagram.size();
+    event.messageNumber = header.messageNumber;
+    event.replyTo = header.replyTo;
+    if (whole && header.classNumber == kClassProbeDriverAlive && header.totalLength == 8) {
+        event.kind = ConfigServiceEvent::Query;
+        report_(event);
+        if (options_.silent || ignored_ < options_.ignoreFirst) {
+            ++ignored_;
+            event.kind = ConfigServiceEvent::Unanswered;
+            report_(event);
+            return 0;
+        }
+        messageNumber_ = static_cast<uint16_t>(messageNumber_ == 0xFFFF ? 1 : messageNumber_ + 1);
+        // Reported before it goes, so that whatever the answer causes comes after the report.
+        event.kind = ConfigServiceEvent::Answer;
+        event.replyTo = header.messageNumber;
+        event.messageNumber = messageNumber_;
+        report_(event);
+        const std::string answer = Frame(kClassProbeAcknowledgement, messageNumber_, header.messageNumber, "");
+        if (!SendDatagramTo(replier_ >= 0 ? replier_ : service_, event.address, event.port, answer))
+            return 13;
+    } else if (whole && header.classNumber == kClassProbeRegisterWithDriver && WholeWireText(datagram, 8, event.bytes)) {
+        event.kind = ConfigServiceEvent::Registration;
+        report_(event);
+    } else {
+        event.kind = ConfigServiceEvent::Other;
+        event.bytes = datagram;
+        report_(event);
+    }
+    return 0;
 }
 
 int ServeConfigService(const ConfigServiceOptions& options, int stopDescriptor, int idleTimeoutMs,
                        const std::function<void(const ConfigServiceEvent&)>& report)
 {
-    const Descriptor service(OpenUdpAt("0.0.0.0", options.port));
-    if (service.Get() < 0 || !JoinGroup(service.Get(), options.group))
+    ConfigService service(options, report);
+    if (!service.Listen())
         return 10;
-    const Descriptor replier(options.replyFrom.empty() ? -1 : OpenUdpAt(options.replyFrom, 0));
-    if (!options.replyFrom.empty() && replier.Get() < 0)
-        return 10;
-    const int answering = replier.Get() >= 0 ? replier.Get() : service.Get();
-
-    ConfigServiceEvent listening;
-    listening.kind = ConfigServiceEvent::Listening;
-    listening.address = options.group;
-    listening.port = options.port;
-    report(listening);
-
-    int ignored = 0;
-    uint16_t messageNumber = 1;
     for (;;) {
-        pollfd watched[2] = {{service.Get(), POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+        pollfd watched[2] = {{service.GetDescriptor(), POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
         const int ready = poll(watched, stopDescriptor >= 0 ? 2 : 1, idleTimeoutMs);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -56,41 +107,8 @@ int ServeConfigService(const ConfigServiceOptions& options, int stopDescriptor, 
             return 11;
         if (stopDescriptor >= 0 && watched[1].revents != 0)
             return 0;
-
-        ConfigServiceEvent event;
-        std::string datagram;
-        Header header;
-        if (!ReceiveDatagram(service.Get(), datagram, event.address, event.port, 1000))
-            return 12;
-        const bool whole = ParseHeader(datagram, 0, header) && header.totalLength == datagram.size();
-        event.messageNumber = header.messageNumber;
-        event.replyTo = header.replyTo;
-        if (whole && header.classNumber == kClassProbeDriverAlive && header.totalLength == 8) {
-            event.kind = ConfigServiceEvent::Query;
-            report(event);
-            if (options.silent || ignored < options.ignoreFirst) {
-                ++ignored;
-                event.kind = ConfigServiceEvent::Unanswered;
-                report(event);
-                continue;
-            }
-            messageNumber = static_cast<uint16_t>(messageNumber == 0xFFFF ? 1 : messageNumber + 1);
-            // Reported before it goes, so that whatever the answer causes comes after the report.
-            event.kind = ConfigServiceEvent::Answer;
-            event.replyTo = header.messageNumber;
-            event.messageNumber = messageNumber;
-            report(event);
-            const std::string answer = Frame(kClassProbeAcknowledgement, messageNumber, header.messageNumber, "");
-            if (!SendDatagramTo(answering, event.address, event.port, answer))
-                return 13;
-        } else if (whole && header.classNumber == kClassProbeRegisterWithDriver && WholeWireText(datagram, 8, event.bytes)) {
-            event.kind = ConfigServiceEvent::Registration;
-            report(event);
-        } else {
-            event.kind = ConfigServiceEvent::Other;
-            event.bytes = datagram;
-            report(event);
-        }
+        if (const int failed = service.Serve())
+            return failed;
     }
 }
 

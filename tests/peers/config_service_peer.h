@@ -48,6 +48,39 @@ struct ConfigServiceEvent {
     std::string bytes;           // the registration document, or the whole datagram for Other
 };
 
+// The service, served by its user: a test's own thread serves it between the steps of what it
+// tests, or ServeConfigService below in a loop.
+class ConfigService {
+public:
+    ConfigService(const ConfigServiceOptions& options, std::function<void(const ConfigServiceEvent&)> report);
+    ~ConfigService();
+    ConfigService(const ConfigService&) = delete;
+    ConfigService& operator=(const ConfigService&) = delete;
+
+    // Opens the service's socket and joins the group (reported as Listening); false when it
+    // cannot.
+    bool Listen();
+    int GetDescriptor() const { return service_; }
+
+    // Takes every datagram waiting, answering the queries as the options say, and waits for
+    // nothing: 0, or 12 when a receive and 13 when an answer failed.
+    int Serve();
+
+    // Leaves every query from now on unanswered (true), as a service that is not there, or
+    // answers again.
+    void SetSilent(bool silent) { options_.silent = silent; }
+
+private:
+    int Take(const std::string& datagram, ConfigServiceEvent& event);
+
+    ConfigServiceOptions options_;
+    std::function<void(const ConfigServiceEvent&)> report_;
+    int service_ = -1;
+    int replier_ = -1;
+    int ignored_ = 0;
+    uint16_t messageNumber_ = 1;
+};
+
 // Serves until the stop descriptor becomes readable (0), or fails: 10 when the service's
 // socket cannot be opened, 11 after idleTimeoutMs without a datagram (-1: never), 12 when a
 // receive or 13 when an answer fails.

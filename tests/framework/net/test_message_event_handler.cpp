@@ -4,6 +4,7 @@
 #include "message/KMessageString.h"
 #include "net/KMessageEventHandler.h"
 #include "net/KPendingReplyList.h"
+#include "socket/KSocket.h"
 #include "util/KTime.h"
 #include "net_peer_support.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <vector>
 
@@ -230,6 +232,34 @@ TEST_F(EventHandler, PollingReactsToEveryMessageInOrder)
     while (owner.seen.size() < 5 && std::chrono::steady_clock::now() < deadline)
         ASSERT_EQ(handler->ReactToAllPendingEvents(), 0);
     EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {50, 51, 52, 53, 54}));
+}
+
+// An owner that deals with a failed reaction itself has the polling read on: the message it could
+// not carry out costs only itself. A message that cannot be received still ends the polling.
+TEST_F(EventHandler, PollingGoesOnPastAReactionTheOwnerDealtWith)
+{
+    const std::string frames = Frame(kString, 70, 0, WireText("a")) + Frame(kString, 71, 0, WireText("refused"))
+        + Frame(kString, 72, 0, WireText("b")) + FrameWithLength(12, kString, 73, 0, U16(10) + "ab")
+        + Frame(kString, 74, 0, WireText("after"));
+    StartNonBlocking([frames](PeerContext& c) {
+        return framepeer::WriteAll(c.descriptor, frames) && framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 1;
+    });
+    const int socket = net->GetSocket()->GetDescriptor();
+    int unread = 0;
+    for (int k = 0; k < 10000 && unread < static_cast<int>(frames.size()); ++k) {
+        ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
+        KSleep(1);
+    }
+    owner.refuse = 71;
+    std::vector<std::vector<int>> dealtWith;
+    const int result = handler->ReactToSomePendingEvents(0, [] { return true; }, [&] {
+        dealtWith.push_back(TreeCodes());
+        return true;
+    });
+    EXPECT_EQ(result, 17000);
+    EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {70, 71, 72}));
+    EXPECT_EQ(dealtWith, (std::vector<std::vector<int>> {{77, 17004, 17000}}));
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {15066, 2105, 17004, 17000}));
 }
 
 // With a peer that never stops sending, only the budget ends the call.

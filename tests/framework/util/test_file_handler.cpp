@@ -1,4 +1,5 @@
 #include "util/KFileHandler.h"
+#include "util/KFileReplacement.h"
 
 #include "error/KErrorHandler.h"
 #include "framework/util/temp_dir.h"
@@ -613,4 +614,52 @@ TEST_F(FileHandlerTest, NextNumberedNames)
     }
 }
 
+}
+
+// A replacement writes only into a new file it made itself, and replaces a link at the name
+// without looking through it: a link planted where the replacement's new file is about to be
+// made (its name is easily guessed), or one standing at the name itself, leaves the file it
+// names as it was, and the new file takes none of that file's permissions.
+TEST(FileReplacement, ALinkIsNeverLookedThrough)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const uint32_t fresh = 0666 & ~static_cast<uint32_t>(mask);
+    TempDir outside;
+    struct Case {
+        const char* what;
+        bool atTheNewFile;
+    };
+    const Case cases[] = {{"a link at the name the new file is about to get", true}, {"a link at the name", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string victim = outside.Write("victim", "keep me");
+        ASSERT_EQ(::chmod(victim.c_str(), 0604), 0);
+        std::string planted = dir / "file";
+        if (c.atTheNewFile) {
+            // The next replacement's new file is numbered one past this one's.
+            std::string reason;
+            {
+                KFileReplacement peek(dir / "peek");
+                ASSERT_TRUE(peek.Begin(reason)) << reason;
+                const Strings entries = Entries(dir.Path());
+                ASSERT_EQ(entries.size(), 1u);
+                const std::string number = entries[0].substr(entries[0].rfind('.') + 1);
+                planted = dir / ("file.tmp." + std::to_string(::getpid()) + "." + std::to_string(std::stoul(number) + 1));
+            }
+        }
+        ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+
+        std::string reason;
+        ASSERT_TRUE(KFileReplacement::Replace(dir / "file", "new", reason)) << reason;
+        EXPECT_EQ(ReadFileBytes(victim), "keep me");
+        struct stat status;
+        ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0604u);
+        ASSERT_EQ(::lstat((dir / "file").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, fresh);
+        EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
+    }
 }

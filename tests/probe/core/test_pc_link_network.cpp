@@ -14,12 +14,14 @@
 #include "net/KNetObjectEthernetUDP.h"
 #include "net/KRouteTable.h"
 #include "net/KRouterHelper.h"
+#include "peers/config_service_peer.h"
 #include "peers/frame_peer.h"
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
 #include "probe/core/KConnectionToCorvelState.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
+#include "probe/device/KProbeMetaCommunicator.h"
 #include "probe/device/manual_clock.h"
 #include "recording_probe_side.h"
 #include "socket/KSocket.h"
@@ -38,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+using framepeer::ConfigServiceEvent;
 using framepeer::PeerProgram;
 using Link = KSondrixConnectionToCorvel;
 using Line = PeerProgram::Line;
@@ -122,10 +125,16 @@ protected:
     void Start(std::vector<std::string> serviceArguments, std::vector<std::string> pcArguments)
     {
         serviceArguments.insert(serviceArguments.begin(), "--time");
-        pcArguments.insert(pcArguments.begin(), "--time");
         service = std::make_unique<PeerProgram>(framepeer::FakeConfigServiceProgram(), serviceArguments);
-        pc = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
         ASSERT_TRUE(service->WaitForLine("listening 225.0.0.37:10000"));
+        ASSERT_NO_FATAL_FAILURE(StartPc(pcArguments));
+    }
+
+    // The same with the PC alone: the test serves the configuration service itself.
+    void StartPc(std::vector<std::string> pcArguments)
+    {
+        pcArguments.insert(pcArguments.begin(), "--time");
+        pc = std::make_unique<PeerProgram>(framepeer::FakeApplicationPcProgram(), pcArguments);
         ASSERT_TRUE(pc->WaitForLine("listening 0.0.0.0:50012"));
         ASSERT_EQ(link.OnProbeConnected(&info), 0);
     }
@@ -177,6 +186,35 @@ protected:
         Line query;
         ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
         queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+    }
+
+    // Waits for the PC's next "sent NAME" line of each name, in order, and until every byte of
+    // those messages is waiting at the link's command connection, nothing more.
+    void WaitUntilSentIsAtTheLink(const std::vector<std::string>& names)
+    {
+        std::size_t bytes = 0;
+        for (const std::string& name : names) {
+            Line sent;
+            ASSERT_TRUE(pc->WaitForLine("sent " + name + " ", sent));
+            bytes += 8 + (sent.text.size() - sent.text.find("body=") - 5) / 2;
+        }
+        const int socket = link.GetCommandConnection()->GetSocket()->GetDescriptor();
+        int unread = 0;
+        for (int k = 0; k < 10000 && unread < static_cast<int>(bytes); ++k) {
+            ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(unread, static_cast<int>(bytes));
+    }
+
+    // A clock for the command handler that stands still at the system's present reading: the
+    // link measures the PC's silence on the system's clock from the handler's receipt stamps, so
+    // no silence seems to pass, and a step's budget runs out only as the test moves it.
+    void StillHandlerClock(ManualClock& clock)
+    {
+        const KMillisecondStamp system = KClock::System().Now();
+        clock.Advance(int64_t {system.seconds} * 1000 + system.milliseconds - clock.Milliseconds());
+        link.GetCommandMessageEventHandler()->SetClock(clock);
     }
 
     // What the fakes saw, where a test failed.
@@ -276,7 +314,7 @@ TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
     Start({"-e", "ignore 2"}, {});
     ASSERT_TRUE(RunUntilConnected());
 
-    // Each query on a connection of its own, more than the interval after the one before.
+    // Each query more than the interval after the one before.
     const std::vector<Line> queries = service->LinesStartingWith("driverAlive from");
     ASSERT_EQ(queries.size(), 3u);
     EXPECT_EQ(service->LinesStartingWith("driverAlive unanswered").size(), 2u);
@@ -284,6 +322,43 @@ TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
     ASSERT_EQ(attempts.size(), 3u);
     for (std::size_t k = 1; k < attempts.size(); ++k)
         EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+}
+
+// What the configuration service answered is read before the link asks again, and asking again
+// throws no answer away: with steps further apart than the retry interval (a probe side held by
+// a silent probe), each step asks anew, and the step after the answers came connects, whichever
+// query they answer.
+TEST_F(LinkNetwork, TheStepAfterTheServiceAnsweredConnects)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPc({}));
+    link.SetConnectRetryInterval(1);
+    for (const int unanswered : {1, 3}) {
+        SCOPED_TRACE(std::to_string(unanswered) + " queries before the answers");
+        int queries = 0;
+        framepeer::ConfigService answering(framepeer::ConfigServiceOptions(), [&](const ConfigServiceEvent& event) {
+            queries += event.kind == ConfigServiceEvent::Query;
+        });
+        ASSERT_TRUE(answering.Listen());
+        for (int k = 0; k < unanswered; ++k) {
+            KSleep(2);
+            ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+            ASSERT_NE(link.GetConfigConnection(), nullptr);
+        }
+        ASSERT_TRUE(framepeer::WaitReadable(answering.GetDescriptor(),
+                                            std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+        ASSERT_EQ(answering.Serve(), 0);
+        ASSERT_TRUE(framepeer::WaitReadable(link.GetConfigConnection()->GetSocket()->GetDescriptor(),
+                                            std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+        KSleep(2);
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+        EXPECT_GE(queries, 1);
+        EXPECT_LE(queries, unanswered);
+        ASSERT_TRUE(pc->WaitForLine("probeConnected"));
+        // Back to the search for the next case.
+        pc->Send("close");
+        ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    }
 }
 
 TEST_F(LinkNetwork, AProtocolRefusalLowersTheOfferedVersion)
@@ -629,6 +704,59 @@ TEST_F(LinkNetwork, ReportsReachThePCAndItsCommandsTheProbeSide)
     EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
 }
 
+// A command the probe side refuses (the probe silent) costs only its own answer: what the PC sent
+// in a row is reacted to and answered in the one step that reads it, each refusal reported on its
+// own and the lifetick request behind them answered with them, as it would have been alone.
+TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    ManualClock clock;
+    StillHandlerClock(clock);
+    const int kNotAnswering = 45218;
+    probe.result = kNotAnswering;
+    const std::size_t kRefused = 4;
+    for (std::size_t k = 0; k < kRefused; ++k)
+        ASSERT_TRUE(pc->Send("send setSettings 1 500 2000 " + std::to_string(k) + " 2 300 2000"));
+    ASSERT_TRUE(pc->Send("send getLifetick"));
+    std::vector<std::string> sent(kRefused, "setSettings");
+    sent.push_back("getLifetick");
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink(sent));
+
+    ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+    // No step more: the PC hears of every refusal, in order, and then gets its lifetick.
+    for (std::size_t k = 0; k < kRefused; ++k) {
+        Line line;
+        ASSERT_TRUE(pc->WaitForLine("error", line));
+        EXPECT_NE(line.text.find("codes=45218:42410:44000:42411:17004:17000:42709:42707 "), std::string::npos)
+            << line.text;
+    }
+    ASSERT_TRUE(pc->WaitForLine("lifetick id="));
+    EXPECT_EQ(probe.calls.size(), kRefused);
+    EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    // The refused values changed nothing of the link's supervision.
+    EXPECT_EQ(link.GetLifetickRequestPeriod(), Link::kDefaultLifetickRequestPeriod);
+}
+
+// A command that held the link's step while the probe side waited for the probe's answer does
+// not hold back what the PC sent behind it: that is read and answered in the same step, not a
+// probe side's step later.
+TEST_F(LinkNetwork, WhatCameWhileACommandHeldTheStepIsAnsweredInIt)
+{
+    MovableSystemClock clock;
+    link.SetClock(clock);
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    probe.during = [&] { clock.Advance(KProbeMetaCommunicator::kProbeAnswerMilliseconds); };
+    ASSERT_TRUE(pc->Send("send setThreeColouredFeedbackLed 1"));
+    ASSERT_TRUE(pc->Send("send getLifetick"));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink({"setThreeColouredFeedbackLed", "getLifetick"}));
+
+    ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+    ASSERT_TRUE(pc->WaitForLine("lifetick id="));
+    EXPECT_EQ(probe.calls, Calls {"SetThreeColouredFeedbackLed(1)"});
+}
+
 TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
 {
     Start({}, {});
@@ -744,32 +872,15 @@ TEST_F(LinkNetwork, AConnectedStepTakesOnlyItsShareOfWhatThePCSends)
 {
     Start({}, {});
     ASSERT_TRUE(RunUntilConnected());
-    // The link measures the PC's silence on its clock (the system's here) from the handler's
-    // receipt stamps: the handler's clock starts at the system's reading, so that no silence
-    // seems to pass.
     ManualClock clock;
-    const KMillisecondStamp system = KClock::System().Now();
-    clock.Advance(int64_t {system.seconds} * 1000 + system.milliseconds - clock.Milliseconds());
+    StillHandlerClock(clock);
     clock.AdvanceEachReading(1);
-    link.GetCommandMessageEventHandler()->SetClock(clock);
 
     // Every command is waiting at the link's socket before its next step.
     const std::size_t kCommands = 50;
     for (std::size_t k = 0; k < kCommands; ++k)
         ASSERT_TRUE(pc->Send("send setThreeColouredFeedbackLed " + std::to_string(k)));
-    std::size_t bytes = 0;
-    for (std::size_t k = 0; k < kCommands; ++k) {
-        Line sent;
-        ASSERT_TRUE(pc->WaitForLine("sent setThreeColouredFeedbackLed", sent));
-        bytes += 8 + (sent.text.size() - sent.text.find("body=") - 5) / 2;
-    }
-    const int socket = link.GetCommandConnection()->GetSocket()->GetDescriptor();
-    int unread = 0;
-    for (int k = 0; k < 1000 && unread < static_cast<int>(bytes); ++k) {
-        ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(unread, static_cast<int>(bytes));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink(std::vector<std::string>(kCommands, "setThreeColouredFeedbackLed")));
 
     // Each reaction reads the clock at least once: no step reacts to more commands than the
     // budget has milliseconds.
