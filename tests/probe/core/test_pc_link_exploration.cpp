@@ -2,9 +2,10 @@
 // clock (clocked_sondrix.h), over seeded schedules. Each schedule mixes the PC's commands (the
 // feedback LEDs on, off and blinking, the three-coloured LED's colours, activation and
 // deactivation, beep sequences, setSettings, lifetick requests), the probe's faults (one answer
-// dropped, a refusal by the wireless kit, a silence of 1 to 60 s, another probe plugged in during
-// a silence) and the PC going away for a while and coming back, and is checked afterwards
-// against figures of the test's own, from what the PC sent and heard and what the probe showed:
+// dropped, one held back past its wait, a refusal by the wireless kit, a silence of 1 to 60 s,
+// another probe plugged in during a silence) and the PC going away for a while and coming back,
+// and is checked afterwards against figures of the test's own, from what the PC sent and heard
+// and what the probe showed:
 //
 //   - whenever the probe has answered for a while, it shows, for each LED, the beeper and its
 //     volume, the PC's last command since the probe was identified that was not reported failed;
@@ -145,7 +146,9 @@ Schedule MakeSchedule(unsigned seed)
     }
 
     // The probe's faults: silences one after the other, each perhaps ending with another probe,
-    // and single answers dropped or refused, for any command or for one of those that show.
+    // and single answers dropped or refused, for any command or for one of those that show; and
+    // below, perhaps one answer held back past its wait for one of those (the probe took the
+    // command, its caller cannot know).
     const char* const shownCommands[] = {"48", "49", "50", "51", "52", "53", "54", "55", "40", "41", "42", "43",
                                          "44", "45", "46"};
     std::vector<std::pair<int64_t, int64_t>> silences;
@@ -190,6 +193,13 @@ Schedule MakeSchedule(unsigned seed)
         schedule.events.push_back({at + length, Event::kPcBack, {}});
         schedule.described += " [" + std::to_string(at) + " pc away " + std::to_string(length) + "]";
         pcFree = at + length + 1000;
+    }
+    // An answer held back, drawn last, so that the schedules without one stay as they were.
+    if (random() % 2 == 0) {
+        const int64_t at = static_cast<int64_t>(random() % kWindowMs);
+        const std::string line = std::string("probe late ") + shownCommands[random() % 15];
+        schedule.probeLines.push_back({at, line});
+        schedule.described += " [" + std::to_string(at) + " " + line + "]";
     }
     std::stable_sort(schedule.events.begin(), schedule.events.end(),
                      [](const Event& a, const Event& b) { return a.at < b.at; });
@@ -401,8 +411,8 @@ protected:
         }
     }
 
-    // Whether the probe left a command unanswered (or its wireless kit answered for it) from
-    // the one moment to the other.
+    // Whether the probe left a command unanswered (or its wireless kit answered for it, or its
+    // answer was held back) from the one moment to the other.
     bool Unanswered(int64_t from, int64_t to) const
     {
         const auto first = std::lower_bound(unanswered_.begin(), unanswered_.end(), from);
@@ -415,7 +425,7 @@ protected:
         unanswered_.clear();
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
             if (line.text.find(" silent") != std::string::npos || line.text.find(" incomplete") != std::string::npos
-                || line.text.find(" status=224") != std::string::npos)
+                || line.text.find(" status=224") != std::string::npos || line.text.find(" held") != std::string::npos)
                 unanswered_.push_back(line.at);
         }
         for (const Sample& sample : run_.samples) {

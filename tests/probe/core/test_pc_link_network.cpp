@@ -327,19 +327,29 @@ TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
 // What the configuration service answered is read before the link asks again, and asking again
 // throws no answer away: with steps further apart than the retry interval (a probe side held by
 // a silent probe), each step asks anew, and the step after the answers came connects, whichever
-// query they answer.
+// query they answer, the first of three among them, answered only after the third went out.
 TEST_F(LinkNetwork, TheStepAfterTheServiceAnsweredConnects)
 {
     ASSERT_NO_FATAL_FAILURE(StartPc({}));
     link.SetConnectRetryInterval(1);
-    for (const int unanswered : {1, 3}) {
-        SCOPED_TRACE(std::to_string(unanswered) + " queries before the answers");
+    const struct {
+        int queries;      // before the service answers
+        bool firstOnly;   // only the first query is answered
+    } cases[] = {{1, false}, {3, false}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.queries) + " queries before the answers" + (c.firstOnly ? ", the first answered" : ""));
         int queries = 0;
+        int answers = 0;
+        framepeer::ConfigService* service = nullptr;
         framepeer::ConfigService answering(framepeer::ConfigServiceOptions(), [&](const ConfigServiceEvent& event) {
             queries += event.kind == ConfigServiceEvent::Query;
+            answers += event.kind == ConfigServiceEvent::Answer;
+            if (c.firstOnly && queries > 1)
+                service->SetSilent(true);
         });
+        service = &answering;
         ASSERT_TRUE(answering.Listen());
-        for (int k = 0; k < unanswered; ++k) {
+        for (int k = 0; k < c.queries; ++k) {
             KSleep(2);
             ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
             ASSERT_NE(link.GetConfigConnection(), nullptr);
@@ -353,7 +363,10 @@ TEST_F(LinkNetwork, TheStepAfterTheServiceAnsweredConnects)
         ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
         EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
         EXPECT_GE(queries, 1);
-        EXPECT_LE(queries, unanswered);
+        EXPECT_LE(queries, c.queries);
+        if (c.firstOnly) {
+            EXPECT_EQ(answers, 1);
+        }
         ASSERT_TRUE(pc->WaitForLine("probeConnected"));
         // Back to the search for the next case.
         pc->Send("close");

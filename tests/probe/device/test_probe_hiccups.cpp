@@ -463,15 +463,18 @@ TEST_F(ProbeHiccups, AProbeSilentForTwoMinutesIsLostAfterFiftySecondsAndFoundAga
 // What the probe side was told succeeded is what the probe shows once it answers again,
 // whatever became of the first sends: a command that changes a model is sent again until the
 // probe took it, one that must reach the probe at once and fails changes nothing (should the
-// probe have taken it after all, the model's own is sent again), and a probe identified anew
-// after a silence, another one here, is brought to show its new models, all off.
+// probe have taken it after all, the model's own is sent again, until the probe took that too),
+// and a probe identified anew after a silence, another one here, is brought to show its new
+// models, all off.
 TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
 {
-    // A probe line, or a command of the PC's with its result.
+    // After the steps of so many milliseconds, a probe line, or a command of the PC's with its
+    // result.
     struct Action {
         std::string line;
         std::function<int(Connection&)> command;
         int result;
+        int64_t stepsFirstMs = 0;
     };
     struct Case {
         const char* name;
@@ -482,16 +485,32 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
     const auto acquisitionOn = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
     const auto activate = [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); };
     const std::string nothing = "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none";
+    const auto beepThenTone = [](Connection& c) { return c.SetBeeper(-1, {{1000, 300}, {0, 300}, {2000, 100000}}); };
     const Case cases[] = {
         {"a beep sequence, the probe taking the beeper's switching off after its wait",
-         {{"probe late 41", [](Connection& c) { return c.SetBeeper(-1, {{1000, 300}, {0, 300}, {2000, 100000}}); }, 0}},
+         {{"probe late 41", beepThenTone, 0}},
          "acquisition=off exterior=off colour=off beeper=on frequency=9 volume=none", {}},
+        {"a beep sequence, the beeper's switching on for its last step left unanswered",
+         {{"", beepThenTone, 0}, {"probe drop 1 40", {}, 0, 400}},
+         "acquisition=off exterior=off colour=off beeper=on frequency=9 volume=none", {}},
+        {"a tone, the probe taking the beeper's switching on after its wait, then a pattern it plays itself",
+         {{"probe late 40", [](Connection& c) { return c.SetBeeper(5000, {{1000, 200}}); }, 0},
+          {"", [](Connection& c) { return c.SetBeeper(20000, {{2000, 1000}, {0, 1000}}); }, 0, kStep}},
+         "acquisition=off exterior=off colour=off beeper=off frequency=9 volume=none", {}},
+        {"a blink of the acquisition LED, the probe taking its lighting after its wait",
+         {{"probe late 48", [](Connection& c) { return c.SetFeedbackLed(0, 600, 300, 150); }, 0}},
+         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none", {}},
         {"the acquisition LED on, answered by the wireless kit",
          {{"probe wireless down 1 48", acquisitionOn, 0}},
          "acquisition=on exterior=off colour=off beeper=off frequency=none volume=none",
          {"OnProbeAlarm(Wireless not responding)"}},
         {"orange refused, the probe taking it after its wait",
          {{"", activate, 0}, {"probe late 54", [](Connection& c) { return c.SetThreeColouredFeedbackLed(0); }, 40007}},
+         "acquisition=off exterior=off colour=green beeper=off frequency=none volume=none", {}},
+        {"orange refused, the probe taking it after its wait, and green sent again left unanswered",
+         {{"", activate, 0},
+          {"probe late 54", [](Connection& c) { return c.SetThreeColouredFeedbackLed(0); }, 40007},
+          {"probe drop 1 53", {}, 0}},
          "acquisition=off exterior=off colour=green beeper=off frequency=none volume=none", {}},
         {"a volume refused, the probe taking it after its wait",
          {{"", [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }, 0},
@@ -507,6 +526,7 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
         // The connect blink is over.
         ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500));
         for (const Action& action : c.actions) {
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + action.stepsFirstMs)) << ErrorTreeText();
             if (!action.line.empty()) {
                 ASSERT_TRUE(daemon_->Apply(action.line));
             }
