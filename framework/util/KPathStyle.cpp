@@ -46,9 +46,7 @@ bool KPathStyle::IsAbsolute(const std::string& path) const
 {
     if (path.empty())
         return false;
-    if (path[0] == '/')
-        return true;
-    return windows_ && (path[0] == '\\' || IsDrive(path.substr(0, 2)));
+    return IsSeparator(path[0]) || IsDrive(path.substr(0, 2));
 }
 
 bool KPathStyle::ContainsSeparator(const std::string& path) const
@@ -61,12 +59,17 @@ int KPathStyle::LongRootComponents(const std::string& path, const KPathList& com
     if (!windows_ || path.size() < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1]))
         return 0;
     int count = 2;  // a share: the server and the share's name
-    const std::string mark = components.GetCount() > 0 ? components.GetAt(0) : "";
-    if (mark == "?" || mark == ".") {
+    if (IsPrefixed(components)) {
         const std::string named = components.GetCount() > 1 ? components.GetAt(1) : "";
         count = FoldedText(named) == "unc" ? 4 : 2;
     }
     return std::min(count, components.GetCount());
+}
+
+bool KPathStyle::IsPrefixed(const KPathList& components)
+{
+    const std::string mark = components.GetCount() > 0 ? components.GetAt(0) : "";
+    return mark == "?" || mark == ".";
 }
 
 std::string KPathStyle::SplitRoot(const std::string& path, KPathList& components) const
@@ -158,8 +161,7 @@ std::string KPathStyle::Join(const std::string& directory, const std::string& na
 {
     if (directory.empty())
         return name;
-    const char last = directory.back();
-    if (last == '/' || (windows_ && last == '\\'))
+    if (IsSeparator(directory.back()))
         return directory + name;
     return directory + separator_ + name;
 }
@@ -201,8 +203,7 @@ bool KPathStyle::IsValidName(const std::string& text, bool single) const
     KPathList components;
     components.Split(text, windows_ ? "/\\" : "/");
     // The mark of a prefixed path ("\\?\", "\\.\") is no name, and a drive may follow it.
-    const std::string mark = components.GetCount() > 0 ? components.GetAt(0) : "";
-    const int first = LongRootComponents(text, components) > 0 && (mark == "?" || mark == ".") ? 1 : 0;
+    const int first = LongRootComponents(text, components) > 0 && IsPrefixed(components) ? 1 : 0;
     for (int i = first; i < components.GetCount(); ++i) {
         const std::string component = components.GetAt(i);
         if (i == first && component.size() == 2 && component.find(':') != std::string::npos)

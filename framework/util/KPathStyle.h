@@ -64,6 +64,8 @@ private:
     // separators (Windows only): the share's server and name, or the prefix's mark and what it
     // names.
     int LongRootComponents(const std::string& path, const KPathList& components) const;
+    // Whether the components begin with the mark of a prefixed path ("?" or ".").
+    static bool IsPrefixed(const KPathList& components);
 
     char separator_;
     bool windows_;

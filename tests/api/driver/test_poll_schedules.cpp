@@ -891,3 +891,39 @@ TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwn
     EXPECT_GT(invalidFailures, 0) << "no call failed on a cycle marked invalid";
     EXPECT_GT(registrationsWhileOwed, 0) << "no registration while a cycle was owed";
 }
+
+// A cycle marked invalid that comes after its poll's wait counts when it is dropped: the poll
+// that drops it fails with 35315 and asks the driver for nothing, and so does every poll after
+// it, until Resume clears the mark. One that still waits when Resume comes is dropped by Resume
+// with the rest, before the mark is cleared. Either way the poll after Resume asks and hands out
+// its own cycle.
+TEST(PollSchedules, ALateCycleMarkedInvalidHoldsUntilResumeClearsTheMark)
+{
+    for (const bool pollsFirst : {true, false}) {
+        SCOPED_TRACE(pollsFirst ? "polls drop the invalid cycle" : "Resume drops the invalid cycle");
+        RegisteredOnVirtualTime registered({"--on", "279#2=invalid,ack,late:150,cycle"});
+        std::vector<Call> calls;
+        calls.push_back(RunPoll(registered));
+        ASSERT_EQ(calls.back().result, 0);
+        calls.push_back(RunPoll(registered));
+        ASSERT_NE(calls.back().result, 0) << "the invalid cycle came within its poll's wait";
+        // Now it has come.
+        registered.driver.Pause(200);
+        for (int poll = 3; pollsFirst && poll <= 4; ++poll) {
+            calls.push_back(RunPoll(registered));
+            EXPECT_EQ(calls.back().root, KT850DriverProxy::kErrorInvalidDataCycle) << "poll " << poll;
+            EXPECT_EQ(calls.back().asked, 2u) << "poll " << poll << " asked for a cycle it could not hand out";
+        }
+        calls.push_back(RunCall(registered, Call::kResume));
+        ASSERT_EQ(calls.back().result, 0) << "root " << calls.back().root;
+        calls.push_back(RunPoll(registered));
+        const Call& after = calls.back();
+        EXPECT_EQ(after.result, 0) << "root " << after.root;
+        EXPECT_FALSE(registered.proxy->IsDataInvalid());
+        EXPECT_EQ(after.asked, 3u);
+        const std::vector<uint16_t> given = WhatTheDriverSent(registered.driver.Lines()).nextCycles;
+        EXPECT_EQ(after.cycle, given.size() == 3 ? given[2] : 0) << "the poll's own cycle";
+        if (HasFailure())
+            ShowCalls(registered.driver.Lines(), calls);
+    }
+}
