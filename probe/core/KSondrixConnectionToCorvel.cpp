@@ -271,6 +271,16 @@ int KSondrixConnectionToCorvel::Go()
 {
     KLogTimingPoint(kClassNumber, kGoPoint, 0, this);
     FreeRetiredConnections();
+    const int result = GoCurrentState();
+    // A connection the step gave up is closed before the step ends, where no reaction is left
+    // to read on it: the PC sees the close when the link decides, not a step later, which with
+    // a silent probe holding the loop is seconds.
+    FreeRetiredConnections();
+    return result;
+}
+
+int KSondrixConnectionToCorvel::GoCurrentState()
+{
     if (CurrentState()->Go() == 0)
         return 0;
     if (OnError() != 0)

@@ -223,7 +223,9 @@ private:
     // Forwards a command to the probe side; its code on failure or without a probe side.
     int Forward(int code, const std::function<int(KConnectionToProbeLink&)>& command);
 
-    // Handed-over command connections are freed at the start of the next step, never while a
+    // The current state's step and what follows its failure.
+    int GoCurrentState();
+    // Handed-over command connections are freed between the states' steps, never while a
     // reaction that gave the connection up may still run on its handler.
     void FreeRetiredConnections();
 

@@ -276,6 +276,10 @@ TEST_F(PcLinkThroughASilentProbe, AMutePcIsGivenUpWithinItsTimeOutAndTwoStepsOfT
         EXPECT_GT(run_.pcGivenUp - *read, kTimeout);
         EXPECT_LE(run_.pcGivenUp - *read, kTimeout + 2 * gap);
         EXPECT_LE(run_.pcGivenUp - run_.lastMessage, kTimeout + 3 * gap);
+        // The PC sees its connection closed by the step that gave it up, not a held step later.
+        const int64_t closed = FirstPcLine("closed");
+        ASSERT_GE(closed, 0);
+        EXPECT_LE(closed - run_.pcGivenUp, kStep);
         std::printf("%s: given up %lld ms after the step that read its last message, %lld after it was sent; "
                     "the link's steps at most %lld ms apart\n",
                     c.name, static_cast<long long>(run_.pcGivenUp - *read),
