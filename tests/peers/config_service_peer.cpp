@@ -79,6 +79,8 @@ int ConfigService::Take(const std::string& datagram, ConfigServiceEvent& event)
         event.messageNumber = messageNumber_;
         report_(event);
         const std::string answer = Frame(kClassProbeAcknowledgement, messageNumber_, header.messageNumber, "");
+        if (options_.lateMs > 0)
+            poll(nullptr, 0, options_.lateMs);
         if (!SendDatagramTo(replier_ >= 0 ? replier_ : service_, event.address, event.port, answer))
             return 13;
     } else if (whole && header.classNumber == kClassProbeRegisterWithDriver && WholeWireText(datagram, 8, event.bytes)) {

@@ -35,6 +35,9 @@ struct ConfigServiceOptions {
     // The first queries left unanswered, or every one.
     int ignoreFirst = 0;
     bool silent = false;
+    // Every answer goes out this long after its query came; the service takes nothing
+    // meanwhile (a service slow to answer, in ms).
+    int lateMs = 0;
 };
 
 // What the service saw or did.

@@ -12,6 +12,7 @@
 //
 //   ignore N          leave the first N driverAlive queries unanswered
 //   silent            answer none
+//   late MS           send every answer MS ms after its query (taking nothing meanwhile)
 //   reply-from ADDRESS
 //
 // Output, one line per event, flushed at once:
@@ -53,6 +54,10 @@ bool ApplyScriptLine(const std::string& line, ConfigServiceOptions& options)
     int64_t count = 0;
     if (words.size() == 2 && words[0] == "ignore" && peerprogram::ParseInteger(words[1], 0, 1000000, count)) {
         options.ignoreFirst = static_cast<int>(count);
+        return true;
+    }
+    if (words.size() == 2 && words[0] == "late" && peerprogram::ParseInteger(words[1], 0, 60000, count)) {
+        options.lateMs = static_cast<int>(count);
         return true;
     }
     if (words.size() == 1 && words[0] == "silent") {
