@@ -164,54 +164,70 @@ int KConnectionToCorvelStateConnecting::Go()
     }
 
     // What came on the configuration connection is read before anything else: an answer that
-    // is there is acted on in this step, and a new query never goes out over one unread. With
-    // the steps seconds apart (a probe side held by a silent probe), a PC that is there is still
-    // reached at the first step after the service answered.
-    if (link_->GetConfigConnection()) {
-        KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
-        const int result = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
-        if (result != 0) {
-            // A socket that failed can bring no answer more: the next query opens another.
-            if (link_->GetConfigConnection()->IsConnectionLost())
-                link_->CloseConfigConnection();
-            if (link_->IsConnectionError())
-                return Dismiss(result);
-            // Anyone can send to the connection's port: what cannot be read there (a datagram
-            // that holds no message) is dropped, and the search goes on; the rest is read at
-            // the next step.
-            KReportDismissed(result, kClassNumber, __LINE__, this);
-        }
-    }
+    // is there is acted on in this step, and a new query never goes out over one unread.
+    int result = 0;
+    if (ReadAnswers(result))
+        return result;
 
-    if (driverReplyReceived_) {
-        KLogTimingPoint(kClassNumber, kDriverReplyPoint, 0, this);
-        driverReplyReceived_ = false;
-        const int result = ChangeState(KSondrixConnectionToCorvel::kConnected);
-        if (result == 0)
-            return 0;
-        // A refusal or a missing answer is reported like any failure; the next attempt comes
-        // when the retry interval since the last one has passed.
-        if (RootCode() == KSondrixConnectionToCorvel::kErrorCommandConnectionNotOpened || link_->IsConnectionError())
-            return Dismiss(result);
-        return K_CASCADE_ERROR(kErrorGo);
-    }
-
-    if (firstAttempt_ || RetryElapsed() > link_->GetConnectRetryInterval()) {
+    if (!driverReplyReceived_ && (firstAttempt_ || RetryElapsed() > link_->GetConnectRetryInterval())) {
         firstAttempt_ = false;
         KLogTimingPoint(kClassNumber, kRetryPoint, TimeOfDayMicroseconds(), this);
         RestartRetry();
-        const int result = ConnectToCorvel();
-        if (result != 0) {
+        const int asked = ConnectToCorvel();
+        if (asked != 0) {
             const int root = RootCode();
             if (root == KSondrixConnectionToCorvel::kErrorConfigConnectionNotOpened
                 || root == KSondrixConnectionToCorvel::kErrorConnectionNotAccepted
                 || KErrorHandler::GetInstance()->HasError(KMessageEventHandlerSupport::kErrorReplyTimeout)
                 || link_->IsConnectionError())
-                return Dismiss(result);
+                return Dismiss(asked);
             return K_CASCADE_ERROR(kErrorGo);
         }
+        // A service that is there answers within milliseconds: its answer is waited for a
+        // moment and acted on in the step that asked. With the steps seconds apart (a probe side
+        // held by a silent probe), a PC that is there is then reached at the step that looks for
+        // it, not a held step later. An answer slower than that is read at the next step.
+        KNetObjectEthernetUDP* config = link_->GetConfigConnection();
+        if (config)
+            link_->GetClock().WaitForInput(*config, kAnswerWaitMs);
+        if (ReadAnswers(result))
+            return result;
+    }
+
+    if (driverReplyReceived_) {
+        KLogTimingPoint(kClassNumber, kDriverReplyPoint, 0, this);
+        driverReplyReceived_ = false;
+        const int connected = ChangeState(KSondrixConnectionToCorvel::kConnected);
+        if (connected == 0)
+            return 0;
+        // A refusal or a missing answer is reported like any failure; the next attempt comes
+        // when the retry interval since the last one has passed.
+        if (RootCode() == KSondrixConnectionToCorvel::kErrorCommandConnectionNotOpened || link_->IsConnectionError())
+            return Dismiss(connected);
+        return K_CASCADE_ERROR(kErrorGo);
     }
     return 0;
+}
+
+bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
+{
+    if (!link_->GetConfigConnection())
+        return false;
+    KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
+    const int read = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
+    if (read == 0)
+        return false;
+    // A socket that failed can bring no answer more: the next query opens another.
+    if (link_->GetConfigConnection()->IsConnectionLost())
+        link_->CloseConfigConnection();
+    if (link_->IsConnectionError()) {
+        result = Dismiss(read);
+        return true;
+    }
+    // Anyone can send to the connection's port: what cannot be read there (a datagram that
+    // holds no message) is dropped, and the search goes on; the rest is read at the next step.
+    KReportDismissed(read, kClassNumber, __LINE__, this);
+    return false;
 }
 
 int KConnectionToCorvelStateConnecting::ConnectToCorvel()

@@ -38,14 +38,21 @@ public:
     // Takes the answering host as the peer and lets the next step connect to it.
     int OnDriverAliveReply() override;
 
+    // How long a step that asked the service waits for its answer before it moves on.
+    static constexpr int kAnswerWaitMs = 50;
+
     // Reacts, within the polling budget, to what came on the configuration connection (anyone
-    // can send to its port), then connects or asks again; 0 or 42801.
+    // can send to its port), asks again when the retry interval has passed and waits a moment
+    // for the answer, then connects once a service answered; 0 or 42801.
     int Go() override;
 
     // A driverAlive, on a new configuration connection where there is none; 0 or 42803.
     int ConnectToCorvel();
 
 private:
+    // Reacts, within the polling budget, to what came on the configuration connection; true
+    // when the step ends there, with its result.
+    bool ReadAnswers(int& result);
     // Logs the failure as dismissed and postpones the next attempt by a retry interval.
     int Dismiss(int code);
     // The retry interval, on the link's clock: it starts anew, and the milliseconds since.

@@ -271,7 +271,15 @@ int KSondrixConnectionToCorvel::Go()
 {
     KLogTimingPoint(kClassNumber, kGoPoint, 0, this);
     FreeRetiredConnections();
-    const int result = GoCurrentState();
+    const int before = current_;
+    int result = GoCurrentState();
+    // A PC found gone is looked for in the same step, so that one that is back (or was never
+    // away, only its connection) is reached within a step even while a silent probe holds the
+    // loop between the link's steps for seconds.
+    if (result == 0 && before == kConnected && current_ == kConnecting) {
+        FreeRetiredConnections();
+        result = GoCurrentState();
+    }
     // A connection the step gave up is closed before the step ends, where no reaction is left
     // to read on it: the PC sees the close when the link decides, not a step later, which with
     // a silent probe holding the loop is seconds.

@@ -73,6 +73,8 @@ protected:
     {
         End();
         pcLines_.clear();
+        // Queries of an earlier run's link went to no service of this one.
+        searchRecord_ = KLogger::GetInstance()->GetCount() + 1;
         daemon_ = std::make_unique<ClockedDaemon>(directory_.Path("serif"), daemonLines);
         ASSERT_TRUE(daemon_->IsListening());
         linkClock_ = std::make_unique<ServingClock>(*this);

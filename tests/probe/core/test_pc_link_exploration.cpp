@@ -12,8 +12,9 @@
 //   - every lifetick request is answered before the link's steps could come further apart (a
 //     probe side's hold, two answer times, and two loop periods), whatever the PC sent before it
 //     and whatever the probe does;
-//   - a PC whose configuration service answered a searching link is reached at the link's next
-//     step, within as long;
+//   - a PC whose configuration service answered a searching link is reached in that step or at
+//     the next, within as long, and a PC that came back is reached within as long after the
+//     link's retry interval;
 //   - no step of the main loop fails.
 //
 // CI runs 20 schedules; K_EXPLORATION_SCHEDULES=N runs N of them, K_EXPLORATION_SEED=S the one
@@ -262,6 +263,7 @@ protected:
 
     void AfterProbeSide(int64_t) override
     {
+        searchingBefore_ = link_->GetStateIndex() == Link::kConnecting;
         const bool connected = probe_->GetState() == KConnectionToProbe::kConnected;
         if (connected && !run_.probeConnected)
             run_.identified.push_back(Now());
@@ -272,7 +274,7 @@ protected:
     void AfterLink() override
     {
         for (std::size_t k = answersSeen_; k < ServiceAnswers().size(); ++k)
-            run_.answered.push_back({ServiceAnswers()[k], link_->GetStateIndex() == Link::kConnecting});
+            run_.answered.push_back({ServiceAnswers()[k], searchingBefore_ || link_->GetStateIndex() == Link::kConnecting});
         answersSeen_ = ServiceAnswers().size();
         run_.samples.push_back({Now(), daemon_->Probe().Showing(), run_.probeConnected});
         // What was sent before it, this step read.
@@ -451,27 +453,43 @@ protected:
         }
     }
 
-    // A searching link whose service answered reaches the PC at its next step, unless the PC
-    // went away meanwhile or the probe went and the link stopped searching.
+    // Whether the PC went away, or the probe was lost (the link stops searching), within the
+    // window from the moment.
+    bool Interrupted(int64_t from, int64_t window) const
+    {
+        const auto away = std::find_if(run_.away.begin(), run_.away.end(), [&](const std::pair<int64_t, bool>& a) {
+            return a.second && a.first >= from && a.first <= from + window;
+        });
+        const auto lost = std::find_if(run_.samples.begin(), run_.samples.end(), [&](const Sample& s) {
+            return !s.probeConnected && s.moment.at >= from && s.moment.at <= from + window;
+        });
+        return away != run_.away.end() || lost != run_.samples.end();
+    }
+
+    // A searching link whose service answered reaches the PC in that step or at its next, and a
+    // PC that came back is reached at the first step after the link's retry interval, unless
+    // the PC went away meanwhile or the probe went and the link stopped searching.
     void CheckReached()
     {
         const std::vector<Line> requests = PcLines("requestConnection id=");
+        const auto reachedAfter = [&](int64_t from, int64_t bound, const char* what, int64_t& longest) {
+            const auto reached = std::find_if(requests.begin(), requests.end(), [&](const Line& l) { return l.at >= from; });
+            ASSERT_NE(reached, requests.end()) << what << " at " << from - run_.start;
+            longest = std::max(longest, reached->at - from);
+            EXPECT_LE(reached->at - from, bound) << what << " at " << from - run_.start;
+        };
         for (const auto& answer : run_.answered) {
-            if (!answer.second)
+            if (!answer.second || Interrupted(answer.first, kLinkStepsApartMs))
                 continue;
-            const auto away = std::find_if(run_.away.begin(), run_.away.end(), [&](const std::pair<int64_t, bool>& a) {
-                return a.second && a.first >= answer.first && a.first <= answer.first + kLinkStepsApartMs;
-            });
-            const auto lost = std::find_if(run_.samples.begin(), run_.samples.end(), [&](const Sample& s) {
-                return !s.probeConnected && s.moment.at >= answer.first && s.moment.at <= answer.first + kLinkStepsApartMs;
-            });
-            if (away != run_.away.end() || lost != run_.samples.end())
-                continue;
-            const auto reached = std::find_if(requests.begin(), requests.end(), [&](const Line& l) { return l.at >= answer.first; });
             ++reachedChecked_;
-            ASSERT_NE(reached, requests.end()) << "the service answered at " << answer.first - run_.start;
-            longestReach_ = std::max(longestReach_, reached->at - answer.first);
-            EXPECT_LE(reached->at - answer.first, kLinkStepsApartMs) << "the service answered at " << answer.first - run_.start;
+            ASSERT_NO_FATAL_FAILURE(reachedAfter(answer.first, kLinkStepsApartMs, "the service answered", longestReach_));
+        }
+        const int64_t backBound = KSondrixConnectionToCorvel::kDefaultConnectRetryInterval + kLinkStepsApartMs;
+        for (const auto& back : run_.away) {
+            if (back.second || Interrupted(back.first, backBound))
+                continue;
+            ++backChecked_;
+            ASSERT_NO_FATAL_FAILURE(reachedAfter(back.first, backBound, "the PC came back", longestBack_));
         }
     }
 
@@ -491,6 +509,9 @@ protected:
     std::map<int, int> checked_;
     int reachedChecked_ = 0;
     int64_t longestReach_ = 0;
+    int backChecked_ = 0;
+    int64_t longestBack_ = 0;
+    bool searchingBefore_ = false;
     int failed_ = 0;
     std::vector<int64_t> waits_;
 };
@@ -518,7 +539,8 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     std::ostringstream figures;
     for (int item = 0; item < kItems; ++item)
         figures << kItemNames[item] << " " << checked_[item] << ", ";
-    figures << "reached " << reachedChecked_ << " (longest " << longestReach_ << " ms), refused " << failed_ << ", longest lifetick wait "
+    figures << "reached " << reachedChecked_ << " (longest " << longestReach_ << " ms), came back " << backChecked_
+            << " (longest " << longestBack_ << " ms), refused " << failed_ << ", longest lifetick wait "
             << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()));
     std::printf("%s\n", figures.str().c_str());
     if (first == last)
@@ -526,6 +548,7 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     for (int item = 0; item < kItems; ++item)
         EXPECT_GT(checked_[item], 0) << kItemNames[item];
     EXPECT_GT(reachedChecked_, 0);
+    EXPECT_GT(backChecked_, 0);
     EXPECT_GT(failed_, 0);
 }
 

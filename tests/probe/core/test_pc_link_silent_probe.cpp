@@ -53,18 +53,18 @@ protected:
     };
 
     // The PC of the kind, the link connected to it straight away (its search is
-    // test_pc_link_network's). The probe is unplugged kUnplugMs after the start, and the main
+    // test_pc_link_network's) or, searching, through the configuration service. The probe is unplugged kUnplugMs after the start, and the main
     // loop runs until kAfterUnplugMs after that, unless the probe's (and the daemon's) lines, the
     // PC's messages, the end and, for a mute PC, when it falls silent after the unplug are given.
     void Begin(Pc kind, const std::vector<Timed>& probe = {{kUnplugMs, "probe unplug"}},
                const std::vector<Timed>& pc = {}, int64_t endMs = kUnplugMs + kAfterUnplugMs,
-               int64_t muteAfterUnplugMs = 0)
+               int64_t muteAfterUnplugMs = 0, bool searching = false)
     {
         kind_ = kind;
         run_ = Run();
         pcScript_ = pc;
         muteAfterUnplugMs_ = muteAfterUnplugMs;
-        ASSERT_NO_FATAL_FAILURE(ClockedSondrix::Begin({}, false));
+        ASSERT_NO_FATAL_FAILURE(ClockedSondrix::Begin({}, searching));
         run_.start = daemon_->Milliseconds();
         run_.end = run_.start + endMs;
         run_.unplugged = run_.start + kUnplugMs;
@@ -236,6 +236,25 @@ TEST_F(PcLinkThroughASilentProbe, WhatThePcWasToldIsWhatTheProbeShowsThroughARec
         if (HasFailure())
             return;
     }
+}
+
+// A PC whose connection closes while the probe is silent, and which is there to be found again,
+// is reached within one gap between the link's steps: the step that finds the connection gone
+// asks the configuration service, waits a moment for its answer and connects in the same step,
+// where asking at the next step and reading the answer at the one after took three.
+TEST_F(PcLinkThroughASilentProbe, APcWhoseConnectionClosesIsReachedAgainWithinAStep)
+{
+    const int64_t closeAtMs = kUnplugMs + 10000;
+    ASSERT_NO_FATAL_FAILURE(
+        Begin(Pc::kScripted, {{kUnplugMs, "probe unplug"}}, {{closeAtMs, "close"}}, closeAtMs + 20000, 0, true));
+    ASSERT_TRUE(RunMainLoop()) << ErrorTreeText();
+    const int64_t closed = FirstPcLine("closed");
+    ASSERT_GE(closed, run_.start + closeAtMs);
+    const std::vector<Line> connections = PcLines("connected from");
+    ASSERT_EQ(2u, connections.size());
+    EXPECT_LE(connections[1].at - closed, 2 * kAnswerMs + 2 * kStep);
+    std::printf("reached again %lld ms after its connection closed\n", static_cast<long long>(connections[1].at - closed));
+    EXPECT_EQ(2u, CountPcLines("probeConnected"));
 }
 
 // A PC that answers nothing is given up once its time-out has passed since the link's step that
