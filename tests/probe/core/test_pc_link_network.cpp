@@ -586,10 +586,10 @@ TEST_F(LinkNetwork, LifetickValuesItCannotSuperviseWithAreRefused)
     // Nothing of a refused command reached the probe side.
     EXPECT_EQ(probe.calls, Calls {"SetSettings(1,500,2000,1000,2)"});
 
-    // The old values still supervise the PC, and the next connection as well.
+    // The old values still supervise the PC, and the next connection as well (which the step
+    // that finds the connection gone may already make).
     ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
     pc->Send("close");
-    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
     ASSERT_TRUE(RunUntilConnected());
     EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
     EXPECT_EQ(link.GetLifetickTimeout(), 2000u);
@@ -646,9 +646,9 @@ TEST_F(LinkNetwork, APCThatClosesMidExchangeIsSurvived)
     ASSERT_TRUE(RunUntilLine(*pc, "closed on requestConnection"));
     ASSERT_TRUE(RunUntilConnected());
 
-    // Closed while connected: found at the next step.
+    // Closed while connected: found, and the PC reached again (by the step that found it gone
+    // when the last query is more than a retry interval old).
     pc->Send("close");
-    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
     ASSERT_TRUE(RunUntilConnected());
 
     // Closed just before the link reports: the reports that fail find the lost connection.
