@@ -74,6 +74,14 @@ int KNetObjectEthernetUDP::WaitForIncomingData(bool& ready)
     return K_ROOT_ERROR(kNotImplemented);
 }
 
+bool KNetObjectEthernetUDP::WaitForInput(int milliseconds)
+{
+    if (!socket_)
+        return false;
+    const int wait = milliseconds > 0 ? milliseconds : 0;
+    return KNetSystem::WaitForDatagram(*socket_, wait / 1000, wait % 1000 * 1000) >= 0;
+}
+
 int KNetObjectEthernetUDP::Send_interfaceFunction(const uint8_t* data, int length, int& sent)
 {
     KLogTimingPoint(kClassNumber, kSendInterfacePoint, length, this);

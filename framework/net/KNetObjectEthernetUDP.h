@@ -14,8 +14,9 @@ class KSocketUDP;
 // Each message sent is one datagram. A received datagram may hold several whole messages,
 // which are delivered one by one; its bytes never join those of the next datagram.
 //
-// There is no waiting on a datagram socket: the object is meant to be non-blocking, and a
-// blocking one fails every receive (2105 on top of code 1). Receive time-out 2000 ms, send
+// There is no waiting in a receive on a datagram socket: the object is meant to be non-blocking,
+// and a blocking one fails every receive (2105 on top of code 1); a wait for the next datagram
+// is WaitForInput's, before the receive. Receive time-out 2000 ms, send
 // time-out 1000 ms. A constructor that fails leaves the object without a socket (IsOpen false).
 class KNetObjectEthernetUDP : public KNetObjectEthernet {
 public:
@@ -42,6 +43,9 @@ public:
 
     // Not implemented for datagrams: ready false and code 1.
     int WaitForIncomingData(bool& ready) override;
+    // A wait on the socket until a datagram can be read; false without a socket or when the wait
+    // failed (the next receive then says why).
+    bool WaitForInput(int milliseconds) override;
 
     int Send_interfaceFunction(const uint8_t* data, int length, int& sent) override;
     int Receive_interfaceFunction(uint8_t* buffer, int length, int& received) override;

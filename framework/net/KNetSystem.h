@@ -54,6 +54,10 @@ int OpenDatagramAt(KSocketUDP& socket, const std::string& localAddress, uint16_t
 // every local interface).
 int SendDatagram(KSocketUDP& socket, const uint8_t* data, int length, const char* address, uint16_t port, int& sent);
 
+// Waits up to the time-out until a datagram can be read: 1 when one can, 0 on time-out, -1 when
+// the wait failed, which adds no entry (the receive that follows says why).
+int WaitForDatagram(KSocketUDP& socket, int seconds, int microseconds);
+
 // One datagram of at most length bytes and its sender.
 int ReceiveDatagram(KSocketUDP& socket, uint8_t* buffer, int length, std::string& senderAddress, int& senderPort,
                     int& received);

@@ -112,6 +112,11 @@ int KNetSystem::ReceiveWithoutWaiting(KSocketTCP& socket, uint8_t* buffer, int l
     return FinishTransfer(socket, RecvNoWait_Orvane(HandleOf(socket), buffer, length), received);
 }
 
+int KNetSystem::WaitForDatagram(KSocketUDP& socket, int seconds, int microseconds)
+{
+    return WaitForIncomingData_Orvane(HandleOf(socket), seconds, microseconds);
+}
+
 int KNetSystem::OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking)
 {
     const KSocketHandle handle = OpenSocketUDP_Orvane(nonBlocking, port);

@@ -7,6 +7,7 @@
 #include "net/KNetSystem.h"
 
 #include "socket/KSocketError.h"
+#include "socket/KSocketSystem.h"
 #include "socket/KSocketTCP.h"
 #include "socket/KSocketUDP.h"
 
@@ -67,6 +68,11 @@ int KNetSystem::ReceiveWithoutWaiting(KSocketTCP& socket, uint8_t* buffer, int l
         return kSocketErrorWouldBlock;
     }
     return socket.Receive(buffer, length, &received);
+}
+
+int KNetSystem::WaitForDatagram(KSocketUDP& socket, int seconds, int microseconds)
+{
+    return KSocketSystemWait(socket.GetDescriptor(), false, seconds, microseconds);
 }
 
 int KNetSystem::OpenDatagram(KSocketUDP& socket, uint16_t port, bool nonBlocking)

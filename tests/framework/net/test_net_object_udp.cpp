@@ -115,6 +115,44 @@ TEST(NetObjectUDP, EachMessageSentIsOneDatagram)
     EXPECT_EQ(peer.Finish(), 0);
 }
 
+// A wait for input ends with the datagram that comes during it, which one receive then reads;
+// a wait with nothing to come runs out; without a socket there is nothing to wait on.
+TEST(NetObjectUDP, WaitForInputEndsWithTheDatagram)
+{
+    KNetObjectEthernetUDP net(256, 256, "127.0.0.1", kPeerPort, kLocalPort, true, false, 0, 0);
+    ASSERT_TRUE(net.IsOpen());
+    framepeer::PeerProcess peer(framepeer::OpenUdp(kPeerPort), [](PeerContext& c) {
+        if (c.WaitForCommand() < 0)
+            return 1;
+        // Mostly after the wait below has begun; before it, the wait ends at once all the same.
+        usleep(100000);
+        return framepeer::SendDatagram(c.descriptor, kLocalPort, Frame(kString, 2, 0, WireText("came"))) ? 0 : 1;
+    });
+
+    EXPECT_TRUE(net.WaitForInput(0));
+    KMessage* message = nullptr;
+    const int nothing = net.Receive(message);
+    EXPECT_TRUE(nothing == KNetObject::kErrorNoIncomingData || (nothing == 0 && !message)) << nothing;
+    delete message;
+
+    peer.Command('d');
+    ASSERT_TRUE(net.WaitForInput(10000));
+    message = nullptr;
+    EXPECT_EQ(net.Receive(message), 0);
+    std::unique_ptr<KMessage> owned(message);
+    auto* text = dynamic_cast<KMessageString*>(owned.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetString(), "came");
+    EXPECT_EQ(peer.Finish(), 0);
+
+    const int holder = framepeer::OpenUdp(kTakenPort);
+    ASSERT_GE(holder, 0);
+    KNetObjectEthernetUDP taken(256, 256, "127.0.0.1", kPeerPort, kTakenPort, true, false, 0, 0);
+    close(holder);
+    ASSERT_FALSE(taken.IsOpen());
+    EXPECT_FALSE(taken.WaitForInput(10000));
+}
+
 TEST(NetObjectUDP, BlockingObjectCannotWait)
 {
     KNetObjectEthernetUDP net(256, 256, "127.0.0.1", kPeerPort, kLocalPort, false, false, 0, 0);

@@ -19,6 +19,7 @@
 #include "peers/fake_peer_programs.h"
 #include "peers/peer_program.h"
 #include "probe/core/KConnectionToCorvelState.h"
+#include "probe/core/KConnectionToCorvelStateConnected.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
 #include "probe/device/KProbeMetaCommunicator.h"
@@ -91,6 +92,20 @@ std::vector<int64_t> AttemptTimesSince(uint32_t first)
 uint32_t NextRecord()
 {
     return KLogger::GetInstance()->GetCount() + 1;
+}
+
+// Whether the link gave a PC's connection up since the record. The step that gives it up also
+// looks for the PC, and may be connected again when it ends.
+bool ConnectionGivenUpSince(uint32_t first)
+{
+    const KLogger* logger = KLogger::GetInstance();
+    for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+        const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
+        if (r.eventType == kLogTimingPoint && r.classNumber == KConnectionToCorvelStateConnected::kClassNumber
+            && r.number == 1)
+            return true;
+    }
+    return false;
 }
 
 // How many failures with the code were dismissed since the record.
@@ -532,7 +547,8 @@ TEST_F(LinkNetwork, ThePcIsGivenUpAtItsTimeOutOnlyOnceAsked)
             EXPECT_EQ(pc->LinesStartingWith("getLifetick id=").size(), asked);
             continue;
         }
-        for (int k = 0; k < 1000 && link.GetStateIndex() == Link::kConnected; ++k) {
+        const uint32_t mark = NextRecord();
+        for (int k = 0; k < 1000 && !ConnectionGivenUpSince(mark); ++k) {
             clock.Advance(kLeap);
             ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
         }
@@ -586,10 +602,10 @@ TEST_F(LinkNetwork, LifetickValuesItCannotSuperviseWithAreRefused)
     // Nothing of a refused command reached the probe side.
     EXPECT_EQ(probe.calls, Calls {"SetSettings(1,500,2000,1000,2)"});
 
-    // The old values still supervise the PC, and the next connection as well.
+    // The old values still supervise the PC, and the next connection as well (which the step
+    // that finds the connection gone may already make).
     ASSERT_TRUE(RunUntilLine(*pc, "lifetick sent"));
     pc->Send("close");
-    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
     ASSERT_TRUE(RunUntilConnected());
     EXPECT_EQ(link.GetLifetickRequestPeriod(), 300u);
     EXPECT_EQ(link.GetLifetickTimeout(), 2000u);
@@ -646,9 +662,9 @@ TEST_F(LinkNetwork, APCThatClosesMidExchangeIsSurvived)
     ASSERT_TRUE(RunUntilLine(*pc, "closed on requestConnection"));
     ASSERT_TRUE(RunUntilConnected());
 
-    // Closed while connected: found at the next step.
+    // Closed while connected: found, and the PC reached again (by the step that found it gone
+    // when the last query is more than a retry interval old).
     pc->Send("close");
-    ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
     ASSERT_TRUE(RunUntilConnected());
 
     // Closed just before the link reports: the reports that fail find the lost connection.
