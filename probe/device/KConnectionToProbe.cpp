@@ -275,6 +275,11 @@ int KConnectionToProbe::OnProbeDisconnected()
     return 0;
 }
 
+int KConnectionToProbe::ReportErrorToLink()
+{
+    return link_ ? link_->OnError() : 0;
+}
+
 bool KConnectionToProbe::HasPendingProbeAlarms() const
 {
     return probeCommunicator_ != nullptr && !probeCommunicator_->GetPendingAlarms().empty();

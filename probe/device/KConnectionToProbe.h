@@ -111,6 +111,9 @@ public:
     // The probe communicator is forgotten in any case: the next identification deletes it.
     int OnProbeDisconnected();
 
+    // The calling thread's error tree to the link, when there is one; the link's result.
+    int ReportErrorToLink();
+
     // Every pending alarm to the link in the order of their texts, then the probe's error
     // condition reset and the alarms cleared; 0 or 40023 (the alarms then stay pending).
     int ForwardPendingProbeAlarms();

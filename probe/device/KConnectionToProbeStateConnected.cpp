@@ -15,6 +15,8 @@
 #include "probe/device/KProbeThreeColouredFeedbackLed.h"
 #include "probe/device/KProbeTip.h"
 
+#include <functional>
+
 namespace {
 
 const KErrorRegistrar kErrors[] = {
@@ -28,7 +30,20 @@ const KErrorRegistrar kErrors[] = {
     {40308, "KConnectionToProbeStateConnected::SetButtonPressDelay(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETBUTTONPRESSDELAY)", 0},
     {40309, "KConnectionToProbeStateConnected::SetThreeColouredLedHoldTime(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETTHREECOLOUREDLEDHOLDTIME)", 0},
     {40310, "KConnectionToProbeSTateConnected::SetTemperatureChangeThreshold(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETTEMPERATURECHANGETHRESHOLD)", 0},
+    {40311, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the acquisition LED's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_ACQUISITIONLEDGIVENUP)", 0},
+    {40312, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the exterior-button LED's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_EXTERIORBUTTONLEDGIVENUP)", 0},
+    {40313, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the three-coloured LED's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_THREECOLOUREDLEDGIVENUP)", 0},
+    {40314, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the beeper's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_BEEPERGIVENUP)", 0},
+    {40315, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the beeper's volume, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_VOLUMEGIVENUP)", 0},
 };
+
+// A failure of one model's command that costs only that model: the probe did not answer it (it
+// is recovered over the next ticks, and the other models' commands are refused meanwhile) or its
+// wireless kit answered for it.
+bool IsNotTaken(int root)
+{
+    return root == KProbeMetaCommunicator::kErrorNotAnswering || root == KProbeCommunicator::kErrorWirelessNotResponding;
+}
 
 const int kGoErrorPoint = 0;
 const int kTransitionToConnectingPoint = 1;
@@ -50,17 +65,38 @@ KConnectionToProbeStateConnected::~KConnectionToProbeStateConnected()
 
 int KConnectionToProbeStateConnected::RunModels()
 {
-    if (const int result = ThreeColouredLed()->Go())
-        return result;
-    if (const int result = Tip()->Go())
-        return result;
-    if (const int result = Beeper()->Go())
-        return result;
-    if (const int result = Temperatures()->Go())
-        return result;
-    if (const int result = SwitchLed(0))
-        return result;
-    return SwitchLed(1);
+    // Every model has its turn: one whose command the probe did not take costs only itself, and
+    // the others go on (refused at once while that command is recovered). So that they are not
+    // refused tick after tick, a model whose last command the probe did not take has its turn
+    // after the others until it is taken or given up. Any other failure ends the step.
+    struct Model {
+        std::function<int()> go;
+        bool failing;
+    };
+    KProbeBeeper& beeper = *Beeper();
+    const Model models[] = {
+        {[this] { return ThreeColouredLed()->Go(); }, ThreeColouredLed()->GetSendBound().IsFailing()},
+        {[this] { return Tip()->Go(); }, false},
+        {[this] { return Beeper()->Go(); }, beeper.GetBeeperBound().IsFailing() || beeper.GetVolumeBound().IsFailing()},
+        {[this] { return Temperatures()->Go(); }, false},
+        {[this] { return SwitchLed(0); }, FeedbackLed(0)->GetSendBound().IsFailing()},
+        {[this] { return SwitchLed(1); }, FeedbackLed(1)->GetSendBound().IsFailing()},
+    };
+    int first = 0;
+    for (const bool failing : {false, true}) {
+        for (const Model& model : models) {
+            if (model.failing != failing)
+                continue;
+            const int result = model.go();
+            if (result == 0)
+                continue;
+            if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))
+                return result;
+            if (first == 0)
+                first = result;
+        }
+    }
+    return first;
 }
 
 int KConnectionToProbeStateConnected::SwitchLed(int index)
@@ -69,13 +105,41 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     KProbeFeedbackLed& led = *FeedbackLed(index);
     const bool lit = led.Go() == KProbeFeedbackLed::kActiveOn;
     const Shown wanted = lit ? Shown::kLit : Shown::kDark;
-    if (led.GetShown() == wanted)
+    KProbeSendBound& bound = led.GetSendBound();
+    if (led.GetShown() == wanted || bound.IsGivenUp())
         return 0;
-    KProbeCommunicator* communicator = Owner().GetProbeCommunicator();
-    const int result = communicator->CheckTaken(index == 0 ? communicator->ActivateAcquisitionLed(lit)
-                                                           : communicator->ActivateExteriorButtonLed(lit));
+    KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
+    const int result = bound.Send(communicator, [&] {
+        return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit);
+    });
     led.SetShown(result == 0 ? wanted : Shown::kUnknown);
+    if (result == 0)
+        bound.Settled();
     return result;
+}
+
+void KConnectionToProbeStateConnected::ReportGivenUp()
+{
+    const struct {
+        KProbeSendBound& bound;
+        int code;
+    } items[] = {
+        {FeedbackLed(0)->GetSendBound(), kErrorAcquisitionLedGivenUp},
+        {FeedbackLed(1)->GetSendBound(), kErrorExteriorButtonLedGivenUp},
+        {ThreeColouredLed()->GetSendBound(), kErrorThreeColouredLedGivenUp},
+        {Beeper()->GetBeeperBound(), kErrorBeeperGivenUp},
+        {Beeper()->GetVolumeBound(), kErrorVolumeGivenUp},
+    };
+    for (const auto& item : items) {
+        if (!item.bound.TakeGivenUp())
+            continue;
+        // The last send's failure, with what became of the item on top: the PC hears of what it
+        // asked for, once; what the probe process sent by itself is only logged.
+        KErrorHandler::GetInstance()->SetErrorsFromString(item.bound.GetFailure());
+        const int code = K_CASCADE_ERROR(item.code);
+        if (!item.bound.IsAskedByPc() || Owner().ReportErrorToLink() != 0)
+            KReportDismissed(code, kClassNumber, __LINE__, this);
+    }
 }
 
 int KConnectionToProbeStateConnected::Go()
@@ -85,6 +149,7 @@ int KConnectionToProbeStateConnected::Go()
     if (result == 0 && !owner.IsWirelessNotResponding())
         result = RunModels();
 
+    bool recovering = false;
     if (result != 0) {
         KErrorHandler* errors = KErrorHandler::GetInstance();
         if (owner.IsProbeConnectionError()) {
@@ -94,16 +159,16 @@ int KConnectionToProbeStateConnected::Go()
                 return K_CASCADE_ERROR(kErrorGo);
             return 0;
         }
+        if (!IsNotTaken(errors->GetRootErrorCode()))
+            return K_CASCADE_ERROR(kErrorGo);
         // A command the probe left unanswered is recovered over the next steps; the pending
         // alarms wait for a step in which the probe answers.
-        if (errors->GetRootErrorCode() == KProbeMetaCommunicator::kErrorNotAnswering) {
-            KReportDismissed(result, kClassNumber, __LINE__, this);
-            return 0;
-        }
-        if (errors->GetRootErrorCode() != KProbeCommunicator::kErrorWirelessNotResponding)
-            return K_CASCADE_ERROR(kErrorGo);
+        recovering = errors->GetRootErrorCode() == KProbeMetaCommunicator::kErrorNotAnswering;
         KReportDismissed(result, kClassNumber, __LINE__, this);
     }
+    ReportGivenUp();
+    if (recovering)
+        return 0;
     if (owner.HasPendingProbeAlarms() && owner.ForwardPendingProbeAlarms() != 0)
         return K_CASCADE_ERROR(kErrorGo);
     return 0;
@@ -125,6 +190,7 @@ int KConnectionToProbeStateConnected::SetAutoTipDetection(bool on)
 
 int KConnectionToProbeStateConnected::SetFeedbackLed(int led, int duration, int offTime, int onTime)
 {
+    FeedbackLed(led)->GetSendBound().Renew(true);
     FeedbackLed(led)->SetLed(duration, offTime, onTime);
     return 0;
 }

@@ -8,7 +8,9 @@
 // forwards the probe's alarms; the PC's commands go to the models. The models hold what the
 // probe should show, and what it was last seen to take beside it: what it did not take (a
 // command it left unanswered, refused while it is recovered, or the wireless kit answered for
-// it) is sent again on the ticks once it answers.
+// it) is sent again on the ticks once it answers, a few times at most: an item the probe never
+// takes is given up (the PC hears of it once when it asked for it), so that it costs neither the
+// other models their turn nor the loop its pace.
 class KConnectionToProbeStateConnected : public KConnectionToProbeState {
 public:
     static constexpr int kClassNumber = 403;
@@ -22,13 +24,19 @@ public:
     static constexpr int kErrorSetButtonPressDelay = 40308;
     static constexpr int kErrorSetThreeColouredLedHoldTime = 40309;
     static constexpr int kErrorSetTemperatureChangeThreshold = 40310;
+    // An item the probe did not take within its bound of sends (KProbeSendBound), given up.
+    static constexpr int kErrorAcquisitionLedGivenUp = 40311;
+    static constexpr int kErrorExteriorButtonLedGivenUp = 40312;
+    static constexpr int kErrorThreeColouredLedGivenUp = 40313;
+    static constexpr int kErrorBeeperGivenUp = 40314;
+    static constexpr int kErrorVolumeGivenUp = 40315;
 
     explicit KConnectionToProbeStateConnected(KConnectionToProbe* owner);
     ~KConnectionToProbeStateConnected() override;
 
     // One tick; 0 or 40305. A lost probe ends in Connecting; a wireless link that does not
-    // answer costs nothing but the tick's later steps, and a command the probe left unanswered
-    // (it is recovered over the next ticks) the tick's later steps and its alarms.
+    // answer costs nothing but the models' turn, and a command the probe left unanswered (it is
+    // recovered over the next ticks) the other models' commands and the tick's alarms.
     int Go() override;
     int TransitionFrom(KConnectionToProbeState& current) override { return current.TransitionTo(*this); }
     // The models go, and the link is told that the probe has gone; 0 or 40306.
@@ -49,6 +57,9 @@ public:
 private:
     // The models of one tick after the buttons; 0 or the first failure.
     int RunModels();
+    // Reports each item given up since the last tick: to the PC when it asked for it (the
+    // error tree of the last send, the item's code on top), else to the log.
+    void ReportGivenUp();
     // Runs LED index's blink and switches the real LED when it is not known to show what the
     // blink says.
     int SwitchLed(int index);

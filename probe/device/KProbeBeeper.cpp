@@ -14,6 +14,7 @@ const KErrorRegistrar kErrors[] = {
     {41903, "KProbeBeeper::ActivateBeeper(): Error \n \t (KPROBEBEEPER_ACTIVATEBEEPER)", 0},
     {41904, "KProbeBeeper::SetFrequency(): Error \n \t (KPROBEBEEPER_SETFREQUENCY)", 0},
     {41905, "KProbeBeeper::Reset(): Error \n \t (KPROBEBEEPER_RESET)", 0},
+    {41906, "KProbeBeeper::SetVolume(): Error \n\t The probe may have taken the new volume: the volume it had before is not known, so it is not set back (KPROBEBEEPER_SETVOLUME_EARLIERVOLUMEUNKNOWN)", 1},
 };
 
 // The probe's own beep command carries one beep's duration in four bits of 100 ms and the
@@ -61,19 +62,25 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
     }
     active_ = 1;
     totalTimer_.Start();
+    beeperBound_.Renew(true);
     return 0;
 }
 
 int KProbeBeeper::Switch(bool on)
 {
-    const int result = communicator_->CheckTaken(communicator_->ActivateBeeper(on));
+    const int result = beeperBound_.Send(*communicator_, [&] { return communicator_->ActivateBeeper(on); });
     shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
     return result;
 }
 
 int KProbeBeeper::SetFrequency(int frequency)
 {
-    return communicator_->CheckTaken(communicator_->SetBeeperFrequency(frequency));
+    return beeperBound_.Send(*communicator_, [&] { return communicator_->SetBeeperFrequency(frequency); });
+}
+
+int KProbeBeeper::Beep(int count, int duration)
+{
+    return beeperBound_.Send(*communicator_, [&] { return communicator_->SendBeep(count, duration); });
 }
 
 int KProbeBeeper::SwitchOff()
@@ -92,7 +99,7 @@ int KProbeBeeper::PlayPattern()
         return SwitchOff();
     // The probe plays the pattern from a silent beeper, and is silent after it.
     if ((shown_ != Shown::kOff && Switch(false) != 0) || SetFrequency(tone.frequency) != 0
-        || communicator_->CheckTaken(communicator_->SendBeep(totalDuration_ / (2 * tone.duration), tone.duration)) != 0)
+        || Beep(totalDuration_ / (2 * tone.duration), tone.duration) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     active_ = 0;
     sounding_ = false;
@@ -131,19 +138,40 @@ int KProbeBeeper::NextStep()
 
 int KProbeBeeper::ShowVolume()
 {
-    if (volume_ == kNoVolume || shownVolume_ == volume_)
+    if (volumeBound_.IsGivenUp())
         return 0;
+    // Nothing the probe may not show: nothing to send again.
+    if (volume_ == kNoVolume || shownVolume_ == volume_) {
+        volumeBound_.Settled();
+        return 0;
+    }
     shownVolume_ = kNoVolume;
-    if (communicator_->CheckTaken(communicator_->SetBeeperVolume(volume_)) != 0)
+    if (volumeBound_.Send(*communicator_, [&] { return communicator_->SetBeeperVolume(volume_); }) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     shownVolume_ = volume_;
+    volumeBound_.Settled();
     return 0;
 }
 
 int KProbeBeeper::Go()
 {
-    if (const int result = ShowVolume())
-        return result;
+    // The volume and the beeper each have their turn, whatever the other's failed.
+    const int volume = ShowVolume();
+    const int beeper = beeperBound_.IsGivenUp() ? 0 : GoBeeper();
+    return volume != 0 ? volume : beeper;
+}
+
+int KProbeBeeper::GoBeeper()
+{
+    // The step's commands were taken (or there were none): the sends count anew.
+    const int result = Play();
+    if (result == 0)
+        beeperBound_.Settled();
+    return result;
+}
+
+int KProbeBeeper::Play()
+{
     // Silent, once the probe took that.
     if (!active_)
         return shown_ == Shown::kOff ? 0 : SwitchOff();
@@ -159,12 +187,17 @@ int KProbeBeeper::Go()
 
 int KProbeBeeper::SetVolume(int level)
 {
+    volumeBound_.Renew(true);
     // The probe may have taken the level, whatever the command gave.
     shownVolume_ = kNoVolume;
-    if (communicator_->CheckTaken(communicator_->SetBeeperVolume(level)) != 0)
+    if (volumeBound_.Send(*communicator_, [&] { return communicator_->SetBeeperVolume(level); }) != 0) {
+        if (volume_ == kNoVolume && volumeBound_.LastMayHaveBeenTaken())
+            K_CASCADE_ERROR(kErrorEarlierVolumeUnknown);
         return K_CASCADE_ERROR(kErrorSetVolume);
+    }
     volume_ = level;
     shownVolume_ = level;
+    volumeBound_.Settled();
     return 0;
 }
 

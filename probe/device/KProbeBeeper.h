@@ -2,6 +2,7 @@
 #define KPROBEBEEPER_H
 
 #include "message/KBeepStep.h"
+#include "probe/device/KProbeSendBound.h"
 #include "util/KTimeStamp.h"
 
 #include <vector>
@@ -16,13 +17,16 @@ class KProbeCommunicatorLink;
 // was last seen to take (the beeper on or off, the volume): a step, a pattern or the end of a
 // sequence takes place only once the probe took its commands, and is tried again on the next
 // tick until it did; a beeper or a volume the probe may not show is set again on a tick. So a
-// new model first switches the beeper off, and a pattern goes out from a silent beeper.
+// new model first switches the beeper off, and a pattern goes out from a silent beeper. The
+// beeper and the volume are sent within a bound each (KProbeSendBound): one given up is left
+// alone, the other still goes on, until the PC's next sequence or volume.
 class KProbeBeeper {
 public:
     static constexpr int kClassNumber = 419;
     static constexpr int kErrorSetVolume = 41900;
     static constexpr int kErrorGo = 41901;
     static constexpr int kErrorReset = 41905;
+    static constexpr int kErrorEarlierVolumeUnknown = 41906;
 
     // A total duration without limit.
     static constexpr int kNoLimit = -1;
@@ -39,7 +43,9 @@ public:
     int Go();
 
     // The volume level (0 to 2) at once; 0 or 41900. A failed one leaves the volume as it was,
-    // and the next tick sets it again should the probe have taken the new one.
+    // and the next tick sets it again should the probe have taken the new one. Before any volume
+    // was set the probe's own is not known and cannot be set again: a failed command that may
+    // have reached the probe then says so (41906 under 41900).
     int SetVolume(int level);
 
     // Off at once; 0 or 41905.
@@ -49,12 +55,19 @@ public:
     bool IsSounding() const { return sounding_; }
     bool ProbePlaysPattern() const { return probePlaysPattern_; }
 
+    KProbeSendBound& GetBeeperBound() { return beeperBound_; }
+    KProbeSendBound& GetVolumeBound() { return volumeBound_; }
+
 private:
     // What the probe's beeper was last seen to take.
     enum class Shown { kUnknown, kOff, kOn };
     // No volume.
     static constexpr int kNoVolume = -1;
 
+    // The beeper's own tick, within its bound; Play's result.
+    int GoBeeper();
+    // The sequence, the pattern or silence: what the tick sends.
+    int Play();
     int PlayPattern();
     int StartSequence();
     int NextStep();
@@ -63,6 +76,7 @@ private:
     // took kept.
     int Switch(bool on);
     int SetFrequency(int frequency);
+    int Beep(int count, int duration);
     // The volume set again when the probe may not show it; 0 or 41901.
     int ShowVolume();
 
@@ -80,6 +94,8 @@ private:
     // The last volume set, and the one the probe was last seen to take (kNoVolume: none).
     int volume_ = kNoVolume;
     int shownVolume_ = kNoVolume;
+    KProbeSendBound beeperBound_;
+    KProbeSendBound volumeBound_;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "probe/device/KProbeCommunicator.h"
+#include "probe/device/KProbeMetaCommunicator.h"
 
 KProbeCommunicatorLink::KProbeCommunicatorLink(KProbeMetaCommunicator* metaCommunicator, uint16_t probeType,
                                                const std::string& probeSoftwareVersion)
@@ -38,4 +39,9 @@ int KProbeCommunicatorLink::CheckTaken(int result)
     if (IsWirelessNotResponding())
         return K_ROOT_ERROR(KProbeCommunicator::kErrorWirelessNotResponding);
     return 0;
+}
+
+uint64_t KProbeCommunicatorLink::GetCommandsSent() const
+{
+    return metaCommunicator_ ? metaCommunicator_->GetCommandsSent() : 0;
 }

@@ -52,6 +52,10 @@ public:
     // command's own failure code otherwise.
     int CheckTaken(int result);
 
+    // How many commands went out to the probe so far (see KProbeMetaCommunicator); 0 without a
+    // meta communicator.
+    uint64_t GetCommandsSent() const;
+
 protected:
     std::set<std::string> pendingAlarms_;
     KProbeMetaCommunicator* metaCommunicator_;

@@ -1,6 +1,7 @@
 #ifndef KPROBEFEEDBACKLED_H
 #define KPROBEFEEDBACKLED_H
 
+#include "probe/device/KProbeSendBound.h"
 #include "util/KTimeStamp.h"
 
 #include <array>
@@ -50,6 +51,10 @@ public:
     Shown GetShown() const { return shown_; }
     void SetShown(Shown shown) { shown_ = shown; }
 
+    // The bound of sends to a probe that does not take the LED's switching: the probe connection
+    // switches nothing for a LED given up until it is renewed by the PC's next command for it.
+    KProbeSendBound& GetSendBound() { return sendBound_; }
+
     // For the states.
     void ClearTimes();
     KTimeStamp& TotalTimer() { return totalTimer_; }
@@ -66,6 +71,7 @@ private:
     int current_ = kNotActive;
     std::array<std::unique_ptr<KProbeFeedbackLedState>, 3> states_;
     Shown shown_ = Shown::kUnknown;
+    KProbeSendBound sendBound_;
 };
 
 #endif

@@ -115,6 +115,7 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     if (recovery_.underWay && !stepMayRecover_)
         return K_ROOT_ERROR(kErrorNotAnswering);
     stepMayRecover_ = false;
+    ++commandsSent_;
 
     static const uint8_t kRecovery[] = {kBeep, kRecoveryBeep};
     // Where nothing is to be read, a scratch byte stands for the buffer.

@@ -125,6 +125,10 @@ public:
     // Whether a command the probe left unanswered is being recovered.
     bool IsRecovering() const { return recovery_.underWay; }
 
+    // How many calls of SendAndReceive sent something: one refused at once sent nothing, so a
+    // caller tells by the count whether its command may have reached the probe.
+    uint64_t GetCommandsSent() const { return commandsSent_; }
+
     // Commands 17 and 16 without recovery; 0, 45213, or the root 45216 when the wireless kit
     // reports the probe absent (a known probe then leaves 0 with the serial 0).
     int GetProbeSerialNumber(uint16_t& serial);
@@ -182,6 +186,7 @@ private:
     const KClock* probeAnswerClock_;
     Recovery recovery_;
     bool stepMayRecover_ = false;
+    uint64_t commandsSent_ = 0;
 };
 
 #endif

@@ -46,6 +46,7 @@ KProbeThreeColouredFeedbackLed::~KProbeThreeColouredFeedbackLed()
 
 int KProbeThreeColouredFeedbackLed::Activate(bool on)
 {
+    sendBound_.Renew(true);
     int result = 0;
     if (!on)
         result = ChangeState(kNotActive);
@@ -58,6 +59,10 @@ int KProbeThreeColouredFeedbackLed::Activate(bool on)
 
 int KProbeThreeColouredFeedbackLed::SetLed(int colour)
 {
+    // A request the LED takes is the PC's next command for it; one it ignores (not active, or no
+    // colour) changes nothing, not even a colour given up.
+    if (current_ != kNotActive && (colour == kRequestOrange || colour == kRequestRed))
+        sendBound_.Renew(true);
     if (states_[current_]->SetLed(colour) != 0)
         return K_CASCADE_ERROR(kErrorSetLed);
     return 0;
@@ -71,12 +76,24 @@ int KProbeThreeColouredFeedbackLed::SetHoldTime(int milliseconds)
 
 int KProbeThreeColouredFeedbackLed::Go()
 {
+    // A colour given up: the state stays as it is, and nothing is sent until the PC's next command.
+    if (sendBound_.IsGivenUp())
+        return 0;
     if (states_[current_]->Go() != 0)
         return K_CASCADE_ERROR(kErrorGo);
     const int colour = kStateColours[current_];
     if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     return 0;
+}
+
+int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communicator, int colour)
+{
+    const int result = sendBound_.Send(communicator, [&] { return communicator.SetThreeColouredFeedbackLed(colour); });
+    shownColour_ = result == 0 ? colour : kColourUnknown;
+    if (result == 0)
+        sendBound_.Settled();
+    return result;
 }
 
 int KProbeThreeColouredFeedbackLed::ChangeState(int index)

@@ -1,6 +1,7 @@
 #ifndef KPROBETHREECOLOUREDFEEDBACKLED_H
 #define KPROBETHREECOLOUREDFEEDBACKLED_H
 
+#include "probe/device/KProbeSendBound.h"
 #include "util/KTimeStamp.h"
 
 #include <array>
@@ -19,7 +20,9 @@ class KProbeThreeColouredFeedbackLedState;
 // (a request fails, and changes nothing; a fall-back is tried again on the next tick). Beside
 // its state the LED keeps the colour the probe was last seen to take; a tick that finds the
 // probe may show another colour (a new LED, or a command it may or may not have taken) sends
-// the state's colour again.
+// the state's colour again, within the bound of KProbeSendBound: a colour the probe never
+// takes is given up, and the LED then does nothing (no fall-back, no colour sent) until the PC's
+// next command for it.
 class KProbeThreeColouredFeedbackLed {
 public:
     static constexpr int kClassNumber = 406;
@@ -44,7 +47,7 @@ public:
     KProbeThreeColouredFeedbackLed(const KProbeThreeColouredFeedbackLed&) = delete;
     KProbeThreeColouredFeedbackLed& operator=(const KProbeThreeColouredFeedbackLed&) = delete;
 
-    // On: green, unless already active; off: not active. 0 or 40602.
+    // The PC's commands. On: green, unless already active; off: not active. 0 or 40602.
     int Activate(bool on);
     // A colour request; 0 or 40601.
     int SetLed(int colour);
@@ -61,7 +64,12 @@ public:
 
     // The colour the probe was last seen to take, or kColourUnknown.
     int GetShownColour() const { return shownColour_; }
-    void SetShownColour(int colour) { shownColour_ = colour; }
+
+    // Sends the probe the colour code within the LED's bound, and keeps what the probe was seen
+    // to take: the colour, or (the command failed, or the wireless kit answered for the probe)
+    // none known. 0 or the failure's code.
+    int SendColour(KProbeCommunicatorLink& communicator, int colour);
+    KProbeSendBound& GetSendBound() { return sendBound_; }
 
     // The LED's clock, started with it, in milliseconds.
     uint32_t Now() const { return static_cast<uint32_t>(clock_.GetElapsedMs()); }
@@ -80,6 +88,7 @@ private:
     int current_ = kNotActive;
     KTimeStamp clock_;
     int shownColour_ = kColourUnknown;
+    KProbeSendBound sendBound_;
 };
 
 #endif

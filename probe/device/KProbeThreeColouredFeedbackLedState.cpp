@@ -29,9 +29,7 @@ int KProbeThreeColouredFeedbackLedState::ChangeState(int index)
 
 int KProbeThreeColouredFeedbackLedState::ShowColour(int colour)
 {
-    const int result = communicator_->CheckTaken(communicator_->SetThreeColouredFeedbackLed(colour));
-    led_->SetShownColour(result == 0 ? colour : KProbeThreeColouredFeedbackLed::kColourUnknown);
-    return result;
+    return led_->SendColour(*communicator_, colour);
 }
 
 int KProbeThreeColouredFeedbackLedState::Command(int colour, int code)

@@ -34,8 +34,7 @@ public:
     virtual int TransitionTo(KProbeThreeColouredFeedbackLedStateActiveOrange&) { return 1; }
     virtual int TransitionTo(KProbeThreeColouredFeedbackLedStateActiveRed&) { return 1; }
 
-    // Sends the probe the colour code, and tells the LED what the probe was seen to take: the
-    // colour, or (the command failed, or the wireless kit answered for the probe) none known.
+    // Sends the probe the colour code through the LED (KProbeThreeColouredFeedbackLed::SendColour);
     // 0 or the failure's code.
     int ShowColour(int colour);
 

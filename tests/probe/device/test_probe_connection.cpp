@@ -5,6 +5,7 @@
 
 #include "probe_connection_support.h"
 
+#include "probe/device/KProbeBeeper.h"
 #include "probe/device/KProbeButtons.h"
 #include "probe/device/KProbeFeedbackLed.h"
 
@@ -488,11 +489,13 @@ TEST_F(ProbeConnection, CommandsWhileTheWirelessLinkIsDownWaitForItOrFail)
 
     // Back, the probe is brought to show the models, as it had not been since it was
     // connected: the three-coloured LED off, the beeper silent (the pattern is over), the
-    // acquisition LED lit and the exterior-button LED dark after its connect blink.
+    // acquisition LED lit and the exterior-button LED dark after its connect blink. The
+    // three-coloured LED and the beeper, whose commands the kit answered, have their turn after
+    // the others.
     Change("probe wireless up");
     EXPECT_EQ(0, Tick());
     EXPECT_FALSE(connection.IsWirelessNotResponding());
-    EXPECT_EQ(Strings({"55", "41", "48", "51"}), NewCommandsAmong({"55", "41", "48", "51", "42", "46", "53", "45"}));
+    EXPECT_EQ(Strings({"48", "51", "55", "41"}), NewCommandsAmong({"55", "41", "48", "51", "42", "46", "53", "45"}));
     EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
     EXPECT_EQ(0, Tick());
     // The probe plays five beeps of 100 ms at 2000 Hz itself.
@@ -541,12 +544,18 @@ TEST_F(ProbeConnection, ACommandThatMeetsASilentProbeFailsAndTheTicksRecoverIt)
     meta_->SetProbeAnswerClock(silence_);
     Change("probe unplug");
     EXPECT_EQ(40009, connection.SetSettings(1, 100, 200, 9, 3));
-    EXPECT_EQ(std::vector<int>({45218, 45110, 41900, 40307, 40009}), ErrorCodes());
+    // The volume went out: the probe may have taken it, and no volume it had before is known.
+    EXPECT_EQ(45218, KErrorHandler::GetInstance()->GetRootErrorCode());
+    EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(KProbeBeeper::kErrorEarlierVolumeUnknown));
     EXPECT_EQ(Connection::kConnected, connection.GetState());
     EXPECT_EQ(9, connection.GetStoredSetting());
     EXPECT_EQ(1500, connection.GetButtons()->GetButtonPressDelay());
     EXPECT_EQ(std::vector<std::string>({"44"}), NewProbeCommands());
 
+    // Refused at once, while the probe is being recovered: the probe cannot have taken it.
+    EXPECT_EQ(40009, connection.SetSettings(2, 100, 200, 9, 3));
+    EXPECT_EQ(45218, KErrorHandler::GetInstance()->GetRootErrorCode());
+    EXPECT_FALSE(KErrorHandler::GetInstance()->HasError(KProbeBeeper::kErrorEarlierVolumeUnknown));
     EXPECT_EQ(40013, connection.ActivateThreeColouredFeedbackLed(true));
     EXPECT_EQ(45218, KErrorHandler::GetInstance()->GetRootErrorCode());
     EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));

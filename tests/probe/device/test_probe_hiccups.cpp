@@ -159,9 +159,11 @@ protected:
         for (const std::string& call : link_.New()) {
             std::string report = call;
             // What an error says, root first.
-            if (call == "OnError()")
-                report += " " + std::to_string(KErrorHandler::GetInstance()->GetRootErrorCode()) + " "
-                          + KErrorHandler::GetInstance()->GetErrorTextAt(0);
+            if (call == "OnError()") {
+                const KErrorHandler* tree = KErrorHandler::GetInstance();
+                report += " " + std::to_string(tree->GetRootErrorCode()) + " "
+                          + std::to_string(tree->GetErrorCodeAt(tree->GetLastIndex())) + " " + tree->GetErrorTextAt(0);
+            }
             reports_.push_back({daemon_->Milliseconds(), report});
         }
         return result == 0;
@@ -516,6 +518,9 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
          {{"", [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }, 0},
           {"probe late 45", [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5); }, 40009}},
          "acquisition=off exterior=off colour=off beeper=off frequency=none volume=1", {}},
+        {"a first volume refused, the probe taking it after its wait: the one before is not known",
+         {{"probe late 45", [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5); }, 40009}},
+         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=2", {}},
         {"another probe after a silence",
          {{"", acquisitionOn, 0}, {"", activate, 0}, {"probe drop 1 32", {}, 0}, {"probe on 46 serial 3001", {}, 0}},
          nothing, {"OnProbeDisconnected()", "OnProbeConnected(NMB-3001,type 0,markers 9,tip 3)"}},
@@ -537,6 +542,134 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
         EXPECT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
         EXPECT_EQ(Connection::kConnected, connection_->GetState());
         EXPECT_EQ(c.reports, Unexpected());
+        const std::string shows = daemon_->Probe().Showing().Text();
+        EXPECT_EQ(c.shows, shows.substr(0, shows.find(" beep=")));
+        if (HasFailure())
+            return;
+    }
+}
+
+// A command the probe never takes, left unanswered or answered by its wireless kit each time, is
+// sent three times in a row and then given up: the link hears of it once when the PC asked for
+// it (the item's own code on top of the last send's failure), and not at all for what the probe
+// side sent itself when it identified the probe. Meanwhile the other models still have their
+// turn, and once it is given up the steps keep the loop's pace again, so that a press reaches
+// the link within two steps. The PC's next command for the item sends it again, within the same
+// bound.
+TEST_F(ProbeHiccups, ACommandTheProbeNeverTakesIsGivenUpAndCostsOnlyItself)
+{
+    using Command = std::function<int(Connection&)>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;   // the probe from its identification on
+        std::vector<Command> commands;    // the PC's, a step apart, after the connect blink
+        std::vector<std::string> mute;    // then the probe lines that make it never take one
+        Command command;                  // and the PC's command that meets it, if any
+        std::string never;                // the command it never takes
+        int sends;                        // how often that goes out before it is given up
+        int givenUp;                      // the code the link hears, or 0
+        Command renew;                    // the PC's next command for the item
+        std::string shows;                // what the probe shows in the end, but for its beeps
+        Command alongside;                // another of the PC's, with the command, if any
+    };
+    const Command acquisitionOn = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
+    const Command exteriorOn = [](Connection& c) { return c.SetFeedbackLed(1, -1, 400, -1); };
+    const Command activate = [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); };
+    const Command red = [](Connection& c) { return c.SetThreeColouredFeedbackLed(1); };
+    const Command tone = [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); };
+    const std::string nothing = "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none";
+    const Case cases[] = {
+        {"the three-coloured LED's off at identification", {"probe mute 55"}, {acquisitionOn}, {}, {}, "55", 3, 0,
+         [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true) + c.ActivateThreeColouredFeedbackLed(false) - 40013; },
+         "acquisition=on exterior=off colour=green beeper=off frequency=none volume=none", {}},
+        {"the beeper's off at identification", {"probe mute 41"}, {acquisitionOn}, {}, {}, "41", 3, 0,
+         [](Connection& c) { return c.SetBeeper(400, {{1000, 200}}); },
+         "acquisition=on exterior=off colour=off beeper=on frequency=20 volume=none", {}},
+        {"the acquisition LED's off at identification", {"probe mute 49"}, {exteriorOn}, {}, {}, "49", 3, 0,
+         [](Connection& c) { return c.SetFeedbackLed(0, 600, 300, 150); },
+         "acquisition=on exterior=on colour=off beeper=off frequency=none volume=none", {}},
+        {"green after a red, the acquisition LED switched on with it", {}, {activate}, {"probe mute 53"}, red, "53", 3,
+         40313, red, "acquisition=on exterior=off colour=red beeper=off frequency=none volume=none", acquisitionOn},
+        {"green after a red, answered by the wireless kit", {}, {activate}, {"probe wireless down 1000000 53"}, red, "53",
+         3, 40313, red, "acquisition=off exterior=off colour=red beeper=off frequency=none volume=none", {}},
+        {"a tone's switching on", {}, {}, {"probe mute 40"}, tone, "40", 3, 40314, tone,
+         "acquisition=off exterior=off colour=off beeper=off frequency=20 volume=none", {}},
+        {"the acquisition LED's switching on, answered by the wireless kit", {}, {}, {"probe wireless down 1000000 48"},
+         acquisitionOn, "48", 3, 40311, acquisitionOn, nothing, {}},
+        // The volume refused at once is the first send, the earlier volume set back the others.
+        {"the volume set back after a refused one",
+         {}, {[](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }}, {"probe mute 44", "probe mute 45"},
+         [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5) - 40009; }, "44", 2, 40315,
+         [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5) - 40009; },
+         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=1", {}},
+    };
+    const auto sent = [&](const std::string& command) {
+        const std::vector<std::string> all = ProbeCommands();
+        return std::count(all.begin(), all.end(), command);
+    };
+    // The top code of every error the link heard.
+    const auto errors = [&] {
+        std::vector<int> tops;
+        for (const std::string& call : Calls())
+            if (call.rfind("OnError() ", 0) == 0)
+                tops.push_back(std::stoi(call.substr(call.find(' ', 10) + 1)));
+        return tops;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.lines);
+        // The connect blink is over.
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500));
+        for (const Command& command : c.commands) {
+            EXPECT_EQ(0, command(*connection_)) << ErrorTreeText();
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        }
+        // What went out of that command before the probe stopped taking it, if it ever took it.
+        const auto before = c.mute.empty() ? 0 : sent(c.never);
+        for (const std::string& line : c.mute)
+            ASSERT_TRUE(daemon_->Apply(line));
+        // A command that must reach the probe at once and fails, as the volume does, has made
+        // the first of the three sends.
+        if (c.command) {
+            EXPECT_EQ(0, c.command(*connection_)) << ErrorTreeText();
+        }
+        const int64_t begun = daemon_->Milliseconds();
+        if (c.alongside) {
+            // Once the probe did not take it the first time.
+            while (sent(c.never) == before && daemon_->Milliseconds() < begun + 10000)
+                ASSERT_TRUE(Step()) << ErrorTreeText();
+            EXPECT_EQ(0, c.alongside(*connection_)) << ErrorTreeText();
+        }
+        ASSERT_TRUE(StepsUntil(begun + 25000)) << ErrorTreeText();
+        if (c.alongside) {
+            // The other model had its turn while the first was failing, not once it was given up.
+            const std::vector<std::string> all = ProbeCommands();
+            const auto other = std::find(all.begin(), all.end(), "48");
+            EXPECT_LE(std::count(all.begin(), other, c.never), before + 1);
+        }
+        EXPECT_EQ(before + c.sends, sent(c.never));
+        EXPECT_EQ(c.givenUp == 0 ? std::vector<int>() : std::vector<int>({c.givenUp}), errors());
+
+        // The steps keep their pace, and a press is reported at the step that reads it.
+        longest_ = 0;
+        const int64_t press = begun + 30000;
+        daemon_->ApplyAt(press, "probe press 1");
+        ASSERT_TRUE(StepsUntil(press + 1000)) << ErrorTreeText();
+        EXPECT_LE(longest_, kStep);
+        const auto pressed = std::find_if(reports_.begin(), reports_.end(), [](const Report& r) { return r.call == kPress; });
+        ASSERT_NE(pressed, reports_.end());
+        EXPECT_LE(pressed->at - press, 2 * kStep);
+        EXPECT_EQ(before + c.sends, sent(c.never));
+        EXPECT_EQ(Connection::kConnected, connection_->GetState());
+
+        if (c.renew) {
+            EXPECT_EQ(0, c.renew(*connection_)) << ErrorTreeText();
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 25000)) << ErrorTreeText();
+            const auto renewed = sent(c.never);
+            EXPECT_GT(renewed, before + c.sends);
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 10000)) << ErrorTreeText();
+            EXPECT_EQ(renewed, sent(c.never));
+        }
         const std::string shows = daemon_->Probe().Showing().Text();
         EXPECT_EQ(c.shows, shows.substr(0, shows.find(" beep=")));
         if (HasFailure())
