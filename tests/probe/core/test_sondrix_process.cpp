@@ -401,6 +401,37 @@ TEST_F(SondrixProbeEvents, AButtonPressReachesThePcWhileThePcFloodsTheLink)
     EXPECT_GT(std::stol(stopped.text.substr(19)), 100000L) << stopped.text;
 }
 
+// A probe that never answers the three-coloured LED's off, which Sondrix sends by itself at each
+// identification, costs only that command: it goes out three times and is given up without a word
+// to the PC, the PC's command for the acquisition LED reaches the probe, and a press and its
+// release reach the PC (the test build waits 300 ms for each answer).
+TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
+{
+    StartPeers({"probe mute 55"});
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+    ASSERT_TRUE(pc_->Send("send setFeedbackLed 0 -1 400 -1"));
+    EXPECT_TRUE(Await(*daemon_, "probe command=48 ", kWaitMs));
+    const auto offs = [this] {
+        Drain();
+        return daemon_->LinesStartingWith("probe command=55 ").size();
+    };
+    for (int k = 0; k < 300 && offs() < 3; ++k)
+        Pause(20);
+    ASSERT_EQ(3u, offs());
+    daemon_->Send("probe press 1");
+    PeerProgram::Line pressed;
+    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", pressed, kWaitMs));
+    EXPECT_NE(pressed.text.find("button=1 event=0"), std::string::npos) << pressed.text;
+    daemon_->Send("probe release 1");
+    // The release is read a step after the press at least: a command not given up would have
+    // gone out again by then.
+    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", kWaitMs));
+    EXPECT_EQ(3u, offs());
+    for (const PeerProgram::Line& line : pc_->LinesStartingWith("error"))
+        EXPECT_EQ(std::string::npos, line.text.find("40313")) << line.text;
+}
+
 TEST_F(SondrixProbeEvents, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
 {
     // The probe is given up after 20 unanswered commands: the test build waits 300 ms for each
