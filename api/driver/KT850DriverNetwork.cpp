@@ -7,6 +7,9 @@
 #include "net/KMessageEventHandler.h"
 #include "net/KNetObjectEthernetUDP.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // 35100 names an operation the class does not have.
@@ -70,17 +73,28 @@ int KT850DriverNetwork::WaitForReplyOnConfigConnection(uint16_t number, int32_t 
             configPendingReplies_.EraseAt(configPendingReplies_.Find(number));
             return K_CASCADE_ERROR(kErrorWaitForReplyOnConfigConnection);
         }
-        // A datagram that does not decode is dropped like any other that answers nothing.
-        const bool taken = result == 0 && message != nullptr;
-        const bool answered = taken && TakeConfigMessage(message.get(), number);
+        // Anyone can send to the connection's port. A datagram that does not decode costs itself
+        // alone: it is dropped, and the next one is read at once, so that a sender of junk faster
+        // than a pause per datagram cannot bury the answer, or fill the socket until it is lost.
+        if (result != 0)
+            KReportDismissed(result, kClassNumber, __LINE__, this);
+        const bool came = result != 0 || message != nullptr;
+        const bool answered = message != nullptr && result == 0 && TakeConfigMessage(message.get(), number);
         timedOut = clock_->ElapsedSince(start) > timeoutMilliseconds;
-        if (answered) {
-            if (!timedOut)
-                return 0;
-        } else if (!taken) {
-            clock_->Sleep(kIdlePauseMilliseconds);
-        }
+        if (answered && !timedOut)
+            return 0;
+        if (!came && !timedOut)
+            WaitForDatagram(start, timeoutMilliseconds);
     }
+}
+
+void KT850DriverNetwork::WaitForDatagram(const KMillisecondStamp& start, int32_t timeoutMilliseconds)
+{
+    // Until the next datagram comes or the time is up (a millisecond past it, so that a wait that
+    // runs out finds it passed); a pause where the clock cannot block on the socket.
+    const long long left = static_cast<long long>(timeoutMilliseconds) - clock_->ElapsedSince(start) + 1;
+    if (!clock_->WaitForInput(*configConnection_, static_cast<int>(std::min<long long>(left, INT32_MAX))))
+        clock_->Sleep(kIdlePauseMilliseconds);
 }
 
 bool KT850DriverNetwork::TakeConfigMessage(KMessage* message, uint16_t number)

@@ -17,7 +17,9 @@ class KNetObjectEthernetUDP;
 // Anyone can send a datagram to the connection's port, so the wait takes only the service's
 // acknowledgements from it, and only an acknowledgement that answers this object's latest
 // driverAlive counts: everything else (a datagram that does not decode, a message of another
-// class, a stray acknowledgement) is dropped and the wait goes on.
+// class, a stray acknowledgement) is dropped and the wait goes on. The wait blocks on the socket
+// between datagrams and reads every datagram that has come before it blocks again, so that what
+// comes costs only its reading.
 //
 // Not in the class registry. Time limits are read from the system clock unless a test hands
 // in another (SetClock).
@@ -67,6 +69,9 @@ protected:
 private:
     // Takes one datagram's message in; true when it answered the number.
     bool TakeConfigMessage(KMessage* message, uint16_t number);
+
+    // Blocks on the connection until a datagram comes or the wait's time is up.
+    void WaitForDatagram(const KMillisecondStamp& start, int32_t timeoutMilliseconds);
 
     std::unique_ptr<KNetObjectEthernetUDP> configConnection_;
     KPendingReplyList configPendingReplies_;

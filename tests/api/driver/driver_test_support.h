@@ -147,10 +147,11 @@ inline KMillisecondStamp ShiftedStamp(const KMillisecondStamp& stamp, long long 
     return shifted;
 }
 
-// A clock of the test's (the system's by default) whose sleeps pass at once, moving it on,
+// A clock of the test's (the system's by default) on which time passes at once, moving it on,
 // while the proxy's discovery waits for drivers beyond the first that answered: from that
 // answer until the proxy makes its command connection. The one fake driver has answered in
-// real time by then, and the 2 s of silence that end the discovery are not waited out.
+// real time by then, and the 2 s of silence that end the discovery are not waited out. It counts
+// the pauses and the waits for input of the discovery, until the command connection is made.
 class DiscoveryShortcutClock : public KClock {
 public:
     explicit DiscoveryShortcutClock(const KClock& clock) : clock_(clock) {}
@@ -161,22 +162,38 @@ public:
 
     void Sleep(int milliseconds) const override
     {
-        if (proxy_ && proxy_->GetNumberOfDetectedDrivers() > 0 && !proxy_->GetCommandConnection())
+        if (Searching())
+            ++searchPauses_;
+        if (Skipping())
             skippedMs_ += milliseconds;
         else
             clock_.Sleep(milliseconds);
     }
 
-    // The clock's own waits for input: those of the system clock block on the socket.
+    // The clock's own waits for input (those of the system clock block on the socket), except
+    // in the silence, where a wait runs out at once: nothing more comes.
     bool WaitForInput(KInputWait& input, int milliseconds) const override
     {
-        return clock_.WaitForInput(input, milliseconds);
+        if (Searching())
+            ++searchWaits_;
+        if (!Skipping())
+            return clock_.WaitForInput(input, milliseconds);
+        skippedMs_ += milliseconds;
+        return true;
     }
 
+    int SearchPauses() const { return searchPauses_; }
+    int SearchWaits() const { return searchWaits_; }
+
 private:
+    bool Searching() const { return proxy_ && !proxy_->GetCommandConnection(); }
+    bool Skipping() const { return Searching() && proxy_->GetNumberOfDetectedDrivers() > 0; }
+
     const KClock& clock_;
     const KT850DriverProxy* proxy_ = nullptr;
     mutable long long skippedMs_ = 0;
+    mutable int searchPauses_ = 0;
+    mutable int searchWaits_ = 0;
 };
 
 // A proxy registered with the fake driver, on the test's clock (the discovery's closing

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,17 +188,121 @@ TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
     proxy.OpenConfigConnection();
     proxy.GetConfigConnection()->Close();
     ASSERT_TRUE(proxy.GetConfigConnection()->IsConnectionLost());
+    // Time passes only in the wait's pauses: a wait that went on would end at its limit with 17003.
+    SwitchingClock clock(false);
+    clock.GoVirtual();
+    proxy.SetClock(clock);
+    const long long start = clock.VirtualNow();
     ClearErrors();
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(2, 5000), 35101);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              2500);
+    EXPECT_EQ(clock.VirtualElapsedSince(start), 0);
     EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()));
 
+    proxy.SetClock(KClock::System());
     ClearErrors();
     EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0);
     EXPECT_FALSE(proxy.GetConfigConnection()->IsConnectionLost());
     EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
+}
+
+// The search blocks on its socket between datagrams: the driver's answer ends the wait it comes
+// in, and the silence after it is one wait, not a pause of a millisecond after every empty look.
+TEST(DriverDiscovery, TheSearchWaitsOnItsSocket)
+{
+    Registered registered({});
+    EXPECT_EQ(registered.proxy->GetDetectedDriverList(), Strings {kServiceAddress});
+    EXPECT_EQ(registered.clock.SearchPauses(), 0);
+    EXPECT_GE(registered.clock.SearchWaits(), 1);
+}
+
+namespace {
+
+// Datagrams that cannot be read (cut short, a header that claims more than comes, a class
+// nobody knows), sent from 127.0.0.1 to a port at kPerSecond on the sender's own time until
+// the test stops it; once kAhead of them are out it says so.
+class JunkSender {
+public:
+    static constexpr int kPerSecond = 5000;
+    static constexpr long long kAhead = 2500;
+
+    explicit JunkSender(uint16_t port)
+        : process_(framepeer::OpenUdp(0), [port](framepeer::PeerContext& c) {
+              const std::string junk[] = {
+                  "junk",
+                  framepeer::FrameWithLength(20, 340, 2, 0, ""),
+                  framepeer::Frame(9999, 3, 0, ""),
+              };
+              const auto begin = std::chrono::steady_clock::now();
+              long long sent = 0;
+              bool ahead = false;
+              pollfd stop {c.commandIn, POLLIN, 0};
+              while (poll(&stop, 1, 1) == 0) {
+                  const long long due = std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - begin)
+                                            .count()
+                                        * kPerSecond / 1000000;
+                  for (; sent < due; ++sent) {
+                      if (!framepeer::SendDatagram(c.descriptor, port, junk[sent % 3]))
+                          return 1;
+                  }
+                  if (!ahead && sent >= kAhead) {
+                      c.ReportTagged('A', "");
+                      ahead = true;
+                  }
+              }
+              c.ReportTagged('N', std::to_string(sent));
+              return 0;
+          })
+    {
+    }
+
+    bool WaitUntilAhead()
+    {
+        char tag = 0;
+        std::string payload;
+        return process_.ReadTaggedReport(tag, payload) && tag == 'A';
+    }
+
+    // Stops the flood; the count sent, or -1 when the sender failed.
+    long long Stop()
+    {
+        process_.Command('s');
+        char tag = 0;
+        std::string count;
+        if (!process_.ReadTaggedReport(tag, count) || tag != 'N' || process_.Finish() != 0)
+            return -1;
+        return std::stoll(count);
+    }
+
+private:
+    framepeer::PeerProcess process_;
+};
+
+}
+
+// A flood of datagrams that cannot be read, at 5,000 a second from half a second before the
+// search until the registration has ended, puts the driver's answer behind 2,500 of them. The
+// search reads past them all and finds the driver in its answer wait; a pause after each would
+// take more than 2.5 s to reach the answer, whatever the machine's speed. The socket is given
+// room for every datagram of the flood, so that the kernel drops none, not even while the test
+// is held up, and the answer is always there to be found.
+TEST(DriverDiscovery, ASearchFindsTheDriverThroughAFloodOfUnreadableDatagrams)
+{
+    DriverPeer driver(DriverPeer::Script({}));
+    OpenableProxy proxy;
+    proxy.OpenConfigConnection();
+    const int socket = proxy.GetConfigConnection()->GetSocket()->GetDescriptor();
+    const int room = 64 << 20;
+    ASSERT_EQ(setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0) << std::strerror(errno);
+    JunkSender junk(framepeer::LocalPort(socket));
+    ASSERT_TRUE(junk.WaitUntilAhead());
+
+    ClearErrors();
+    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0);
+    EXPECT_GT(junk.Stop(), JunkSender::kAhead);
+    EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
+    EXPECT_EQ(proxy.GetServerID(), framepeer::kDefaultServerID);
+    EXPECT_NE(driver.WaitForLine("command received 284"), "");
 }
 
 TEST(DriverDiscovery, EveryLoopOverControllersStopsAtEight)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -135,6 +136,16 @@ protected:
         connector = std::make_unique<TestConnector>(&scan, timing, std::move(owned));
     }
 
+    // The same on a time that stands still while a server answers, so that however slowly it
+    // answers no new scan and no accept time-out meets it; the opening delay and the scan
+    // interval have passed at once. A test moves the time on where it wants a time-out.
+    void MakeOnHeldTime(const Timing& timing = Timing())
+    {
+        Make(timing);
+        connector->SetClock(heldTime);
+        heldTime.Advance(std::max(timing.openingDelay, timing.scanInterval) + 1);
+    }
+
     // Runs the server in a child process and waits until it listens.
     void Serve(const DoubleConnectionScript& script)
     {
@@ -220,6 +231,7 @@ protected:
 
     KMessageRemote2CorvelConfig_echoRequest scan;
     RecordingRouter* router = nullptr;
+    ManualClock heldTime;
     std::unique_ptr<TestConnector> connector;
     std::unique_ptr<PeerProcess> server;
     std::vector<int> failures;
@@ -397,7 +409,7 @@ TEST_P(HandshakeTest, HandsOverTwoOpenConnections)
     script.token = 513;
     script.thirdText = "unused";
     Serve(script);
-    Make();
+    MakeOnHeldTime();
     connector->transferResult = GetParam().transferResult;
     ASSERT_EQ(connector->Start(), 0);
 
@@ -450,12 +462,7 @@ TEST_F(ConnectorTest, VersionTwoReplyFromAnotherHost)
     Serve(script);
     Timing timing;
     timing.acceptTimeout = 100;
-    Make(timing);
-    // The connector's time stands still while the server answers, so that a slow answer never
-    // meets a new scan; it passes the opening delay and the scan interval at once.
-    ManualClock clock;
-    connector->SetClock(clock);
-    clock.Advance(timing.scanInterval + 1);
+    MakeOnHeldTime(timing);
     ASSERT_EQ(connector->Start(), 0);
 
     const int result = GoUntil([this] { return !connector->asked.empty(); });
@@ -478,7 +485,7 @@ TEST_F(ConnectorTest, VersionTwoReplyFromAnotherHost)
 
     // The next scan goes to the service that answered, not to the group, once the accept
     // time-out has passed.
-    clock.Advance(timing.acceptTimeout + 1);
+    heldTime.Advance(timing.acceptTimeout + 1);
     std::string next;
     GoUntil([&] {
         next = Report(0);
@@ -507,7 +514,7 @@ TEST_F(ConnectorTest, RepliesThatLeadNowhere)
         script.echoReplyText = c.echoReply;
         script.listen = false;
         Serve(script);
-        Make();
+        MakeOnHeldTime();
         connector->suitableAnswer = c.suitable;
         connector->suitableResult = c.suitableResult;
         ASSERT_EQ(connector->Start(), 0);
@@ -548,7 +555,7 @@ TEST_F(ConnectorTest, AnswersOtherThanAGrant)
         script.listenSecondary = c.listenSecondary;
         script.acceptText = "why";
         Serve(script);
-        Make();
+        MakeOnHeldTime();
         connector->onErrorResult = c.onErrorResult;
         ASSERT_EQ(connector->Start(), 0);
         EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGSECONDARY), 0) << ErrorTreeText();
@@ -574,9 +581,12 @@ TEST_F(ConnectorTest, ASilentAcceptorTimesOut)
     Serve(script);
     Timing timing;
     timing.acceptTimeout = 300;
-    Make(timing);
+    MakeOnHeldTime(timing);
     ASSERT_EQ(connector->Start(), 0);
     EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGSECONDARY), 0) << ErrorTreeText();
+    EXPECT_EQ(connector->Go(), 0) << ErrorTreeText();
+    EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::CONNECTINGSECONDARY);
+    heldTime.Advance(timing.acceptTimeout + 1);
     EXPECT_EQ(GoUntilState(KDoubleConnectionConnector::CONNECTINGPRIMARY), 0) << ErrorTreeText();
     EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
     EXPECT_EQ(Report(), "Q" + Frame(1360, 2, 0, WireText(kRequestText)));

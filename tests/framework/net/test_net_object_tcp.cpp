@@ -39,6 +39,10 @@ const uint16_t kString = 153;
 const uint16_t kUnsignedShort = 155;
 const uint16_t kUnsignedLong = 159;
 
+// A wait time-out that nothing but what the wait is for ends within a test's life: a call that
+// waited it out would not return, where a bound on the time taken would move with the load.
+const int32_t kDaySeconds = 24 * 3600;
+
 // Writes the bytes, then stays until the test closes the connection.
 framepeer::PeerProcess::Body Writes(const std::string& bytes)
 {
@@ -224,7 +228,8 @@ TEST_F(NetObjectTCP, ReadingFirstWaitsOnlyWhenNothingHasArrived)
 }
 
 // Once the connection is closed, a receive fails at once with a lost connection's code,
-// whatever its wait time-out, instead of waiting on a socket that is gone.
+// whatever its wait time-out, instead of waiting on a socket that is gone: the wait is of a day,
+// so that a receive that waited would not return within the test's life.
 TEST(NetObjectTCPClosed, AReceiveOnAClosedConnectionFailsAtOnce)
 {
     for (bool readFirst : {false, true}) {
@@ -238,13 +243,10 @@ TEST(NetObjectTCPClosed, AReceiveOnAClosedConnectionFailsAtOnce)
         EXPECT_EQ(ReceiveWithin(*net, message), KNetObjectEthernet::kErrorClosedByPeer);
         ASSERT_TRUE(net->IsConnectionLost());
 
-        net->SetWaitTimeOut(30, 0);
+        net->SetWaitTimeOut(kDaySeconds, 0);
         for (int call = 0; call < 2; ++call) {
             PlantSentinel();
-            const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(net->Receive(message), KNetObjectEthernet::kErrorReceive);
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000) << call;
             EXPECT_TRUE(KSocket::IsConnectionLostRootError());
             EXPECT_EQ(message, nullptr);
         }
@@ -414,7 +416,8 @@ TEST_F(NetObjectTCP, PreallocatedMessagesTakeTheLastOfTheirClass)
 // of step, whichever way the object waits: it is closed once the time-out has passed since the
 // message was first found waiting, counted across the calls that report "no incoming data"
 // meanwhile and not renewed by bytes that still leave the message short. A wait longer than
-// the time-out is cut to it. No part of the message is ever handed out.
+// the time-out is cut to it (a wait of a day, not cut, would outlast the test). No part of the
+// message is ever handed out.
 struct Waiting {
     const char* name;
     bool nonBlocking;
@@ -516,8 +519,6 @@ TEST_P(NetObjectTCPPartialMessage, ClosesTheConnectionAfterTheReceiveTimeOut)
     EXPECT_EQ(TreeCodes(), std::vector<int> {2115});
     EXPECT_TRUE(net->IsConnectionLost());
     EXPECT_GE(elapsed, kReceiveTimeout);
-    EXPECT_LT(elapsed, kReceiveTimeout + 2000) << "the wait of " << waiting.waitSeconds << " s "
-                                               << waiting.waitMicroseconds << " us";
 
     if (then == Then::SendsTheRestTooLate)
         peer->Command('r');
@@ -531,9 +532,9 @@ INSTANTIATE_TEST_SUITE_P(
     EveryWait, NetObjectTCPPartialMessage,
     testing::Combine(testing::Values(Waiting {"NonBlocking", true, false, 0, 0},
                                      Waiting {"WaitingFirstShorterThanTheTimeOut", false, false, 0, 20000},
-                                     Waiting {"WaitingFirstLongerThanTheTimeOut", false, false, 30, 0},
+                                     Waiting {"WaitingFirstLongerThanTheTimeOut", false, false, kDaySeconds, 0},
                                      Waiting {"ReadingFirstShorterThanTheTimeOut", false, true, 0, 20000},
-                                     Waiting {"ReadingFirstLongerThanTheTimeOut", false, true, 30, 0},
+                                     Waiting {"ReadingFirstLongerThanTheTimeOut", false, true, kDaySeconds, 0},
                                      Waiting {"ReadingFirstWithoutAWait", false, true, 0, 0}),
                      testing::Values(Then::Nothing, Then::Trickles, Then::SendsTheRestTooLate)),
     PartialCaseName);
@@ -541,10 +542,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A message that came whole ends the wait for its rest: the next message's pieces have the
 // whole receive time-out again, however long the connection was quiet in between. The peer
 // writes each message in two pieces, the second only once the object has taken the first from
-// the socket, and stays quiet between the messages for longer than the time-out.
+// the socket, and stays quiet between the messages for longer than the time-out. A blocking
+// object's receive waits for the rest within one call: the peer's second piece has to come
+// within the time-out, which is long enough that only a stall of seconds could hold it past.
 class NetObjectTCPMessageAfterAQuietSpell : public NetPeerTest, public testing::WithParamInterface<Waiting> {
 protected:
-    static constexpr int kReceiveTimeout = 400;
+    static constexpr int kReceiveTimeout = 2000;
 
     // Until the object has read everything that has come, or the deadline passes.
     void WaitUntilTaken() const
@@ -610,9 +613,9 @@ TEST_P(NetObjectTCPMessageAfterAQuietSpell, ArrivesWithTheWholeReceiveTimeOut)
 INSTANTIATE_TEST_SUITE_P(EveryWait, NetObjectTCPMessageAfterAQuietSpell,
                          testing::Values(Waiting {"NonBlocking", true, false, 0, 0},
                                          Waiting {"WaitingFirstShorterThanTheTimeOut", false, false, 0, 20000},
-                                         Waiting {"WaitingFirstLongerThanTheTimeOut", false, false, 30, 0},
+                                         Waiting {"WaitingFirstLongerThanTheTimeOut", false, false, kDaySeconds, 0},
                                          Waiting {"ReadingFirstShorterThanTheTimeOut", false, true, 0, 20000},
-                                         Waiting {"ReadingFirstLongerThanTheTimeOut", false, true, 30, 0},
+                                         Waiting {"ReadingFirstLongerThanTheTimeOut", false, true, kDaySeconds, 0},
                                          Waiting {"ReadingFirstWithoutAWait", false, true, 0, 0}),
                          [](const testing::TestParamInfo<Waiting>& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -115,8 +116,10 @@ TEST(NetObjectUDP, EachMessageSentIsOneDatagram)
     EXPECT_EQ(peer.Finish(), 0);
 }
 
-// A wait for input ends with the datagram that comes during it, which one receive then reads;
-// a wait with nothing to come runs out; without a socket there is nothing to wait on.
+// A wait for input with nothing to come runs its whole time, in milliseconds, and the receive
+// after it finds nothing. One ends with the datagram that comes during it, which one receive then
+// reads: the wait is of a day, so that nothing but the datagram ends it within the test's life.
+// Without a socket there is nothing to wait on.
 TEST(NetObjectUDP, WaitForInputEndsWithTheDatagram)
 {
     KNetObjectEthernetUDP net(256, 256, "127.0.0.1", kPeerPort, kLocalPort, true, false, 0, 0);
@@ -129,14 +132,19 @@ TEST(NetObjectUDP, WaitForInputEndsWithTheDatagram)
         return framepeer::SendDatagram(c.descriptor, kLocalPort, Frame(kString, 2, 0, WireText("came"))) ? 0 : 1;
     });
 
-    EXPECT_TRUE(net.WaitForInput(0));
+    constexpr int kQuietWaitMs = 250;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(net.WaitForInput(kQuietWaitMs));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count(),
+              kQuietWaitMs * 1000);
     KMessage* message = nullptr;
     const int nothing = net.Receive(message);
     EXPECT_TRUE(nothing == KNetObject::kErrorNoIncomingData || (nothing == 0 && !message)) << nothing;
     delete message;
 
     peer.Command('d');
-    ASSERT_TRUE(net.WaitForInput(10000));
+    constexpr int kDayMs = 24 * 3600 * 1000;
+    ASSERT_TRUE(net.WaitForInput(kDayMs));
     message = nullptr;
     EXPECT_EQ(net.Receive(message), 0);
     std::unique_ptr<KMessage> owned(message);
@@ -150,7 +158,7 @@ TEST(NetObjectUDP, WaitForInputEndsWithTheDatagram)
     KNetObjectEthernetUDP taken(256, 256, "127.0.0.1", kPeerPort, kTakenPort, true, false, 0, 0);
     close(holder);
     ASSERT_FALSE(taken.IsOpen());
-    EXPECT_FALSE(taken.WaitForInput(10000));
+    EXPECT_FALSE(taken.WaitForInput(kDayMs));
 }
 
 TEST(NetObjectUDP, BlockingObjectCannotWait)

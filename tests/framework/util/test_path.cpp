@@ -135,6 +135,8 @@ TEST(PathStyle, Normalize)
         {"\\\\?\\UNC\\server\\share\\a\\..\\b", "?/UNC/server/share/b", "\\\\?\\UNC\\server\\share\\b"},
         {"\\\\?\\unc\\server\\share\\..", "?/unc/server", "\\\\?\\unc\\server\\share\\.."},
         {"//./pipe/name/../other", "/pipe/other", "\\\\.\\pipe\\other"},
+        // The device prefix keeps a share whole as the other prefix does.
+        {"\\\\.\\UNC\\server\\share\\..", "UNC/server", "\\\\.\\UNC\\server\\share\\.."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KPathStyle::Posix().Normalize(c.path), c.posix) << c.path;
@@ -296,6 +298,7 @@ TEST(PathStyle, IsValidName)
         {"ab:/x", false, false, false},
         {"//a//b", false, true, true},
         {"\\\\?\\C:\\dir\\file", false, false, true},
+        {"\\\\.\\C:\\dir", false, false, true},
         {"\\\\server\\share\\dir", false, false, true},
         {"\\\\?\\C:\\di?r", false, false, false},
         {"\\\\?\\ab:\\dir", false, false, false},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 TEST(Elapsed, RuleAgainstAGivenPresent)
 {
     struct Case {
@@ -22,20 +24,25 @@ TEST(Elapsed, RuleAgainstAGivenPresent)
             << c.stamp.seconds << "." << c.stamp.milliseconds << " -> " << c.now.seconds << "." << c.now.milliseconds;
 }
 
+// Read against the steady clock's own measure of the same interval, "zero" is no more than the
+// time the test took between the two readings, however long a loaded machine held it there: a
+// stale stamp or one in seconds would not fit.
 TEST(Elapsed, StampOfNowIsZeroAndGrowsWithSleep)
 {
-    // A loaded machine may hold the test between two lines for a while: "zero" is anything
-    // well below a second, which still tells milliseconds from seconds or a stale stamp.
+    const auto before = std::chrono::steady_clock::now();
     const KMillisecondStamp stamp = KGetMillisecondStamp();
-    EXPECT_LT(GetElapsedMilliseconds(stamp), 1000);
-    KSleep(30);
-    EXPECT_GE(GetElapsedMilliseconds(stamp), 30);
-
     KTimeStamp t;
     t.Start();
-    EXPECT_LT(t.GetElapsedMs(), 1000);
-    KSleep(20);
-    EXPECT_GE(t.GetElapsedMs(), 20);
+    const int sinceStamp = GetElapsedMilliseconds(stamp);
+    const int sinceStart = t.GetElapsedMs();
+    const long long interval
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LE(sinceStamp, interval + 1);
+    EXPECT_LE(sinceStart, interval + 1);
+
+    KSleep(30);
+    EXPECT_GE(GetElapsedMilliseconds(stamp), 30);
+    EXPECT_GE(t.GetElapsedMs(), 30);
     KSleep(0);
     KSleep(-5);
 }
