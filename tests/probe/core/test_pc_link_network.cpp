@@ -50,6 +50,8 @@ using Calls = std::vector<std::string>;
 namespace {
 
 const int kRetryInterval = 400;
+// A retry interval no test waits out: the link asks no more.
+const int kNeverAgain = 3600000;
 const int kConnectionReplyTimeout = 15000;
 
 // What the link did, in order, as its event log shows it.
@@ -462,11 +464,14 @@ TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnectio
     EXPECT_GE(requests, 3);
 
     // A silent PC is asked once; past the time-out, counted from the PC's last message, the
-    // link gives the connection up and finds the PC again.
+    // link gives the connection up and finds the PC again. (The step that gives it up would look
+    // for it at once, and might be connected again before the PC has seen the close: here it
+    // looks only once the PC has.)
+    link.SetConnectRetryInterval(kNeverAgain);
     pc->Send("silent");
     Line closed;
     ASSERT_TRUE(RunUntilLine(*pc, "closed by peer", closed));
-    // (The link may have found the PC again by the time the line is read.)
+    link.SetConnectRetryInterval(kRetryInterval);
     int unanswered = 0;
     bool silent = false;
     for (const Line& line : pc->Lines()) {
@@ -547,6 +552,9 @@ TEST_F(LinkNetwork, ThePcIsGivenUpAtItsTimeOutOnlyOnceAsked)
             EXPECT_EQ(pc->LinesStartingWith("getLifetick id=").size(), asked);
             continue;
         }
+        // The step that gives the PC up would look for it at once, and might be connected
+        // again before the PC has seen the close: here it does not look.
+        link.SetConnectRetryInterval(kNeverAgain);
         const uint32_t mark = NextRecord();
         for (int k = 0; k < 1000 && !ConnectionGivenUpSince(mark); ++k) {
             clock.Advance(kLeap);
@@ -557,6 +565,7 @@ TEST_F(LinkNetwork, ThePcIsGivenUpAtItsTimeOutOnlyOnceAsked)
         EXPECT_LE(givenUp, c.givenUpMs + kLeap + kSlack);
         ASSERT_TRUE(RunUntilLine(*pc, "closed by peer"));
         EXPECT_EQ(pc->LinesStartingWith("getLifetick unanswered").size(), unanswered + 1);
+        link.SetConnectRetryInterval(kRetryInterval);
     }
 }
 
@@ -791,7 +800,9 @@ TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
     Start({}, {});
     ASSERT_TRUE(RunUntilConnected());
     // The probe side finds, while it carries out a command, that the PC is gone (as when the
-    // probe disconnects and the report of it fails on a lost connection).
+    // probe disconnects and the report of it fails on a lost connection). The step that gave the
+    // connection up would look for the PC at once and might be connected again: here it does not.
+    link.SetConnectRetryInterval(kNeverAgain);
     probe.during = [&] { link.ChangeState(Link::kConnecting); };
     pc->Send("send setBeeper 1000 44 100");
     pc->Send("send setThreeColouredFeedbackLed 1");
@@ -803,6 +814,7 @@ TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
     // What the PC sent on the connection given up is not obeyed.
     RunFor(100);
     EXPECT_EQ(probe.calls, Calls {"SetBeeper(1000,[44,100])"});
+    link.SetConnectRetryInterval(kRetryInterval);
     ASSERT_TRUE(RunUntilConnected());
 }
 
