@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,25 @@ int DismissedSince(uint32_t first, int code)
         count += r.eventType == kLogDismissedError && r.code == code;
     }
     return count;
+}
+
+// Whether an error line of the PC has the root and top codes: what failed, and what gave up;
+// the layers between may change.
+::testing::AssertionResult HasRootAndTop(const Line& line, int root, int top)
+{
+    const std::size_t at = line.text.find("codes=");
+    std::vector<int> codes;
+    if (at != std::string::npos) {
+        const std::string list = line.text.substr(at + 6, line.text.find(' ', at) - at - 6);
+        for (std::size_t from = 0; from < list.size(); from = list.find(':', from) + 1) {
+            codes.push_back(std::atoi(list.c_str() + from));
+            if (list.find(':', from) == std::string::npos)
+                break;
+        }
+    }
+    if (!codes.empty() && codes.front() == root && codes.back() == top)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "wanted root " << root << " and top " << top << ": " << line.text;
 }
 
 class LinkNetwork : public ::testing::Test {
@@ -774,6 +794,43 @@ TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
     EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
     // The refused values changed nothing of the link's supervision.
     EXPECT_EQ(link.GetLifetickRequestPeriod(), Link::kDefaultLifetickRequestPeriod);
+}
+
+// A message of the PC that came whole but cannot be read costs only itself as well: the PC hears
+// of it with one error, and the lifetick request it sent behind it is answered in the same step.
+TEST_F(LinkNetwork, AMessageThatCannotBeReadCostsOnlyItsOwnError)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    ManualClock clock;
+    StillHandlerClock(clock);
+    const struct {
+        const char* what;
+        const char* raw;   // class, reply-to and body of a send raw line
+        const char* name;  // in the PC's sent line
+        int root;
+    } rows[] = {
+        {"a class the link does not know", "999 0 0102", "class 999", 2100},
+        {"a beeper sequence that says 5 steps and holds 1", "439 0 E803000005002C00000064000000", "setBeeper", 15066},
+        {"a colour of four bytes", "437 0 01000000", "setThreeColouredFeedbackLed", 2107},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t errors = pc->LinesStartingWith("error id=").size();
+        ASSERT_TRUE(pc->Send(std::string("send raw ") + row.raw));
+        ASSERT_TRUE(pc->Send("send getLifetick"));
+        ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink({row.name, "getLifetick"}));
+
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        // No step more: the error, then the lifetick, and no other error.
+        Line line;
+        ASSERT_TRUE(pc->WaitForLine("error id=", line));
+        EXPECT_TRUE(HasRootAndTop(line, row.root, KConnectionToCorvelStateConnected::kErrorGo));
+        ASSERT_TRUE(pc->WaitForLine("lifetick id="));
+        EXPECT_EQ(pc->LinesStartingWith("error id=").size(), errors + 1);
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    }
+    EXPECT_TRUE(probe.calls.empty());
 }
 
 // A command that held the link's step while the probe side waited for the probe's answer does
