@@ -882,8 +882,7 @@ TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
     for (std::size_t k = 0; k < kRefused; ++k) {
         Line line;
         ASSERT_TRUE(pc->WaitForLine("error", line));
-        EXPECT_NE(line.text.find("codes=45218:42410:44000:42411:17004:17000:42709:42707 "), std::string::npos)
-            << line.text;
+        EXPECT_TRUE(HasRootAndTop(line, kNotAnswering, KConnectionToCorvelStateConnected::kErrorGo));
     }
     ASSERT_TRUE(pc->WaitForLine("lifetick id="));
     EXPECT_EQ(probe.calls.size(), kRefused);
