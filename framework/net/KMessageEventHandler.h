@@ -114,8 +114,8 @@ public:
     // Reacts to one message: 0, kNothingPending (nothing added to the error tree) or 17004.
     int ReactToPendingEvent()
     {
-        bool reactionFailed = false;
-        return ReactToNext(reactionFailed);
+        bool messageFailed = false;
+        return ReactToNext(messageFailed);
     }
 
     // Reacts until nothing is pending; 0 or 17000.
@@ -137,23 +137,24 @@ public:
         return ReactToSomePendingEvents(budget, goOn, [] { return false; });
     }
 
-    // The same, but a failed reaction need not end it: onFailedReaction() is called with the
-    // failure in the error tree (17004 and 17000 on top of the reaction's entries), deals with
-    // it, and says whether to read on (true) or to end the call with 17000. A message the owner
-    // could not carry out then costs only itself. A failed receive still ends the call: the
-    // stream is broken or out of step.
-    template <class GoOn, class OnFailedReaction>
-    int ReactToSomePendingEvents(unsigned budget, GoOn goOn, OnFailedReaction onFailedReaction)
+    // The same, but a message that fails need not end it: one whose reaction failed, or one
+    // that came whole and could not be read (the network object took it whole and is still in
+    // step). onFailedMessage() is called with the failure in the error tree (17004 and 17000 on
+    // top of the reaction's or the receive's entries), deals with it, and says whether to read
+    // on (true) or to end the call with 17000. Such a message then costs only itself. A receive
+    // that fails otherwise still ends the call: the stream is broken or out of step.
+    template <class GoOn, class OnFailedMessage>
+    int ReactToSomePendingEvents(unsigned budget, GoOn goOn, OnFailedMessage onFailedMessage)
     {
         const KMillisecondStamp start = clock_->Now();
         while (budget == 0 || static_cast<unsigned>(clock_->ElapsedSince(start)) < budget) {
-            bool reactionFailed = false;
-            const int result = ReactToNext(reactionFailed);
+            bool messageFailed = false;
+            const int result = ReactToNext(messageFailed);
             if (result == kNothingPending)
                 return 0;
             if (result != 0) {
                 const int code = KReportCascade(KMessageEventHandlerSupport::kErrorReactToAll, __LINE__, this);
-                if (!reactionFailed || !onFailedReaction())
+                if (!messageFailed || !onFailedMessage())
                     return code;
             }
             if (!goOn())
@@ -169,19 +170,21 @@ public:
     const KPendingReplyList& GetPendingReplies() const { return pendingReplies_; }
 
 private:
-    // ReactToPendingEvent, telling a failed reaction from a failed receive.
-    int ReactToNext(bool& reactionFailed)
+    // ReactToPendingEvent, telling a failure that cost only its message (a failed reaction, a
+    // message taken whole that could not be read) from one that leaves the stream unusable.
+    int ReactToNext(bool& messageFailed)
     {
-        reactionFailed = false;
+        messageFailed = false;
         KMessage* received = nullptr;
         if (netObject_->Receive(received) != 0) {
             delete received;
+            messageFailed = netObject_->LastReceiveDroppedWholeMessage();
             return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
         }
         if (!received)
             return kNothingPending;
         if (React(received) != 0) {
-            reactionFailed = true;
+            messageFailed = true;
             return KReportCascade(KMessageEventHandlerSupport::kErrorReactToPending, __LINE__, this);
         }
         return 0;

@@ -65,6 +65,13 @@ public:
     // No socket, or a socket whose connection is gone: the owner has to rebuild it.
     virtual bool IsConnectionLost() const = 0;
 
+    // Whether the last receive failed on a message that had come whole and was taken whole (no
+    // message class, a body that does not decode or that its header's length contradicts, a
+    // datagram that holds no message): the connection is still in step, the next receive starts
+    // at what came after it, and a reader may go on. False after every other receive, among them
+    // one that failed on a stream out of step or broken, after which the reading has to end.
+    bool LastReceiveDroppedWholeMessage() const { return droppedWholeMessage_; }
+
     // Writes the header with the counter's present value as message number.
     virtual void EncodeHeader(KMessageWriter& writer, uint16_t totalLength, int16_t classNumber,
                               uint16_t replyTo) const;
@@ -82,6 +89,10 @@ protected:
     // Sets the counter back to where a new object starts it, for a transport that carries on
     // over a connection made anew, on which the peer counts as for a new client.
     void RestartMessageNumbers() { messageCounter_ = 1; }
+
+    // What LastReceiveDroppedWholeMessage tells; a kind that can drop a whole message sets it at
+    // every receive.
+    bool droppedWholeMessage_ = false;
 
     std::unique_ptr<uint8_t[]> sendBuffer_;
     int32_t sendBufferSize_;

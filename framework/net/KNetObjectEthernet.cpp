@@ -179,12 +179,20 @@ int KNetObjectEthernet::Send(KMessage* message)
 
 int KNetObjectEthernet::RefuseFraming(int code)
 {
+    // A datagram is dropped whole; a stream is out of step.
+    droppedWholeMessage_ = KeepsDatagramBoundaries();
     readPosition_ = 0;
     writePosition_ = 0;
     partialWaiting_ = false;
     if (!KeepsDatagramBoundaries())
         Close();
     return K_ROOT_ERROR(code);
+}
+
+void KNetObjectEthernet::Drop(uint16_t totalLength)
+{
+    Consume(totalLength);
+    droppedWholeMessage_ = true;
 }
 
 void KNetObjectEthernet::Consume(uint16_t totalLength)
@@ -337,7 +345,7 @@ int KNetObjectEthernet::TakeMessage(Header& header, bool& whole)
     KLogTimingPoint(kClassNumber, kReceivePoint, header.classNumber, this);
     if (header.classNumber == kMessageClassNumber || KAnyObject::IsKindOf(header.classNumber, kMessageClassNumber))
         return 0;
-    Consume(header.totalLength);
+    Drop(header.totalLength);
     return K_ROOT_ERROR(kErrorNotAMessageClass);
 }
 
@@ -350,16 +358,21 @@ int KNetObjectEthernet::DecodeMessage(KMessage& message, const Header& header)
     KMessageReader reader(receiveBuffer_.get() + readPosition_ + kHeaderLength,
                           header.totalLength - static_cast<std::size_t>(kHeaderLength));
     const int decoded = message.Decode(reader);
-    Consume(header.totalLength);
-    if (decoded != 0)
+    if (decoded != 0) {
+        Drop(header.totalLength);
         return K_CASCADE_ERROR(kErrorReceive);
-    if (static_cast<uint16_t>(message.BodyLength() + kHeaderLength) != header.totalLength)
+    }
+    if (static_cast<uint16_t>(message.BodyLength() + kHeaderLength) != header.totalLength) {
+        Drop(header.totalLength);
         return K_ROOT_ERROR(kErrorBadlyEncoded);
+    }
+    Consume(header.totalLength);
     return 0;
 }
 
 int KNetObjectEthernet::Receive(KMessage*& message)
 {
+    droppedWholeMessage_ = false;
     Header header;
     bool whole = false;
     const int taken = TakeMessage(header, whole);
@@ -370,7 +383,7 @@ int KNetObjectEthernet::Receive(KMessage*& message)
         std::unique_ptr<KAnyObject> object(KAnyObject::CreateInstance(header.classNumber));
         KMessage* created = AsMessage(object.get(), header.classNumber);
         if (!created) {
-            Consume(header.totalLength);
+            Drop(header.totalLength);
             return K_ROOT_ERROR(kErrorNoMessageObject);
         }
         object.release();
@@ -382,6 +395,7 @@ int KNetObjectEthernet::Receive(KMessage*& message)
 int KNetObjectEthernet::Receive(std::vector<KMessage*>& messages, uint32_t& index)
 {
     index = kNoIndex;
+    droppedWholeMessage_ = false;
     Header header;
     bool whole = false;
     const int taken = TakeMessage(header, whole);

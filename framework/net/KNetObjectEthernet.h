@@ -27,7 +27,8 @@ class KSocket;
 // header that announces a longer message, or one shorter than its own header, is a framing
 // error: on a stream the connection cannot be brought back in step and is closed; on a
 // datagram transport only that datagram is dropped. Every message that is refused after it
-// arrived whole is consumed, so the next call starts at the following message.
+// arrived whole is consumed, so the next call starts at the following message, and
+// LastReceiveDroppedWholeMessage says so.
 class KNetObjectEthernet : public KNetObject {
 public:
     static constexpr int kClassNumber = 21;
@@ -166,6 +167,8 @@ private:
     // Moves the read position past the message and compacts the buffer when the write
     // position has come within one maximum message length of its end.
     void Consume(uint16_t totalLength);
+    // Consumes a whole message that is refused, and lets the reader know it may go on.
+    void Drop(uint16_t totalLength);
 
     // Drops every unread byte (and on a stream the connection) and starts the tree with code.
     int RefuseFraming(int code);

@@ -25,10 +25,10 @@ public:
     static constexpr int kClassNumber = 425;
     static constexpr int kErrorChangeState = 42500;
 
-    // The most milliseconds a step spends on what has come in on one of the link's connections,
-    // well within the main loop's period: the probe side's step must come round however much
-    // anyone sends, the PC on the command connection or any host to the configuration
-    // connection's port. What is left waits for the next step.
+    // The most milliseconds a step spends on what the PC sent on the command connection, well
+    // within the main loop's period: the probe side's step must come round however much the PC
+    // sends. What is left waits for the next step. (What anyone sends to the configuration
+    // connection's port is bounded by a count: KConnectionToCorvelStateConnecting.)
     static constexpr unsigned kPollingBudget = 10;
     // A reading that overran its budget by more than this (the main loop's period) was held by
     // a reaction that waited for the probe, not by what came in.

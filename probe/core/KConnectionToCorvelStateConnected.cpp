@@ -176,10 +176,11 @@ int KConnectionToCorvelStateConnected::Check()
     // A reaction may give the connection up (a lost connection found while the probe side
     // reported): what is left on it is no longer the link's.
     const auto stillTheLinks = [this, handler] { return link_->GetCommandMessageEventHandler() == handler; };
-    // A command the link could not carry out costs only its own answer: the PC hears of it as of
-    // any failure of the step, and the next message is read in the same step, so that what the
-    // PC sent behind it (a lifetick request) is answered as soon as it would have been alone. A
-    // lost connection ends the reading.
+    // A command the link could not carry out, or a message that came whole and could not be read
+    // (a class it does not know, a body that does not fit its class), costs only its own answer:
+    // the PC hears of it as of any failure of the step, and the next message is read in the same
+    // step, so that what the PC sent behind it (a lifetick request) is answered as soon as it
+    // would have been alone. A lost connection, or a stream out of step, ends the reading.
     const auto reportFailure = [this] {
         if (link_->IsConnectionError())
             return false;

@@ -165,8 +165,10 @@ int KConnectionToCorvelStateConnecting::Go()
 
     // What came on the configuration connection is read before anything else: an answer that
     // is there is acted on in this step, and a new query never goes out over one unread.
+    unreadableLogged_ = false;
     int result = 0;
-    if (ReadAnswers(result))
+    int taken = 0;
+    if (ReadAnswers(result, taken))
         return result;
 
     if (!driverReplyReceived_ && (firstAttempt_ || RetryElapsed() > link_->GetConnectRetryInterval())) {
@@ -183,14 +185,7 @@ int KConnectionToCorvelStateConnecting::Go()
                 return Dismiss(asked);
             return K_CASCADE_ERROR(kErrorGo);
         }
-        // A service that is there answers within milliseconds: its answer is waited for a
-        // moment and acted on in the step that asked. With the steps seconds apart (a probe side
-        // held by a silent probe), a PC that is there is then reached at the step that looks for
-        // it, not a held step later. An answer slower than that is read at the next step.
-        KNetObjectEthernetUDP* config = link_->GetConfigConnection();
-        if (config)
-            link_->GetClock().WaitForInput(*config, kAnswerWaitMs);
-        if (ReadAnswers(result))
+        if (WaitForAnswer(result))
             return result;
     }
 
@@ -209,12 +204,47 @@ int KConnectionToCorvelStateConnecting::Go()
     return 0;
 }
 
-bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
+bool KConnectionToCorvelStateConnecting::WaitForAnswer(int& result)
 {
+    // A service that is there answers within milliseconds: its answer is waited for a moment
+    // and acted on in the step that asked. With the steps seconds apart (a probe side held by a
+    // silent probe), a PC that is there is then reached at the step that looks for it, not a
+    // held step later. An answer slower than that is read at the next step. A clock that cannot
+    // block on the connection lets the step read once what has come.
+    const KClock& clock = link_->GetClock();
+    const KMillisecondStamp asked = clock.Now();
+    for (int left = kAnswerWaitMs; left > 0 && !driverReplyReceived_; left = kAnswerWaitMs - clock.ElapsedSince(asked)) {
+        KNetObjectEthernetUDP* config = link_->GetConfigConnection();
+        if (!config)
+            return false;
+        const bool waited = clock.WaitForInput(*config, left);
+        int taken = 0;
+        if (ReadAnswers(result, taken))
+            return true;
+        // A wait that brought nothing has run out.
+        if (!waited || taken == 0)
+            return false;
+    }
+    return false;
+}
+
+bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result, int& taken)
+{
+    taken = 0;
     if (!link_->GetConfigConnection())
         return false;
     KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
-    const int read = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(kPollingBudget);
+    // Anyone can send to the connection's port: what cannot be read there (a datagram that holds
+    // no message) is dropped and the reading goes on, the service's answer behind it included.
+    // A sender of junk costs one log line a step, however much it sends.
+    const auto goOn = [&taken] { return ++taken < kDatagramsPerReading; };
+    const auto dropUnreadable = [this] {
+        if (!unreadableLogged_)
+            KReportDismissed(KErrorHandler::GetInstance()->GetRootErrorCode(), kClassNumber, __LINE__, this);
+        unreadableLogged_ = true;
+        return true;
+    };
+    const int read = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(0, goOn, dropUnreadable);
     if (read == 0)
         return false;
     // A socket that failed can bring no answer more: the next query opens another.
@@ -224,8 +254,6 @@ bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
         result = Dismiss(read);
         return true;
     }
-    // Anyone can send to the connection's port: what cannot be read there (a datagram that
-    // holds no message) is dropped, and the search goes on; the rest is read at the next step.
     KReportDismissed(read, kClassNumber, __LINE__, this);
     return false;
 }

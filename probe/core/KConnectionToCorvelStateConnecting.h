@@ -41,18 +41,30 @@ public:
     // How long a step that asked the service waits for its answer before it moves on.
     static constexpr int kAnswerWaitMs = 50;
 
-    // Reacts, within the polling budget, to what came on the configuration connection (anyone
-    // can send to its port), asks again when the retry interval has passed and waits a moment
-    // for the answer, then connects once a service answered; 0 or 42801.
+    // The most messages (each datagram at least one) that one reading of the configuration
+    // connection takes. Anyone can send to its port, as fast as they like: the bound lets the
+    // probe side's step come round, and it is a count, not a time, so that a receive buffer
+    // full of the smallest datagrams (256 in the system's default of 212992 bytes) is read whole
+    // in a step however slow the machine is, the service's answer behind them included.
+    static constexpr int kDatagramsPerReading = 1024;
+
+    // Reads what came on the configuration connection (anyone can send to its port), asks again
+    // when the retry interval has passed and waits a moment for the answer, then connects once
+    // a service answered; 0 or 42801.
     int Go() override;
 
     // A driverAlive, on a new configuration connection where there is none; 0 or 42803.
     int ConnectToCorvel();
 
 private:
-    // Reacts, within the polling budget, to what came on the configuration connection; true
-    // when the step ends there, with its result.
-    bool ReadAnswers(int& result);
+    // Reacts to what came on the configuration connection, at most kDatagramsPerReading
+    // messages, and drops what cannot be read, the first of a step logged as dismissed and the
+    // rest quietly; true when the step ends there (the connection failed), with its result.
+    // taken: how many messages it reacted to or dropped.
+    bool ReadAnswers(int& result, int& taken);
+    // After a query, until the answer has come or kAnswerWaitMs have passed: a datagram that is
+    // not the answer ends no wait. True when the step ends there, with its result.
+    bool WaitForAnswer(int& result);
     // Logs the failure as dismissed and postpones the next attempt by a retry interval.
     int Dismiss(int code);
     // The retry interval, on the link's clock: it starts anew, and the milliseconds since.
@@ -65,6 +77,8 @@ private:
     const KClock* retryClock_ = nullptr;
     KMillisecondStamp retryStart_;
     bool driverReplyReceived_ = false;
+    // Whether the step has logged a message it could not read on the configuration connection.
+    bool unreadableLogged_ = false;
 };
 
 #endif

@@ -81,7 +81,13 @@ int ConfigService::Take(const std::string& datagram, ConfigServiceEvent& event)
         const std::string answer = Frame(kClassProbeAcknowledgement, messageNumber_, header.messageNumber, "");
         if (options_.lateMs > 0)
             poll(nullptr, 0, options_.lateMs);
-        if (!SendDatagramTo(replier_ >= 0 ? replier_ : service_, event.address, event.port, answer))
+        const int from = replier_ >= 0 ? replier_ : service_;
+        const std::string junk("\x04\x00\xBE\x01\x02\x00\x00\x00", 8);
+        for (int k = 0; k < options_.junkBefore; ++k) {
+            if (!SendDatagramTo(from, event.address, event.port, junk))
+                return 13;
+        }
+        if (!SendDatagramTo(from, event.address, event.port, answer))
             return 13;
     } else if (whole && header.classNumber == kClassProbeRegisterWithDriver && WholeWireText(datagram, 8, event.bytes)) {
         event.kind = ConfigServiceEvent::Registration;

@@ -38,6 +38,10 @@ struct ConfigServiceOptions {
     // Every answer goes out this long after its query came; the service takes nothing
     // meanwhile (a service slow to answer, in ms).
     int lateMs = 0;
+    // Every answer goes out behind this many datagrams that hold no message (eight bytes whose
+    // header says they are shorter than a header), sent to the asker from the same socket, as a
+    // sender of junk on the asker's network would.
+    int junkBefore = 0;
 };
 
 // What the service saw or did.

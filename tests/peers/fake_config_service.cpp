@@ -13,6 +13,7 @@
 //   ignore N          leave the first N driverAlive queries unanswered
 //   silent            answer none
 //   late MS           send every answer MS ms after its query (taking nothing meanwhile)
+//   junk N            send N datagrams that hold no message to the asker ahead of every answer
 //   reply-from ADDRESS
 //
 // Output, one line per event, flushed at once:
@@ -58,6 +59,10 @@ bool ApplyScriptLine(const std::string& line, ConfigServiceOptions& options)
     }
     if (words.size() == 2 && words[0] == "late" && peerprogram::ParseInteger(words[1], 0, 60000, count)) {
         options.lateMs = static_cast<int>(count);
+        return true;
+    }
+    if (words.size() == 2 && words[0] == "junk" && peerprogram::ParseInteger(words[1], 0, 100000, count)) {
+        options.junkBefore = static_cast<int>(count);
         return true;
     }
     if (words.size() == 1 && words[0] == "silent") {

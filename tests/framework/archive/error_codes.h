@@ -5,6 +5,7 @@
 #include "error/KErrorMap.h"
 
 #include <set>
+#include <utility>
 #include <vector>
 
 // The calling thread's error tree as its codes, root first.
@@ -15,6 +16,14 @@ inline std::vector<int> ErrorCodes()
     for (int i = 0; i <= tree->GetLastIndex(); ++i)
         codes.push_back(tree->GetErrorCodeAt(i));
     return codes;
+}
+
+// The root and the top code of the calling thread's error tree: what failed, and what gave up,
+// where the layers between may change. (0, 0) for an empty tree.
+inline std::pair<int, int> RootAndTop()
+{
+    const std::vector<int> codes = ErrorCodes();
+    return codes.empty() ? std::make_pair(0, 0) : std::make_pair(codes.front(), codes.back());
 }
 
 inline void ClearErrors()

@@ -234,32 +234,66 @@ TEST_F(EventHandler, PollingReactsToEveryMessageInOrder)
     EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {50, 51, 52, 53, 54}));
 }
 
-// An owner that deals with a failed reaction itself has the polling read on: the message it could
-// not carry out costs only itself. A message that cannot be received still ends the polling.
-TEST_F(EventHandler, PollingGoesOnPastAReactionTheOwnerDealtWith)
+// An owner that deals with a failed message itself has the polling read on: a reaction it could
+// not carry out, or a message that came whole and cannot be read, costs only itself, and what
+// came behind it is reacted to in the same call. A stream out of step still ends the polling.
+TEST_F(EventHandler, PollingGoesOnPastAMessageTheOwnerDealtWith)
 {
-    const std::string frames = Frame(kString, 70, 0, WireText("a")) + Frame(kString, 71, 0, WireText("refused"))
-        + Frame(kString, 72, 0, WireText("b")) + FrameWithLength(12, kString, 73, 0, U16(10) + "ab")
-        + Frame(kString, 74, 0, WireText("after"));
-    StartNonBlocking([frames](PeerContext& c) {
-        return framepeer::WriteAll(c.descriptor, frames) && framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 1;
-    });
-    const int socket = net->GetSocket()->GetDescriptor();
-    int unread = 0;
-    for (int k = 0; k < 10000 && unread < static_cast<int>(frames.size()); ++k) {
-        ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
-        KSleep(1);
+    struct Row {
+        const char* what;
+        std::string failing;               // the message between "a" (70) and "after" (72)
+        std::vector<uint16_t> reactedTo;
+        std::vector<int> dealtWith;        // the error tree the owner was handed
+        std::vector<int> left;             // the error tree after the call, which ended with 17000
+    };
+    const Row rows[] = {
+        {"a reaction the owner refused", Frame(kString, 71, 0, WireText("refused")), {70, 71, 72},
+         {77, 17004, 17000}, {}},
+        {"a body shorter than its text", FrameWithLength(12, kString, 71, 0, U16(10) + "ab"), {70, 72},
+         {15066, 2105, 17004, 17000}, {}},
+        {"a body longer than its text", Frame(kString, 71, 0, WireText("b") + "zz"), {70, 72},
+         {2107, 17004, 17000}, {}},
+        {"a class that no message has", Frame(999, 71, 0, "ab"), {70, 72}, {2100, 17004, 17000}, {}},
+        {"a header shorter than itself: out of step", FrameWithLength(4, kString, 71, 0, ""), {70}, {},
+         {2107, 17004, 17000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        handler.reset();
+        net.reset();
+        if (peer) {
+            ASSERT_EQ(peer->Finish(), 0);
+        }
+        owner = Owner();
+        owner.refuse = 71;
+        const std::string frames = Frame(kString, 70, 0, WireText("a")) + row.failing
+            + Frame(kString, 72, 0, WireText("after"));
+        StartNonBlocking([frames](PeerContext& c) {
+            return framepeer::WriteAll(c.descriptor, frames) && framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 1;
+        });
+        const int socket = net->GetSocket()->GetDescriptor();
+        int unread = 0;
+        for (int k = 0; k < 10000 && unread < static_cast<int>(frames.size()); ++k) {
+            ASSERT_EQ(ioctl(socket, FIONREAD, &unread), 0);
+            KSleep(1);
+        }
+        ASSERT_EQ(unread, static_cast<int>(frames.size()));
+
+        std::vector<std::vector<int>> dealtWith;
+        const int result = handler->ReactToSomePendingEvents(0, [] { return true; }, [&] {
+            dealtWith.push_back(TreeCodes());
+            return true;
+        });
+        EXPECT_EQ(owner.Numbers(), row.reactedTo);
+        if (row.left.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(dealtWith, std::vector<std::vector<int>> {row.dealtWith});
+        } else {
+            EXPECT_EQ(result, 17000);
+            EXPECT_TRUE(dealtWith.empty());
+            EXPECT_EQ(TreeCodes(), row.left);
+        }
     }
-    owner.refuse = 71;
-    std::vector<std::vector<int>> dealtWith;
-    const int result = handler->ReactToSomePendingEvents(0, [] { return true; }, [&] {
-        dealtWith.push_back(TreeCodes());
-        return true;
-    });
-    EXPECT_EQ(result, 17000);
-    EXPECT_EQ(owner.Numbers(), (std::vector<uint16_t> {70, 71, 72}));
-    EXPECT_EQ(dealtWith, (std::vector<std::vector<int>> {{77, 17004, 17000}}));
-    EXPECT_EQ(TreeCodes(), (std::vector<int> {15066, 2105, 17004, 17000}));
 }
 
 // With a peer that never stops sending, only the budget ends the call.

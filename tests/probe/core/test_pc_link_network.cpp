@@ -20,6 +20,7 @@
 #include "peers/peer_program.h"
 #include "probe/core/KConnectionToCorvelState.h"
 #include "probe/core/KConnectionToCorvelStateConnected.h"
+#include "probe/core/KConnectionToCorvelStateConnecting.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
 #include "probe/core/KSystemInfoProbe.h"
 #include "probe/device/KProbeMetaCommunicator.h"
@@ -32,10 +33,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <functional>
+#include <linux/sock_diag.h>
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -50,7 +55,12 @@ using Calls = std::vector<std::string>;
 namespace {
 
 const int kRetryInterval = 400;
+// A retry interval no test waits out: the link asks no more.
+const int kNeverAgain = 3600000;
 const int kConnectionReplyTimeout = 15000;
+
+// An eight-byte datagram that holds no message: its header says it is shorter than a header.
+const std::string kJunk("\x04\x00\xBE\x01\x02\x00\x00\x00", 8);
 
 // What the link did, in order, as its event log shows it.
 std::vector<std::string> LinkActionsSince(uint32_t first)
@@ -119,6 +129,74 @@ int DismissedSince(uint32_t first, int code)
     }
     return count;
 }
+
+// Whether an error line of the PC has the root and top codes: what failed, and what gave up;
+// the layers between may change.
+::testing::AssertionResult HasRootAndTop(const Line& line, int root, int top)
+{
+    const std::size_t at = line.text.find("codes=");
+    std::vector<int> codes;
+    if (at != std::string::npos) {
+        const std::string list = line.text.substr(at + 6, line.text.find(' ', at) - at - 6);
+        for (std::size_t from = 0; from < list.size(); from = list.find(':', from) + 1) {
+            codes.push_back(std::atoi(list.c_str() + from));
+            if (list.find(':', from) == std::string::npos)
+                break;
+        }
+    }
+    if (!codes.empty() && codes.front() == root && codes.back() == top)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "wanted root " << root << " and top " << top << ": " << line.text;
+}
+
+// The bytes the kernel holds for the datagrams waiting at the socket, and the most it holds.
+bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit)
+{
+    uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof info;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_MEMINFO, info, &size) != 0)
+        return false;
+    held = info[SK_MEMINFO_RMEM_ALLOC];
+    limit = info[SK_MEMINFO_RCVBUF];
+    return true;
+}
+
+// A clock that stands still but for the link's waits for the configuration service's answer, and
+// hands the test those moments: each wait of at least kServiceMs on the link's configuration
+// connection runs the next of the test's actions (the service answers, a sender of junk sends),
+// blocks until what it sent has come, and takes kServiceMs of this clock, however long that
+// took. A shorter wait on that connection passes its time with nothing sent; every other wait
+// blocks on the connection as the system's clock does, and no time passes. So a step connects
+// in its wait on any machine when the wait is long enough for a service that answers within
+// kServiceMs, and never when it is not.
+class ServiceWaitClock : public ManualClock {
+public:
+    static constexpr int kServiceMs = 5;
+
+    explicit ServiceWaitClock(Link& link) : link_(link) {}
+
+    bool WaitForInput(KInputWait& input, int milliseconds) const override
+    {
+        KInputWait* const config = link_.GetConfigConnection();
+        if (!config || &input != config)
+            return input.WaitForInput(milliseconds);
+        if (milliseconds < kServiceMs || actions.empty()) {
+            Sleep(milliseconds);
+            return input.WaitForInput(0);
+        }
+        const std::function<void()> action = actions.front();
+        actions.pop_front();
+        action();
+        const bool came = input.WaitForInput(10000);
+        Sleep(kServiceMs);
+        return came;
+    }
+
+    mutable std::deque<std::function<void()>> actions;
+
+private:
+    Link& link_;
+};
 
 class LinkNetwork : public ::testing::Test {
 protected:
@@ -201,6 +279,46 @@ protected:
         Line query;
         ASSERT_TRUE(service->WaitForLine("driverAlive unanswered", query));
         queryNumber = static_cast<uint16_t>(std::stoi(query.text.substr(query.text.find("id=") + 3)));
+    }
+
+    // Sends the filler to the link's configuration port, count times or (-1) as often as its
+    // receive buffer holds beside one more datagram, then the last datagram, all of the filler's
+    // size, and waits until every one of them waits at the socket: the kernel charges the same
+    // for each.
+    void FillConfigPort(const std::string& filler, int count, const std::string& last)
+    {
+        ASSERT_EQ(filler.size(), last.size());
+        ASSERT_NE(link.GetConfigConnection(), nullptr);
+        const int socket = link.GetConfigConnection()->GetSocket()->GetDescriptor();
+        const uint16_t port = framepeer::LocalPort(socket);
+        uint32_t held = 0;
+        uint32_t limit = 0;
+        ASSERT_TRUE(ReceiveQueue(socket, held, limit));
+        ASSERT_EQ(held, 0u) << "the link's configuration port holds datagrams already";
+        const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
+        ASSERT_GE(forger, 0);
+        // What waits there once it holds the bytes, or after 10 s.
+        const auto waitFor = [&](uint32_t bytes) {
+            for (int k = 0; k < 10000 && ReceiveQueue(socket, held, limit) && held < bytes; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return held;
+        };
+        ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, filler));
+        const uint32_t each = waitFor(1);
+        ASSERT_GT(each, 0u);
+        const int fillers = count >= 0 ? count : static_cast<int>(limit / each) - 1;
+        for (int k = 1; k < fillers; ++k)
+            ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, filler));
+        ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, last));
+        close(forger);
+        const uint32_t all = each * static_cast<uint32_t>(fillers + 1);
+        ASSERT_EQ(waitFor(all), all) << held / each << " of " << fillers + 1 << " datagrams came";
+    }
+
+    // The answer to the link's last query, as the service's would come from this host.
+    std::string AnswerToTheLastQuery()
+    {
+        return framepeer::Frame(446, 99, link.GetConfigConnection()->GetMessageCounter(), "");
     }
 
     // Waits for the PC's next "sent NAME" line of each name, in order, and until every byte of
@@ -462,11 +580,14 @@ TEST_F(LinkNetwork, LifetickRequestsComeAtTheSetPeriodAndSilenceEndsTheConnectio
     EXPECT_GE(requests, 3);
 
     // A silent PC is asked once; past the time-out, counted from the PC's last message, the
-    // link gives the connection up and finds the PC again.
+    // link gives the connection up and finds the PC again. (The step that gives it up would look
+    // for it at once, and might be connected again before the PC has seen the close: here it
+    // looks only once the PC has.)
+    link.SetConnectRetryInterval(kNeverAgain);
     pc->Send("silent");
     Line closed;
     ASSERT_TRUE(RunUntilLine(*pc, "closed by peer", closed));
-    // (The link may have found the PC again by the time the line is read.)
+    link.SetConnectRetryInterval(kRetryInterval);
     int unanswered = 0;
     bool silent = false;
     for (const Line& line : pc->Lines()) {
@@ -547,6 +668,9 @@ TEST_F(LinkNetwork, ThePcIsGivenUpAtItsTimeOutOnlyOnceAsked)
             EXPECT_EQ(pc->LinesStartingWith("getLifetick id=").size(), asked);
             continue;
         }
+        // The step that gives the PC up would look for it at once, and might be connected
+        // again before the PC has seen the close: here it does not look.
+        link.SetConnectRetryInterval(kNeverAgain);
         const uint32_t mark = NextRecord();
         for (int k = 0; k < 1000 && !ConnectionGivenUpSince(mark); ++k) {
             clock.Advance(kLeap);
@@ -557,6 +681,7 @@ TEST_F(LinkNetwork, ThePcIsGivenUpAtItsTimeOutOnlyOnceAsked)
         EXPECT_LE(givenUp, c.givenUpMs + kLeap + kSlack);
         ASSERT_TRUE(RunUntilLine(*pc, "closed by peer"));
         EXPECT_EQ(pc->LinesStartingWith("getLifetick unanswered").size(), unanswered + 1);
+        link.SetConnectRetryInterval(kRetryInterval);
     }
 }
 
@@ -757,14 +882,50 @@ TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
     for (std::size_t k = 0; k < kRefused; ++k) {
         Line line;
         ASSERT_TRUE(pc->WaitForLine("error", line));
-        EXPECT_NE(line.text.find("codes=45218:42410:44000:42411:17004:17000:42709:42707 "), std::string::npos)
-            << line.text;
+        EXPECT_TRUE(HasRootAndTop(line, kNotAnswering, KConnectionToCorvelStateConnected::kErrorGo));
     }
     ASSERT_TRUE(pc->WaitForLine("lifetick id="));
     EXPECT_EQ(probe.calls.size(), kRefused);
     EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
     // The refused values changed nothing of the link's supervision.
     EXPECT_EQ(link.GetLifetickRequestPeriod(), Link::kDefaultLifetickRequestPeriod);
+}
+
+// A message of the PC that came whole but cannot be read costs only itself as well: the PC hears
+// of it with one error, and the lifetick request it sent behind it is answered in the same step.
+TEST_F(LinkNetwork, AMessageThatCannotBeReadCostsOnlyItsOwnError)
+{
+    Start({}, {});
+    ASSERT_TRUE(RunUntilConnected());
+    ManualClock clock;
+    StillHandlerClock(clock);
+    const struct {
+        const char* what;
+        const char* raw;   // class, reply-to and body of a send raw line
+        const char* name;  // in the PC's sent line
+        int root;
+    } rows[] = {
+        {"a class the link does not know", "999 0 0102", "class 999", 2100},
+        {"a beeper sequence that says 5 steps and holds 1", "439 0 E803000005002C00000064000000", "setBeeper", 15066},
+        {"a colour of four bytes", "437 0 01000000", "setThreeColouredFeedbackLed", 2107},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t errors = pc->LinesStartingWith("error id=").size();
+        ASSERT_TRUE(pc->Send(std::string("send raw ") + row.raw));
+        ASSERT_TRUE(pc->Send("send getLifetick"));
+        ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink({row.name, "getLifetick"}));
+
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        // No step more: the error, then the lifetick, and no other error.
+        Line line;
+        ASSERT_TRUE(pc->WaitForLine("error id=", line));
+        EXPECT_TRUE(HasRootAndTop(line, row.root, KConnectionToCorvelStateConnected::kErrorGo));
+        ASSERT_TRUE(pc->WaitForLine("lifetick id="));
+        EXPECT_EQ(pc->LinesStartingWith("error id=").size(), errors + 1);
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+    }
+    EXPECT_TRUE(probe.calls.empty());
 }
 
 // A command that held the link's step while the probe side waited for the probe's answer does
@@ -791,7 +952,9 @@ TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
     Start({}, {});
     ASSERT_TRUE(RunUntilConnected());
     // The probe side finds, while it carries out a command, that the PC is gone (as when the
-    // probe disconnects and the report of it fails on a lost connection).
+    // probe disconnects and the report of it fails on a lost connection). The step that gave the
+    // connection up would look for the PC at once and might be connected again: here it does not.
+    link.SetConnectRetryInterval(kNeverAgain);
     probe.during = [&] { link.ChangeState(Link::kConnecting); };
     pc->Send("send setBeeper 1000 44 100");
     pc->Send("send setThreeColouredFeedbackLed 1");
@@ -803,6 +966,7 @@ TEST_F(LinkNetwork, AReactionThatGivesTheConnectionUpEndsItsPolling)
     // What the PC sent on the connection given up is not obeyed.
     RunFor(100);
     EXPECT_EQ(probe.calls, Calls {"SetBeeper(1000,[44,100])"});
+    link.SetConnectRetryInterval(kRetryInterval);
     ASSERT_TRUE(RunUntilConnected());
 }
 
@@ -848,32 +1012,26 @@ TEST_F(LinkNetwork, AForgedDatagramChangesNothing)
 }
 
 // Anyone can send to the configuration connection's port while the link searches, as fast as
-// they like: a step reacts to no more of it than the polling budget allows, so that the probe
+// they like: a step takes no more of it than its share, a count of datagrams, so that the probe
 // side's step comes round, and what is left waits for the next steps, the service's answer
-// behind it all included. The handler's clock moves a millisecond at every reading: the budget
-// runs out after as many reactions on any machine.
+// behind it all included. The share holds more than the port's receive buffer does with the
+// system's default size; here the buffer is made larger than the share.
 TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurationPort)
 {
     uint16_t port = 0;
     uint16_t queryNumber = 0;
     ASSERT_NO_FATAL_FAILURE(StartHeldAtTheFirstQuery(port, queryNumber));
-    ManualClock clock;
-    clock.AdvanceEachReading(1);
-    link.GetConfigMessageEventHandler()->SetClock(clock);
+    const int kBytes = 16 << 20;
+    ASSERT_EQ(setsockopt(link.GetConfigConnection()->GetSocket()->GetDescriptor(), SOL_SOCKET, SO_RCVBUFFORCE,
+                         &kBytes, sizeof kBytes),
+              0);
 
-    // Answers to no query, then the answer to the one the service left, from this host as the
-    // service's would come.
-    const int kStray = 50;
-    const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
-    ASSERT_GE(forger, 0);
+    // Answers to no query, then the answer to the one the service left.
+    const int kShare = KConnectionToCorvelStateConnecting::kDatagramsPerReading;
+    const int kStray = 5 * kShare / 2;
     const std::string stray = framepeer::Frame(446, 100, static_cast<uint16_t>(queryNumber + 100), "");
-    for (int k = 0; k < kStray; ++k)
-        ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, stray));
-    ASSERT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, framepeer::Frame(446, 99, queryNumber, "")));
-    close(forger);
+    ASSERT_NO_FATAL_FAILURE(FillConfigPort(stray, kStray, framepeer::Frame(446, 99, queryNumber, "")));
 
-    // Each reaction reads the clock at least once: no step passes over more answers than the
-    // budget has milliseconds.
     std::vector<int> passedOver;
     uint32_t first = NextRecord();
     ASSERT_TRUE(RunUntil([&] {
@@ -881,15 +1039,110 @@ TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurati
         first = NextRecord();
         return !link.GetPeerAddress().empty();
     }));
-    int total = 0;
-    for (const int count : passedOver) {
-        EXPECT_LE(count, static_cast<int>(KConnectionToCorvelState::kPollingBudget));
-        total += count;
-    }
-    EXPECT_EQ(total, kStray);
+    EXPECT_EQ(passedOver, (std::vector<int> {kShare, kShare, kStray - 2 * kShare}));
     EXPECT_EQ(link.GetPeerAddress(), "192.0.2.1");
     ASSERT_TRUE(RunUntilConnected());
     EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 1u);
+}
+
+// Datagrams that hold no message cost only themselves: the step that finds them drops them and
+// reads on, with one log line for all it dropped, so that the service's answer behind them is
+// acted on in that step. One, several, or a receive buffer full of them.
+TEST_F(LinkNetwork, DatagramsThatCannotBeReadHoldBackNoAnswer)
+{
+    Start({"-e", "silent"}, {});
+    const int kFull = -1;
+    for (const int junk : {1, 20, kFull}) {
+        SCOPED_TRACE(junk == kFull ? std::string("a receive buffer full") : std::to_string(junk) + " of them");
+        // A query, and no more.
+        link.SetConnectRetryInterval(kRetryInterval);
+        ASSERT_TRUE(RunUntil([&] { return link.GetConfigConnection() != nullptr; }));
+        link.SetConnectRetryInterval(kNeverAgain);
+        ASSERT_NO_FATAL_FAILURE(FillConfigPort(kJunk, junk, AnswerToTheLastQuery()));
+
+        const uint32_t first = NextRecord();
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+        EXPECT_EQ(DismissedSince(first, KNetObjectEthernet::kErrorBadlyEncoded), 1);
+
+        // Back to the search.
+        ASSERT_TRUE(pc->Send("close"));
+        ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    }
+}
+
+// The step that asks the service waits a moment for the answer, and a datagram that is not the
+// answer ends no wait: the step connects when the answer comes within the wait, whatever came
+// before it. The wait's moments are those of the test's clock.
+TEST_F(LinkNetwork, TheStepThatAsksConnectsWhenTheAnswerComesWithinItsWait)
+{
+    ServiceWaitClock clock(link);
+    link.SetClock(clock);
+    link.SetConnectRetryInterval(kNeverAgain);
+    framepeer::ConfigService service(framepeer::ConfigServiceOptions(), [](const ConfigServiceEvent&) {});
+    ASSERT_TRUE(service.Listen());
+    ASSERT_NO_FATAL_FAILURE(StartPc({}));
+    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+    // The link's first step on the clock: a first query of the process goes unanswered.
+    ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+    if (link.GetConfigConnection()) {
+        service.SetSilent(true);
+        ASSERT_TRUE(framepeer::WaitReadable(service.GetDescriptor(), soon()));
+        ASSERT_EQ(service.Serve(), 0);
+        service.SetSilent(false);
+    }
+
+    const std::function<void()> answer = [&] {
+        EXPECT_TRUE(framepeer::WaitReadable(service.GetDescriptor(), soon()));
+        EXPECT_EQ(service.Serve(), 0);
+    };
+    const std::function<void()> junk = [&] {
+        const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
+        const uint16_t port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
+        EXPECT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, kJunk));
+        close(forger);
+    };
+    const struct {
+        const char* what;
+        std::vector<std::function<void()>> during;  // the wait's moments
+    } rows[] = {
+        {"the answer", {answer}},
+        {"junk, then the answer", {junk, answer}},
+        {"junk three times, then the answer", {junk, junk, junk, answer}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        clock.actions.assign(row.during.begin(), row.during.end());
+        link.SetConnectRetryInterval(kRetryInterval);
+        clock.Advance(kRetryInterval + 1);
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+        EXPECT_TRUE(clock.actions.empty());
+
+        // Back to the search, which asks at the next row's step.
+        link.SetConnectRetryInterval(kNeverAgain);
+        ASSERT_TRUE(pc->Send("close"));
+        ASSERT_TRUE(RunUntil([&] { return link.GetStateIndex() == Link::kConnecting; }));
+    }
+}
+
+// A configuration connection whose socket failed is given up: the next query goes out on a new
+// one, to which the service answers.
+TEST_F(LinkNetwork, AConfigurationConnectionThatFailedIsReplaced)
+{
+    uint16_t port = 0;
+    uint16_t queryNumber = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtTheFirstQuery(port, queryNumber));
+    // The socket fails under the link: its descriptor becomes a stream socket never connected,
+    // whose every read fails.
+    const int stream = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(stream, 0);
+    ASSERT_GE(dup2(stream, link.GetConfigConnection()->GetSocket()->GetDescriptor()), 0);
+    close(stream);
+
+    link.SetConnectRetryInterval(kRetryInterval);
+    ASSERT_TRUE(RunUntilConnected());
+    EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 2u);
 }
 
 // Once connected, the PC may send as fast as it likes: a step reacts to no more of what it sent

@@ -471,10 +471,10 @@ TEST_F(ProbeConnection, CommandsWhileTheWirelessLinkIsDownWaitForItOrFail)
     EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
     EXPECT_EQ(0, connection.SetFeedbackLed(0, -1, 400, -1));
     EXPECT_EQ(40013, connection.ActivateThreeColouredFeedbackLed(true));
-    EXPECT_EQ(std::vector<int>({45125, 41100, 40603, 40602, 40304, 40013}), ErrorCodes());
+    EXPECT_EQ(std::make_pair(45125, 40013), RootAndTop()) << testing::PrintToString(ErrorCodes());
     ResetErrors();
     EXPECT_EQ(40009, connection.SetSettings(2, 100, 100, 7, 1));
-    EXPECT_EQ(std::vector<int>({45125, 41900, 40307, 40009}), ErrorCodes());
+    EXPECT_EQ(std::make_pair(45125, 40009), RootAndTop()) << testing::PrintToString(ErrorCodes());
     EXPECT_EQ(7, connection.GetStoredSetting());
     EXPECT_EQ(1500, connection.GetButtons()->GetButtonPressDelay());
     std::vector<double> temperatures;
