@@ -965,9 +965,14 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         last = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
     if (const char* one = std::getenv("K_EXPLORATION_SEED"))
         first = last = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
+    std::string left;
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (!applied_[kind])
+            left += std::string(" ") + kKindNames[kind];
     for (unsigned seed = first; seed <= last; ++seed) {
         const Schedule schedule = MakeSchedule(seed);
-        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + schedule.described);
+        SCOPED_TRACE("seed " + std::to_string(seed) + (left.empty() ? "" : " (left out:" + left + ")") + ":"
+                     + schedule.described);
         ASSERT_NO_FATAL_FAILURE(RunSchedule(schedule));
         ASSERT_NO_FATAL_FAILURE(ReadPcLines());
         ASSERT_NO_FATAL_FAILURE(CheckSamples());
