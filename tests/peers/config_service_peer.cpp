@@ -39,6 +39,50 @@ bool ConfigService::Listen()
     return true;
 }
 
+void ConfigService::SetAnswerClock(std::function<int64_t()> now, int delayMs)
+{
+    answerClock_ = std::move(now);
+    answerDelayMs_ = delayMs;
+}
+
+int64_t ConfigService::NextAnswerDue() const
+{
+    int64_t next = -1;
+    for (const Held& held : held_)
+        if (next < 0 || held.due < next)
+            next = held.due;
+    return next;
+}
+
+int ConfigService::SendDueAnswers()
+{
+    // In the order they were taken: the held answers all wait alike.
+    while (!held_.empty() && held_.front().due <= answerClock_()) {
+        const Held held = held_.front();
+        held_.erase(held_.begin());
+        if (const int failed = SendAnswer(held.event, held.frame))
+            return failed;
+    }
+    return 0;
+}
+
+int ConfigService::SendAnswer(const ConfigServiceEvent& event, const std::string& frame)
+{
+    // Reported before it goes, so that whatever the answer causes comes after the report.
+    report_(event);
+    if (options_.lateMs > 0)
+        poll(nullptr, 0, options_.lateMs);
+    const int from = replier_ >= 0 ? replier_ : service_;
+    const std::string junk("\x04\x00\xBE\x01\x02\x00\x00\x00", 8);
+    for (int k = 0; k < options_.junkBefore; ++k) {
+        if (!SendDatagramTo(from, event.address, event.port, junk))
+            return 13;
+    }
+    if (!SendDatagramTo(from, event.address, event.port, frame))
+        return 13;
+    return 0;
+}
+
 int ConfigService::Serve()
 {
     for (;;) {
@@ -47,7 +91,7 @@ int ConfigService::Serve()
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return 0;
+            return answerClock_ ? SendDueAnswers() : 0;
         ConfigServiceEvent event;
         std::string datagram;
         if (!ReceiveDatagram(service_, datagram, event.address, event.port, 1000))
@@ -73,22 +117,16 @@ int ConfigService::Take(const std::string& datagram, ConfigServiceEvent& event)
             return 0;
         }
         messageNumber_ = static_cast<uint16_t>(messageNumber_ == 0xFFFF ? 1 : messageNumber_ + 1);
-        // Reported before it goes, so that whatever the answer causes comes after the report.
         event.kind = ConfigServiceEvent::Answer;
         event.replyTo = header.messageNumber;
         event.messageNumber = messageNumber_;
-        report_(event);
         const std::string answer = Frame(kClassProbeAcknowledgement, messageNumber_, header.messageNumber, "");
-        if (options_.lateMs > 0)
-            poll(nullptr, 0, options_.lateMs);
-        const int from = replier_ >= 0 ? replier_ : service_;
-        const std::string junk("\x04\x00\xBE\x01\x02\x00\x00\x00", 8);
-        for (int k = 0; k < options_.junkBefore; ++k) {
-            if (!SendDatagramTo(from, event.address, event.port, junk))
-                return 13;
+        if (answerClock_) {
+            event.due = answerClock_() + answerDelayMs_;
+            held_.push_back({event.due, event, answer});
+            return 0;
         }
-        if (!SendDatagramTo(from, event.address, event.port, answer))
-            return 13;
+        return SendAnswer(event, answer);
     } else if (whole && header.classNumber == kClassProbeRegisterWithDriver && WholeWireText(datagram, 8, event.bytes)) {
         event.kind = ConfigServiceEvent::Registration;
         report_(event);

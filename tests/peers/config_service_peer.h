@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace framepeer {
 
@@ -53,6 +54,7 @@ struct ConfigServiceEvent {
     uint16_t messageNumber = 0;  // the datagram's (the answer's own for an answer)
     uint16_t replyTo = 0;
     std::string bytes;           // the registration document, or the whole datagram for Other
+    int64_t due = -1;            // for an answer held back (SetAnswerClock): its moment
 };
 
 // The service, served by its user: a test's own thread serves it between the steps of what it
@@ -77,8 +79,26 @@ public:
     // answers again.
     void SetSilent(bool silent) { options_.silent = silent; }
 
+    // Answers go out on the user's clock (milliseconds), delayMs after their query was taken:
+    // each Serve sends those due by then (and reports them as they go). Without a clock an
+    // answer goes as its query is taken.
+    void SetAnswerClock(std::function<int64_t()> now, int delayMs);
+    // When the next answer held back is due on that clock; -1 when none is.
+    int64_t NextAnswerDue() const;
+
 private:
+    // An answer on its way, held back until its moment.
+    struct Held {
+        int64_t due;
+        ConfigServiceEvent event;
+        std::string frame;
+    };
+
     int Take(const std::string& datagram, ConfigServiceEvent& event);
+    // Sends the answer now; 0 or 13.
+    int SendAnswer(const ConfigServiceEvent& event, const std::string& frame);
+    // Sends the answers held back that are due; 0 or 13.
+    int SendDueAnswers();
 
     ConfigServiceOptions options_;
     std::function<void(const ConfigServiceEvent&)> report_;
@@ -86,6 +106,9 @@ private:
     int replier_ = -1;
     int ignored_ = 0;
     uint16_t messageNumber_ = 1;
+    std::function<int64_t()> answerClock_;
+    int answerDelayMs_ = 0;
+    std::vector<Held> held_;
 };
 
 // Serves until the stop descriptor becomes readable (0), or fails: 10 when the service's

@@ -8,6 +8,12 @@
 // side wrote in the other's socket before the other looks. So minutes of a silent probe pass at
 // once, every PC line is stamped with the moment the PC saw it, and a run gives one verdict on
 // any machine. A test derives from it and looks at each step through the hooks.
+//
+// The service answers on the daemon's clock, a delay the test may set after each query, and
+// datagrams the test sends to the link's configuration connection go at moments of that clock
+// too. The link's wait for the service's answer lets its time pass on that clock up to its
+// length, serving what falls due on the way, and ends as soon as something has come: a wait
+// sees only what was sent by its end, so a wait too short for the answer is seen to be.
 
 #include "error/KErrorHandler.h"
 #include "error_tree_text.h"
@@ -30,11 +36,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 class ClockedSondrix : public ::testing::Test {
@@ -49,10 +59,12 @@ public:
 
 protected:
 
-    // A line of the PC, at the moment the test served it.
+    // A line of the PC, at the moment the test served it, and how many of the link's steps had
+    // begun then.
     struct Line {
         int64_t at;
         std::string text;
+        uint64_t step = 0;
     };
 
     void SetUp() override { KErrorHandler::DestroyAll(); }
@@ -92,9 +104,14 @@ protected:
         if (searching) {
             service_ = std::make_unique<framepeer::ConfigService>(
                 framepeer::ConfigServiceOptions(), [this](const framepeer::ConfigServiceEvent& event) {
+                    // An answer goes at its moment: the link reads nothing between that and
+                    // the next time the test serves.
                     if (event.kind == framepeer::ConfigServiceEvent::Answer)
-                        serviceAnswers_.push_back(daemon_->Milliseconds());
+                        serviceAnswers_.push_back(event.due >= 0 ? event.due : daemon_->Milliseconds());
+                    if (event.kind == framepeer::ConfigServiceEvent::Query)
+                        OnServiceQuery(daemon_->Milliseconds());
                 });
+            service_->SetAnswerClock([this] { return daemon_->Milliseconds(); }, serviceDelayMs_);
             ASSERT_TRUE(service_->Listen());
             return;
         }
@@ -108,9 +125,14 @@ protected:
     {
         KSondrixMainLoop loop([this] { return std::make_unique<SteppedGraph>(*this); }, done,
                               KSondrixMainLoop::kRebuildAgeMs, *daemon_);
+        // Sondrix writes to standard output at every failed step; a check that failed meanwhile
+        // is written there too, and shown.
+        const bool failed = HasFailure();
         testing::internal::CaptureStdout();
         const KSondrixMainLoop::End end = loop.Run();
-        testing::internal::GetCapturedStdout();
+        const std::string written = testing::internal::GetCapturedStdout();
+        if (!failed && HasFailure())
+            std::fprintf(stderr, "%s", written.c_str());
         return end == KSondrixMainLoop::End::kInterrupted && loop.GetBuildCount() == 1;
     }
 
@@ -124,6 +146,10 @@ protected:
         daemon_.reset();
         linkClock_.reset();
         serviceAnswers_.clear();
+        configDatagrams_.clear();
+        if (sender_ >= 0)
+            close(sender_);
+        sender_ = -1;
         ClockedDaemon::RemoveClientSocket();
     }
 
@@ -131,6 +157,20 @@ protected:
     // link's.
     virtual void AfterProbeSide(int64_t /*begun*/) {}
     virtual void AfterLink() {}
+    // The configuration service took a query of the link's, at that moment.
+    virtual void OnServiceQuery(int64_t /*at*/) {}
+
+    // How long after a query the service's answer goes, on the daemon's clock, for the runs
+    // begun from now on; 0 (at once) unless set.
+    void SetServiceAnswerDelay(int milliseconds) { serviceDelayMs_ = milliseconds; }
+
+    // A datagram for the link's configuration connection, sent from a socket of the test's at
+    // that moment of the daemon's clock (as soon as the test serves, for a moment past); dropped
+    // when the link has no configuration connection then.
+    void SendToConfigConnectionAt(int64_t moment, const std::string& datagram)
+    {
+        configDatagrams_.push_back({moment, datagram});
+    }
 
     // The PC goes: its connection and its port close, and its configuration service answers
     // nobody. It comes back listening, and the service answers again.
@@ -219,6 +259,7 @@ private:
         }
         int GoLink() override
         {
+            ++test_.linkSteps_;
             test_.Settle();
             const int result = test_.link_->Go();
             test_.Settle();
@@ -230,15 +271,28 @@ private:
         ClockedSondrix& test_;
     };
 
-    // The link's clock: the daemon's, and while the link waits for an answer of the PC (the
-    // connection request's), the PC is served and time moves on a millisecond at a time.
+    // The link's clock: the daemon's. While the link waits for an answer of the PC (the
+    // connection request's), the PC is served and time moves on a millisecond at a time; while
+    // it waits on its configuration connection, time moves on to what falls due within the
+    // wait, and the wait ends once something came or its length has passed.
     class ServingClock : public KClock {
     public:
         explicit ServingClock(ClockedSondrix& test) : test_(test) {}
         KMillisecondStamp Now() const override { return test_.daemon_->Now(); }
-        void Sleep(int milliseconds) const override { test_.daemon_->Sleep(milliseconds); }
-        bool WaitForInput(KInputWait&, int) const override
+        // What falls due meanwhile on the configuration connection goes, so that a wait that
+        // pauses between polls sees it as one that blocks.
+        void Sleep(int milliseconds) const override
         {
+            test_.daemon_->Sleep(milliseconds);
+            test_.SettleSearch();
+        }
+        bool WaitForInput(KInputWait& input, int milliseconds) const override
+        {
+            const KNetObjectEthernetUDP* config = test_.link_->GetConfigConnection();
+            if (config && &input == static_cast<const KInputWait*>(config) && config->GetSocket()) {
+                test_.WaitForConfigInput(config->GetSocket()->GetDescriptor(), milliseconds);
+                return true;
+            }
             test_.Settle();
             test_.daemon_->Advance(1);
             return true;
@@ -247,6 +301,59 @@ private:
     private:
         ClockedSondrix& test_;
     };
+
+    // Up to the milliseconds on the daemon's clock, until the descriptor has something to read:
+    // the service's answers and the test's datagrams go at their moments on the way.
+    void WaitForConfigInput(int descriptor, int milliseconds)
+    {
+        const int64_t end = daemon_->Milliseconds() + std::max(milliseconds, 0);
+        for (;;) {
+            Settle();
+            pollfd entry {descriptor, POLLIN, 0};
+            const int64_t now = daemon_->Milliseconds();
+            if (poll(&entry, 1, 0) > 0 || now >= end)
+                return;
+            int64_t next = end;
+            for (const int64_t due : {service_ ? service_->NextAnswerDue() : int64_t {-1}, NextConfigDatagram()})
+                if (due > now && due < next)
+                    next = due;
+            daemon_->Advance(static_cast<int>(next - now));
+        }
+    }
+
+    // When the next of the test's datagrams is due; -1 when none is.
+    int64_t NextConfigDatagram() const
+    {
+        int64_t next = -1;
+        for (const auto& datagram : configDatagrams_)
+            if (next < 0 || datagram.first < next)
+                next = datagram.first;
+        return next;
+    }
+
+    // Sends the test's datagrams that are due to the link's configuration connection; whether
+    // any went.
+    bool SendDueConfigDatagrams()
+    {
+        const KNetObjectEthernetUDP* config = link_->GetConfigConnection();
+        const uint16_t port = config && config->GetSocket() ? framepeer::LocalPort(config->GetSocket()->GetDescriptor()) : 0;
+        bool sent = false;
+        const int64_t now = daemon_->Milliseconds();
+        for (auto datagram = configDatagrams_.begin(); datagram != configDatagrams_.end();) {
+            if (datagram->first > now) {
+                ++datagram;
+                continue;
+            }
+            if (port != 0) {
+                if (sender_ < 0)
+                    sender_ = framepeer::OpenUdp(0);
+                EXPECT_TRUE(framepeer::SendDatagram(sender_, port, datagram->second));
+                sent = true;
+            }
+            datagram = configDatagrams_.erase(datagram);
+        }
+        return sent;
+    }
 
     // A query the link sent reaches the service, and its answer the link.
     void SettleSearch()
@@ -261,8 +368,9 @@ private:
         }
         const std::size_t answered = serviceAnswers_.size();
         EXPECT_EQ(service_->Serve(), 0);
+        const bool datagrams = SendDueConfigDatagrams();
         const KNetObjectEthernetUDP* config = link_->GetConfigConnection();
-        if (serviceAnswers_.size() > answered && config) {
+        if ((serviceAnswers_.size() > answered || datagrams) && config) {
             EXPECT_TRUE(framepeer::WaitReadable(config->GetSocket()->GetDescriptor(), soon()));
         }
     }
@@ -284,13 +392,17 @@ private:
 
     serifpeer::SocketDirectory directory_;
     peerprogram::Output output_ {[this](const std::string& text) {
-        pcLines_.push_back({daemon_ ? daemon_->Milliseconds() : 0, text});
+        pcLines_.push_back({daemon_ ? daemon_->Milliseconds() : 0, text, linkSteps_});
     }};
     std::unique_ptr<ServingClock> linkClock_;
     std::unique_ptr<framepeer::FakeApplicationPc> pc_;
     std::unique_ptr<framepeer::ConfigService> service_;
     std::vector<int64_t> serviceAnswers_;
     uint32_t searchRecord_ = 1;
+    int serviceDelayMs_ = 0;
+    std::vector<std::pair<int64_t, std::string>> configDatagrams_;
+    int sender_ = -1;
+    uint64_t linkSteps_ = 0;
 };
 
 #endif
