@@ -45,14 +45,10 @@ constexpr int kCyclesOwed = 35357;
 
 // A proxy registered with the driver on its virtual time and initialised for polled positions
 // of two markers; measuring, when asked to.
-struct RegisteredOnVirtualTime {
+struct RegisteredOnVirtualTime : VirtualTimeRegistration {
     explicit RegisteredOnVirtualTime(const std::vector<std::string>& options, bool measuring = false)
-        : driver(DriverPeer::Script(options)), proxy(std::make_unique<KT850DriverProxy>())
+        : VirtualTimeRegistration(DriverPeer::Script(options))
     {
-        EXPECT_TRUE(driver.IsListening());
-        driver.Serve(*proxy);
-        ClearErrors();
-        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
         KT850CycleSettings cycle;
         cycle.SetDataExchangeMode(1);
         cycle.SetPulsesToSendToStroberPort(0, 2);
@@ -81,9 +77,6 @@ struct RegisteredOnVirtualTime {
         return cycle ? cycle->GetCycleNumber() : 0;
     }
 
-    // The driver before the proxy, which reads its clock to the end.
-    VirtualTimeDriver driver;
-    std::unique_ptr<KT850DriverProxy> proxy;
     std::size_t linesRead = 0;
     std::size_t nextCycles = 0;
 };
