@@ -17,7 +17,6 @@
 
 #include <poll.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -176,8 +175,9 @@ TEST(DriverDiscovery, AnAnswerTakenInPastTheLimitIsATimeOutYetListed)
     EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
 }
 
-// A configuration connection that was closed fails a wait at once, and the next registration
-// makes it again.
+// A configuration connection that was closed fails a wait at once (no time passes on the
+// proxy's clock, which moves only while the proxy pauses on it), and the next registration makes
+// it again.
 TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
 {
     DriverPeer driver(DriverPeer::Script({}));
@@ -185,13 +185,16 @@ TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
     proxy.OpenConfigConnection();
     proxy.GetConfigConnection()->Close();
     ASSERT_TRUE(proxy.GetConfigConnection()->IsConnectionLost());
+    SwitchingClock clock(false);
+    clock.GoVirtual();
+    proxy.SetClock(clock);
+    const long long start = clock.VirtualNow();
     ClearErrors();
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(2, 5000), 35101);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              2500);
+    EXPECT_EQ(clock.VirtualElapsedSince(start), 0) << "waited on a connection that is gone";
     EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()));
 
+    proxy.SetClock(KClock::System());
     ClearErrors();
     EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0);
     EXPECT_FALSE(proxy.GetConfigConnection()->IsConnectionLost());

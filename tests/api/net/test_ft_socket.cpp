@@ -284,8 +284,9 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
         int root;
     };
     FileTransferScript emptyListing;
+    // Held until the test lets it go, after the transfer: no stall of the test outlasts it.
     FileTransferScript held;
-    held.holdMs = 5000;
+    held.holdMs = 600000;
     FileTransferScript heldUpload = held;
     heldUpload.uploadBytes = 16 << 20;
     FileTransferScript cutShort;
