@@ -6,6 +6,10 @@
 // connection up until the application registers again; a registration that starts the polls
 // afresh; and seeded schedules that mix polls with streams, invalid cycles, Resume and a
 // registration, every call checked against the cycles the driver sent for it.
+//
+// CI runs each exploration's seeds from 1 to its count (220 and 120); K_EXPLORATION_SCHEDULES=N
+// runs N schedules of each, K_EXPLORATION_SEED=S the one schedule of seed S, as a failure names
+// it (each schedule runs the same alone as among others).
 
 #include "api/data/KCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -42,6 +46,24 @@ constexpr int64_t kOutOfStep = 10000;
 // A wait that ends on the proxy's clock may end a look after its time.
 constexpr int64_t kLook = 2;
 constexpr int kCyclesOwed = 35357;
+
+// The seeds an exploration runs: 1 to its count, unless the environment asks for others.
+struct Seeds {
+    unsigned first;
+    unsigned last;
+
+    bool One() const { return first == last; }
+};
+
+Seeds ExplorationSeeds(unsigned count)
+{
+    Seeds seeds {1, count};
+    if (const char* wanted = std::getenv("K_EXPLORATION_SCHEDULES"))
+        seeds.last = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
+    if (const char* one = std::getenv("K_EXPLORATION_SEED"))
+        seeds.first = seeds.last = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
+    return seeds;
+}
 
 // A proxy registered with the driver on its virtual time and initialised for polled positions
 // of two markers; measuring, when asked to.
@@ -421,7 +443,8 @@ TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
     const int pausesMs[] = {0, 0, 0, 10, 50, 300, 1000};
     std::map<std::string, int> recovered;
     int givenUp = 0;
-    for (unsigned seed = 1; seed <= 220; ++seed) {
+    const Seeds seeds = ExplorationSeeds(220);
+    for (unsigned seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 random(seed);
         std::vector<std::string> options;
         // The kind of the n-th nextCycle; those beyond are on time, or in the spell.
@@ -487,6 +510,8 @@ TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
             askedBefore = poll.asked;
         }
     }
+    if (seeds.One())
+        return;
     for (const Kind& kind : kKinds) {
         // After a lost cycle no poll succeeds until the data connection is given up.
         if (kind.fails && std::string(kind.steps) != "ack,lost") {
@@ -788,7 +813,6 @@ void CheckCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
 // registrations come while a cycle is owed.
 TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwnCycles)
 {
-    constexpr unsigned kSeeds = 120;
     constexpr int kScripted = 12;
     constexpr int kActions = 40;
     constexpr std::size_t kMostCalls = 3000;
@@ -812,7 +836,8 @@ TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwn
     int streamedCycles = 0;
     int invalidFailures = 0;
     int registrationsWhileOwed = 0;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    const Seeds seeds = ExplorationSeeds(120);
+    for (unsigned seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 random(seed);
         // The hiccups are those of the driver's first nextCycles, whichever connection they come on.
         std::vector<std::string> options {"--count-across-connections"};
@@ -879,6 +904,8 @@ TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwn
         if (HasFailure())
             break;
     }
+    if (seeds.One())
+        return;
     EXPECT_GT(streamsWhileOwed, 0) << "no stream began while a poll's cycle was owed";
     EXPECT_GT(streamedCycles, 0) << "no stream handed out a cycle";
     EXPECT_GT(invalidFailures, 0) << "no call failed on a cycle marked invalid";
