@@ -582,6 +582,49 @@ TEST(PollSchedules, PollsOutOfStepForTheBoundGiveTheDataConnectionUp)
     }
 }
 
+// A stream asked for while a poll's cycle is owed waits for that cycle as a poll does, and asks
+// for no stream while it has not come (StartStream fails with 35357). A cycle the driver lost
+// so costs the data connection once the calls have been out of step for the bound from the end
+// of the poll that left it owed, StartStreams as polls: the first that ends past the bound gives
+// it up, and none before. From then on StartStream fails at once with a lost connection's code,
+// and no stream is ever asked for, until a registration connects anew.
+TEST(PollSchedules, StreamsAskedForWhileALostCycleIsOwedGiveTheDataConnectionUpAtTheBound)
+{
+    RegisteredOnVirtualTime registered({"--on", "279#2=ack,lost"});
+    ASSERT_EQ(RunPoll(registered).result, 0);
+    const Poll lost = RunPoll(registered);
+    ASSERT_NE(lost.result, 0);
+    ASSERT_FALSE(lost.lostAfter);
+    std::vector<Call> calls;
+    while (registered.driver.Time() - lost.end < kOutOfStep + 2000) {
+        // Each StartStream waits the data connection's wait for the cycle; the tenth ends just
+        // as the bound does.
+        registered.driver.Pause(900);
+        calls.push_back(RunCall(registered, Call::kStartStream));
+        const Call& start = calls.back();
+        SCOPED_TRACE("StartStream from " + std::to_string(start.start - lost.end) + " to "
+                     + std::to_string(start.end - lost.end) + " ms after the poll");
+        EXPECT_NE(start.result, 0);
+        const bool givenUpBefore = calls.size() > 1 && calls[calls.size() - 2].lostAfter;
+        if (givenUpBefore) {
+            EXPECT_TRUE(KSocket::IsConnectionLostError(start.root)) << start.root;
+            EXPECT_EQ(start.end, start.start) << "waited for something";
+        } else {
+            EXPECT_EQ(start.root, kCyclesOwed);
+            EXPECT_EQ(start.lostAfter, start.end - lost.end >= kOutOfStep) << "the data connection given up";
+        }
+    }
+    EXPECT_TRUE(registered.DataConnectionLost());
+    EXPECT_EQ(registered.LinesWith("command received 275"), 0u) << "a stream asked for behind a cycle owed";
+
+    ClearErrors();
+    ASSERT_EQ(registered.proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(RunCall(registered, Call::kStartStream).result, 0);
+    EXPECT_EQ(registered.LinesWith("command received 275"), 1u);
+    if (HasFailure())
+        ShowCalls(registered.driver.Lines(), calls);
+}
+
 // A registration starts the polls afresh: the stream the previous connection asked for, started
 // or refused (the driver streamed a few cycles either way), is forgotten with it, so that the
 // next NextCycle asks the driver for a cycle and hands out the one sent for it, instead of
