@@ -153,6 +153,25 @@ TEST(CycleDataMessage, ACycleWithEveryRecord)
     EXPECT_EQ(EncodeBody(*message), body);
 }
 
+// A cycle that does not decode is still counted, and its mark read for it: one cut short within
+// its head carries none, never the mark of the cycle decoded before it, so that a Resume after
+// that cycle is not undone by the next.
+TEST(CycleDataMessage, ACycleCutShortCarriesNoMarkOfTheCycleBefore)
+{
+    Objects objects;
+    std::unique_ptr<CycleData> message = objects.Template(0x10);
+    const Bytes invalid = Concat({Body().U8(1).U16(1).U16(0x10).U16(1), XYZBody(9, -4.0)});
+    const Bytes valid = Concat({Body().U8(0).U16(1).U16(0x10).U16(1), XYZBody(10, 1.0)});
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        ASSERT_EQ(DecodeBody(*message, invalid), 0);
+        ASSERT_EQ(message->GetInvalidFlag(), 1);
+        EXPECT_EQ(DecodeBody(*message, Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length))),
+                  29503)
+            << "the first " << length << " bytes";
+        EXPECT_EQ(message->GetInvalidFlag(), 0) << "the first " << length << " bytes";
+    }
+}
+
 TEST(CycleDataMessage, ALayoutWithoutObjectsIsAsLongAsTheBodyOfTheObjects)
 {
     const struct {

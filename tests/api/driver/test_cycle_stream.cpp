@@ -4,7 +4,9 @@
 // clearReceiveBuffer, and the data connection lost (CyclePolls; polls over planned timings of the
 // driver, and the data connection given up, are in test_poll_schedules.cpp); streamed cycles, an
 // invalid one among them, and a message of another class where a cycle is due (CycleStream); and
-// the download of buffered cycles in batches (BufferedCycles).
+// the download of buffered cycles in batches (BufferedCycles). Where a verdict rests on the
+// driver's timing against the proxy's waits (an answer after the wait for it, a batch owed for
+// the bound), the driver is served on virtual time (virtual_time_driver.h).
 
 #include "api/data/KCycle6D.h"
 #include "api/data/KCycleXYZ.h"
@@ -18,6 +20,7 @@
 #include "api/driver/KMessageDriverProxy2Driver_resume.h"
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
+#include "api/driver/virtual_time_driver.h"
 #include "api/record_test_support.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
@@ -43,6 +46,10 @@ constexpr int kStreamAll = 1;
 constexpr int kStreamLatest = 2;
 constexpr int kBufferedLinear = 4;
 constexpr int kBufferedRing = 8;
+
+// The data connection's wait once measuring: a call that sits it out takes that long however
+// fast the machine, and one shorter than that did not.
+constexpr long long kMeasuringWait = 30000;
 
 // Requested data, cycle period, exchange mode and markers (the pulses of strober ports 0 and
 // 3).
@@ -73,6 +80,12 @@ KT850CameraSettings FixedWindows(uint16_t size, uint16_t thirdSize)
 KT850CameraSettings FixedWindows(uint16_t size)
 {
     return FixedWindows(size, size);
+}
+
+// Milliseconds since the moment, of the machine's time.
+long long Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 uint16_t CycleNumber(const KT850DriverProxy& proxy, int controller = 0)
@@ -130,6 +143,28 @@ void Initialise(Registered& registered, const KT850CycleSettings& cycle,
     ASSERT_EQ(registered.proxy->InitialiseDriver(&cycle, &camera), 0);
     ASSERT_NE(registered.driver.WaitForLine("command received 271"), "");
 }
+
+// A proxy registered on the virtual time of the driver of the options, initialised with the
+// settings.
+struct InitialisedOnVirtualTime : VirtualTimeRegistration {
+    InitialisedOnVirtualTime(const std::vector<std::string>& options, const KT850CycleSettings& cycle)
+        : VirtualTimeRegistration(DriverPeer::Script(options))
+    {
+        const KT850CameraSettings camera;
+        ClearErrors();
+        EXPECT_EQ(proxy->InitialiseDriver(&cycle, &camera), 0) << testing::PrintToString(ErrorCodes());
+    }
+
+    // When the driver took the first command of the class.
+    int64_t Received(const std::string& number) const
+    {
+        for (const VirtualTimeDriver::Line& line : driver.Lines())
+            if (line.text.rfind("command received " + number + " ", 0) == 0)
+                return line.time;
+        ADD_FAILURE() << "the driver took no command " << number;
+        return 0;
+    }
+};
 
 // The codes the tree ends with, from the top down.
 std::vector<int> TopCodes(std::size_t count)
@@ -458,41 +493,34 @@ TEST(CyclePolls, APollHandsOutTheCycleSentForIt)
 
 // A poll that failed owes its cycle unless the driver refused it: an Error that answers no
 // command while the poll waits fails the poll, and so does an answer later than the poll's wait
-// (the test's clock runs ahead through it), yet the driver still sends the cycle, here after the
-// next poll has asked; that poll drops it and hands out its own, a Resume between them or not.
-// An Error that answers the nextCycle refuses it: no cycle comes, and the next poll waits for
-// none before its own. The data connection waits 5 s, a wait that a loaded machine's slowness
-// cannot be taken for.
+// of 10 s, yet the driver still sends the cycle, here after the next poll has asked; that poll
+// drops it and hands out its own, a Resume between them or not. An Error that answers the
+// nextCycle refuses it: no cycle comes, and the next poll waits for none before its own. The
+// driver runs on virtual time: its answer comes 50 ms past the wait on any machine.
 TEST(CyclePolls, AFailedPollOwesItsCycleUnlessAnErrorAnsweredIt)
 {
     struct Row {
         const char* name;
         const char* steps;  // poll 2's
-        bool clockRunsAhead;
-        int code;  // in the tree of poll 2
+        int code;           // in the tree of poll 2
         bool resume;
         std::vector<int> cycles;  // those that polls 1, 3 and 4 hand out
     };
     const Row rows[] = {
-        {"an Error that answers no command, the cycle 50 ms later", "error:501=busy,late:50,cycle,ack", false, 29100,
-         false, {1, 3, 4}},
-        {"an answer later than the wait, the cycle with it, then Resume", "late:300,ack,cycle", true, 17003, true,
+        {"an Error that answers no command, the cycle 50 ms later", "error:501=busy,late:50,cycle,ack", 29100, false,
          {1, 3, 4}},
-        {"an Error that answers the nextCycle", "error:27901=refused", false, 29100, false, {1, 2, 3}},
+        {"an answer later than the wait, the cycle with it, then Resume", "late:10050,ack,cycle", 17003, true,
+         {1, 3, 4}},
+        {"an Error that answers the nextCycle", "error:27901=refused", 29100, false, {1, 2, 3}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RunningAheadClock clock;
-        Registered registered({"--on", std::string("279#2=") + row.steps}, &clock);
+        InitialisedOnVirtualTime registered({"--on", std::string("279#2=") + row.steps}, Settings(0x10));
         KT850DriverProxy& proxy = *registered.proxy;
-        Initialise(registered, Settings(0x10));
-        proxy.GetDataConnection()->SetWaitTimeOut(5, 0);
         ASSERT_EQ(proxy.NextCycle(), 0);
         EXPECT_EQ(CycleNumber(proxy), row.cycles[0]);
         ClearErrors();
-        clock.ahead = row.clockRunsAhead;
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        clock.ahead = false;
         EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(row.code)) << testing::PrintToString(ErrorCodes());
         if (row.resume) {
             ASSERT_EQ(proxy.Resume(), 0) << testing::PrintToString(ErrorCodes());
@@ -532,8 +560,9 @@ TEST(CyclePolls, ANextCycleThatNeverWentOutOwesNoCycle)
 // poll may drop the cycle it names (it waited when the poll began) or read past it before the
 // notice comes. Then nothing is left to read: the notice, reacted to while a later poll waits for
 // its answer, takes neither that poll's cycle nor waits for one that never comes (the data
-// connection waits 30 s in a measurement), and every poll hands out the cycle sent for it. The
-// driver numbers its cycles modulo 16 bits: from 65533 on, the cycle read past is 0.
+// connection waits 30 s in a measurement: no poll sits that out), and every poll hands out the
+// cycle sent for it. The driver numbers its cycles modulo 16 bits: from 65533 on, the cycle read
+// past is 0.
 TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
 {
     struct Row {
@@ -561,10 +590,10 @@ TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
                 ClearErrors();
                 const auto start = std::chrono::steady_clock::now();
                 EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
-                const auto took = std::chrono::steady_clock::now() - start;
+                const long long took = Since(start);
                 EXPECT_EQ(CycleNumber(proxy), static_cast<uint16_t>(first + (poll < 3 ? poll - 1 : poll)))
                     << "poll " << poll;
-                EXPECT_LT(took, std::chrono::seconds(15)) << "poll " << poll << " waited out the measurement's wait";
+                EXPECT_LT(took, kMeasuringWait) << "poll " << poll << " waited out the measurement's wait";
             }
             EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle " + third), 1u);
         }
@@ -611,7 +640,7 @@ TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
             ClearErrors();
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call << ", cycle " << CycleNumber(proxy);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+            EXPECT_LT(Since(start), kMeasuringWait)
                 << "call " << call << " read on past the invalid cycle with the measurement's wait";
             EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313})) << "call " << call;
             EXPECT_TRUE(proxy.IsDataInvalid()) << "call " << call;
@@ -802,7 +831,8 @@ TEST(CyclePolls, ClearReceiveBufferReadsUpToItsCycle)
 // at once with a lost connection's code: the driver is not asked for a cycle that cannot come,
 // so that neither its answer nor the data connection's wait of 30 s on a socket that is gone
 // is waited for. How long a call takes on a busy machine is no measure of that; a call that
-// waited out the wait, and the driver's count of nextCycle commands, are.
+// waited out the wait (it takes that long whatever the machine), and the driver's count of
+// nextCycle commands, are.
 TEST(CyclePolls, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 {
     constexpr int kReceiveTimeout = 300;
@@ -822,9 +852,6 @@ TEST(CyclePolls, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
         {"one byte more than follows, the last of a stream", {"--long-frame-cycle", "2", "--stream-burst", "2"},
          true, 2115},
     };
-    const auto since = [](std::chrono::steady_clock::time_point start) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Registered registered(row.options);
@@ -843,20 +870,20 @@ TEST(CyclePolls, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
         ClearErrors();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        const long long met = since(start);
+        const long long met = Since(start);
         EXPECT_EQ(ErrorCodes().front(), row.root) << testing::PrintToString(ErrorCodes());
         EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
         if (row.root == 2115) {
             EXPECT_GE(met, kReceiveTimeout);
         }
-        EXPECT_LT(met, wait / 2) << "the wait of " << wait << " ms, not the receive time-out";
+        EXPECT_LT(met, wait) << "the wait of " << wait << " ms, not the receive time-out";
         ASSERT_TRUE(data.IsConnectionLost());
 
         const std::size_t asked = Reported(registered, "command received 279");
         for (int call = 0; call < 2; ++call) {
             const auto start = std::chrono::steady_clock::now();
             ExpectFailsAsLost(proxy, "call " + std::to_string(call));
-            EXPECT_LT(since(start), wait / 2) << "call " << call << " waited for the data connection";
+            EXPECT_LT(Since(start), wait) << "call " << call << " waited for the data connection";
         }
         EXPECT_EQ(Reported(registered, "command received 279"), asked)
             << "the driver was asked for cycles that could not come";
@@ -1063,26 +1090,23 @@ TEST(BufferedCycles, BatchesThatDoNotFitFailTheCycle)
     }
 }
 
-// A request whose answer comes after its wait (the test's clock runs ahead through it) owes its
-// batches all the same: the driver sent them. The next call takes them and hands out the first
-// cycle, asking for nothing; a request anew would bring cycles 656 on, those before lost.
+// A request whose answer comes after its wait of 10 s (50 ms after it, on the driver's virtual
+// time) owes its batches all the same: the driver sent them. The next call takes them and hands
+// out the first cycle, asking for nothing; a request anew would bring cycles 656 on, those
+// before lost.
 TEST(BufferedCycles, ARequestAnsweredAfterItsWaitOwesItsBatches)
 {
-    RunningAheadClock clock;
-    Registered registered({"--buffered-cycles", "700", "--on", "287#1=late:200,ack"}, &clock);
+    InitialisedOnVirtualTime registered({"--buffered-cycles", "700", "--on", "287#1=late:10050,ack"},
+                                        Settings(0x20, 66666, kBufferedLinear));
     KT850DriverProxy& proxy = *registered.proxy;
-    Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
     ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
     ClearErrors();
-    clock.ahead = true;
     EXPECT_EQ(proxy.NextCycle(), 35313);
-    clock.ahead = false;
     EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(17003)) << testing::PrintToString(ErrorCodes());
-    ASSERT_NE(registered.driver.WaitForLine("data sent batch controller 0"), "");
     ClearErrors();
     ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
     EXPECT_EQ(CycleNumber(proxy), 1);
-    EXPECT_EQ(Reported(registered, "command received 287"), 1u);
+    EXPECT_EQ(registered.LinesWith("command received 287"), 1u);
 }
 
 // Controllers the driver no longer reports after a batch was handed out (a ConnectedDevices of one
@@ -1172,74 +1196,70 @@ TEST(BufferedCycles, NoCycleIsHandedOutBesideAnotherRequestsOrInAnotherLayout)
 }
 
 // A batch that never comes: the calls after its request wait for it and ask the driver for nothing,
-// until it has been owed for the bound of 10 s: then the data connection is given up, and every
-// later call fails at once with the lost connection's code, until a registration connects anew,
-// which owes nothing: the driver's next request is answered whole. Once measuring, where the data
-// connection waits 30 s, the request's own call waits no longer than the bound (the test's clock
-// runs ahead through that wait) and gives the data connection up.
+// until it has been owed for the bound of 10 s from the request: then the data connection is
+// given up, and every later call fails at once with the lost connection's code, until a
+// registration connects anew, which owes nothing: the driver's next request is answered whole.
+// Once measuring, where the data connection waits 30 s, the request's own call waits no longer
+// than the bound and gives the data connection up. The driver runs on virtual time, so that the
+// bound is measured from the request as the driver took it.
 TEST(BufferedCycles, ABatchThatNeverComesCostsTheDataConnectionAfterItsBound)
 {
-    constexpr long long kBound = 10000;
+    constexpr int64_t kBound = 10000;
+    // A wait that ends on the proxy's clock may end a look after its time.
+    constexpr int64_t kLook = 2;
     for (const bool measuring : {false, true}) {
         SCOPED_TRACE(measuring ? "measuring" : "not measuring");
-        RunningAheadClock clock;
-        Registered registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}), &clock);
+        InitialisedOnVirtualTime registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}),
+                                            Settings(0x20, 66666, kBufferedLinear));
         KT850DriverProxy& proxy = *registered.proxy;
-        Initialise(registered, Settings(0x20, 66666, kBufferedLinear));
+        VirtualTimeDriver& driver = registered.driver;
         if (measuring) {
             ASSERT_EQ(proxy.StartMeasuring(), 0);
         }
         ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
 
-        // Once the driver has answered the request (and lost the batch), its wait runs ahead.
-        bool lost = false;
-        if (measuring)
-            clock.aheadWhile = [&lost, &registered] {
-                if (!lost)
-                    registered.driver.TakeWrittenLines();
-                lost = lost || !registered.driver.LinesWith("data lost batch").empty();
-                return lost;
-            };
-        ClearErrors();
-        const KMillisecondStamp start = clock.Now();
-        EXPECT_EQ(proxy.NextCycle(), 35313);
-        const int took = clock.ElapsedSince(start);
-        clock.aheadWhile = nullptr;
-        if (measuring) {
-            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
-            EXPECT_GE(took, kBound);
-            EXPECT_LT(took, kBound + 1000) << "waited past the bound";
-        } else {
-            EXPECT_EQ(ErrorCodes(), (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
-            for (const long long ahead : {0LL, kBound - 2000}) {
-                clock.RunAhead(ahead);
-                ClearErrors();
-                EXPECT_EQ(proxy.NextCycle(), 35313);
-                EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
-                EXPECT_FALSE(proxy.GetDataConnection()->IsConnectionLost()) << "given up before the bound";
-            }
-            clock.RunAhead(2000);
+        // The calls that wait for the batch, the first of them the request's own, with the pauses
+        // before them; the first that ends past the bound gives the data connection up, and none
+        // waits past it.
+        const std::vector<int> pauses = measuring ? std::vector<int> {0} : std::vector<int> {0, 0, 8000, 2000};
+        for (std::size_t call = 0; call < pauses.size(); ++call) {
+            driver.Pause(pauses[call]);
+            const int64_t start = driver.Time();
             ClearErrors();
-            EXPECT_EQ(proxy.NextCycle(), 35313);
-            EXPECT_EQ(ErrorCodes(), (std::vector<int> {35807, 35803, 35321, 35313}));
+            EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call;
+            const int64_t request = registered.Received("287");
+            const int64_t owed = driver.Time() - request;
+            const std::vector<int> codes = ErrorCodes();
+            if (call == 0 && !measuring) {
+                EXPECT_EQ(codes, (std::vector<int> {2000, 35804, 35803, 35321, 35313}));
+            } else {
+                EXPECT_EQ(codes, (std::vector<int> {35807, 35803, 35321, 35313})) << "call " << call;
+            }
+            EXPECT_EQ(proxy.GetDataConnection()->IsConnectionLost(), owed >= kBound)
+                << "call " << call << " ended " << owed << " ms after the request";
+            EXPECT_LE(driver.Time(), std::max(start, request + kBound) + kLook)
+                << "call " << call << " waited past the bound";
         }
         EXPECT_NE(KErrorHandler::GetInstance()->GetRootErrorText().find("given up"), std::string::npos);
         EXPECT_TRUE(proxy.GetDataConnection()->IsConnectionLost());
         for (int call = 0; call < 2; ++call) {
+            const int64_t start = driver.Time();
             ClearErrors();
             EXPECT_EQ(proxy.NextCycle(), 35313);
             EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front())) << testing::PrintToString(ErrorCodes());
+            EXPECT_EQ(driver.Time(), start) << "waited for something";
         }
-        EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 1u);
+        EXPECT_EQ(registered.LinesWith("command received 287"), 1u);
 
         // The driver's next batches, for a new request, come whole.
-        RegisterAgain(proxy, clock, registered.driver);
+        ClearErrors();
+        ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
         ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
         ClearErrors();
-        ASSERT_EQ(proxy.NextCycle(), 0);
+        ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
         EXPECT_EQ(CycleNumber(proxy, 0), 656);
         EXPECT_EQ(CycleNumber(proxy, 1), 656);
-        EXPECT_EQ(Reported(proxy, registered.driver, "command received 287"), 2u);
+        EXPECT_EQ(registered.LinesWith("command received 287"), 2u);
     }
 }
 

@@ -179,8 +179,9 @@ TEST(DriverDiscovery, AnAnswerTakenInPastTheLimitIsATimeOutYetListed)
     EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
 }
 
-// A configuration connection that was closed fails a wait at once, and the next registration
-// makes it again.
+// A configuration connection that was closed fails a wait at once (no time passes on the
+// proxy's clock, which moves only while the proxy pauses on it), and the next registration makes
+// it again.
 TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
 {
     DriverPeer driver(DriverPeer::Script({}));
@@ -195,7 +196,7 @@ TEST(DriverDiscovery, AClosedConfigurationConnectionIsMadeAgain)
     const long long start = clock.VirtualNow();
     ClearErrors();
     EXPECT_EQ(proxy.WaitForReplyOnConfigConnection(2, 5000), 35101);
-    EXPECT_EQ(clock.VirtualElapsedSince(start), 0);
+    EXPECT_EQ(clock.VirtualElapsedSince(start), 0) << "waited on a connection that is gone";
     EXPECT_TRUE(KSocket::IsConnectionLostError(ErrorCodes().front()));
 
     proxy.SetClock(KClock::System());

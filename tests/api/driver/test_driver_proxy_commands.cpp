@@ -6,6 +6,7 @@
 #include "api/driver/KDriverObserverBufferedCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
+#include "api/driver/virtual_time_driver.h"
 #include "api/net/file_transfer_server_support.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
@@ -186,31 +187,36 @@ TEST(DriverProxyCommands, ASilentDriverFailsEachCommandAboveItsWait)
     EXPECT_FALSE(proxy.IsInStreamState());
 }
 
-// The system's time, counting the pauses taken on it and the waits for input.
+// A clock that counts the pauses taken on it and the waits for input.
 class CountingClock : public KClock {
 public:
-    KMillisecondStamp Now() const override { return KClock::System().Now(); }
+    explicit CountingClock(const KClock& clock) : clock_(clock) {}
+    KMillisecondStamp Now() const override { return clock_.Now(); }
     void Sleep(int milliseconds) const override
     {
         ++sleeps;
-        KClock::System().Sleep(milliseconds);
+        clock_.Sleep(milliseconds);
     }
     bool WaitForInput(KInputWait& input, int milliseconds) const override
     {
         ++waits;
-        return KClock::System().WaitForInput(input, milliseconds);
+        return clock_.WaitForInput(input, milliseconds);
     }
     mutable int sleeps = 0;
     mutable int waits = 0;
+
+private:
+    const KClock& clock_;
 };
 
 // The command connection sends each message at once (a nextCycle that follows a
 // CycleDataReceived does not wait for the driver to acknowledge the first), and a command's wait
 // for its reply, 50 ms late, blocks on the connection and wakes as the reply comes instead of
-// sleeping between looks.
+// sleeping between looks. The driver runs on virtual time, whose waits block as the system's
+// do: its reply comes after the wait began however slow the machine.
 TEST(DriverProxyCommands, CommandsGoOutAtOnceAndTheirRepliesWakeTheWait)
 {
-    Registered registered(Options({"--on", "278=late:50,ack"}));
+    VirtualTimeRegistration registered(DriverPeer::Script(Options({"--on", "278=late:50,ack"})));
     Proxy& proxy = *registered.proxy;
     for (const KNetObjectEthernetTCP* connection : {proxy.GetCommandConnection(), proxy.GetDataConnection()}) {
         int noDelay = 0;
@@ -219,14 +225,18 @@ TEST(DriverProxyCommands, CommandsGoOutAtOnceAndTheirRepliesWakeTheWait)
         EXPECT_NE(noDelay, 0);
     }
 
-    CountingClock clock;
+    VirtualTimeDriver& driver = registered.driver;
+    driver.WaitOnInput(true);
+    CountingClock clock(driver);
     proxy.SetClock(clock);
-    EXPECT_EQ(proxy.Resume(), 0);
-    EXPECT_NE(registered.driver.WaitForLine("command received 278"), "");
+    const int64_t start = driver.Time();
+    EXPECT_EQ(proxy.Resume(), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(driver.Time() - start, 50) << "the wait ended when the reply came";
+    EXPECT_EQ(registered.LinesWith("command received 278"), 1u);
     EXPECT_EQ(clock.sleeps, 0);
     EXPECT_GE(clock.waits, 1);
     EXPECT_LE(clock.waits, 2);
-    proxy.SetClock(registered.clock);
+    proxy.SetClock(driver);
 }
 
 TEST(DriverProxyCommands, InitialiseWithoutCycleSettingsSendsNothing)

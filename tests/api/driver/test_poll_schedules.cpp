@@ -6,6 +6,10 @@
 // connection up until the application registers again; a registration that starts the polls
 // afresh; and seeded schedules that mix polls with streams, invalid cycles, Resume and a
 // registration, every call checked against the cycles the driver sent for it.
+//
+// CI runs each exploration's seeds from 1 to its count (220 and 120); K_EXPLORATION_SCHEDULES=N
+// runs N schedules of each, K_EXPLORATION_SEED=S the one schedule of seed S, as a failure names
+// it (each schedule runs the same alone as among others).
 
 #include "api/data/KCycleData.h"
 #include "api/driver/KT850DriverProxy.h"
@@ -43,16 +47,30 @@ constexpr int64_t kOutOfStep = 10000;
 constexpr int64_t kLook = 2;
 constexpr int kCyclesOwed = 35357;
 
+// The seeds an exploration runs: 1 to its count, unless the environment asks for others.
+struct Seeds {
+    unsigned first;
+    unsigned last;
+
+    bool One() const { return first == last; }
+};
+
+Seeds ExplorationSeeds(unsigned count)
+{
+    Seeds seeds {1, count};
+    if (const char* wanted = std::getenv("K_EXPLORATION_SCHEDULES"))
+        seeds.last = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
+    if (const char* one = std::getenv("K_EXPLORATION_SEED"))
+        seeds.first = seeds.last = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
+    return seeds;
+}
+
 // A proxy registered with the driver on its virtual time and initialised for polled positions
 // of two markers; measuring, when asked to.
-struct RegisteredOnVirtualTime {
+struct RegisteredOnVirtualTime : VirtualTimeRegistration {
     explicit RegisteredOnVirtualTime(const std::vector<std::string>& options, bool measuring = false)
-        : driver(DriverPeer::Script(options)), proxy(std::make_unique<KT850DriverProxy>())
+        : VirtualTimeRegistration(DriverPeer::Script(options))
     {
-        EXPECT_TRUE(driver.IsListening());
-        driver.Serve(*proxy);
-        ClearErrors();
-        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
         KT850CycleSettings cycle;
         cycle.SetDataExchangeMode(1);
         cycle.SetPulsesToSendToStroberPort(0, 2);
@@ -81,9 +99,6 @@ struct RegisteredOnVirtualTime {
         return cycle ? cycle->GetCycleNumber() : 0;
     }
 
-    // The driver before the proxy, which reads its clock to the end.
-    VirtualTimeDriver driver;
-    std::unique_ptr<KT850DriverProxy> proxy;
     std::size_t linesRead = 0;
     std::size_t nextCycles = 0;
 };
@@ -428,7 +443,8 @@ TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
     const int pausesMs[] = {0, 0, 0, 10, 50, 300, 1000};
     std::map<std::string, int> recovered;
     int givenUp = 0;
-    for (unsigned seed = 1; seed <= 220; ++seed) {
+    const Seeds seeds = ExplorationSeeds(220);
+    for (unsigned seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 random(seed);
         std::vector<std::string> options;
         // The kind of the n-th nextCycle; those beyond are on time, or in the spell.
@@ -494,6 +510,8 @@ TEST(PollSchedules, PollsOverSeededSchedulesHandOutOnlyTheirOwnCycle)
             askedBefore = poll.asked;
         }
     }
+    if (seeds.One())
+        return;
     for (const Kind& kind : kKinds) {
         // After a lost cycle no poll succeeds until the data connection is given up.
         if (kind.fails && std::string(kind.steps) != "ack,lost") {
@@ -562,6 +580,49 @@ TEST(PollSchedules, PollsOutOfStepForTheBoundGiveTheDataConnectionUp)
         CheckPolls(registered.driver.Lines(), polls, dataWait);
         ASSERT_FALSE(HasFailure());
     }
+}
+
+// A stream asked for while a poll's cycle is owed waits for that cycle as a poll does, and asks
+// for no stream while it has not come (StartStream fails with 35357). A cycle the driver lost
+// so costs the data connection once the calls have been out of step for the bound from the end
+// of the poll that left it owed, StartStreams as polls: the first that ends past the bound gives
+// it up, and none before. From then on StartStream fails at once with a lost connection's code,
+// and no stream is ever asked for, until a registration connects anew.
+TEST(PollSchedules, StreamsAskedForWhileALostCycleIsOwedGiveTheDataConnectionUpAtTheBound)
+{
+    RegisteredOnVirtualTime registered({"--on", "279#2=ack,lost"});
+    ASSERT_EQ(RunPoll(registered).result, 0);
+    const Poll lost = RunPoll(registered);
+    ASSERT_NE(lost.result, 0);
+    ASSERT_FALSE(lost.lostAfter);
+    std::vector<Call> calls;
+    while (registered.driver.Time() - lost.end < kOutOfStep + 2000) {
+        // Each StartStream waits the data connection's wait for the cycle; the tenth ends just
+        // as the bound does.
+        registered.driver.Pause(900);
+        calls.push_back(RunCall(registered, Call::kStartStream));
+        const Call& start = calls.back();
+        SCOPED_TRACE("StartStream from " + std::to_string(start.start - lost.end) + " to "
+                     + std::to_string(start.end - lost.end) + " ms after the poll");
+        EXPECT_NE(start.result, 0);
+        const bool givenUpBefore = calls.size() > 1 && calls[calls.size() - 2].lostAfter;
+        if (givenUpBefore) {
+            EXPECT_TRUE(KSocket::IsConnectionLostError(start.root)) << start.root;
+            EXPECT_EQ(start.end, start.start) << "waited for something";
+        } else {
+            EXPECT_EQ(start.root, kCyclesOwed);
+            EXPECT_EQ(start.lostAfter, start.end - lost.end >= kOutOfStep) << "the data connection given up";
+        }
+    }
+    EXPECT_TRUE(registered.DataConnectionLost());
+    EXPECT_EQ(registered.LinesWith("command received 275"), 0u) << "a stream asked for behind a cycle owed";
+
+    ClearErrors();
+    ASSERT_EQ(registered.proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(RunCall(registered, Call::kStartStream).result, 0);
+    EXPECT_EQ(registered.LinesWith("command received 275"), 1u);
+    if (HasFailure())
+        ShowCalls(registered.driver.Lines(), calls);
 }
 
 // A registration starts the polls afresh: the stream the previous connection asked for, started
@@ -795,7 +856,6 @@ void CheckCalls(const std::vector<VirtualTimeDriver::Line>& lines, const std::ve
 // registrations come while a cycle is owed.
 TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwnCycles)
 {
-    constexpr unsigned kSeeds = 120;
     constexpr int kScripted = 12;
     constexpr int kActions = 40;
     constexpr std::size_t kMostCalls = 3000;
@@ -819,7 +879,8 @@ TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwn
     int streamedCycles = 0;
     int invalidFailures = 0;
     int registrationsWhileOwed = 0;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    const Seeds seeds = ExplorationSeeds(120);
+    for (unsigned seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 random(seed);
         // The hiccups are those of the driver's first nextCycles, whichever connection they come on.
         std::vector<std::string> options {"--count-across-connections"};
@@ -886,6 +947,8 @@ TEST(PollSchedules, CallsOfStreamsAndPollsOverSeededSchedulesHandOutOnlyTheirOwn
         if (HasFailure())
             break;
     }
+    if (seeds.One())
+        return;
     EXPECT_GT(streamsWhileOwed, 0) << "no stream began while a poll's cycle was owed";
     EXPECT_GT(streamedCycles, 0) << "no stream handed out a cycle";
     EXPECT_GT(invalidFailures, 0) << "no call failed on a cycle marked invalid";

@@ -7,8 +7,10 @@
 // time, and the driver does at each what comes due then. Before the time moves, what either side
 // wrote is in the other's socket (waited for in real time, peers/tcp_delivery.h), so that a plan
 // of the driver's timing gives one verdict on any machine, and its seconds pass in milliseconds.
+// A proxy registered with it on that time is a VirtualTimeRegistration.
 
 #include "api/driver/KT850DriverProxy.h"
+#include "framework/archive/error_codes.h"
 #include "net/KNetObjectEthernet.h"
 #include "net/KNetObjectEthernetTCP.h"
 #include "net/KNetObjectEthernetUDP.h"
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +72,28 @@ public:
         }
     }
 
+    // Unless the test asked for waits on input (WaitOnInput), none: the proxy pauses between its
+    // looks, a millisecond at a time. With them, a wait blocks as on the system's clock: the time
+    // moves from one step the driver has due to the next, and the wait ends once the input has
+    // come or its time is over.
+    bool WaitForInput(KInputWait& input, int milliseconds) const override
+    {
+        if (!waitsOnInput_)
+            return false;
+        const int64_t end = now_ + std::max(milliseconds, 0);
+        for (;;) {
+            Step();
+            if (HasInput(input))
+                return true;
+            if (now_ >= end)
+                return true;
+            const std::optional<int64_t> due = driver_.NextDue();
+            now_ = due && *due > now_ && *due < end ? *due : end;
+        }
+    }
+
+    void WaitOnInput(bool waits) { waitsOnInput_ = waits; }
+
     // The test's own pause, while the proxy does nothing: the time moves from one step the
     // driver has due to the next.
     void Pause(int milliseconds)
@@ -94,6 +119,15 @@ private:
     {
         const KSocket* socket = connection ? connection->GetSocket() : nullptr;
         return socket ? socket->GetDescriptor() : -1;
+    }
+
+    // Whether the connection waited on has input (a socket that cannot be looked at ends the
+    // wait, as the system's wait on it does).
+    static bool HasInput(KInputWait& input)
+    {
+        const int descriptor = Descriptor(dynamic_cast<const KNetObjectEthernet*>(&input));
+        pollfd ready {descriptor, POLLIN, 0};
+        return descriptor < 0 || poll(&ready, 1, 0) != 0;
     }
 
     // Until what was written to the sender is in the receiver's socket, when they are the two
@@ -155,11 +189,38 @@ private:
     KT850DriverProxy* proxy_ = nullptr;
     // The number of the last driverAlive the driver took.
     mutable uint16_t lastQuery_ = 0;
+    bool waitsOnInput_ = false;
     // The proxy's connections and the number of its last command when the driver last looked.
     mutable int seenCommand_ = -1;
     mutable uint16_t seenSent_ = 0;
     mutable int seenData_ = -1;
     bool listening_ = false;
+};
+
+// A proxy registered, on the driver's virtual time, with the fake driver of the script. The
+// driver comes before the proxy, which reads its clock to the end.
+struct VirtualTimeRegistration {
+    explicit VirtualTimeRegistration(const framepeer::DriverScript& script)
+        : driver(script), proxy(std::make_unique<KT850DriverProxy>())
+    {
+        EXPECT_TRUE(driver.IsListening());
+        driver.Serve(*proxy);
+        ClearErrors();
+        EXPECT_EQ(proxy->RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+    }
+
+    // The driver's lines so far that contain the text; the driver has taken what the proxy sent.
+    std::size_t LinesWith(const std::string& text) const
+    {
+        driver.Now();
+        return static_cast<std::size_t>(std::count_if(driver.Lines().begin(), driver.Lines().end(),
+                                                      [&text](const VirtualTimeDriver::Line& line) {
+                                                          return line.text.find(text) != std::string::npos;
+                                                      }));
+    }
+
+    VirtualTimeDriver driver;
+    std::unique_ptr<KT850DriverProxy> proxy;
 };
 
 #endif

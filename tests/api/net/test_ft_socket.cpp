@@ -284,8 +284,9 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
         int root;
     };
     FileTransferScript emptyListing;
+    // Held until the test lets it go, after the transfer: no stall of the test outlasts it.
     FileTransferScript held;
-    held.holdMs = 5000;
+    held.holdMs = 600000;
     FileTransferScript heldUpload = held;
     heldUpload.uploadBytes = 16 << 20;
     FileTransferScript cutShort;
@@ -353,6 +354,24 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
             server.Release();
         server.Upload();
     }
+}
+
+// The limit after an upload is all the time the device has to end the connection, whether
+// bytes keep coming meanwhile or not: bytes that still come once it is over fail the upload
+// with the time-out, though the device's end follows them. Here the limit is 0 and the device
+// has sent its bytes and closed before the upload (of nothing) ends its side, so the bytes come
+// after the limit whatever the machine's speed.
+TEST_F(FTSocket, BytesThatComePastTheLimitAfterAnUploadFailIt)
+{
+    FileTransferScript script;
+    script.listing = Pattern(10000);
+    FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
+    Open();
+    EXPECT_EQ(server.Upload(), "") << "the device has ended";
+    socket.SetStallLimit(0);
+    EXPECT_EQ(socket.SendFile(files.Write("empty.bin", ""), 0), 8615) << ErrorTreeText();
+    EXPECT_EQ(TreeCodes(), (std::vector<int> {4030, 8608, 8615}));
+    EXPECT_EQ(socket.Close(), 0);
 }
 
 TEST(FTWorkDirectory, PrivateToTheUser)

@@ -258,7 +258,8 @@ TEST(SocketLayer, EndOfSendingAfterThePeersResetReportsTheReset)
     CloseSocket(server);
 }
 
-// A socket that is gone fails every call at once: a wait does not sit out its time-out.
+// A socket that is gone fails every call at once: a wait does not sit out its time-out of 30 s,
+// which a call that did would take however fast the machine.
 TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
 {
     char buffer[4];
@@ -273,7 +274,7 @@ TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
     EXPECT_EQ(GetLastSocketError(), 10009);
     EXPECT_EQ(SendWithin_Orvane(kNoSocket, buffer, sizeof buffer, 30000), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "a call sat out its time-out";
 }
 
 TEST(SocketLayer, BlockingDatagramReceiveWaitsForItsDatagram)

@@ -12,6 +12,8 @@
 #include "launcher/app/description_documents.h"
 #include "launcher/app/fernlift_run.h"
 #include "launcher/corvel/corvel_server_process.h"
+#include "peers/frame_peer.h"
+#include "peers/frame_wire.h"
 #include "peers/router_service_peer.h"
 #include "probe/device/manual_clock.h"
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using framepeer::CorvelResult;
@@ -429,7 +432,14 @@ TEST(FernliftNoLibrary, NotCreatedWithoutALibraryBesideTheProgram)
         ExpectOutcome(outcome, 8, kNoCorvel + "\n", kNoCorvel);
         EXPECT_GE(outcome.milliseconds, 5000);
     }
-    EXPECT_EQ(driver.WaitForLine("config driverAlive", 500), "") << "no client API asked for a driver";
+    // A query of the test's own, once the runs are over: the driver takes its queries in turn, so
+    // that one of a client API's would have come before it, however late the driver reads.
+    const int query = framepeer::OpenUdp(0);
+    ASSERT_GE(query, 0);
+    EXPECT_TRUE(framepeer::SendDatagram(query, 10000, framepeer::Frame(342, 4711, 0, "")));
+    EXPECT_NE(driver.WaitForLine("config driverAlive #4711 from 127.0.0.1:"), "");
+    close(query);
+    EXPECT_EQ(driver.LinesWith("config driverAlive").size(), 1u) << "a client API asked for a driver";
 }
 
 // The user message takes its text from the table beside the program.
