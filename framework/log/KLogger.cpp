@@ -9,6 +9,7 @@
 #include <sys/time.h>
 
 KLogger* KLogger::instance_ = nullptr;
+thread_local int KLogger::errorEventsHeld_ = 0;
 
 KLogger::KLogger()
 {
@@ -57,7 +58,7 @@ void KLogger::LogEvent(int32_t eventType, int32_t code, int32_t classNumber, int
                        uint32_t object, uint32_t extra)
 {
     KLogger* logger = instance_;
-    if (!logger)
+    if (!logger || (errorEventsHeld_ > 0 && (eventType == kLogRootError || eventType == kLogCascadeError)))
         return;
     ++logger->count_;
     // The capacity is the constant, so that the slot is a mask rather than a division.

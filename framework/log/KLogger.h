@@ -50,6 +50,17 @@ public:
     static void LogEvent(int32_t eventType, int32_t code, int32_t classNumber, int32_t number,
                          uint32_t object, uint32_t extra);
 
+    // While one lives on a thread, the root and cascade errors of that thread are not recorded
+    // (the error tree still takes them). A reader of a port that anyone may send to drops what it
+    // cannot read and records that once, itself: a sender of junk then cannot wash the ring out.
+    class ErrorEventsHeld {
+    public:
+        ErrorEventsHeld() { ++errorEventsHeld_; }
+        ~ErrorEventsHeld() { --errorEventsHeld_; }
+        ErrorEventsHeld(const ErrorEventsHeld&) = delete;
+        ErrorEventsHeld& operator=(const ErrorEventsHeld&) = delete;
+    };
+
     // Each enters (key, text) unless the key is present; the first text stays.
     static void RegisterEventTypeDescription(int32_t eventType, const std::string& text);
     static void RegisterClassName(int32_t classNumber, const std::string& text);
@@ -114,6 +125,7 @@ private:
     void Register(NameTable table, int32_t key, const std::string& text);
 
     static KLogger* instance_;
+    static thread_local int errorEventsHeld_;
 
     std::unique_ptr<KLogRecord[]> records_;
     uint64_t byteOrderStamp_ = 1;

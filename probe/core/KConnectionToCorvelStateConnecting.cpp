@@ -244,17 +244,25 @@ bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result, int& taken)
         unreadableLogged_ = true;
         return true;
     };
-    const int read = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(0, goOn, dropUnreadable);
+    int read = 0;
+    {
+        // Each datagram that holds no message is an error of its own: only the step's one line
+        // for them all goes to the event log.
+        const KLogger::ErrorEventsHeld held;
+        read = link_->GetConfigMessageEventHandler()->ReactToSomePendingEvents(0, goOn, dropUnreadable);
+    }
     if (read == 0)
         return false;
     // A socket that failed can bring no answer more: the next query opens another.
     if (link_->GetConfigConnection()->IsConnectionLost())
         link_->CloseConfigConnection();
+    // The failure's root, which the held reading did not record.
+    const int root = RootCode();
     if (link_->IsConnectionError()) {
-        result = Dismiss(read);
+        result = Dismiss(root);
         return true;
     }
-    KReportDismissed(read, kClassNumber, __LINE__, this);
+    KReportDismissed(root, kClassNumber, __LINE__, this);
     return false;
 }
 

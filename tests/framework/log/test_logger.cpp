@@ -62,6 +62,24 @@ TEST(Logger, RingOverwritesTheOldestRecord)
     EXPECT_EQ(records[(start + 1) % capacity].code, 1);
 }
 
+// While errors are held, a thread's root and cascade errors go to its error tree only; every
+// other event, and the errors once the hold ends, are recorded.
+TEST(Logger, HeldErrorsAreNotRecorded)
+{
+    KLogger* logger = KLogger::GetInstance();
+    const uint32_t before = logger->GetCount();
+    {
+        const KLogger::ErrorEventsHeld held;
+        KLogger::LogEvent(kLogRootError, 12345, 123, 1, 0, 0);
+        KLogger::LogEvent(kLogCascadeError, 12346, 123, 2, 0, 0);
+        KLogger::LogEvent(kLogDismissedError, 12345, 123, 3, 0, 0);
+    }
+    EXPECT_EQ(logger->GetCount(), before + 1);
+    EXPECT_EQ(logger->GetRecords()[logger->GetCount() % logger->GetCapacity()].eventType, kLogDismissedError);
+    KLogger::LogEvent(kLogRootError, 12345, 123, 4, 0, 0);
+    EXPECT_EQ(logger->GetCount(), before + 2);
+}
+
 TEST(Logger, NameTablesKeepTheFirstText)
 {
     KLogger::RegisterClassName(42, "KSocketTCP");

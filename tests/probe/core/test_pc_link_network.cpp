@@ -86,7 +86,9 @@ std::vector<std::string> LinkActionsSince(uint32_t first)
     return actions;
 }
 
-// The log times, in ms, of the link's connection attempts since the record.
+// The log times, in ms, of the link's connection attempts since the record. The log stamps the
+// wall clock to the millisecond, the link measures its interval on its own clock: attempts more
+// than the interval apart on the link's clock may stand the interval apart in the log, no less.
 std::vector<int64_t> AttemptTimesSince(uint32_t first)
 {
     const KLogger* logger = KLogger::GetInstance();
@@ -126,6 +128,18 @@ int DismissedSince(uint32_t first, int code)
     for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
         const KLogRecord& r = logger->GetRecords()[k % logger->GetCapacity()];
         count += r.eventType == kLogDismissedError && r.code == code;
+    }
+    return count;
+}
+
+// How many errors the event log records since the record: roots, cascades and dismissals.
+int ErrorRecordsSince(uint32_t first)
+{
+    const KLogger* logger = KLogger::GetInstance();
+    int count = 0;
+    for (uint32_t k = first; k != logger->GetCount() + 1; ++k) {
+        const int32_t type = logger->GetRecords()[k % logger->GetCapacity()].eventType;
+        count += type == kLogRootError || type == kLogCascadeError || type == kLogDismissedError;
     }
     return count;
 }
@@ -454,7 +468,7 @@ TEST_F(LinkNetwork, AsksAgainAfterTheRetryIntervalUntilTheServiceAnswers)
     const std::vector<int64_t> attempts = AttemptTimesSince(first);
     ASSERT_EQ(attempts.size(), 3u);
     for (std::size_t k = 1; k < attempts.size(); ++k)
-        EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+        EXPECT_GE(attempts[k] - attempts[k - 1], kRetryInterval);
 }
 
 // What the configuration service answered is read before the link asks again, and asking again
@@ -525,7 +539,7 @@ TEST_F(LinkNetwork, AProtocolRefusalLowersTheOfferedVersion)
     EXPECT_EQ(service->LinesStartingWith("driverAlive from").size(), 2u);
     const std::vector<int64_t> attempts = AttemptTimesSince(first);
     ASSERT_EQ(attempts.size(), 2u);
-    EXPECT_GT(attempts[1] - attempts[0], kRetryInterval);
+    EXPECT_GE(attempts[1] - attempts[0], kRetryInterval);
     EXPECT_NE(pc->LinesStartingWith("probeConnected")[0].text.find("<ProtocolVersion>0</ProtocolVersion>"),
               std::string::npos);
 }
@@ -773,7 +787,7 @@ TEST_F(LinkNetwork, OnlyThePCsReplyAcceptsTheConnection)
     const std::vector<int64_t> attempts = AttemptTimesSince(first);
     ASSERT_GE(attempts.size(), 6u);
     for (std::size_t k = 1; k < attempts.size(); ++k)
-        EXPECT_GT(attempts[k] - attempts[k - 1], kRetryInterval);
+        EXPECT_GE(attempts[k] - attempts[k - 1], kRetryInterval);
 
     pc->Send("request answer");
     ASSERT_TRUE(RunUntilConnected());
@@ -1046,7 +1060,7 @@ TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurati
 }
 
 // Datagrams that hold no message cost only themselves: the step that finds them drops them and
-// reads on, with one log line for all it dropped, so that the service's answer behind them is
+// reads on, with one log line for all it dropped (the errors of each are not recorded), so that the service's answer behind them is
 // acted on in that step. One, several, or a receive buffer full of them.
 TEST_F(LinkNetwork, DatagramsThatCannotBeReadHoldBackNoAnswer)
 {
@@ -1063,7 +1077,9 @@ TEST_F(LinkNetwork, DatagramsThatCannotBeReadHoldBackNoAnswer)
         const uint32_t first = NextRecord();
         ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
         EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+        // One line in the event log for all the step dropped.
         EXPECT_EQ(DismissedSince(first, KNetObjectEthernet::kErrorBadlyEncoded), 1);
+        EXPECT_EQ(ErrorRecordsSince(first), 1);
 
         // Back to the search.
         ASSERT_TRUE(pc->Send("close"));
