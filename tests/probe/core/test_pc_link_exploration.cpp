@@ -872,10 +872,20 @@ protected:
                 run_.identifications.rbegin(), run_.identifications.rend(),
                 [&](const Moment& moment) { return moment.order < giveUp.moment.order; });
             const uint64_t from = identification == run_.identifications.rend() ? 0 : identification->order;
+            // A colour request while the LED is not active (not activated since the
+            // identification, or last deactivated) is ignored: it leads to nothing.
             const Sent* last = nullptr;
-            for (const Sent& sent : sent_)
-                if (sent.command.item == giveUp.item && sent.readIn > from && sent.readIn < giveUp.moment.order)
-                    last = &sent;
+            bool active = false;
+            for (const Sent& sent : sent_) {
+                if (sent.command.item != giveUp.item || sent.readIn <= from || sent.readIn >= giveUp.moment.order)
+                    continue;
+                const bool request = sent.command.item == kColour && sent.command.value == -1;
+                if (request && !active)
+                    continue;
+                if (sent.command.item == kColour && !request && sent.outcome == Sent::kDone)
+                    active = sent.command.on;
+                last = &sent;
+            }
             if (last && last->outcome != Sent::kDone)
                 continue;
             giveUp.pcLed = last != nullptr;
