@@ -528,11 +528,15 @@ protected:
     }
 
     // The probe's commands since the last look, item by item: a send the probe did not take
-    // counts, one it took starts the count anew, and the third in a row gives the item up. An
-    // identification starts every count anew.
+    // counts, one it took starts the count anew, and the third in a row gives the item up. The
+    // beeper's sends of one step (a frequency, then the beeper on, say) count as one: the step is
+    // taken when all of them are, and counts once when one is not. An identification starts
+    // every count anew.
     void ScanProbe()
     {
         const std::vector<ClockedDaemon::Line>& lines = daemon_->Lines();
+        const ClockedDaemon::Line* beeperUntaken = nullptr;
+        bool beeperTaken = false;
         for (; run_.scanned < lines.size(); ++run_.scanned) {
             const ClockedDaemon::Line& line = lines[run_.scanned];
             int command = -1;
@@ -544,6 +548,8 @@ protected:
                 run_.givenUp.fill(false);
                 run_.sentAgain.fill(false);
                 run_.identifications.push_back(Now());
+                beeperUntaken = nullptr;
+                beeperTaken = false;
                 continue;
             }
             const Item item = ItemOf(command, data);
@@ -557,21 +563,36 @@ protected:
                 run_.sentAgain[item] = true;
                 continue;
             }
-            if (!Untaken(line.text)) {
-                run_.untaken[item] = 0;
+            const bool untaken = Untaken(line.text);
+            if (item == kBeeper) {
+                if (untaken && !beeperUntaken)
+                    beeperUntaken = &line;
+                beeperTaken = beeperTaken || !untaken;
                 continue;
             }
-            if (++run_.untaken[item] < kSendsToGiveUp)
-                continue;
-            run_.givenUp[item] = true;
-            run_.giveUps.push_back({item, {line.at, ++order_}});
-            if (!applied_[kMute] && !applied_[kRefuse])
-                continue;
-            const int64_t press = line.at + kPressAfterGiveUpMs;
-            daemon_->ApplyAt(press, "probe press 0");
-            daemon_->ApplyAt(press + 2 * kLoopPeriodMs + 5, "probe release 0");
-            run_.presses.push_back({press, press + 2 * kLoopPeriodMs + 5, line.at, item});
+            Count(item, line, untaken);
         }
+        if (beeperUntaken || beeperTaken)
+            Count(kBeeper, beeperUntaken ? *beeperUntaken : lines.back(), beeperUntaken != nullptr);
+    }
+
+    // One send of the item, taken or not, at the line.
+    void Count(Item item, const ClockedDaemon::Line& line, bool untaken)
+    {
+        if (!untaken) {
+            run_.untaken[item] = 0;
+            return;
+        }
+        if (++run_.untaken[item] < kSendsToGiveUp)
+            return;
+        run_.givenUp[item] = true;
+        run_.giveUps.push_back({item, {line.at, ++order_}});
+        if (!applied_[kMute] && !applied_[kRefuse])
+            return;
+        const int64_t press = line.at + kPressAfterGiveUpMs;
+        daemon_->ApplyAt(press, "probe press 0");
+        daemon_->ApplyAt(press + 2 * kLoopPeriodMs + 5, "probe release 0");
+        run_.presses.push_back({press, press + 2 * kLoopPeriodMs + 5, line.at, item});
     }
 
     // Whether the probe's line tells of a command it did not take as far as its sender can know:
