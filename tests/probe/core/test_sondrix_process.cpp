@@ -8,7 +8,10 @@
 #include "framework/net/net_test_support.h"
 #include "framework/util/temp_dir.h"
 #include "netns/other_host.h"
+#include "peers/config_service_peer.h"
 #include "peers/fake_peer_programs.h"
+#include "peers/frame_peer.h"
+#include "peers/frame_wire.h"
 #include "peers/peer_program.h"
 #include "peers/serif_daemon_process.h"
 
@@ -317,8 +320,25 @@ TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNet
         EXPECT_TRUE(named) << c.cause;
         std::remove((work_ / kSettingsNmb).c_str());
     }
-    EXPECT_TRUE(daemon_->LinesStartingWith("client connected", 200).empty());
-    EXPECT_TRUE(config_->LinesStartingWith("driverAlive", 0).empty());
+    // A connection and a query of the test's own, once the runs are over: the daemon and the
+    // service take theirs in turn, so that one of Sondrix's would have come before them, however
+    // late either reads.
+    const int own = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(own, 0);
+    sockaddr_un daemon {};
+    daemon.sun_family = AF_UNIX;
+    std::strcpy(daemon.sun_path, "/tmp/serif");
+    EXPECT_EQ(0, connect(own, reinterpret_cast<const sockaddr*>(&daemon), sizeof daemon)) << std::strerror(errno);
+    EXPECT_TRUE(Await(*daemon_, "client connected"));
+    close(own);
+    EXPECT_EQ(1u, daemon_->LinesStartingWith("client connected").size()) << "Sondrix connected to the daemon";
+    const int query = framepeer::OpenUdp(0);
+    ASSERT_GE(query, 0);
+    EXPECT_TRUE(framepeer::SendDatagram(query, framepeer::kConfigServicePort,
+                                        framepeer::Frame(framepeer::kClassProbeDriverAlive, 4711, 0, "")));
+    EXPECT_TRUE(Await(*config_, "driverAlive from 127.0.0.1:"));
+    close(query);
+    EXPECT_EQ(1u, config_->LinesStartingWith("driverAlive").size()) << "Sondrix asked for the PC";
 }
 
 TEST_F(SondrixSettingsFile, ASettingsFileWithoutKeysStillStarts)
