@@ -16,8 +16,25 @@
 
 namespace {
 
-const int kPeriod = static_cast<int>(KSondrixConnectionToCorvel::kDefaultLifetickRequestPeriod);
-const int kTimeout = static_cast<int>(KSondrixConnectionToCorvel::kDefaultLifetickTimeout);
+// Figures of the test's own where a bound is what README promises, so that a product whose
+// constants changed fails the test instead of moving its bounds.
+// The probe's time for each answer, and how many of them a recovery may take before the probe is
+// given up (50 s).
+const int64_t kAnswerMs = 2500;
+const int64_t kAnswerTimesToGiveUp = 20;
+// A loop step starts once more than 50 ms have passed since the last one began.
+const int64_t kLoopPeriodMs = 51;
+// How long a step of the probe side holds the loop once the probe fell silent: one exchange, a
+// look for the last one's answer and a wait, two answer times with the step's exchanges with the
+// daemon, with slack.
+const int64_t kHoldMs = 5100;
+// How far apart the link's steps come at most: a hold with its exchanges with the daemon and two
+// loop periods, with slack. A lifetick request is answered, and a PC that is there reached,
+// within it.
+const int64_t kGapMs = 5200;
+// The PC's lifetick time-out and the period after which the link asks for a lifetick, by default.
+const int64_t kTimeoutMs = 20000;
+const int64_t kPeriodMs = 10000;
 // The probe is unplugged this long after the start, well after it was found.
 const int kUnplugMs = 5000;
 // How long the loop runs after that, past the probe given up.
@@ -128,11 +145,10 @@ protected:
 // one exchange at a time, a look for the last one's answer and a wait: the link's steps come
 // round between, read the PC's messages and answer them. The probe is still given up after 20
 // answer times, and the PC hears of it. A PC that asks for lifeticks has each answered within
-// the hold; a PC that only answers the link's requests is kept; a PC that answers nothing is
-// given up within its time-out and two holds of its last message.
+// a gap of the link's steps; a PC that only answers the link's requests is kept; a PC that
+// answers nothing is given up within its time-out and two gaps of its last message.
 TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
 {
-    const int64_t hold = kHold;
     const struct {
         Pc kind;
         const char* name;
@@ -147,21 +163,21 @@ TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
 
         // The probe side held the loop for one exchange at a time, and gave the probe up when
         // it always did.
-        EXPECT_LE(run_.longestHold, hold);
-        EXPECT_GT(run_.probeLost - run_.unplugged, (KProbeMetaCommunicator::kUnansweredAnswerTimes - 2) * kAnswerMs);
-        EXPECT_LE(run_.probeLost - run_.unplugged, KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs);
+        EXPECT_LE(run_.longestHold, kHoldMs);
+        EXPECT_GT(run_.probeLost - run_.unplugged, (kAnswerTimesToGiveUp - 2) * kAnswerMs);
+        EXPECT_LE(run_.probeLost - run_.unplugged, kAnswerTimesToGiveUp * kAnswerMs);
 
         if (c.kind == Pc::kMute) {
             // Given up once its time-out has passed since the link's step that read its last
-            // message, and within two holds more (the request and the give-up each wait for a
-            // step); here within its time-out and two holds of sending it, too.
+            // message, and within two gaps more (the request and the give-up each wait for a
+            // step); here within its time-out and two gaps of sending it, too.
             ASSERT_GE(run_.lastMessage, 0);
             const auto read = std::upper_bound(run_.linkSteps.begin(), run_.linkSteps.end(), run_.lastMessage);
             ASSERT_NE(read, run_.linkSteps.end());
             ASSERT_GE(run_.pcGivenUp, 0);
-            EXPECT_GT(run_.pcGivenUp - *read, kTimeout);
-            EXPECT_LE(run_.pcGivenUp - *read, kTimeout + 2 * hold);
-            EXPECT_LE(run_.pcGivenUp - run_.lastMessage, kTimeout + 2 * hold);
+            EXPECT_GT(run_.pcGivenUp - *read, kTimeoutMs);
+            EXPECT_LE(run_.pcGivenUp - *read, kTimeoutMs + 2 * kGapMs);
+            EXPECT_LE(run_.pcGivenUp - run_.lastMessage, kTimeoutMs + 2 * kGapMs);
             continue;
         }
         // The PC kept its one session throughout and heard that the probe was lost.
@@ -170,13 +186,13 @@ TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
         EXPECT_EQ(0u, CountPcLines("closed"));
         const int64_t told = FirstPcLine("probeDisconnected");
         EXPECT_GE(told, run_.probeLost);
-        EXPECT_LE(told, run_.probeLost + kStep);
+        EXPECT_LE(told, run_.probeLost + kLoopPeriodMs);
         if (c.kind == Pc::kAnswers) {
             // Asked once the link had heard nothing for the period, every time.
-            EXPECT_GE(CountPcLines("lifetick sent"), static_cast<std::size_t>(kAfterUnplugMs / (kPeriod + hold)));
+            EXPECT_GE(CountPcLines("lifetick sent"), static_cast<std::size_t>(kAfterUnplugMs / (kPeriodMs + kGapMs)));
             continue;
         }
-        // Every request answered, each within the hold that followed it, one a hold while the
+        // Every request answered, each within a gap of the link's steps, one a gap while the
         // probe was silent.
         const std::vector<Line> answered = PcLines("lifetick id=");
         ASSERT_GE(answered.size() + 1, run_.asked.size());
@@ -186,8 +202,8 @@ TEST_F(PcLinkThroughASilentProbe, ThePcsMessagesAreAnsweredBetweenTheHeldSteps)
             longest = std::max(longest, answered[k].at - run_.asked[k]);
             whileSilent += answered[k].at > run_.unplugged ? 1 : 0;
         }
-        EXPECT_LE(longest, hold);
-        EXPECT_GE(whileSilent, static_cast<std::size_t>(kAfterUnplugMs / hold));
+        EXPECT_LE(longest, kGapMs);
+        EXPECT_GE(whileSilent, static_cast<std::size_t>(kAfterUnplugMs / kGapMs));
     }
 }
 
@@ -252,7 +268,7 @@ TEST_F(PcLinkThroughASilentProbe, APcWhoseConnectionClosesIsReachedAgainWithinAS
     ASSERT_GE(closed, run_.start + closeAtMs);
     const std::vector<Line> connections = PcLines("connected from");
     ASSERT_EQ(2u, connections.size());
-    EXPECT_LE(connections[1].at - closed, 2 * kAnswerMs + 2 * kStep);
+    EXPECT_LE(connections[1].at - closed, kGapMs);
     std::printf("reached again %lld ms after its connection closed\n", static_cast<long long>(connections[1].at - closed));
     EXPECT_EQ(2u, CountPcLines("probeConnected"));
 }
@@ -282,7 +298,7 @@ TEST_F(PcLinkThroughASilentProbe, AMutePcIsGivenUpWithinItsTimeOutAndTwoStepsOfT
         std::vector<Timed> lines = {{kUnplugMs, "probe unplug"}};
         if (c.daemon)
             lines.push_back({0, c.daemon});
-        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kMute, lines, {}, kUnplugMs + c.muteAfterUnplugMs + 2 * kTimeout,
+        ASSERT_NO_FATAL_FAILURE(Begin(Pc::kMute, lines, {}, kUnplugMs + c.muteAfterUnplugMs + 2 * kTimeoutMs,
                                       c.muteAfterUnplugMs));
         ASSERT_TRUE(RunMainLoop()) << ErrorTreeText();
         ASSERT_GE(run_.lastMessage, 0);
@@ -292,13 +308,13 @@ TEST_F(PcLinkThroughASilentProbe, AMutePcIsGivenUpWithinItsTimeOutAndTwoStepsOfT
         int64_t gap = 0;
         for (auto step = read; step != run_.linkSteps.end() && *step <= run_.pcGivenUp; ++step)
             gap = std::max(gap, *step - *(step - 1));
-        EXPECT_GT(run_.pcGivenUp - *read, kTimeout);
-        EXPECT_LE(run_.pcGivenUp - *read, kTimeout + 2 * gap);
-        EXPECT_LE(run_.pcGivenUp - run_.lastMessage, kTimeout + 3 * gap);
+        EXPECT_GT(run_.pcGivenUp - *read, kTimeoutMs);
+        EXPECT_LE(run_.pcGivenUp - *read, kTimeoutMs + 2 * gap);
+        EXPECT_LE(run_.pcGivenUp - run_.lastMessage, kTimeoutMs + 3 * gap);
         // The PC sees its connection closed by the step that gave it up, not a held step later.
         const int64_t closed = FirstPcLine("closed");
         ASSERT_GE(closed, 0);
-        EXPECT_LE(closed - run_.pcGivenUp, kStep);
+        EXPECT_LE(closed - run_.pcGivenUp, kLoopPeriodMs);
         std::printf("%s: given up %lld ms after the step that read its last message, %lld after it was sent; "
                     "the link's steps at most %lld ms apart\n",
                     c.name, static_cast<long long>(run_.pcGivenUp - *read),

@@ -550,6 +550,9 @@ TEST_F(PcPeerTest, TheConnectionRequestWaitsForItsAnswer)
         return framepeer::WriteAll(context.descriptor, out) ? 0 : 2;
     });
     KMessageSondrix2ApplicationPC_requestConnection request(1, "NMB-2001", 0);
+    // The PC answers as soon as it has read the request: a wait that ran out before the answer
+    // came would be a stall of the PC's, so the wait is one only a fault sits out.
+    request.SetReplyTimeout(60000);
     ClearErrors();
     EXPECT_EQ(request.GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 0);
     EXPECT_EQ(ErrorCodes(), std::vector<int> {0});
@@ -602,6 +605,7 @@ TEST_F(PcPeerTest, ARefusedConnectionRequestFails)
     });
     link.result = 42421;
     KMessageSondrix2ApplicationPC_requestConnection request(1, "NMB-2001", 0);
+    request.SetReplyTimeout(60000);
     EXPECT_EQ(request.GenerateEvent(static_cast<KConnectionToCorvel*>(&link)), 45501);
     EXPECT_EQ(ErrorCodes(), (std::vector<int> {42421, 45401, 17001, 45501}));
     EXPECT_EQ(link.calls, Calls {"HandleReplyToRequestConnection(1,0)"});

@@ -8,7 +8,10 @@
 #include "framework/net/net_test_support.h"
 #include "framework/util/temp_dir.h"
 #include "netns/other_host.h"
+#include "peers/config_service_peer.h"
 #include "peers/fake_peer_programs.h"
+#include "peers/frame_peer.h"
+#include "peers/frame_wire.h"
 #include "peers/peer_program.h"
 #include "peers/serif_daemon_process.h"
 
@@ -22,6 +25,7 @@
 #include <dirent.h>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <utility>
 #include <sstream>
@@ -114,7 +118,7 @@ protected:
     {
         config_ = StartOnPcHost(framepeer::FakeConfigServiceProgram(), {});
         ASSERT_TRUE(Await(*config_, "listening"));
-        std::vector<std::string> pcArguments;
+        std::vector<std::string> pcArguments {"--time"};
         for (const std::string& line : pcLines) {
             pcArguments.push_back("-e");
             pcArguments.push_back(line);
@@ -316,8 +320,25 @@ TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNet
         EXPECT_TRUE(named) << c.cause;
         std::remove((work_ / kSettingsNmb).c_str());
     }
-    EXPECT_TRUE(daemon_->LinesStartingWith("client connected", 200).empty());
-    EXPECT_TRUE(config_->LinesStartingWith("driverAlive", 0).empty());
+    // A connection and a query of the test's own, once the runs are over: the daemon and the
+    // service take theirs in turn, so that one of Sondrix's would have come before them, however
+    // late either reads.
+    const int own = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(own, 0);
+    sockaddr_un daemon {};
+    daemon.sun_family = AF_UNIX;
+    std::strcpy(daemon.sun_path, "/tmp/serif");
+    EXPECT_EQ(0, connect(own, reinterpret_cast<const sockaddr*>(&daemon), sizeof daemon)) << std::strerror(errno);
+    EXPECT_TRUE(Await(*daemon_, "client connected"));
+    close(own);
+    EXPECT_EQ(1u, daemon_->LinesStartingWith("client connected").size()) << "Sondrix connected to the daemon";
+    const int query = framepeer::OpenUdp(0);
+    ASSERT_GE(query, 0);
+    EXPECT_TRUE(framepeer::SendDatagram(query, framepeer::kConfigServicePort,
+                                        framepeer::Frame(framepeer::kClassProbeDriverAlive, 4711, 0, "")));
+    EXPECT_TRUE(Await(*config_, "driverAlive from 127.0.0.1:"));
+    close(query);
+    EXPECT_EQ(1u, config_->LinesStartingWith("driverAlive").size()) << "Sondrix asked for the PC";
 }
 
 TEST_F(SondrixSettingsFile, ASettingsFileWithoutKeysStillStarts)
@@ -416,7 +437,8 @@ TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
         Drain();
         return daemon_->LinesStartingWith("probe command=55 ").size();
     };
-    for (int k = 0; k < 300 && offs() < 3; ++k)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (offs() < 3 && std::chrono::steady_clock::now() < deadline)
         Pause(20);
     ASSERT_EQ(3u, offs());
     daemon_->Send("probe press 1");
@@ -654,7 +676,10 @@ TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
 
         Inject(fault);
         EXPECT_EQ(1, AwaitExit(*sondrix_));
-        const std::vector<PeerProgram::Line> told = pc_->LinesStartingWith("error id=", 200);
+        // What Sondrix sent the PC comes before the end of its connection, however late the PC
+        // reads it.
+        ASSERT_TRUE(Await(*pc_, "closed"));
+        const std::vector<PeerProgram::Line> told = pc_->LinesStartingWith("error id=");
         EXPECT_LE(told.size() - errors, kMostErrorsPerFault);
         ASSERT_GT(told.size(), errors);
         EXPECT_NE(std::string::npos, told.back().text.find(fault.named)) << told.back().text;
@@ -701,21 +726,40 @@ TEST_F(SondrixDaemonFaults, AStallAndALostReturnMessageAreRiddenOut)
 
 // A Brevis plugged into the NMB port: every attempt to take the probe fails its pass of the
 // probe side, and the PC hears of it once a second at most. (The test program gives up the
-// unplugged probe within seconds.)
+// unplugged probe within seconds.) Measured on the monotonic clock, which the PC stamps its lines
+// with: each error was sent after the test plugged the probe in and before the PC stamped it, so
+// errors of one root error, more than a second apart as sent, span at least as many seconds from
+// the plug to the last one's stamp, however late any of them was sent or read.
 TEST_F(SondrixDaemonFaults, APersistingFailureReachesThePcAtMostOnceASecond)
 {
+    // The bound README gives: the test's own, so that a changed interval fails it.
+    const int64_t kReportIntervalMs = 1000;
+    const std::size_t kErrors = 4;
     StartPeers();
     StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
     ASSERT_TRUE(Await(*pc_, "probeConnected"));
     daemon_->Send("probe unplug");
     ASSERT_TRUE(Await(*pc_, "probeDisconnected"));
     daemon_->Send("probe serial 1234");
+    const int64_t plugged =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     daemon_->Send("probe plug");
-    ASSERT_TRUE(Await(*pc_, "error id="));
-    const auto start = std::chrono::steady_clock::now();
-    Pause(3000);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LE(Errors(), static_cast<std::size_t>(seconds.count()) + 2);
+    // The failure persists: it is reported again and again.
+    for (std::size_t k = 0; k < kErrors; ++k)
+        ASSERT_TRUE(Await(*pc_, "error id=")) << k << " errors";
+    // Each root error (the first code) on its own.
+    std::map<std::string, std::vector<int64_t>> byRoot;
+    for (const PeerProgram::Line& line : pc_->LinesStartingWith("error id=")) {
+        const std::size_t codes = line.text.find("codes=") + 6;
+        byRoot[line.text.substr(codes, line.text.find(':', codes) - codes)].push_back(line.time);
+    }
+    for (const auto& root : byRoot) {
+        SCOPED_TRACE("root error " + root.first);
+        const int64_t told = static_cast<int64_t>(root.second.size());
+        ASSERT_GE(root.second.front(), plugged);
+        EXPECT_GE(root.second.back() - plugged, (told - 1) * kReportIntervalMs)
+            << told << " errors within " << root.second.back() - plugged << " ms of the plug";
+    }
     EXPECT_EQ(-1, sondrix_->WaitForExit(0));
     EXPECT_EQ(1u, sondrix_->LinesStartingWith("graph built").size());
 }

@@ -61,7 +61,9 @@ private:
 // every wait ends with the answer however late a loaded machine makes it, until the daemon
 // writes the line that shows it left an answer out; from then on the wait for that answer ends
 // at once (the longest, the board's answer to a command, lasts 1000 ms). Standing still lasts
-// 60 s of real time at most, so that a test gone wrong fails instead of hanging.
+// 60 s of real time at most, so that a test gone wrong fails instead of hanging: a wait that
+// only that ended sat out what only a fault sits out (SatOut), however loaded the machine, and
+// the fixtures fail the test for it.
 class DaemonSilenceClock : public DaemonLineClock {
 public:
     explicit DaemonSilenceClock(const std::unique_ptr<serifpeer::DaemonProcess>& daemon) : DaemonLineClock(daemon, 1001) {}
@@ -88,12 +90,17 @@ public:
         passing_ = true;
     }
 
+    // Whether standing still ever ran out: some wait was ended by the 60 s alone, not by the
+    // daemon's answer or the silence the test waited for.
+    bool SatOut() const { return satOut_; }
+
 protected:
     bool Passing() const override
     {
-        if (!passing_)
-            passing_ = (!prefix_.empty() && Daemon().LinesStartingWith(prefix_).size() > shown_)
-                       || std::chrono::steady_clock::now() - held_ > std::chrono::seconds(60);
+        if (!passing_ && !prefix_.empty() && Daemon().LinesStartingWith(prefix_).size() > shown_)
+            passing_ = true;
+        if (!passing_ && std::chrono::steady_clock::now() - held_ > std::chrono::seconds(60))
+            passing_ = satOut_ = true;
         return passing_;
     }
 
@@ -107,6 +114,7 @@ private:
     std::string prefix_;
     std::size_t shown_ = 0;
     mutable bool passing_ = false;
+    mutable bool satOut_ = false;
     std::chrono::steady_clock::time_point held_ = std::chrono::steady_clock::now();
 };
 
@@ -119,6 +127,7 @@ protected:
 
     void TearDown() override
     {
+        EXPECT_FALSE(daemonClock_.SatOut()) << "a wait for the daemon ended only when its clock gave up standing still";
         // What the daemon saw, where the test failed: its last lines tell most.
         if (HasFailure() && daemon_) {
             const std::vector<std::string>& lines = daemon_->Lines(100);

@@ -7,7 +7,6 @@
 #include "clocked_daemon.h"
 #include "serif_test_support.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -167,6 +166,8 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
         const char* silence;   // the daemon's line after which the wait ends; null: none ends
     };
     // A silent daemon leaves the connection as it was; a stream out of step loses it for good.
+    // Each wait ends with the daemon's answer or its silence, never by the clock's giving up
+    // (the fixture's check).
     const Case cases[] = {
         {"return silent", false, 2613, {2613}, "return withheld"},
         {"return oversize", false, 2608, {2608}, nullptr},
@@ -183,9 +184,7 @@ TEST_F(NetObjectSerif, ASilentOrBrokenDaemonGivesTheCodesOfItsFault)
         ResetErrors();
         Command command(259, 0, nullptr, 0);
         KMessage* received = nullptr;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(c.result, c.receive ? net->Receive(received) : net->Send(&command));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(nullptr, received);
         EXPECT_EQ(c.tree, ErrorCodes());
         EXPECT_EQ(c.tree.front() != 2613 && c.tree.front() != 2617, net->IsConnectionLost());

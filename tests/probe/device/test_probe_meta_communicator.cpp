@@ -404,16 +404,14 @@ TEST_F(ProbeMetaCommunicator, TheFakeProbeChangesWhileItRuns)
     EXPECT_FALSE(daemon_->Apply("probe on 46"));
     EXPECT_FALSE(daemon_->Apply("probe on 46 serial"));
 
-    // A timed line: a button pressed a moment after the start.
+    // A timed line: a button pressed a moment after the start, which the probe shows from
+    // then on, whenever the daemon gets to it.
     Meta& timed = Connect({"at 200 probe press 1"});
     ASSERT_EQ(0, timed.SetSystemInfoProbe());
+    ASSERT_TRUE(daemon_->WaitForLine("applied probe press 1", 60000));
     uint8_t buttons = 0;
-    for (int i = 0; i < 500 && buttons == 0; ++i) {
-        ASSERT_EQ(0, timed.GetProbeCommunicator()->GetButtonStates(buttons));
-        usleep(10000);
-    }
+    ASSERT_EQ(0, timed.GetProbeCommunicator()->GetButtonStates(buttons));
     EXPECT_EQ(0x02, buttons);
-    EXPECT_TRUE(daemon_->WaitForLine("applied probe press 1"));
 }
 
 TEST_F(ProbeMetaCommunicator, TheFakeDaemonRefusesProbeScriptsThatCannotWork)

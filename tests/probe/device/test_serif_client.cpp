@@ -2,13 +2,13 @@
 #include "peers/serif_peer.h"
 #include "probe/device/serif.h"
 #include "probe/device/serif_log.h"
+#include "manual_clock.h"
 #include "serif_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -60,6 +60,7 @@ class SerifClient : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        EXPECT_FALSE(clock_.SatOut()) << "a wait for the daemon ended only when its clock gave up standing still";
         if (descriptor_ >= 0)
             serif_close(descriptor_);
         struct stat own {};
@@ -142,12 +143,19 @@ TEST_F(SerifConnect, ConnectResultFollowsTheAcceptReply)
     }
 }
 
+// A wait that nothing ends runs its limit on the clock it is given, at least and less than
+// twice over: a clock that passes a part of the limit at every reading, so that the verdict is
+// the same however long the machine takes between the readings.
 TEST_F(SerifConnect, ASilentDaemonEndsTheConnectWithinItsLimit)
 {
     Start({"accept none"});
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(-5, Connect());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ManualClock clock;
+    clock.AdvanceEachReading(SERIF_ACCEPT_WAIT_MS / 4);
+    const int64_t start = clock.Milliseconds();
+    descriptor_ = serif_connect_path(directory_.Path("serif").c_str(), &clock);
+    EXPECT_EQ(-5, descriptor_);
+    EXPECT_GE(clock.Milliseconds() - start, SERIF_ACCEPT_WAIT_MS);
+    EXPECT_LT(clock.Milliseconds() - start, 2 * SERIF_ACCEPT_WAIT_MS);
     EXPECT_TRUE(daemon_->WaitForLine("client closed"));
 }
 
@@ -240,7 +248,12 @@ TEST_F(SerifClient, TheLargestBodyTravelsAndALargerOneIsRefusedUnsent)
     EXPECT_EQ(-3, serif_msg_send(descriptor_, &tooLarge));
     tooLarge.length = 0xFFFFFFFFu;
     EXPECT_EQ(-3, serif_send(descriptor_, &tooLarge));
-    EXPECT_EQ(0u, daemon_->LinesStartingWith("command id=4", 200).size());
+    // The daemon takes its messages in turn: what the refused ones had sent would come before
+    // the next one's line, however late the daemon reads.
+    const serif_msg next = Command(5, serifpeer::U16(259));
+    ASSERT_EQ(0, serif_send(descriptor_, &next, &stream));
+    EXPECT_TRUE(daemon_->WaitForLine("command id=5 "));
+    EXPECT_EQ(0u, daemon_->LinesStartingWith("command id=4", 0).size());
     EXPECT_EQ(0u, daemon_->LinesStartingWith("malformed", 0).size());
 }
 
@@ -446,6 +459,8 @@ TEST_F(SerifClient, AnEndedOrOutOfStepStreamIsClosedForGood)
     }
 }
 
+// The wait runs its limit on the stream's clock, as the connect's does on its own (above);
+// without a stream it is the steady clock's, and ends the same way.
 TEST_F(SerifClient, ASilentDaemonEndsEveryWaitWithinItsLimit)
 {
     struct Case {
@@ -456,10 +471,19 @@ TEST_F(SerifClient, ASilentDaemonEndsEveryWaitWithinItsLimit)
         SCOPED_TRACE(c.script);
         Start({c.script});
         ASSERT_GE(Connect(), 0);
-        serif_msg message = Command(c.poll ? 0 : 2, c.poll ? "" : serifpeer::U16(259));
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(-8, c.poll ? serif_receive(descriptor_, &message) : serif_send(descriptor_, &message));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const auto call = [&](serif_stream* stream) {
+            serif_msg message = Command(c.poll ? 0 : 2, c.poll ? "" : serifpeer::U16(259));
+            return c.poll ? serif_receive(descriptor_, &message, stream) : serif_send(descriptor_, &message, stream);
+        };
+        ManualClock clock;
+        clock.AdvanceEachReading(SERIF_ANSWER_WAIT_MS / 5);
+        serif_stream stream;
+        stream.clock = &clock;
+        const int64_t start = clock.Milliseconds();
+        EXPECT_EQ(-8, call(&stream));
+        EXPECT_GE(clock.Milliseconds() - start, SERIF_ANSWER_WAIT_MS);
+        EXPECT_LT(clock.Milliseconds() - start, 2 * SERIF_ANSWER_WAIT_MS);
+        EXPECT_EQ(-8, call(nullptr));
         serif_close(descriptor_);
         descriptor_ = -1;
         daemon_.reset();

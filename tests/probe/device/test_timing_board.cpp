@@ -7,7 +7,6 @@
 #include "serif_test_support.h"
 #include "timed_probe.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -56,9 +55,10 @@ protected:
         EXPECT_EQ(byte, answer);
     }
 
-    static double Seconds(std::chrono::steady_clock::time_point start)
+    void TearDown() override
     {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(answerClock_.SatOut()) << "a wait for the board ended only when its clock gave up standing still";
+        SerifDaemonTest::TearDown();
     }
 
     DaemonSilenceClock answerClock_ {daemon_};
@@ -957,27 +957,33 @@ TEST_F(TimingBoard, AReturnThatMissedItsWaitIsNotTakenForTheNextAnswer)
     EXPECT_EQ(-1, KErrorHandler::GetInstance()->GetLastIndex());
 }
 
+// The wait for the probe's bytes is measured on its clock, which passes only with the wait's
+// readings and pauses.
 TEST_F(TimingBoard, NothingFromTheStroberPortEndsInTime)
 {
-    // The daemon answers every poll, but nothing comes.
+    // The daemon answers every poll, but nothing comes: the wait runs its time, and not twice.
     auto board = Connected();
+    PauseCountingClock clock;
+    board->SetStroberAnswerClock(clock);
     uint8_t answer[2] = {};
     uint8_t status = 0;
-    auto start = std::chrono::steady_clock::now();
+    int64_t start = clock.Milliseconds();
     EXPECT_EQ(12347, board->ReceiveFromStroberPort(2, answer, 300, status));
-    EXPECT_GE(Seconds(start), 0.3);
+    EXPECT_GE(clock.Milliseconds() - start, 300);
+    EXPECT_LT(clock.Milliseconds() - start, 600);
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
 
-    // The daemon leaves a poll unanswered: the first one ends the wait. (Identifying the board
-    // fails the same way, but the connection stays.)
+    // The daemon leaves a poll unanswered: the first one ends the wait, before any pause.
+    // (Identifying the board fails the same way, but the connection stays.)
     StartDaemon({"poll silent"});
     board = std::make_unique<Board>(SocketPath());
     SetClocks(*board, "poll unanswered");
     EXPECT_EQ(12300, board->ConnectToPeer());
+    board->SetStroberAnswerClock(clock);
+    clock.Take();
     ResetErrors();
-    start = std::chrono::steady_clock::now();
     EXPECT_EQ(12347, board->ReceiveFromStroberPort(2, answer, 60000, status));
-    EXPECT_LT(Seconds(start), 10.0);
+    EXPECT_EQ(std::vector<int>(), clock.Take());
     EXPECT_EQ(std::vector<int>({12347}), ErrorCodes());
 }
 
@@ -1014,11 +1020,14 @@ TEST_F(TimingBoard, WithoutAConnectionTheStroberPortRefuses)
     EXPECT_EQ(std::vector<int>({32610, 12345}), ErrorCodes());
 }
 
+// The waits for the daemon's and the board's answers stand still until the daemon closes: one
+// that did not end with the close would sit out the clocks' 60 s, which the fixture fails.
 TEST_F(TimingBoard, ADaemonKilledMidExchangeGivesErrorsNotAHang)
 {
     auto board = Connected({"die-on 1033"});
+    PauseCountingClock clock;
+    board->SetStroberAnswerClock(clock);
     const uint8_t byte = 0x20;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(12342, board->SendToStroberPort(1033, 1, &byte));
     EXPECT_EQ(3, daemon_->WaitForExit());
     // The connection is lost for good: every later exchange fails at once.
@@ -1027,10 +1036,10 @@ TEST_F(TimingBoard, ADaemonKilledMidExchangeGivesErrorsNotAHang)
     uint8_t status = 0;
     EXPECT_EQ(12345, board->ReceiveFromStroberPort(1, &answer, 500, status));
     EXPECT_EQ(std::vector<int>({2618, 12345}), ErrorCodes());
+    EXPECT_EQ(std::vector<int>(), clock.Take());
     std::string serial;
     EXPECT_EQ(12317, board->GetSerialNr(serial));
     EXPECT_EQ(std::vector<int>({2618, 2608, 32100, 12302, 12317}), ErrorCodes());
-    EXPECT_LT(Seconds(start), 20.0);
     // A new connection goes on.
     StartDaemon();
     EXPECT_EQ(0, board->ConnectToPeer()) << ErrorTreeText();
