@@ -227,6 +227,30 @@ TEST_F(NetObjectTCP, ReadingFirstWaitsOnlyWhenNothingHasArrived)
     EXPECT_FALSE(net->IsConnectionLost());
 }
 
+// A wait for input with nothing coming runs its whole time, given in milliseconds (a wait that
+// took them for microseconds would end at once); one ends with the message that comes during it:
+// the wait is of a day, so that nothing but the message ends it within the test's life.
+TEST_F(NetObjectTCP, WaitForInputRunsItsTimeAndEndsWithTheMessage)
+{
+    const std::string message = Frame(kString, 2, 0, WireText("came"));
+    Start([message](PeerContext& c) {
+        if (c.WaitForCommand() < 0 || !framepeer::WriteAll(c.descriptor, message))
+            return 1;
+        return framepeer::WaitForClose(c.descriptor, 10000) ? 0 : 2;
+    });
+    constexpr int kQuietWaitMs = 250;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(net->WaitForInput(kQuietWaitMs));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count(),
+              kQuietWaitMs * 1000);
+
+    peer->Command('m');
+    ASSERT_TRUE(net->WaitForInput(kDaySeconds * 1000));
+    auto came = ReceiveAs<KMessageString>();
+    ASSERT_TRUE(came);
+    EXPECT_EQ(came->GetString(), "came");
+}
+
 // Once the connection is closed, a receive fails at once with a lost connection's code,
 // whatever its wait time-out, instead of waiting on a socket that is gone: the wait is of a day,
 // so that a receive that waited would not return within the test's life.
