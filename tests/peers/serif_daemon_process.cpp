@@ -114,6 +114,11 @@ void DaemonProcess::Kill()
     program_.Kill();
 }
 
+void DaemonProcess::Signal(int signal)
+{
+    program_.Signal(signal);
+}
+
 int DaemonProcess::Stop(int timeoutMs)
 {
     return program_.Stop(timeoutMs);

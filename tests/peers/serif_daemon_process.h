@@ -60,6 +60,9 @@ public:
     // SIGKILL at once, and wait for it.
     void Kill();
 
+    // Sends the signal (SIGSTOP and SIGCONT hold the daemon and let it go on).
+    void Signal(int signal);
+
     // SIGTERM; the exit code, or -1 when it had to be killed or was not running.
     int Stop(int timeoutMs = 5000);
 

@@ -517,7 +517,10 @@ bool FakeSerifDaemon::WriteAnswer(int client, const std::string& bytes)
         return true;
     }
     // A stall holds the answer until it ends, a late spell until so long after its message; and
-    // no answer overtakes one held before it.
+    // no answer overtakes one held before it, also where the daemon came to this message after
+    // the held ones fell due and before it sent them: they go first.
+    if (!SendDue(client))
+        return false;
     const int64_t now = Now();
     int64_t due = now;
     if (now < lateUntil_)
@@ -526,7 +529,7 @@ bool FakeSerifDaemon::WriteAnswer(int client, const std::string& bytes)
         due = std::max(due, stallUntil_);
     if (!timed_.empty())
         due = std::max(due, timed_.back().due);
-    if (due > now) {
+    if (due > now || !timed_.empty()) {
         timed_.push_back({due, bytes});
         return true;
     }

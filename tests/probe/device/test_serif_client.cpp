@@ -9,13 +9,17 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fstream>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -408,6 +412,35 @@ TEST_F(SerifClient, EveryCallGetsItsOwnAnswerOrFails)
         serif_close(descriptor_);
         descriptor_ = -1;
         daemon_.reset();
+    }
+}
+
+// The fake daemon keeps the order of its answers however late it comes to them: the answer
+// held for a stall that ended while the daemon was stopped goes out ahead of the answer to the
+// message that came meanwhile. (It wrote the newer answer first, so that a client that pairs
+// answers by order took every answer after it for the call before, and a command's return for
+// the board's answer to a poll.)
+TEST_F(SerifClient, TheAnswersOfAStallKeepTheirOrderBehindADaemonThatComesLate)
+{
+    Start({"stall 1000 after 1"});
+    ASSERT_GE(Connect(), 0);
+    const serif_msg first = Command(2, serifpeer::U16(259));
+    ASSERT_EQ(0, serif_msg_send(descriptor_, &first));
+    ASSERT_TRUE(daemon_->WaitForLine("command id=2 "));
+    daemon_->Signal(SIGSTOP);
+    // Stopped, the daemon stays past the stall's end on its own clock, however loaded the machine;
+    // a stall longer than the test takes to stop it keeps the daemon from sending first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const serif_msg second = Command(3, serifpeer::U16(259));
+    ASSERT_EQ(0, serif_msg_send(descriptor_, &second));
+    daemon_->Signal(SIGCONT);
+    for (const uint32_t id : {2u, 3u}) {
+        pollfd entry {descriptor_, POLLIN, 0};
+        ASSERT_EQ(1, poll(&entry, 1, 60000));
+        serif_msg answer {};
+        ASSERT_EQ(0, serif_msg_receive(descriptor_, &answer));
+        EXPECT_EQ(id, answer.msg_id);
+        EXPECT_EQ(id, answer.reply_id);
     }
 }
 
