@@ -41,6 +41,7 @@
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
 #include "peers/frame_wire.h"
+#include "probe/device/KProbeThreeColouredFeedbackLed.h"
 
 #include <gtest/gtest.h>
 
@@ -500,12 +501,17 @@ protected:
         answersSeen_ = ServiceAnswers().size();
         run_.samples.push_back({Now(), daemon_->Probe().Showing(), run_.probeConnected});
         // What was sent before it, this step read: an item the PC asked for again may be sent
-        // again.
+        // again. A colour request that the three-coloured LED ignores, not being active, asks for
+        // nothing: the count goes on. (A step's activation or deactivation starts it anew
+        // whatever its requests, so the LED's state after the step tells.)
+        const KProbeThreeColouredFeedbackLed* colourLed = probe_->GetThreeColouredFeedbackLed();
+        const bool colourActive = colourLed && colourLed->GetState() != KProbeThreeColouredFeedbackLed::kNotActive;
         for (Sent& sent : sent_) {
             if (sent.readIn != 0)
                 continue;
             sent.readIn = run_.samples.back().moment.order;
-            if (sent.command.item != kItems) {
+            const bool ignored = sent.command.item == kColour && sent.command.value == -1 && !colourActive;
+            if (sent.command.item != kItems && !ignored) {
                 run_.untaken[sent.command.item] = 0;
                 run_.givenUp[sent.command.item] = false;
                 run_.sentAgain[sent.command.item] = false;
