@@ -167,8 +167,7 @@ int KConnectionToCorvelStateConnecting::Go()
     // is there is acted on in this step, and a new query never goes out over one unread.
     unreadableLogged_ = false;
     int result = 0;
-    int taken = 0;
-    if (ReadAnswers(result, taken))
+    if (ReadAnswers(result))
         return result;
 
     if (!driverReplyReceived_ && (firstAttempt_ || RetryElapsed() > link_->GetConnectRetryInterval())) {
@@ -217,26 +216,26 @@ bool KConnectionToCorvelStateConnecting::WaitForAnswer(int& result)
         KNetObjectEthernetUDP* config = link_->GetConfigConnection();
         if (!config)
             return false;
+        // Only a wait that ran out ends it: whatever else came (junk, an empty datagram that
+        // holds nothing to take) is read past, and the wait goes on for what is left of it.
         const bool waited = clock.WaitForInput(*config, left);
-        int taken = 0;
-        if (ReadAnswers(result, taken))
+        if (ReadAnswers(result))
             return true;
-        // A wait that brought nothing has run out.
-        if (!waited || taken == 0)
+        if (!waited)
             return false;
     }
     return false;
 }
 
-bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result, int& taken)
+bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
 {
-    taken = 0;
     if (!link_->GetConfigConnection())
         return false;
     KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
     // Anyone can send to the connection's port: what cannot be read there (a datagram that holds
     // no message) is dropped and the reading goes on, the service's answer behind it included.
     // A sender of junk costs one log line a step, however much it sends.
+    int taken = 0;
     const auto goOn = [&taken] { return ++taken < kDatagramsPerReading; };
     const auto dropUnreadable = [this] {
         if (!unreadableLogged_)

@@ -60,8 +60,7 @@ private:
     // Reacts to what came on the configuration connection, at most kDatagramsPerReading
     // messages, and drops what cannot be read, the first of a step logged as dismissed and the
     // rest quietly; true when the step ends there (the connection failed), with its result.
-    // taken: how many messages it reacted to or dropped.
-    bool ReadAnswers(int& result, int& taken);
+    bool ReadAnswers(int& result);
     // After a query, until the answer has come or kAnswerWaitMs have passed: a datagram that is
     // not the answer ends no wait. True when the step ends there, with its result.
     bool WaitForAnswer(int& result);

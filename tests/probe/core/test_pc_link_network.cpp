@@ -329,6 +329,15 @@ protected:
         ASSERT_EQ(waitFor(all), all) << held / each << " of " << fillers + 1 << " datagrams came";
     }
 
+    // A datagram to the link's configuration connection from a socket of the test's.
+    void SendToConfigConnection(const std::string& datagram)
+    {
+        const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
+        const uint16_t port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
+        EXPECT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, datagram));
+        close(forger);
+    }
+
     // The answer to the link's last query, as the service's would come from this host.
     std::string AnswerToTheLastQuery()
     {
@@ -1112,12 +1121,10 @@ TEST_F(LinkNetwork, TheStepThatAsksConnectsWhenTheAnswerComesWithinItsWait)
         EXPECT_TRUE(framepeer::WaitReadable(service.GetDescriptor(), soon()));
         EXPECT_EQ(service.Serve(), 0);
     };
-    const std::function<void()> junk = [&] {
-        const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
-        const uint16_t port = framepeer::LocalPort(link.GetConfigConnection()->GetSocket()->GetDescriptor());
-        EXPECT_TRUE(framepeer::SendDatagramTo(forger, "192.0.2.1", port, kJunk));
-        close(forger);
+    const auto send = [&](const std::string& datagram) {
+        return std::function<void()>([&, datagram] { SendToConfigConnection(datagram); });
     };
+    const std::function<void()> junk = send(kJunk);
     const struct {
         const char* what;
         std::vector<std::function<void()>> during;  // the wait's moments
@@ -1125,6 +1132,7 @@ TEST_F(LinkNetwork, TheStepThatAsksConnectsWhenTheAnswerComesWithinItsWait)
         {"the answer", {answer}},
         {"junk, then the answer", {junk, answer}},
         {"junk three times, then the answer", {junk, junk, junk, answer}},
+        {"an empty datagram, then the answer", {send(""), answer}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
