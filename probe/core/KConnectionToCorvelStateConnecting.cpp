@@ -165,6 +165,7 @@ int KConnectionToCorvelStateConnecting::Go()
 
     // What came on the configuration connection is read before anything else: an answer that
     // is there is acted on in this step, and a new query never goes out over one unread.
+    readingLogged_ = false;
     unreadableLogged_ = false;
     int result = 0;
     if (ReadAnswers(result))
@@ -231,7 +232,11 @@ bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
 {
     if (!link_->GetConfigConnection())
         return false;
-    KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
+    // A wait wakes at every datagram a sender of junk sends: the step's readings write their
+    // timing point once, as a step that reads once does.
+    if (!readingLogged_)
+        KLogTimingPoint(kClassNumber, kReactToConfigPoint, 0, this);
+    readingLogged_ = true;
     // Anyone can send to the connection's port: what cannot be read there (a datagram that holds
     // no message) is dropped and the reading goes on, the service's answer behind it included.
     // A sender of junk costs one log line a step, however much it sends.

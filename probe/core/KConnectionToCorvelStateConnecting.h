@@ -59,7 +59,8 @@ public:
 private:
     // Reacts to what came on the configuration connection, at most kDatagramsPerReading
     // messages, and drops what cannot be read, the first of a step logged as dismissed and the
-    // rest quietly; true when the step ends there (the connection failed), with its result.
+    // rest quietly; true when the step ends there (the connection failed), with its result. The
+    // step's first reading logs the timing point of the reading, the others nothing.
     bool ReadAnswers(int& result);
     // After a query, until the answer has come or kAnswerWaitMs have passed: a datagram that is
     // not the answer ends no wait. True when the step ends there, with its result.
@@ -76,7 +77,9 @@ private:
     const KClock* retryClock_ = nullptr;
     KMillisecondStamp retryStart_;
     bool driverReplyReceived_ = false;
-    // Whether the step has logged a message it could not read on the configuration connection.
+    // Whether the step has logged its reading of the configuration connection, and a message it
+    // could not read there.
+    bool readingLogged_ = false;
     bool unreadableLogged_ = false;
 };
 

@@ -1150,6 +1150,51 @@ TEST_F(LinkNetwork, TheStepThatAsksConnectsWhenTheAnswerComesWithinItsWait)
     }
 }
 
+// A sender of junk wakes the wait for the service's answer at every datagram: the step writes
+// to the event log what a step whose wait stayed quiet writes, and one line for all it dropped,
+// however often the wait woke. The wait's moments are those of the test's clock.
+TEST_F(LinkNetwork, AWaitFullOfJunkCostsTheEventLogOneLine)
+{
+    ServiceWaitClock clock(link);
+    link.SetClock(clock);
+    link.SetConnectRetryInterval(kRetryInterval);
+    // No service: nobody answers.
+    ASSERT_EQ(link.OnProbeConnected(&info), 0);
+    for (int k = 0; k < 2 && !link.GetConfigConnection(); ++k) {
+        clock.Advance(kRetryInterval + 1);
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+    }
+    ASSERT_NE(link.GetConfigConnection(), nullptr);
+
+    const std::function<void()> junk = [&] { SendToConfigConnection(kJunk); };
+    // The moments of the wait at which something can come, each one of the clock's service times.
+    const int kMoments = KConnectionToCorvelStateConnecting::kAnswerWaitMs / ServiceWaitClock::kServiceMs - 1;
+    const struct {
+        const char* what;
+        int junk;  // at the first moments of the wait
+        int dropped;
+    } rows[] = {
+        {"a quiet wait", 0, 0},
+        {"junk at one moment", 1, 1},
+        {"junk at every moment", kMoments, 1},
+    };
+    int quiet = -1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        clock.actions.assign(static_cast<std::size_t>(row.junk), junk);
+        clock.Advance(kRetryInterval + 1);
+        const uint32_t first = NextRecord();
+        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
+        const int records = static_cast<int>(NextRecord() - first);
+        EXPECT_TRUE(clock.actions.empty());
+        EXPECT_EQ(link.GetStateIndex(), Link::kConnecting);
+        EXPECT_EQ(ErrorRecordsSince(first), row.dropped);
+        if (quiet < 0)
+            quiet = records;
+        EXPECT_EQ(records, quiet + row.dropped);
+    }
+}
+
 // A configuration connection whose socket failed is given up: the next query goes out on a new
 // one, to which the service answers.
 TEST_F(LinkNetwork, AConfigurationConnectionThatFailedIsReplaced)
