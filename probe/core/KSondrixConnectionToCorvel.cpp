@@ -186,16 +186,22 @@ int KSondrixConnectionToCorvel::OnProbeConnected(KSystemInfoProbe* probe)
     return 0;
 }
 
-bool KSondrixConnectionToCorvel::IsConnectionError() const
+bool KSondrixConnectionToCorvel::IsConnectionError()
 {
     const KErrorHandler* tree = KErrorHandler::GetInstance();
-    std::cout << "Error occurred: " << tree->GetErrorCodeList(-1) << std::endl;
     const int root = tree->GetRootErrorCode();
-    for (int code : kLostConnectionCodes) {
-        if (root == code)
-            return true;
+    bool lost = tree->HasError(kConnectionClosedByPeer) != 0;
+    for (int code : kLostConnectionCodes)
+        lost = lost || root == code;
+    // A PC may send what cannot be read as fast as it likes, each message a failure the PC hears
+    // of: standard output takes the step's first failure and its first lost connection, so that
+    // a failure that persists writes a line a step, not one per message.
+    if (!errorLineWritten_ || (lost && !lostLineWritten_)) {
+        std::cout << "Error occurred: " << tree->GetErrorCodeList(-1) << std::endl;
+        errorLineWritten_ = true;
+        lostLineWritten_ = lostLineWritten_ || lost;
     }
-    return tree->HasError(kConnectionClosedByPeer) != 0;
+    return lost;
 }
 
 int KSondrixConnectionToCorvel::DumpLog(const std::string& directory)
@@ -284,6 +290,9 @@ int KSondrixConnectionToCorvel::Go()
     // to read on it: the PC sees the close when the link decides, not a step later, which with
     // a silent probe holding the loop is seconds.
     FreeRetiredConnections();
+    // The next step (the probe side's reports, then the link's) writes its own line.
+    errorLineWritten_ = false;
+    lostLineWritten_ = false;
     return result;
 }
 

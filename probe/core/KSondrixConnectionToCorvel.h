@@ -110,8 +110,11 @@ public:
 
     // Whether the failure in the calling thread's error tree means that a connection is lost:
     // its root is one of the socket codes of a broken or closed connection, or the peer closed
-    // it (2111 anywhere). Writes "Error occurred: " and the tree's codes to standard output.
-    bool IsConnectionError() const;
+    // it (2111 anywhere). Writes "Error occurred: " and the tree's codes to standard output for
+    // the first failure it judges in a step of the main loop (from the end of the link's last
+    // step to the end of its next) and for the step's first lost connection, nothing for the
+    // others.
+    bool IsConnectionError();
 
     // --- The PC's commands (the framework's KConnectionToCorvel).
 
@@ -250,6 +253,9 @@ private:
     int connectionReplyTimeout_ = kDefaultConnectionReplyTimeout;
     const KClock* clock_ = &KClock::System();
     ProcessEnd processEnd_;
+    // Whether the step has written its line of a failure, and of a lost connection.
+    bool errorLineWritten_ = false;
+    bool lostLineWritten_ = false;
 };
 
 #endif

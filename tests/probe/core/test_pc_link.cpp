@@ -255,7 +255,10 @@ TEST_F(LinkTest, WhatCountsAsALostConnection)
         {{17003}, false}, {{42421, 45501}, false}, {{17004, 4024}, false},
     };
     KErrorHandler* tree = KErrorHandler::GetInstance();
+    // Each case in a step of its own, whose line it writes.
+    probe.state = 0;
     for (const Case& c : cases) {
+        ASSERT_EQ(link.Go(), 0);
         tree->SetRootError(c.tree[0], "root");
         for (std::size_t k = 1; k < c.tree.size(); ++k)
             tree->SetError(c.tree[k], "cascade");
@@ -263,6 +266,41 @@ TEST_F(LinkTest, WhatCountsAsALostConnection)
         EXPECT_EQ(link.IsConnectionError(), c.lost) << c.tree[0];
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed, "Error occurred: " + tree->GetErrorCodeList(-1) + "\n");
+    }
+}
+
+// A failure that persists (a PC that sends only what cannot be read) is judged once for every
+// message: standard output takes the step's first failure and its first lost connection, each
+// step anew, from the probe side's reports to the end of the link's step.
+TEST_F(LinkTest, AStepWritesOneLineOfItsFailuresAndOneOfALostConnection)
+{
+    KErrorHandler* tree = KErrorHandler::GetInstance();
+    const auto judge = [&](int root) {
+        tree->SetRootError(root, "root");
+        return link.IsConnectionError();
+    };
+    const struct {
+        const char* what;
+        std::vector<int> roots;  // judged in one step
+        std::vector<int> written;
+    } rows[] = {
+        {"one failure", {2100}, {2100}},
+        {"a failure for each of many messages", {2100, 2100, 15066, 2107, 2100}, {2100}},
+        {"failures, then a lost connection, twice", {2100, 2107, 4024, 2100, 4052}, {2100, 4024}},
+        {"a lost connection first", {4024, 2100, 4024}, {4024}},
+    };
+    probe.state = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(link.Go(), 0);
+        testing::internal::CaptureStdout();
+        for (const int root : row.roots)
+            judge(root);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        std::string expected;
+        for (const int root : row.written)
+            expected += "Error occurred: " + std::to_string(root) + "\n";
+        EXPECT_EQ(printed, expected);
     }
 }
 

@@ -916,6 +916,7 @@ TEST_F(LinkNetwork, EveryMessageAStepReadsIsAnsweredInThatStep)
 
 // A message of the PC that came whole but cannot be read costs only itself as well: the PC hears
 // of it with one error, and the lifetick request it sent behind it is answered in the same step.
+// Standard output takes one line for the step, however many such messages it read.
 TEST_F(LinkNetwork, AMessageThatCannotBeReadCostsOnlyItsOwnError)
 {
     Start({}, {});
@@ -927,26 +928,41 @@ TEST_F(LinkNetwork, AMessageThatCannotBeReadCostsOnlyItsOwnError)
         const char* raw;   // class, reply-to and body of a send raw line
         const char* name;  // in the PC's sent line
         int root;
+        std::size_t count;  // sent one behind the other
     } rows[] = {
-        {"a class the link does not know", "999 0 0102", "class 999", 2100},
-        {"a beeper sequence that says 5 steps and holds 1", "439 0 E803000005002C00000064000000", "setBeeper", 15066},
-        {"a colour of four bytes", "437 0 01000000", "setThreeColouredFeedbackLed", 2107},
+        {"a class the link does not know", "999 0 0102", "class 999", 2100, 1},
+        {"a beeper sequence that says 5 steps and holds 1", "439 0 E803000005002C00000064000000", "setBeeper", 15066, 1},
+        {"a colour of four bytes", "437 0 01000000", "setThreeColouredFeedbackLed", 2107, 1},
+        {"forty messages of a class the link does not know", "999 0 0102", "class 999", 2100, 40},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const std::size_t errors = pc->LinesStartingWith("error id=").size();
-        ASSERT_TRUE(pc->Send(std::string("send raw ") + row.raw));
+        for (std::size_t k = 0; k < row.count; ++k)
+            ASSERT_TRUE(pc->Send(std::string("send raw ") + row.raw));
         ASSERT_TRUE(pc->Send("send getLifetick"));
-        ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink({row.name, "getLifetick"}));
+        std::vector<std::string> sent(row.count, row.name);
+        sent.push_back("getLifetick");
+        ASSERT_NO_FATAL_FAILURE(WaitUntilSentIsAtTheLink(sent));
 
-        ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
-        // No step more: the error, then the lifetick, and no other error.
-        Line line;
-        ASSERT_TRUE(pc->WaitForLine("error id=", line));
-        EXPECT_TRUE(HasRootAndTop(line, row.root, KConnectionToCorvelStateConnected::kErrorGo));
+        testing::internal::CaptureStdout();
+        const int result = link.Go();
+        const std::string written = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result, 0) << ErrorTreeText();
+        // No step more: an error for each, then the lifetick, and no other error.
+        for (std::size_t k = 0; k < row.count; ++k) {
+            Line line;
+            ASSERT_TRUE(pc->WaitForLine("error id=", line));
+            EXPECT_TRUE(HasRootAndTop(line, row.root, KConnectionToCorvelStateConnected::kErrorGo));
+        }
         ASSERT_TRUE(pc->WaitForLine("lifetick id="));
-        EXPECT_EQ(pc->LinesStartingWith("error id=").size(), errors + 1);
+        EXPECT_EQ(pc->LinesStartingWith("error id=").size(), errors + row.count);
         EXPECT_EQ(link.GetStateIndex(), Link::kConnected);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+        // The codes, top first, of the first.
+        const std::string root = ":" + std::to_string(row.root) + "\n";
+        EXPECT_EQ(written.rfind("Error occurred: ", 0), 0u) << written;
+        EXPECT_EQ(written.find(root), written.size() - root.size()) << written;
     }
     EXPECT_TRUE(probe.calls.empty());
 }
