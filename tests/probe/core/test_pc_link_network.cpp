@@ -1065,8 +1065,9 @@ TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurati
                          &kBytes, sizeof kBytes),
               0);
 
-    // Answers to no query, then the answer to the one the service left.
-    const int kShare = KConnectionToCorvelStateConnecting::kDatagramsPerReading;
+    // Answers to no query, then the answer to the one the service left. A step's share, as
+    // README gives it.
+    const int kShare = 1024;
     const int kStray = 5 * kShare / 2;
     const std::string stray = framepeer::Frame(446, 100, static_cast<uint16_t>(queryNumber + 100), "");
     ASSERT_NO_FATAL_FAILURE(FillConfigPort(stray, kStray, framepeer::Frame(446, 99, queryNumber, "")));
