@@ -65,6 +65,7 @@ protected:
     void TearDown() override
     {
         EXPECT_FALSE(clock_.SatOut()) << "a wait for the daemon ended only when its clock gave up standing still";
+        EXPECT_FALSE(acceptClock_.SatOut()) << "a connect ended only when its clock gave up standing still";
         if (descriptor_ >= 0)
             serif_close(descriptor_);
         struct stat own {};
@@ -82,8 +83,17 @@ protected:
 
     int Connect()
     {
-        descriptor_ = serif_connect_path(directory_.Path("serif").c_str());
+        descriptor_ = ConnectAnother();
         return descriptor_;
+    }
+
+    // A connection to the daemon whose wait for the accept reply is measured on a clock that
+    // stands still: it ends with what the daemon sends or its close, however late a loaded
+    // machine makes them (a silent daemon's wait has a test of its own).
+    int ConnectAnother()
+    {
+        acceptClock_.Hold();
+        return serif_connect_path(directory_.Path("serif").c_str(), &acceptClock_);
     }
 
     // A stream whose waits are measured on the daemon's clock, which stands still from now on:
@@ -99,6 +109,7 @@ protected:
     SocketDirectory directory_;
     std::unique_ptr<DaemonProcess> daemon_;
     DaemonSilenceClock clock_ {daemon_};
+    DaemonSilenceClock acceptClock_ {daemon_};
     int descriptor_ = -1;
 };
 
@@ -175,7 +186,7 @@ TEST_F(SerifConnect, ASecondClientIsRefusedWhileOneIsConnected)
 {
     Start();
     ASSERT_GE(Connect(), 0);
-    EXPECT_EQ(-7, serif_connect_path(directory_.Path("serif").c_str()));
+    EXPECT_EQ(-7, ConnectAnother());
     EXPECT_TRUE(daemon_->WaitForLine("client refused: another client is connected"));
 }
 
