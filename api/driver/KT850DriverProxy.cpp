@@ -41,6 +41,7 @@
 #include "net/KNetObjectEthernetTCP.h"
 #include "probe/core/KSystemInfoCamera.h"
 #include "probe/core/KSystemInfoController.h"
+#include "util/KNewFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1273,13 +1274,17 @@ int KT850DriverProxy::TransferWithDevice(const std::string& address, uint16_t po
         return K_CASCADE_ERROR(code);
     }
     if (listing) {
-        const std::string file = KFileTransferWorkDirectory() + "/" + kFileTransferListingName;
-        if (socket.ReceiveFile(file, kListingBytes) != 0) {
+        // The listing is this transfer's own file too: one that another program of the user's
+        // receives at the same time is never the one shown here, and neither removes the other's.
+        std::unique_ptr<KNewFile> file;
+        std::string reason;
+        if (socket.MakeWorkFile(kFileTransferListingName, file) != 0 || !file->Close(false, reason)
+            || socket.ReceiveFile(file->GetPath(), kListingBytes) != 0) {
             socket.Close();
             return K_CASCADE_ERROR(code);
         }
         // Shown by copying the file as it is, with no shell between.
-        std::ifstream shown(file, std::ios::binary);
+        std::ifstream shown(file->GetPath(), std::ios::binary);
         char buffer[1024];
         while (shown.read(buffer, sizeof buffer) || shown.gcount() > 0)
             std::fwrite(buffer, 1, static_cast<std::size_t>(shown.gcount()), stdout);

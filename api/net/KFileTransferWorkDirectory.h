@@ -4,7 +4,9 @@
 #include <string>
 
 // The directory of the file-transfer work files: "image", where a received file waits before it
-// is copied to its destination, and "dirresult.txt", a device's directory listing.
+// is copied to its destination, and "dirresult.txt", a device's directory listing. Each transfer
+// makes its own files there, named for these and made anew (util/KNewFile.h), and removes them
+// when it ends: two transfers at once never write, show or remove each other's.
 //
 // The Windows build keeps them in "c:\ft". The Linux build keeps them in a directory of the
 // user's own below /tmp, which nobody else can enter or change: a file there can be neither

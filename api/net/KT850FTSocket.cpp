@@ -6,10 +6,12 @@
 #include "error/KErrorRegistrar.h"
 #include "util/KFileHandler.h"
 #include "util/KFileSystem.h"
+#include "util/KNewFile.h"
 #include "util/KTime.h"
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 K_IMPLEMENT_CLASS(KT850FTSocket, 86, KAnyObject)
@@ -137,43 +139,55 @@ int KT850FTSocket::Send(const char* data, int count, int& sent)
 
 int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCount)
 {
-    // A directory that another user could have put files into is used for nothing, whatever the
-    // size: its "image" could be another's file handed back as the listing, or a link through
-    // which the listing overwrites a file of this user's.
-    if (!KFileTransferPrepareWorkDirectory(workDirectory_))
-        return K_ROOT_ERROR(kErrorWriteImage);
-    KFileHandler files;
-    const std::string image = files.CombinePath(workDirectory_, kFileTransferImageName);
-    {
-        std::ofstream work(image, std::ios::binary | std::ios::trunc);
-        if (!work.is_open())
-            return K_ROOT_ERROR(kErrorWriteImage);
-        std::vector<char> buffer(kChunk);
-        uint32_t total = 0;
-        while (total < byteCount) {
-            int received = 0;
-            const int wanted = static_cast<int>(std::min(byteCount - total, kChunk));
-            if (Receive(buffer.data(), wanted, received) != 0)
-                return K_CASCADE_ERROR(kErrorReceiveFile);
-            if (received == 0)
-                break;
-            if (!work.write(buffer.data(), received))
-                return K_ROOT_ERROR(kErrorWriteImage);
-            total += static_cast<uint32_t>(received);
-        }
-        // The last bytes reach the file only now: a file that could not take them is no copy.
-        work.close();
-        if (work.fail())
-            return K_ROOT_ERROR(kErrorWriteImage);
+    std::unique_ptr<KNewFile> made;
+    if (MakeWorkFile(kFileTransferImageName, made) != 0)
+        return kErrorWriteImage;
+    KNewFile& work = *made;
+    std::string reason;
+    std::vector<char> buffer(kChunk);
+    uint32_t total = 0;
+    while (total < byteCount) {
+        int received = 0;
+        const int wanted = static_cast<int>(std::min(byteCount - total, kChunk));
+        if (Receive(buffer.data(), wanted, received) != 0)
+            return K_CASCADE_ERROR(kErrorReceiveFile);
+        if (received == 0)
+            break;
+        if (!work.Write(buffer.data(), static_cast<std::size_t>(received), reason))
+            return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
+        total += static_cast<uint32_t>(received);
     }
+    if (!work.Close(false, reason))
+        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
 
+    // The work file goes with this call however it ends (the object removes it on the ways out
+    // that fail): left behind under a name of its own, it would lie where nobody looks for it.
     KFileSystem::Status status;
     if (KFileSystem::GetStatus(destination, status) && (status.isDirectory || !KFileSystem::Remove(destination)))
         return K_ROOT_ERROR(kErrorRemoveOld);
-    if (!files.Copy(image, destination, false))
+    if (!KFileHandler().Copy(work.GetPath(), destination, false))
         return K_ROOT_ERROR(kErrorCopy);
+    // Removed here, so that one that cannot be removed is told.
+    const std::string image = work.GetPath();
+    work.Release();
     if (!KFileSystem::Remove(image))
         return K_ROOT_ERROR(kErrorRemoveImage);
+    return 0;
+}
+
+int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& file)
+{
+    // A directory that another user could have put files into is used for nothing, whatever the
+    // size: a work file there could be another's file handed back as the listing, or a link
+    // through which the listing overwrites a file of this user's.
+    if (!KFileTransferPrepareWorkDirectory(workDirectory_))
+        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, "The work directory " + workDirectory_ + " is not safe to use.");
+    // A file of this transfer's own: another transfer of the user's, in this program or another,
+    // never writes into it, nor copies or removes it.
+    file = std::make_unique<KNewFile>(KFileHandler().CombinePath(workDirectory_, name));
+    std::string reason;
+    if (!file->Create(reason))
+        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
     return 0;
 }
 

@@ -5,7 +5,10 @@
 #include "object/KAnyObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class KNewFile;
 
 // The connection to the file-transfer server of a controller (port 50007) or a camera (port
 // 50003), which the measuring driver starts on request. Only raw bytes travel on it, no header,
@@ -13,8 +16,10 @@
 // the file-transfer command (api/driver/KMessageFileTransfer.h). A listing ends when the server
 // closes the connection.
 //
-// A received file is written to the work file "image" (KFileTransferWorkDirectory.h) and then
-// copied to its destination.
+// A received file is written to a work file of the transfer's own in the work directory
+// (KFileTransferWorkDirectory.h), named for "image" and made anew for the transfer alone, and
+// then copied to its destination: transfers at once, in one program or in several of the user's,
+// never share one. The work file is removed when the transfer ends, however it ends.
 //
 // A device that holds the connection fails the transfer: every receive and send waits at most
 // the stall limit (kStallMilliseconds unless set otherwise) for a byte to come or to be taken,
@@ -62,9 +67,14 @@ public:
     // replaces the destination file with them. 8610 before anything is received when the work
     // directory is not safe to use (KFileTransferPrepareWorkDirectory) or the work file cannot be
     // made, and when it cannot be written; 8609 when receiving fails; 8611 when an existing
-    // destination cannot be removed (the work file stays), 8612 when the copy fails, 8613 when
-    // the work file cannot be removed.
+    // destination cannot be removed, 8612 when the copy fails, 8613 when the work file cannot be
+    // removed.
     int ReceiveFile(const std::string& destination, uint32_t byteCount);
+
+    // A work file of this transfer's own in the work directory, named for the name given and made
+    // anew, open for writing; it is removed when the object ends. 8610 when the directory is not
+    // safe to use (KFileTransferPrepareWorkDirectory) or the file cannot be made.
+    int MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& file);
 
     // Sends the first byteCount bytes of the source file, in order, then ends its side of the
     // connection and waits, within the stall limit, for the server to end its own: an orderly

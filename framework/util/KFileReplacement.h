@@ -1,6 +1,8 @@
 #ifndef KFILEREPLACEMENT_H
 #define KFILEREPLACEMENT_H
 
+#include "util/KNewFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +24,7 @@ class KFileReplacement {
 public:
     // How long a new file of a replacement must have been left unwritten before a later one may
     // take it for the remains of one whose process was killed.
-    static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
+    static constexpr int64_t kLeftoverAgeSeconds = KNewFile::kLeftoverAgeSeconds;
 
     explicit KFileReplacement(const std::string& path);
     // Removes the new file unless it was committed.
@@ -54,25 +56,9 @@ public:
     static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
 
 private:
-    // The name a replacement writes its new file under: the file's name, ".tmp.", the process's
-    // identifier, "." and the number of the replacement within the process.
-    static std::string TemporaryName(const std::string& target);
-
-    // Removes the files beside the target whose names are of TemporaryName's form, whose
-    // process no longer runs and that nothing has written for kLeftoverAgeSeconds. The files of
-    // processes that run, this one among them, may be replacements under way and stay; so may
-    // young files of a process that is not seen here (one in another process namespace, or on
-    // another host that shares the folder), since a replacement writes its file only moments
-    // before renaming it.
-    static void RemoveLeftovers(const std::string& target);
-
-    // Closes and removes the new file while it is not committed.
-    void Discard();
-
     std::string path_;
-    std::string temporary_;
-    // The new file's descriptor (a Windows handle there) while it is open, else -1.
-    intptr_t file_ = -1;
+    // The new file, named beside the path (KNewFile).
+    KNewFile newFile_;
     bool hasPermissions_ = false;
     uint32_t permissions_ = 0;
 };

@@ -98,7 +98,8 @@ bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTrans
     const int descriptor = AcceptOne(listener, timeoutMs);
     if (descriptor < 0)
         return false;
-    Hold(script.holdMs, release);
+    if (script.listingHeldAfter == 0)
+        Hold(script.holdMs, release);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!TakeUpload(descriptor, script, outcome, deadline)) {
         close(descriptor);
@@ -115,7 +116,14 @@ bool ServeFileTransfer(int listener, const FileTransferScript& script, FileTrans
     if (script.chatterForMs > 0)
         Chatter(descriptor, script);
     if (!script.listing.empty()) {
-        if (!WriteAll(descriptor, script.listing)) {
+        const std::size_t first = std::min(script.listingHeldAfter, script.listing.size());
+        if (first > 0 && !WriteAll(descriptor, script.listing.substr(0, first))) {
+            close(descriptor);
+            return false;
+        }
+        if (first > 0)
+            Hold(script.holdMs, release);
+        if (!WriteAll(descriptor, script.listing.substr(first))) {
             close(descriptor);
             return false;
         }

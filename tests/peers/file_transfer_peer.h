@@ -8,7 +8,7 @@
 //
 // The server accepts one client on the listening socket it is given, takes an upload of the
 // agreed size (or what comes before the client closes), then sends the listing, if any, and
-// closes. It can hold the connection first, read slowly, stop taking an upload part-way
+// closes. It can hold the connection first or part-way through the listing, read slowly, stop taking an upload part-way
 // (resetting the connection, or closing it), and keep sending after the upload instead of
 // closing.
 
@@ -36,6 +36,9 @@ struct FileTransferScript {
     int holdMs = 0;
     // Sent after the upload; then the connection is closed.
     std::string listing;
+    // When not 0, the hold comes after this many bytes of the listing instead of at the start:
+    // a listing that a client has begun to take and cannot end before the test lets it.
+    std::size_t listingHeldAfter = 0;
     // After the upload, instead of the end of the connection: a byte every chatterEveryMs (0: a
     // flood of whole blocks, without a pause) until the client ends the connection or
     // chatterForMs have passed; then the listing, if any, and the close (chatterForMs 0: none).

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +28,15 @@ using framepeer::FileTransferScript;
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
+
+std::vector<std::string> EntriesOf(const std::string& directory)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
 
 class FTSocket : public testing::Test {
 protected:
@@ -34,7 +47,8 @@ protected:
         ASSERT_EQ(socket.OpenClient(kLoopback, port), 0) << ErrorTreeText();
     }
 
-    std::string Image() const { return work / kFileTransferImageName; }
+    // What the transfers left in the work directory.
+    std::vector<std::string> WorkFiles() const { return EntriesOf(work.Path()); }
 
     TempDir work;
     TempDir files;
@@ -98,7 +112,7 @@ TEST_F(FTSocket, ListingIsReceivedUntilTheServerCloses)
         EXPECT_EQ(socket.Close(), 0);
         EXPECT_TRUE(ReadFileBytes(destination) == listing.substr(0, c.asked));
         EXPECT_TRUE(PathExists(destination));
-        EXPECT_FALSE(PathExists(Image()));
+        EXPECT_EQ(WorkFiles(), std::vector<std::string> {});
         server.Upload();
     }
 }
@@ -115,8 +129,9 @@ TEST_F(FTSocket, ExistingDestinationIsReplaced)
     server.Upload();
 }
 
-// A destination that cannot be removed keeps the received bytes in the work file.
-TEST_F(FTSocket, UndeletableDestinationKeepsTheWorkFile)
+// A destination that cannot be removed fails the transfer, and the work file, which was the
+// transfer's alone, goes with it.
+TEST_F(FTSocket, UndeletableDestinationFailsAndLeavesNoWorkFile)
 {
     const std::string destination = files.MakeDir("occupied");
     files.Write("occupied/entry", "x");
@@ -126,8 +141,70 @@ TEST_F(FTSocket, UndeletableDestinationKeepsTheWorkFile)
     Open(framepeer::kCameraFileTransferPort);
     EXPECT_EQ(socket.ReceiveFile(destination, 1000), 8611);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8611});
-    EXPECT_EQ(ReadFileBytes(Image()), "listing");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string> {});
     server.Upload();
+}
+
+// Two transfers of the user's at once in one work directory, as two programs run them: each
+// writes a work file of its own and each destination gets its own listing whole. The servers
+// send part of their listings and hold the rest until both transfers have written their parts,
+// so that both work files are being written at the same time.
+TEST_F(FTSocket, TwoListingsAtOnceEachKeepTheirOwnWorkFile)
+{
+    struct Transfer {
+        uint16_t port;
+        std::string listing;
+        std::size_t heldAfter;
+        std::string destination;
+        int result = -1;
+        std::string tree;
+    };
+    Transfer transfers[] = {
+        {framepeer::kControllerFileTransferPort, std::string(5000, 'c'), 3000, files / "controller.txt", -1, ""},
+        {framepeer::kCameraFileTransferPort, Pattern(4000), 2500, files / "camera.txt", -1, ""},
+    };
+    std::vector<std::unique_ptr<FakeFileTransferServer>> servers;
+    std::vector<std::thread> threads;
+    for (Transfer& t : transfers) {
+        FileTransferScript script;
+        script.listing = t.listing;
+        script.listingHeldAfter = t.heldAfter;
+        script.holdMs = 600000;
+        servers.push_back(std::make_unique<FakeFileTransferServer>(t.port, script));
+        threads.emplace_back([this, &t] {
+            KT850FTSocket transfer(work.Path());
+            // The hold is the test's: no stall limit cuts it short.
+            transfer.SetStallLimit(600000);
+            t.result = transfer.OpenClient(kLoopback, t.port);
+            if (t.result == 0)
+                t.result = transfer.ReceiveFile(t.destination, 10000);
+            t.tree = ErrorTreeText();
+            transfer.Close();
+        });
+    }
+    // Both transfers are under way once both parts are in work files of their own.
+    std::vector<std::uintmax_t> sizes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sizes.clear();
+        for (const std::string& name : WorkFiles()) {
+            std::error_code error;
+            sizes.push_back(std::filesystem::file_size(work / name, error));
+        }
+        std::sort(sizes.begin(), sizes.end());
+    } while (sizes != std::vector<std::uintmax_t> {2500, 3000} && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(sizes, (std::vector<std::uintmax_t> {2500, 3000})) << "the parts were not written side by side";
+
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        servers[i]->Release();
+        threads[i].join();
+        SCOPED_TRACE(transfers[i].port);
+        EXPECT_EQ(transfers[i].result, 0) << transfers[i].tree;
+        EXPECT_TRUE(ReadFileBytes(transfers[i].destination) == transfers[i].listing);
+        servers[i]->Upload();
+    }
+    EXPECT_EQ(WorkFiles(), std::vector<std::string> {});
 }
 
 // A work directory that is a link is not used: the listing fails before anything is received,
@@ -144,7 +221,7 @@ TEST_F(FTSocket, WorkDirectoryThatIsALinkFailsTheListing)
     ASSERT_EQ(linked.OpenClient(kLoopback, framepeer::kCameraFileTransferPort), 0) << ErrorTreeText();
     EXPECT_EQ(linked.ReceiveFile(files / "out.txt", 1000), 8610);
     EXPECT_EQ(TreeCodes(), std::vector<int> {8610});
-    EXPECT_FALSE(PathExists(target + "/" + kFileTransferImageName));
+    EXPECT_EQ(EntriesOf(target), std::vector<std::string> {});
     EXPECT_FALSE(PathExists(files / "out.txt"));
     EXPECT_EQ(linked.Close(), 0);
     server.Upload();
@@ -349,6 +426,9 @@ TEST_F(FTSocket, TransfersThatCannotTellWhatTheyMovedFail)
         EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), c.root) << ErrorTreeText();
         EXPECT_FALSE(PathExists(destination));
         EXPECT_EQ(ReadFileBytes(mine), kMine);
+        if (!c.workDirectory) {
+            EXPECT_EQ(WorkFiles(), std::vector<std::string> {}) << "a failed transfer left its work file";
+        }
         EXPECT_EQ(transfer.Close(), 0);
         if (c.script.holdMs > 0)
             server.Release();

@@ -1,0 +1,66 @@
+#include "util/KNewFile.h"
+
+#include "util/KFileSystem.h"
+
+#include <windows.h>
+
+namespace {
+
+HANDLE AsHandle(intptr_t file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
+}
+
+int KNewFile::OpenExclusive(std::string& reason)
+{
+    // CREATE_NEW opens nothing that exists, a link at the name included.
+    const HANDLE handle
+        = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        file_ = reinterpret_cast<intptr_t>(handle);
+        return 1;
+    }
+    const DWORD error = GetLastError();
+    reason = KFileSystem::ErrorText(static_cast<int>(error));
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? 0 : -1;
+}
+
+bool KNewFile::Write(const char* data, std::size_t size, std::string& reason)
+{
+    if (file_ == -1) {
+        reason = "no new file is open";
+        return false;
+    }
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(AsHandle(file_), data, chunk, &written, nullptr) || written == 0) {
+            reason = KFileSystem::ErrorText(static_cast<int>(GetLastError()));
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool KNewFile::CloseOpen(bool toDisk, std::string& reason)
+{
+    const HANDLE handle = AsHandle(file_);
+    file_ = -1;
+    bool done = !toDisk || FlushFileBuffers(handle) != 0;
+    if (!done)
+        reason = KFileSystem::ErrorText(static_cast<int>(GetLastError()));
+    if (!CloseHandle(handle) && done) {
+        reason = KFileSystem::ErrorText(static_cast<int>(GetLastError()));
+        done = false;
+    }
+    return done;
+}
+
+void KNewFile::RemoveFile() const
+{
+    DeleteFileA(path_.c_str());
+}
