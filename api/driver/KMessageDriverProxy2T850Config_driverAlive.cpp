@@ -38,6 +38,9 @@ int KMessageDriverProxy2T850Config_driverAlive::GenerateEvent(KT850DriverProxy* 
     KNetObjectEthernetUDP* connection = proxy->GetConfigConnection();
     if (!connection)
         return K_ROOT_ERROR(kErrorGenerateEvent);
+    // What came since the last search is no answer to this one: dropped now, it leaves the socket
+    // room for the answers of drivers that answer at once.
+    proxy->DropWaitingDatagrams();
     if (connection->Send(this) != 0)
         return K_CASCADE_ERROR(kErrorGenerateEvent);
     proxy->NoteDriverAliveSent(GetMessageNumber());

@@ -1,11 +1,15 @@
 #include "api/driver/KT850DriverNetwork.h"
 
+#include "api/net/KSocketLayer.h"
+#include "error/KErrorHandler.h"
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
+#include "log/KLogger.h"
 #include "message/KMessage.h"
 #include "message/KMessageT850Config2DriverProxy_acknowledgement.h"
 #include "net/KMessageEventHandler.h"
 #include "net/KNetObjectEthernetUDP.h"
+#include "socket/KSocket.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +52,34 @@ void KT850DriverNetwork::OpenConfigConnection()
                                                                 kConfigServiceGroup, kConfigServicePort, 0,
                                                                 true, false, 0, 0);
     configPendingReplies_ = KPendingReplyList();
+    // What the system gives is taken: a socket of the default size still works, it only drops
+    // sooner what nobody reads.
+    const KSocket* socket = configConnection_->GetSocket();
+    if (socket && socket->GetDescriptor() != -1)
+        static_cast<void>(AskForReceiveBuffer_Orvane(static_cast<KSocketHandle>(socket->GetDescriptor()),
+                                                     kConfigReceiveBufferBytes));
+}
+
+void KT850DriverNetwork::DropWaitingDatagrams()
+{
+    if (!configConnection_)
+        return;
+    bool unreadable = false;
+    {
+        // Each datagram that cannot be read is an error of its own: only one line for them all
+        // goes to the event log.
+        const KLogger::ErrorEventsHeld held;
+        for (int read = 0; read < kDatagramsDroppedBeforeQuery; ++read) {
+            KMessage* received = nullptr;
+            const int result = configConnection_->Receive(received);
+            const std::unique_ptr<KMessage> message(received);
+            if ((result == 0 && !message) || (result != 0 && configConnection_->IsConnectionLost()))
+                break;
+            unreadable = unreadable || result != 0;
+        }
+    }
+    if (unreadable)
+        KReportDismissed(KErrorHandler::GetInstance()->GetRootErrorCode(), kClassNumber, __LINE__, this);
 }
 
 int KT850DriverNetwork::WaitForReplyOnConfigConnection(uint16_t number, int32_t timeoutMilliseconds)

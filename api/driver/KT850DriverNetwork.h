@@ -21,6 +21,11 @@ class KNetObjectEthernetUDP;
 // between datagrams and reads every datagram that has come before it blocks again, so that what
 // comes costs only its reading.
 //
+// The connection is kept from one search to the next, and what anyone sends to it meanwhile
+// waits in its socket: a socket whose buffer is full drops the answer of a driver that answers at
+// once. So a search drops what waits before it asks (DropWaitingDatagrams), and the socket is
+// given a larger buffer where the system allows it (kConfigReceiveBufferBytes).
+//
 // Not in the class registry. Time limits are read from the system clock unless a test hands
 // in another (SetClock).
 class KT850DriverNetwork : public KAnyObject {
@@ -31,6 +36,15 @@ public:
 
     static constexpr const char* kConfigServiceGroup = "225.0.0.37";
     static constexpr uint16_t kConfigServicePort = 10000;
+
+    // The receive buffer asked for the configuration connection. Linux gives a process no more
+    // than net.core.rmem_max (212,992 bytes unless raised: about 280 small datagrams); Windows
+    // gives what is asked.
+    static constexpr int kConfigReceiveBufferBytes = 1 << 20;
+    // The most datagrams DropWaitingDatagrams reads: more than any buffer of the size asked for
+    // holds of a flood of small datagrams on Linux, so that it empties one, and a bound where a
+    // sender keeps it from ever being empty.
+    static constexpr int kDatagramsDroppedBeforeQuery = 4096;
 
     KT850DriverNetwork();
     ~KT850DriverNetwork() override;
@@ -50,6 +64,12 @@ public:
     // taken in the pass that ran past the limit), or at once above the receive's entries when
     // the connection is closed. Without a connection 35101 is the root.
     int WaitForReplyOnConfigConnection(uint16_t number, int32_t timeoutMilliseconds);
+
+    // Reads and drops what waits on the configuration connection, at most
+    // kDatagramsDroppedBeforeQuery datagrams: nothing there can answer a query not yet sent, and
+    // read now it leaves the socket room for the answers. Datagrams that cannot be read cost the
+    // event log one line.
+    void DropWaitingDatagrams();
 
     // A driverAlive went out with this message number; from now on only its answers count.
     void NoteDriverAliveSent(uint16_t number) { driverAliveNumber_ = number; }

@@ -62,10 +62,7 @@ int SetIntOption(KSocketHandle socket, int level, int option, int value)
 // Sets the receive buffer and reads it back, as a check that the socket took it.
 bool SetReceiveBuffer(KSocketHandle socket)
 {
-    int size = 0;
-    socklen_t length = sizeof size;
-    return SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, kReceiveBufferSize) == 0
-           && getsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length) == 0;
+    return AskForReceiveBuffer_Orvane(socket, kReceiveBufferSize) >= 0;
 }
 
 // One send or receive call of length bytes: its count, or -1 with the error recorded. A
@@ -105,6 +102,18 @@ int Configure(KSocketHandle& socket, bool succeeded)
     return 0;
 }
 
+}
+
+int AskForReceiveBuffer_Orvane(KSocketHandle socket, int bytes)
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, bytes) != 0
+        || getsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length) != 0) {
+        GetWinsockErrorText();
+        return -1;
+    }
+    return size;
 }
 
 KSocketHandle OpenServerSocketTCPStream(uint16_t port)

@@ -80,6 +80,11 @@ int SendDatagram_Orvane(KSocketHandle socket, const void* data, int length, cons
 int RecvDatagram_Orvane(KSocketHandle socket, void* buffer, int size, std::string& senderAddress,
                         uint16_t& senderPort);
 
+// Asks the system for a receive buffer of that many bytes, which it may cut down (Linux gives a
+// process at most its net.core.rmem_max, and counts double what it gives); the size the socket
+// has afterwards as the system reports it, or -1 with the error recorded.
+int AskForReceiveBuffer_Orvane(KSocketHandle socket, int bytes);
+
 // Closes the socket and sets the handle to kNoSocket; nothing for kNoSocket.
 void CloseSocket(KSocketHandle& socket);
 

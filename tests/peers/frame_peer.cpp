@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -73,6 +74,17 @@ uint16_t LocalPort(int descriptor)
     if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         return 0;
     return ntohs(address.sin_port);
+}
+
+bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit)
+{
+    uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof info;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_MEMINFO, info, &size) != 0)
+        return false;
+    held = info[SK_MEMINFO_RMEM_ALLOC];
+    limit = info[SK_MEMINFO_RCVBUF];
+    return true;
 }
 
 bool WaitForListener(uint16_t port, int timeoutMs)

@@ -42,6 +42,8 @@ bool ReceiveDatagram(int descriptor, std::string& bytes, std::string& senderAddr
                      int timeoutMs);
 // The local port a socket is bound to, 0 when unknown.
 uint16_t LocalPort(int descriptor);
+// The bytes the kernel holds for the datagrams waiting at a socket, and the most it holds.
+bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit);
 // Until something listens on the port of 127.0.0.1 or of every local address (IPv4); false
 // after the deadline. For a client whose server listens and accepts in one call.
 bool WaitForListener(uint16_t port, int timeoutMs);

@@ -196,6 +196,22 @@ private:
     mutable int searchWaits_ = 0;
 };
 
+// A clock that stands still at the moment it was made; its pauses and its waits for input take
+// the system's time. A wait on it ends only by what it waits for: what a peer sends decides it,
+// never how fast the machine reads.
+class StillClock : public KClock {
+public:
+    KMillisecondStamp Now() const override { return still_; }
+    void Sleep(int milliseconds) const override { KClock::System().Sleep(milliseconds); }
+    bool WaitForInput(KInputWait& input, int milliseconds) const override
+    {
+        return KClock::System().WaitForInput(input, milliseconds);
+    }
+
+private:
+    const KMillisecondStamp still_ = KClock::System().Now();
+};
+
 // A proxy registered with the fake driver, on the test's clock (the discovery's closing
 // silence skipped); the driver's lines up to the registration have been read.
 struct Registered {

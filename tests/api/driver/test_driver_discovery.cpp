@@ -4,6 +4,7 @@
 
 #include "api/driver/KT850DriverProxy.h"
 #include "api/driver/driver_test_support.h"
+#include "api/driver/virtual_time_driver.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
 #include "error/KErrorHandler.h"
@@ -17,6 +18,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -282,15 +284,22 @@ private:
 }
 
 // A flood of datagrams that cannot be read, at 5,000 a second from half a second before the
-// search until the registration has ended, puts the driver's answer behind 2,500 of them. The
-// search reads past them all and finds the driver in its answer wait; a pause after each would
-// take more than 2.5 s to reach the answer, whatever the machine's speed. The socket is given
-// room for every datagram of the flood, so that the kernel drops none, not even while the test
-// is held up, and the answer is always there to be found.
-TEST(DriverDiscovery, ASearchFindsTheDriverThroughAFloodOfUnreadableDatagrams)
+// search until the registration has ended; the driver answers half a second after the query, so
+// that its answer comes behind some 2,500 of them. The search reads past them all to the answer
+// without a pause after any: it blocks on its socket only when the socket is empty. The proxy
+// runs on a clock that stands still until the answer is taken, so that no machine is too slow to
+// read them within the answer wait; what comes after the answer passes at once. The socket is
+// given room for every datagram of the flood, so that the kernel drops none, the answer
+// included, however long the test is held up: what a full socket does to the answer is the next
+// test's.
+TEST(DriverDiscovery, ASearchReadsThroughAFloodOfUnreadableDatagramsToItsAnswer)
 {
-    DriverPeer driver(DriverPeer::Script({}));
+    DriverPeer driver(DriverPeer::Script({"--answer", "+500"}));
     OpenableProxy proxy;
+    const StillClock still;
+    DiscoveryShortcutClock clock(still);
+    clock.Watch(proxy);
+    proxy.SetClock(clock);
     proxy.OpenConfigConnection();
     const int socket = proxy.GetConfigConnection()->GetSocket()->GetDescriptor();
     const int room = 64 << 20;
@@ -299,11 +308,59 @@ TEST(DriverDiscovery, ASearchFindsTheDriverThroughAFloodOfUnreadableDatagrams)
     ASSERT_TRUE(junk.WaitUntilAhead());
 
     ClearErrors();
-    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0);
+    ASSERT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
     EXPECT_GT(junk.Stop(), JunkSender::kAhead);
     EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
     EXPECT_EQ(proxy.GetServerID(), framepeer::kDefaultServerID);
+    EXPECT_EQ(clock.SearchPauses(), 0) << "the search paused between datagrams that had come";
     EXPECT_NE(driver.WaitForLine("command received 284"), "");
+}
+
+namespace {
+
+// Sends datagrams that cannot be read to the socket's port from 127.0.0.1 until it takes no
+// more: kRefused of them in a row left what it holds as it was. True once it is full.
+bool FillWithJunk(int socket)
+{
+    constexpr int kRefused = 50;
+    const int sender = framepeer::OpenUdp(0);
+    if (sender < 0)
+        return false;
+    uint32_t held = 0;
+    uint32_t buffer = 0;
+    int refused = 0;
+    for (int sent = 0; refused < kRefused && sent < 1000000; ++sent) {
+        uint32_t before = 0;
+        if (!framepeer::ReceiveQueue(socket, before, buffer)
+            || !framepeer::SendDatagram(sender, framepeer::LocalPort(socket), "junk")
+            || !framepeer::ReceiveQueue(socket, held, buffer))
+            break;
+        refused = held == before ? refused + 1 : 0;
+    }
+    close(sender);
+    return refused == kRefused;
+}
+
+}
+
+// The configuration connection is kept from one search to the next, and what anyone sends to it
+// meanwhile waits in its socket. A socket that is full when the driver's answer comes drops the
+// answer: the search drops what waited before it asks. Here the socket, of the size the proxy
+// asks for (what a user is given), is filled until it takes no more, and nothing comes after
+// that; the driver answers at once, on the proxy's own time.
+TEST(DriverDiscovery, ASearchDropsWhatWaitedBeforeItAsks)
+{
+    VirtualTimeDriver driver(DriverPeer::Script({}));
+    ASSERT_TRUE(driver.IsListening());
+    OpenableProxy proxy;
+    driver.Serve(proxy);
+    proxy.OpenConfigConnection();
+    const int socket = proxy.GetConfigConnection()->GetSocket()->GetDescriptor();
+    ASSERT_TRUE(FillWithJunk(socket)) << "the socket never became full";
+
+    ClearErrors();
+    EXPECT_EQ(proxy.RegisterWithT850Driver(""), 0) << testing::PrintToString(ErrorCodes());
+    EXPECT_EQ(proxy.GetDetectedDriverList(), Strings {kServiceAddress});
 }
 
 TEST(DriverDiscovery, EveryLoopOverControllersStopsAtEight)

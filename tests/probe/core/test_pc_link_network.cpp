@@ -36,7 +36,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <linux/sock_diag.h>
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
@@ -161,18 +160,6 @@ int ErrorRecordsSince(uint32_t first)
     if (!codes.empty() && codes.front() == root && codes.back() == top)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "wanted root " << root << " and top " << top << ": " << line.text;
-}
-
-// The bytes the kernel holds for the datagrams waiting at the socket, and the most it holds.
-bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit)
-{
-    uint32_t info[SK_MEMINFO_VARS] = {};
-    socklen_t size = sizeof info;
-    if (getsockopt(descriptor, SOL_SOCKET, SO_MEMINFO, info, &size) != 0)
-        return false;
-    held = info[SK_MEMINFO_RMEM_ALLOC];
-    limit = info[SK_MEMINFO_RCVBUF];
-    return true;
 }
 
 // A clock that stands still but for the link's waits for the configuration service's answer, and
@@ -307,13 +294,13 @@ protected:
         const uint16_t port = framepeer::LocalPort(socket);
         uint32_t held = 0;
         uint32_t limit = 0;
-        ASSERT_TRUE(ReceiveQueue(socket, held, limit));
+        ASSERT_TRUE(framepeer::ReceiveQueue(socket, held, limit));
         ASSERT_EQ(held, 0u) << "the link's configuration port holds datagrams already";
         const int forger = framepeer::OpenUdpAt("0.0.0.0", 0);
         ASSERT_GE(forger, 0);
         // What waits there once it holds the bytes, or after 10 s.
         const auto waitFor = [&](uint32_t bytes) {
-            for (int k = 0; k < 10000 && ReceiveQueue(socket, held, limit) && held < bytes; ++k)
+            for (int k = 0; k < 10000 && framepeer::ReceiveQueue(socket, held, limit) && held < bytes; ++k)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return held;
         };
