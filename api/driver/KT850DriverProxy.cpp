@@ -195,7 +195,8 @@ int KT850DriverProxy::ReactToAllPendingEvents()
         return K_ROOT_ERROR(kErrorNoCommandHandlerToReact);
     lastCommandLook_ = KGetMillisecondStamp();
     commandLooked_ = true;
-    if (commandHandler_->ReactToAllPendingEvents() != 0) {
+    int taken = 0;
+    if (commandHandler_->ReactToSomePendingEvents(0, [&taken] { return ++taken < kMessagesPerLook; }) != 0) {
         // A driver that reset the connection streams nothing any more.
         if (KErrorHandler::GetInstance()->GetRootErrorCode() == kConnectionReset)
             SetStreamState(false);

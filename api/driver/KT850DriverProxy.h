@@ -98,6 +98,8 @@ public:
     static constexpr uint16_t kDataPort = 50011;
     static constexpr const char* kLocalDriverAddress = "127.0.0.1";
     static constexpr int32_t kServerIDWaitMilliseconds = 5000;
+    // The most messages one look at the command connection reacts to (ReactToAllPendingEvents).
+    static constexpr int kMessagesPerLook = 1024;
 
     // The file-transfer servers the driver starts on a device, and what a transfer asks of it.
     static constexpr uint16_t kControllerFileTransferPort = 50007;
@@ -131,8 +133,11 @@ public:
     // (ForgetPreviousDriver); a registration that fails before changes nothing.
     int RegisterWithT850Driver(const std::string& preferredDriver);
 
-    // Reacts to every message waiting on the command connection; 0, 35342 (not registered) or
-    // 35303. A connection reset by the driver ends the stream state.
+    // Reacts to the messages waiting on the command connection, at most kMessagesPerLook of them:
+    // a driver that sends without pause cannot hold the call that looks, which goes on to its
+    // command and to the reply wait's time-out; what it left waits for the next look, or is read
+    // by a reply wait in order. 0, 35342 (not registered) or 35303. A connection reset by the
+    // driver ends the stream state.
     int ReactToAllPendingEvents();
 
     // Waits up to the limit for the reply to the command with that message number, reacting

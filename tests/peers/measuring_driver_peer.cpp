@@ -68,6 +68,8 @@ constexpr std::size_t kPaddingBytes = 4;
 constexpr std::size_t kFrameHeader = 8;
 // What a short-frame cycle's header says of its length: less than the header itself.
 constexpr uint16_t kShortTotalLength = 5;
+// Status frames composed for one write of a flood.
+constexpr int kFloodFramesPerWrite = 512;
 
 struct CommandKind {
     uint16_t number;
@@ -534,6 +536,8 @@ public:
         std::vector<pollfd> watched;
         for (int descriptor : {stopDescriptor, config_, commandListener_, dataListener_, command_, data_})
             watched.push_back(pollfd {descriptor, POLLIN, 0});
+        if (flooding_)
+            watched[4].events |= POLLOUT;
         if (poll(watched.data(), watched.size(), std::max(timeoutMs, 0)) < 0 && errno != EINTR)
             return false;
         stop = watched[0].revents != 0;
@@ -546,19 +550,26 @@ public:
         if (watched[3].revents != 0)
             AcceptDataConnection();
         // Only from the connection that was watched: an accept may have replaced it since.
-        if (watched[4].revents != 0 && command_ >= 0 && watched[4].fd == command_)
+        if ((watched[4].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && command_ >= 0 && watched[4].fd == command_)
             ReadCommand();
+        if ((watched[4].revents & POLLOUT) != 0 && flooding_ && command_ >= 0 && watched[4].fd == command_)
+            Flood();
         if (watched[5].revents != 0 && data_ >= 0 && watched[5].fd == data_)
             ReadData();
         RunDueSteps();
         return true;
     }
 
-    // When the next step the driver scheduled is due, if it scheduled one.
+    // When the next step the driver scheduled is due, if it scheduled one; a flood is due at once,
+    // so that a driver served on its user's time sends on whenever it is served.
     std::optional<int64_t> NextDue() const
     {
+        if (flooding_)
+            return Now();
         return later_.empty() ? std::nullopt : std::optional<int64_t>(later_.front().due);
     }
+
+    bool Floods() const { return flooding_; }
 
     int CommandDescriptor() const { return command_; }
     int DataDescriptor() const { return data_; }
@@ -1324,13 +1335,52 @@ private:
             case DriverStep::Close:
                 CloseCommand("command closed");
                 break;
+            case DriverStep::Flood:
+                flooding_ = true;
+                floodLeft_ = step.value;
+                floodSent_ = 0;
+                Say(step.value == 0 ? std::string("command flood of Status begins")
+                                    : "command flood of " + std::to_string(step.value) + " Status begins");
+                break;
             }
         }
+    }
+
+    // As much of the flood as the connection takes without waiting; a frame it took in part is
+    // completed before anything else goes out.
+    void Flood()
+    {
+        if (floodPending_.empty()) {
+            const std::string body = StatusBody(script_, DriverStep {DriverStep::Status, 0, ""});
+            for (int i = 0; i < kFloodFramesPerWrite && (floodLeft_ == 0 || floodSent_ < floodLeft_); ++i, ++floodSent_)
+                floodPending_ += Frame(kStatus, NextNumber(commandNumber_), 0, body);
+        }
+        const ssize_t n = send(command_, floodPending_.data(), floodPending_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (n < 0) {
+            CloseCommand("command closed: the flood could not be sent");
+            return;
+        }
+        floodPending_.erase(0, static_cast<std::size_t>(n));
+        if (floodPending_.empty() && floodLeft_ != 0 && floodSent_ >= floodLeft_)
+            EndFlood();
+    }
+
+    void EndFlood()
+    {
+        if (!flooding_)
+            return;
+        flooding_ = false;
+        Say("command flood over: " + std::to_string(floodSent_) + " Status composed");
     }
 
     // The message number it was sent with, 0 when it could not be sent.
     uint16_t SendOnCommand(uint16_t classNumber, uint16_t replyTo, const std::string& body, const std::string& what)
     {
+        // Behind the flood's frame that went out in part.
+        if (!floodPending_.empty() && WriteAll(command_, floodPending_))
+            floodPending_.clear();
         const uint16_t number = NextNumber(commandNumber_);
         if (!WriteAll(command_, Frame(classNumber, number, replyTo, body))) {
             Say("command could not send " + what);
@@ -1342,6 +1392,8 @@ private:
 
     void CloseCommand(const std::string& line)
     {
+        EndFlood();
+        floodPending_.clear();
         close(command_);
         command_ = -1;
         ++generation_;
@@ -1399,6 +1451,12 @@ private:
     uint32_t batchRequests_ = 0;
     bool streaming_ = false;
     unsigned streamGeneration_ = 0;
+    // The flood of Status on the command connection: its frames not yet taken whole, how many are
+    // due (0: without end) and how many were composed.
+    bool flooding_ = false;
+    std::string floodPending_;
+    uint64_t floodLeft_ = 0;
+    uint64_t floodSent_ = 0;
 };
 
 namespace {
@@ -1436,6 +1494,7 @@ bool ParseDriverSteps(const std::string& text, std::vector<DriverStep>& steps, s
         {"cycles", DriverStep::Cycles, true},         {"notice", DriverStep::Notice, true},
         {"lost", DriverStep::LostCycle, false},       {"stray", DriverStep::DataStray, false},
         {"stall", DriverStep::Stall, true},          {"invalid", DriverStep::Invalid, false},
+        {"flood", DriverStep::Flood, true},
     };
     steps.clear();
     std::istringstream list(text);
@@ -1696,6 +1755,11 @@ void SteppedMeasuringDriver::Serve(int waitMs)
 {
     bool stop = false;
     driver_->Serve(-1, waitMs, stop);
+}
+
+bool SteppedMeasuringDriver::Floods() const
+{
+    return driver_->Floods();
 }
 
 std::optional<int64_t> SteppedMeasuringDriver::NextDue() const

@@ -96,6 +96,9 @@ struct DriverStep {
         Stall,            // "stall:MS": the data connection holds what it sends from this command
                           // on, a nextCycle's cycle first, for MS milliseconds, then sends it all
         Invalid,          // "invalid": the nextCycle's cycle carries the invalid mark
+        Flood,            // "flood:N": Status messages (297, reply-to 0) without pause on the command
+                          // connection, as fast as it takes them, N of them (0: until the client
+                          // goes); commands are still read and answered, behind what went before
     };
     Kind kind = Acknowledge;
     uint32_t value = 0;
@@ -218,8 +221,12 @@ public:
     void Serve(int waitMs = 0);
 
     // When the next step the driver scheduled (a late answer, a cycle, a stream's) is due, if
-    // it scheduled one.
+    // it scheduled one; while it floods, now.
     std::optional<int64_t> NextDue() const;
+
+    // Whether it floods the command connection: what it writes there is never all on the other
+    // side, as it writes more whenever there is room.
+    bool Floods() const;
 
     // The descriptors of the connections accepted last and of the configuration service; -1
     // without.

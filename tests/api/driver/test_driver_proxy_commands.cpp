@@ -187,6 +187,75 @@ TEST(DriverProxyCommands, ASilentDriverFailsEachCommandAboveItsWait)
     EXPECT_FALSE(proxy.IsInStreamState());
 }
 
+// A clock on which each reading costs a millisecond and a pause its length: a call's time on it
+// is the count of its looks at the clock, however fast the machine reads. At each reading the
+// driver on virtual time is served.
+class ReadingsCostClock : public KClock {
+public:
+    explicit ReadingsCostClock(const VirtualTimeDriver& driver) : driver_(driver) {}
+    KMillisecondStamp Now() const override
+    {
+        driver_.Now();
+        ++ms_;
+        KMillisecondStamp stamp;
+        stamp.seconds = static_cast<int32_t>(ms_ / 1000);
+        stamp.milliseconds = static_cast<uint16_t>(ms_ % 1000);
+        return stamp;
+    }
+    void Sleep(int milliseconds) const override
+    {
+        driver_.Sleep(milliseconds);
+        ms_ += milliseconds;
+    }
+    long long Milliseconds() const { return ms_; }
+
+private:
+    const VirtualTimeDriver& driver_;
+    mutable long long ms_ = 1000000;
+};
+
+// A driver that sends Status messages without pause on the command connection holds no call:
+// the look before a command reacts to some of what waits, the command goes out, and the wait for
+// its reply, which this driver never sends, ends at its limit. The driver is served whenever the
+// proxy reads its clock, so the connection always holds more than the proxy has read, and each
+// message the proxy takes stamps its receipt on the clock, which costs a millisecond: a proxy that
+// read on until nothing waited would spend the flood's 2,000,000 messages on it before its
+// command went out.
+TEST(DriverProxyCommands, ADriverThatNeverStopsSendingHoldsNoCallPastItsTimeOut)
+{
+    constexpr long long kReplyWait = 10000;
+    struct Row {
+        const char* what;
+        std::function<int(Proxy&)> run;
+        int messageCode;
+        int code;
+    };
+    const Row rows[] = {
+        // One look at the command connection before the command, and two.
+        {"RunUnitTests", [](Proxy& p) { return p.RunUnitTests(); }, 28500, 35331},
+        {"StartMeasuring", [](Proxy& p) { return p.StartMeasuring(); }, 27301, 35306},
+    };
+    VirtualTimeRegistration registered(DriverPeer::Script(
+        Options({"--on", "285#1=ack,flood:2000000", "--on", "285=silent", "--on", "273=silent"})));
+    Proxy& proxy = *registered.proxy;
+    ASSERT_EQ(proxy.RunUnitTests(), 0) << testing::PrintToString(ErrorCodes());
+    ASSERT_EQ(registered.LinesWith("command flood of"), 1u);
+    const ReadingsCostClock clock(registered.driver);
+    proxy.SetClock(clock);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const long long start = clock.Milliseconds();
+        ClearErrors();
+        EXPECT_EQ(row.run(proxy), row.code);
+        EXPECT_EQ(ErrorCodes(), (std::vector<int> {17003, 35312, row.messageCode, row.code}));
+        EXPECT_LT(clock.Milliseconds() - start, 2 * kReplyWait) << "the call read on before or after its wait";
+    }
+    EXPECT_EQ(registered.LinesWith("command received 285"), 2u);
+    EXPECT_EQ(registered.LinesWith("command received 273"), 1u);
+    EXPECT_EQ(registered.LinesWith("command flood over"), 0u) << "the flood ended before the calls";
+    proxy.SetClock(registered.driver);
+}
+
 // A clock that counts the pauses taken on it and the waits for input.
 class CountingClock : public KClock {
 public:

@@ -167,7 +167,9 @@ private:
         driver_.Serve(queried ? kCrossingMs : 0);
         if (lines_.size() == before)
             return;
-        Deliver(driver_.CommandDescriptor(), proxyCommand);
+        // A flood never all reaches the proxy: what it sends is the proxy's to read when it reads.
+        if (!driver_.Floods())
+            Deliver(driver_.CommandDescriptor(), proxyCommand);
         Deliver(driver_.DataDescriptor(), Descriptor(proxy_->GetDataConnection()));
         for (std::size_t i = before; i < lines_.size(); ++i) {
             const std::string& text = lines_[i].text;
