@@ -51,6 +51,11 @@ constexpr int kBufferedRing = 8;
 // fast the machine, and one shorter than that did not.
 constexpr long long kMeasuringWait = 30000;
 
+// A wait that no test outlives: given to the data connection, it turns a call that would sit out
+// its wait into a test that never ends, where a wait of seconds would be a bound on the
+// machine's speed.
+constexpr int32_t kDaySeconds = 24 * 60 * 60;
+
 // Requested data, cycle period, exchange mode and markers (the pulses of strober ports 0 and
 // 3).
 KT850CycleSettings Settings(uint16_t flags, uint32_t cyclePeriod = 66666, int mode = kStreamAll, uint16_t markers = 2)
@@ -562,7 +567,8 @@ TEST(CyclePolls, ANextCycleThatNeverWentOutOwesNoCycle)
 // its answer, takes neither that poll's cycle nor waits for one that never comes (the data
 // connection waits 30 s in a measurement: no poll sits that out), and every poll hands out the
 // cycle sent for it. The driver numbers its cycles modulo 16 bits: from 65533 on, the cycle read
-// past is 0.
+// past is 0. The driver runs on virtual time, on which a poll that sat out the wait takes it
+// whatever the machine's speed.
 TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
 {
     struct Row {
@@ -578,24 +584,25 @@ TEST(CyclePolls, ANoticeOfACycleAPollHasDroppedOrReadPastReadsNothing)
             SCOPED_TRACE(std::string(row.name) + ", cycles from " + std::to_string(first));
             // Poll 2's cycle is followed by one that nothing asked for, the third cycle.
             const std::string third = std::to_string(static_cast<uint16_t>(first + 2));
-            Registered registered({"--first-cycle", std::to_string(first), "--on", "279#2=ack,cycles:1", "--on",
-                                   "279#" + std::to_string(row.poll) + "=notice:" + third + ",cycle,ack"});
+            InitialisedOnVirtualTime registered({"--first-cycle", std::to_string(first), "--on", "279#2=ack,cycles:1",
+                                                 "--on",
+                                                 "279#" + std::to_string(row.poll) + "=notice:" + third + ",cycle,ack"},
+                                                Settings(0x10));
             KT850DriverProxy& proxy = *registered.proxy;
-            Initialise(registered, Settings(0x10));
             ASSERT_EQ(proxy.StartMeasuring(), 0);
             for (int poll = 1; poll <= 5; ++poll) {
                 if (poll == 3) {
-                    ASSERT_NE(registered.driver.WaitForLine("data sent CycleData cycle " + third + " "), "");
+                    ASSERT_EQ(registered.LinesWith("data sent CycleData cycle " + third + " "), 1u);
                 }
                 ClearErrors();
-                const auto start = std::chrono::steady_clock::now();
+                const int64_t start = registered.driver.Time();
                 EXPECT_EQ(proxy.NextCycle(), 0) << "poll " << poll << ": " << testing::PrintToString(ErrorCodes());
-                const long long took = Since(start);
                 EXPECT_EQ(CycleNumber(proxy), static_cast<uint16_t>(first + (poll < 3 ? poll - 1 : poll)))
                     << "poll " << poll;
-                EXPECT_LT(took, kMeasuringWait) << "poll " << poll << " waited out the measurement's wait";
+                EXPECT_LT(registered.driver.Time() - start, kMeasuringWait)
+                    << "poll " << poll << " waited out the measurement's wait";
             }
-            EXPECT_EQ(Reported(registered, "command sent clearReceiveBuffer cycle " + third), 1u);
+            EXPECT_EQ(registered.LinesWith("command sent clearReceiveBuffer cycle " + third), 1u);
         }
     }
 }
@@ -633,15 +640,15 @@ TEST(CycleStream, AnInvalidCycleAmongTheNewestHoldsUntilItsMarkIsCleared)
         KT850DriverProxy& proxy = *registered.proxy;
         Initialise(registered, latest);
         ASSERT_EQ(proxy.StartMeasuring(), 0);
+        // The wait the stream holds for the polls after it: a call that read on past the invalid
+        // cycle with it would not end within the test's life.
+        proxy.GetDataConnection()->SetWaitTimeOut(kDaySeconds, 0);
         ASSERT_EQ(proxy.StartStream(), 0);
         ASSERT_NE(registered.driver.WaitForLine("stream burst sent: 3 cycles"), "");
 
         for (int call = 1; call <= 2; ++call) {
             ClearErrors();
-            const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(proxy.NextCycle(), 35313) << "call " << call << ", cycle " << CycleNumber(proxy);
-            EXPECT_LT(Since(start), kMeasuringWait)
-                << "call " << call << " read on past the invalid cycle with the measurement's wait";
             EXPECT_EQ(ErrorCodes(), (std::vector<int> {35315, 35313})) << "call " << call;
             EXPECT_TRUE(proxy.IsDataInvalid()) << "call " << call;
             EXPECT_FALSE(proxy.IsInStreamState()) << "call " << call;
@@ -829,10 +836,10 @@ TEST(CyclePolls, ClearReceiveBufferReadsUpToItsCycle)
 // rest has not come within the connection's receive time-out (shortened here), while the
 // driver sends good cycles after it. The connection is closed; from then on every cycle fails
 // at once with a lost connection's code: the driver is not asked for a cycle that cannot come,
-// so that neither its answer nor the data connection's wait of 30 s on a socket that is gone
-// is waited for. How long a call takes on a busy machine is no measure of that; a call that
-// waited out the wait (it takes that long whatever the machine), and the driver's count of
-// nextCycle commands, are.
+// so that neither its answer nor the data connection's wait on a socket that is gone is waited
+// for. How long a call takes on a busy machine is no measure of that: the driver's count of
+// nextCycle commands is, and the data connection is given a wait of a day, which a call that
+// sat it out would not end within the test's life.
 TEST(CyclePolls, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
 {
     constexpr int kReceiveTimeout = 300;
@@ -863,28 +870,25 @@ TEST(CyclePolls, AfterTheDataConnectionWasClosedEveryCycleFailsAtOnce)
         if (row.stream) {
             ASSERT_EQ(proxy.StartStream(), 0);
         }
-        const KNetObjectEthernetTCP& data = *proxy.GetDataConnection();
-        const long long wait = data.GetWaitSeconds() * 1000LL + data.GetWaitMicroseconds() / 1000;
-        ASSERT_GE(wait, 10000) << "a wait that a loaded machine's slowness cannot be taken for";
+        // A call that waited for the data connection would not end within the test's life.
+        KNetObjectEthernetTCP& data = *proxy.GetDataConnection();
+        data.SetWaitTimeOut(kDaySeconds, 0);
         ASSERT_EQ(proxy.NextCycle(), 0) << testing::PrintToString(ErrorCodes());
         ClearErrors();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(proxy.NextCycle(), 35313);
-        const long long met = Since(start);
         EXPECT_EQ(ErrorCodes().front(), row.root) << testing::PrintToString(ErrorCodes());
         EXPECT_EQ(TopCodes(3), (std::vector<int> {35314, 35321, 35313}));
+        // The rest is waited for as long as the receive time-out at least, which the connection
+        // measures on the machine's time.
         if (row.root == 2115) {
-            EXPECT_GE(met, kReceiveTimeout);
+            EXPECT_GE(Since(start), kReceiveTimeout);
         }
-        EXPECT_LT(met, wait) << "the wait of " << wait << " ms, not the receive time-out";
         ASSERT_TRUE(data.IsConnectionLost());
 
         const std::size_t asked = Reported(registered, "command received 279");
-        for (int call = 0; call < 2; ++call) {
-            const auto start = std::chrono::steady_clock::now();
+        for (int call = 0; call < 2; ++call)
             ExpectFailsAsLost(proxy, "call " + std::to_string(call));
-            EXPECT_LT(Since(start), wait) << "call " << call << " waited for the data connection";
-        }
         EXPECT_EQ(Reported(registered, "command received 279"), asked)
             << "the driver was asked for cycles that could not come";
     }

@@ -77,7 +77,8 @@ TEST(DriverDiscovery, RegistrationByWhoAnswers)
         {
             KT850DriverProxy proxy;
             ClearErrors();
-            EXPECT_EQ(proxy.RegisterWithT850Driver(""), row.result);
+            const int result = proxy.RegisterWithT850Driver("");
+            EXPECT_EQ(result, row.result) << testing::PrintToString(ErrorCodes());
             EXPECT_EQ(proxy.GetDetectedDriverList(), row.detected);
             if (row.result != 0) {
                 EXPECT_EQ(ErrorCodes(), row.tree);
@@ -85,6 +86,9 @@ TEST(DriverDiscovery, RegistrationByWhoAnswers)
                 EXPECT_EQ(proxy.GetCommandConnection(), nullptr);
                 continue;
             }
+            // A registration that failed has no connections to look at; the next row still runs.
+            if (result != 0)
+                continue;
             EXPECT_EQ(proxy.GetServerID(), framepeer::kDefaultServerID);
             EXPECT_TRUE(proxy.GetCommandConnection()->IsOpen());
             EXPECT_TRUE(proxy.GetDataConnection()->IsOpen());

@@ -258,23 +258,23 @@ TEST(SocketLayer, EndOfSendingAfterThePeersResetReportsTheReset)
     CloseSocket(server);
 }
 
-// A socket that is gone fails every call at once: a wait does not sit out its time-out of 30 s,
-// which a call that did would take however fast the machine.
+// A socket that is gone fails every call at once, with the error of a socket that is none. Each
+// wait is given a day: one that sat out its time-out instead would hold the test for the day,
+// which no load of the machine stretches a call that returns at once to.
 TEST(SocketLayer, CallsOnNoSocketFailAtOnce)
 {
+    constexpr int kDaySeconds = 24 * 60 * 60;
     char buffer[4];
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WaitForIncomingData_Orvane(kNoSocket, 30, 0), -1);
+    EXPECT_EQ(WaitForIncomingData_Orvane(kNoSocket, kDaySeconds, 0), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
     EXPECT_EQ(Recv_Orvane(kNoSocket, buffer, sizeof buffer), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
     EXPECT_EQ(RecvNoWait_Orvane(kNoSocket, buffer, sizeof buffer), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
-    EXPECT_EQ(RecvWithin_Orvane(kNoSocket, buffer, sizeof buffer, 30000), -1);
+    EXPECT_EQ(RecvWithin_Orvane(kNoSocket, buffer, sizeof buffer, kDaySeconds * 1000), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
-    EXPECT_EQ(SendWithin_Orvane(kNoSocket, buffer, sizeof buffer, 30000), -1);
+    EXPECT_EQ(SendWithin_Orvane(kNoSocket, buffer, sizeof buffer, kDaySeconds * 1000), -1);
     EXPECT_EQ(GetLastSocketError(), 10009);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "a call sat out its time-out";
 }
 
 TEST(SocketLayer, BlockingDatagramReceiveWaitsForItsDatagram)
