@@ -290,13 +290,23 @@ int KConnectionToProbe::ForwardPendingProbeAlarms()
     KLogTimingPoint(kClassNumber, kForwardPendingProbeAlarmsPoint, 0, this);
     if (!probeCommunicator_)
         return 0;
-    const std::set<std::string> alarms = probeCommunicator_->GetPendingAlarms();
+    // A condition that persists (a probe's status that comes back after each reset, the wireless
+    // kit answering for the probe tick after tick) is raised by every answer: the link hears each
+    // text once a second at most.
+    for (auto told = alarmsTold_.begin(); told != alarmsTold_.end();)
+        told = clock_.ElapsedSince(told->second) > kAlarmReportIntervalMs ? alarmsTold_.erase(told) : std::next(told);
+    std::vector<std::string> due;
+    for (const std::string& alarm : probeCommunicator_->GetPendingAlarms())
+        if (alarmsTold_.count(alarm) == 0)
+            due.push_back(alarm);
     if (link_)
-        for (const std::string& alarm : alarms)
+        for (const std::string& alarm : due)
             if (link_->OnProbeAlarm(alarm) != 0)
                 return K_CASCADE_ERROR(kErrorForwardPendingProbeAlarms);
-    if (!alarms.empty() && probeCommunicator_->ResetError() != 0)
+    if (!due.empty() && probeCommunicator_->ResetError() != 0)
         return K_CASCADE_ERROR(kErrorForwardPendingProbeAlarms);
+    for (const std::string& alarm : due)
+        alarmsTold_[alarm] = clock_.Now();
     probeCommunicator_->ClearPendingAlarms();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     // whatever ticks succeeded in between, and of one whose root error it was not told of
     // within them at once.
     static constexpr int kErrorReportIntervalMs = 1000;
+    // An alarm whose text the link was told within this many milliseconds is not told again.
+    static constexpr int kAlarmReportIntervalMs = 1000;
 
     // Connecting, with no link and no device models. The models and the waits read the clock
     // (not owned).
@@ -114,8 +117,9 @@ public:
     // The calling thread's error tree to the link, when there is one; the link's result.
     int ReportErrorToLink();
 
-    // Every pending alarm to the link in the order of their texts, then the probe's error
-    // condition reset and the alarms cleared; 0 or 40023 (the alarms then stay pending).
+    // Every pending alarm to the link in the order of their texts, but one whose text it was told
+    // within the last kAlarmReportIntervalMs, then the probe's error condition reset (when any
+    // was told) and the alarms cleared; 0 or 40023 (the alarms then stay pending).
     int ForwardPendingProbeAlarms();
     bool HasPendingProbeAlarms() const;
 
@@ -166,6 +170,8 @@ private:
     // The root errors of the failed ticks the link was told of within the last
     // kErrorReportIntervalMs, each with the time it was told.
     std::map<int, KMillisecondStamp> errorReports_;
+    // The alarm texts the link was told within the last kAlarmReportIntervalMs, and when.
+    std::map<std::string, KMillisecondStamp> alarmsTold_;
     std::array<std::unique_ptr<KConnectionToProbeState>, 2> states_;
     int current_ = kConnecting;
     int storedSetting_ = kDefaultStoredSetting;

@@ -15,7 +15,9 @@
 #include "probe/device/KProbeThreeColouredFeedbackLed.h"
 #include "probe/device/KProbeTip.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -30,11 +32,13 @@ const KErrorRegistrar kErrors[] = {
     {40308, "KConnectionToProbeStateConnected::SetButtonPressDelay(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETBUTTONPRESSDELAY)", 0},
     {40309, "KConnectionToProbeStateConnected::SetThreeColouredLedHoldTime(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETTHREECOLOUREDLEDHOLDTIME)", 0},
     {40310, "KConnectionToProbeSTateConnected::SetTemperatureChangeThreshold(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETTEMPERATURECHANGETHRESHOLD)", 0},
-    {40311, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the acquisition LED's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_ACQUISITIONLEDGIVENUP)", 0},
-    {40312, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the exterior-button LED's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_EXTERIORBUTTONLEDGIVENUP)", 0},
-    {40313, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the three-coloured LED's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_THREECOLOUREDLEDGIVENUP)", 0},
-    {40314, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the beeper's command, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_BEEPERGIVENUP)", 0},
-    {40315, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe did not take the beeper's volume, sent again and again: given up until the next command for it (KCONNECTIONTOPROBESTATECONNECTED_GO_VOLUMEGIVENUP)", 0},
+    {40311, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the acquisition LED is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_ACQUISITIONLEDWAITS)", 0},
+    {40312, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the exterior-button LED is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_EXTERIORBUTTONLEDWAITS)", 0},
+    {40313, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the three-coloured LED is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_THREECOLOUREDLEDWAITS)", 0},
+    {40314, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the beeper is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_BEEPERWAITS)", 0},
+    {40315, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the beeper's volume is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_VOLUMEWAITS)", 0},
+    {40316, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe has not answered the tip's readings of late: the tip is read again at growing intervals, until the probe answers (KCONNECTIONTOPROBESTATECONNECTED_GO_TIPWAITS)", 0},
+    {40317, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe has not answered the temperature readings of late: they are read again at growing intervals, until the probe answers (KCONNECTIONTOPROBESTATECONNECTED_GO_TEMPERATURESWAIT)", 0},
 };
 
 // A failure of one model's command that costs only that model: the probe did not answer it (it
@@ -66,35 +70,56 @@ KConnectionToProbeStateConnected::~KConnectionToProbeStateConnected()
 int KConnectionToProbeStateConnected::RunModels()
 {
     // Every model has its turn: one whose command the probe did not take costs only itself, and
-    // the others go on (refused at once while that command is recovered). So that they are not
-    // refused tick after tick, a model whose last command the probe did not take has its turn
-    // after the others until it is taken or given up. Any other failure ends the step.
+    // the others go on (refused at once while that command is recovered). So that an item the
+    // probe takes is not held back by one it does not, a model whose next send may hold the loop
+    // (KProbeSendBound::IsRisky) has its turn after the others. Of such models, one that failed
+    // once goes first (most likely a hiccup, which costs nothing once taken), then the others in
+    // the order of their last failure, so that the budget's tries go round. Of the others, the
+    // single-colour LEDs go first: a model the probe has not yet been seen to fail can hold the
+    // loop the first time, and the LEDs (the exterior-button LED's blink the sign that a probe
+    // was found) are not to wait behind such a step. Any other failure ends the step.
     struct Model {
         std::function<int()> go;
-        bool failing;
+        std::vector<const KProbeSendBound*> bounds;
+        bool risky = false;
+        bool once = false;
+        int64_t failedAt = 0;
     };
     KProbeBeeper& beeper = *Beeper();
-    const Model models[] = {
-        {[this] { return ThreeColouredLed()->Go(); }, ThreeColouredLed()->GetSendBound().IsFailing()},
-        {[this] { return Tip()->Go(); }, false},
-        {[this] { return Beeper()->Go(); }, beeper.GetBeeperBound().IsFailing() || beeper.GetVolumeBound().IsFailing()},
-        {[this] { return Temperatures()->Go(); }, false},
-        {[this] { return SwitchLed(0); }, FeedbackLed(0)->GetSendBound().IsFailing()},
-        {[this] { return SwitchLed(1); }, FeedbackLed(1)->GetSendBound().IsFailing()},
+    std::vector<Model> models = {
+        {[this] { return SwitchLed(0); }, {&FeedbackLed(0)->GetSendBound()}},
+        {[this] { return SwitchLed(1); }, {&FeedbackLed(1)->GetSendBound()}},
+        {[this] { return ThreeColouredLed()->Go(); }, {&ThreeColouredLed()->GetSendBound()}},
+        {[this] { return Tip()->Go(); }, {&Tip()->GetSendBound()}},
+        {[this] { return Beeper()->Go(); }, {&beeper.GetBeeperBound(), &beeper.GetVolumeBound()}},
+        {[this] { return Temperatures()->Go(); }, {&Temperatures()->GetSendBound()}},
     };
-    int first = 0;
-    for (const bool failing : {false, true}) {
-        for (const Model& model : models) {
-            if (model.failing != failing)
+    for (Model& model : models) {
+        for (const KProbeSendBound* bound : model.bounds) {
+            if (!bound->IsRisky())
                 continue;
-            const int result = model.go();
-            if (result == 0)
-                continue;
-            if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))
-                return result;
-            if (first == 0)
-                first = result;
+            const int64_t at = int64_t {bound->GetFailedAt().seconds} * 1000 + bound->GetFailedAt().milliseconds;
+            model.failedAt = model.risky ? std::min(model.failedAt, at) : at;
+            model.once = (!model.risky || model.once) && bound->GetFailures() == 1;
+            model.risky = true;
         }
+    }
+    std::stable_sort(models.begin(), models.end(), [](const Model& a, const Model& b) {
+        if (a.risky != b.risky)
+            return b.risky;
+        if (!a.risky || a.once != b.once)
+            return a.once && !b.once;
+        return a.failedAt < b.failedAt;
+    });
+    int first = 0;
+    for (const Model& model : models) {
+        const int result = model.go();
+        if (result == 0)
+            continue;
+        if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))
+            return result;
+        if (first == 0)
+            first = result;
     }
     return first;
 }
@@ -106,39 +131,67 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     const bool lit = led.Go() == KProbeFeedbackLed::kActiveOn;
     const Shown wanted = lit ? Shown::kLit : Shown::kDark;
     KProbeSendBound& bound = led.GetSendBound();
-    if (led.GetShown() == wanted || bound.IsGivenUp())
-        return 0;
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
-    const int result = bound.Send(communicator, [&] {
-        return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit);
-    });
-    led.SetShown(result == 0 ? wanted : Shown::kUnknown);
-    if (result == 0)
-        bound.Settled();
-    return result;
+    if (led.GetShown() != wanted) {
+        if (!bound.MayTry(communicator.GetHoldBudget()))
+            return 0;
+        const int result = bound.Send(communicator, lit, [&] {
+            return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit);
+        });
+        led.SetShown(result == 0 ? wanted : Shown::kUnknown);
+        if (result != 0)
+            return result;
+    }
+    if (led.IsAtRest() && led.IsLightingUnseen())
+        bound.Missed();
+    if (led.IsAtRest())
+        bound.CarriedOut();
+    return 0;
 }
 
-void KConnectionToProbeStateConnected::ReportGivenUp()
+void KConnectionToProbeStateConnected::Report(KProbeSendBound& bound, int code)
 {
+    KProbeCommunicator* communicator = Owner().GetProbeCommunicator();
+    if (!communicator)
+        return;
+    // Each command of the PC's that is not carried out now hears so once, with the failure that
+    // keeps the item waiting, the item's code on top.
+    for (int due = bound.TakeUnreported(communicator->GetHoldBudget()); due > 0; --due) {
+        // A command missed while the item itself did not fail has no failure of its own.
+        int reported = 0;
+        if (bound.GetFailure().empty()) {
+            reported = K_ROOT_ERROR(code);
+        } else {
+            KErrorHandler::GetInstance()->SetErrorsFromString(bound.GetFailure());
+            reported = K_CASCADE_ERROR(code);
+        }
+        if (Owner().ReportErrorToLink() != 0)
+            KReportDismissed(reported, kClassNumber, __LINE__, this);
+    }
+}
+
+void KConnectionToProbeStateConnected::ReportWaiting()
+{
+    KProbeBeeper& beeper = *Beeper();
     const struct {
         KProbeSendBound& bound;
         int code;
     } items[] = {
-        {FeedbackLed(0)->GetSendBound(), kErrorAcquisitionLedGivenUp},
-        {FeedbackLed(1)->GetSendBound(), kErrorExteriorButtonLedGivenUp},
-        {ThreeColouredLed()->GetSendBound(), kErrorThreeColouredLedGivenUp},
-        {Beeper()->GetBeeperBound(), kErrorBeeperGivenUp},
-        {Beeper()->GetVolumeBound(), kErrorVolumeGivenUp},
+        {FeedbackLed(0)->GetSendBound(), kErrorAcquisitionLedWaits},
+        {FeedbackLed(1)->GetSendBound(), kErrorExteriorButtonLedWaits},
+        {ThreeColouredLed()->GetSendBound(), kErrorThreeColouredLedWaits},
+        {beeper.GetBeeperBound(), kErrorBeeperWaits},
+        {beeper.GetVolumeBound(), kErrorVolumeWaits},
+        {Tip()->GetSendBound(), kErrorTipWaits},
+        {Temperatures()->GetSendBound(), kErrorTemperaturesWait},
     };
     for (const auto& item : items) {
-        if (!item.bound.TakeGivenUp())
-            continue;
-        // The last send's failure, with what became of the item on top: the PC hears of what it
-        // asked for, once; what the probe process sent by itself is only logged.
-        KErrorHandler::GetInstance()->SetErrorsFromString(item.bound.GetFailure());
-        const int code = K_CASCADE_ERROR(item.code);
-        if (!item.bound.IsAskedByPc() || Owner().ReportErrorToLink() != 0)
-            KReportDismissed(code, kClassNumber, __LINE__, this);
+        Report(item.bound, item.code);
+        // What the probe process sent by itself is logged, once each time the item comes to wait.
+        if (item.bound.TakeNewlyWaiting()) {
+            KErrorHandler::GetInstance()->SetErrorsFromString(item.bound.GetFailure());
+            KReportDismissed(K_CASCADE_ERROR(item.code), kClassNumber, __LINE__, this);
+        }
     }
 }
 
@@ -166,7 +219,7 @@ int KConnectionToProbeStateConnected::Go()
         recovering = errors->GetRootErrorCode() == KProbeMetaCommunicator::kErrorNotAnswering;
         KReportDismissed(result, kClassNumber, __LINE__, this);
     }
-    ReportGivenUp();
+    ReportWaiting();
     if (recovering)
         return 0;
     if (owner.HasPendingProbeAlarms() && owner.ForwardPendingProbeAlarms() != 0)
@@ -188,37 +241,66 @@ int KConnectionToProbeStateConnected::SetAutoTipDetection(bool on)
     return Tip()->SetAutoTipDetection(on);
 }
 
+template <class Call>
+int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, int code, bool owes, Call call)
+{
+    // Counted before the model takes it: a command the probe takes at once is carried out.
+    bound.AskedByPc();
+    if (call() != 0) {
+        // The command failed and changed nothing. Should the probe have taken it all the same,
+        // the model sends what it held again, which is owed to the PC's earlier command.
+        if (!owes || !bound.LastMayHaveBeenTaken())
+            bound.Withdraw();
+        return 1;
+    }
+    Report(bound, code);
+    return 0;
+}
+
 int KConnectionToProbeStateConnected::SetFeedbackLed(int led, int duration, int offTime, int onTime)
 {
-    FeedbackLed(led)->GetSendBound().Renew(true);
-    FeedbackLed(led)->SetLed(duration, offTime, onTime);
-    return 0;
+    KProbeFeedbackLed& model = *FeedbackLed(led);
+    return AskedByPc(model.GetSendBound(), led == 0 ? kErrorAcquisitionLedWaits : kErrorExteriorButtonLedWaits, true,
+                     [&] {
+                         model.SetLed(duration, offTime, onTime);
+                         return 0;
+                     });
 }
 
 int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
 {
-    if (ThreeColouredLed()->SetLed(colour) != 0)
+    KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
+    const auto request = [&] { return led.SetLed(colour); };
+    // A request the LED ignores (not active, or no colour) asks for nothing.
+    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), kErrorThreeColouredLedWaits, false, request)
+                                                : request();
+    if (result != 0)
         return K_CASCADE_ERROR(kErrorSetThreeColouredFeedbackLed);
     return 0;
 }
 
 int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence)
 {
-    if (Beeper()->SetBeeper(totalDuration, sequence) != 0)
+    KProbeBeeper& beeper = *Beeper();
+    if (AskedByPc(beeper.GetBeeperBound(), kErrorBeeperWaits, true, [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeper);
     return 0;
 }
 
 int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 {
-    if (ThreeColouredLed()->Activate(on) != 0)
+    KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
+    if (AskedByPc(led.GetSendBound(), kErrorThreeColouredLedWaits, false, [&] { return led.Activate(on); }) != 0)
         return K_CASCADE_ERROR(kErrorActivateThreeColouredFeedbackLed);
     return 0;
 }
 
 int KConnectionToProbeStateConnected::SetBeeperVolume(int level)
 {
-    if (Beeper()->SetVolume(level) != 0)
+    KProbeBeeper& beeper = *Beeper();
+    // Before the PC set a volume the probe's own is not known: a refused one owes nothing.
+    const bool owes = beeper.HasVolume();
+    if (AskedByPc(beeper.GetVolumeBound(), kErrorVolumeWaits, owes, [&] { return beeper.SetVolume(level); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeperVolume);
     return 0;
 }

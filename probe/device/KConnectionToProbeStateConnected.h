@@ -3,14 +3,18 @@
 
 #include "probe/device/KConnectionToProbeState.h"
 
+class KProbeSendBound;
+
 // The probe answers: each tick runs the device models (all but the buttons only while its
 // wireless link answers), switches the two single-colour LEDs as their blink models say, and
 // forwards the probe's alarms; the PC's commands go to the models. The models hold what the
 // probe should show, and what it was last seen to take beside it: what it did not take (a
 // command it left unanswered, refused while it is recovered, or the wireless kit answered for
-// it) is sent again on the ticks once it answers, a few times at most: an item the probe never
-// takes is given up (the PC hears of it once when it asked for it), so that it costs neither the
-// other models their turn nor the loop its pace.
+// it) is sent again on the ticks once it answers, within the bound of KProbeSendBound: an item
+// the probe keeps not taking waits between its tries, and all of them together hold the loop
+// within one budget (KProbeHoldBudget), so that it costs neither the other models their turn nor
+// the loop its pace, and shows what was last asked once the probe takes it again. The PC hears
+// once of each of its commands that is not carried out now (the item's code, 40311 to 40315).
 class KConnectionToProbeStateConnected : public KConnectionToProbeState {
 public:
     static constexpr int kClassNumber = 403;
@@ -24,12 +28,15 @@ public:
     static constexpr int kErrorSetButtonPressDelay = 40308;
     static constexpr int kErrorSetThreeColouredLedHoldTime = 40309;
     static constexpr int kErrorSetTemperatureChangeThreshold = 40310;
-    // An item the probe did not take within its bound of sends (KProbeSendBound), given up.
-    static constexpr int kErrorAcquisitionLedGivenUp = 40311;
-    static constexpr int kErrorExteriorButtonLedGivenUp = 40312;
-    static constexpr int kErrorThreeColouredLedGivenUp = 40313;
-    static constexpr int kErrorBeeperGivenUp = 40314;
-    static constexpr int kErrorVolumeGivenUp = 40315;
+    // An item waits for its next try (KProbeSendBound): told to the PC for its commands, logged
+    // for what the probe process sent or read by itself.
+    static constexpr int kErrorAcquisitionLedWaits = 40311;
+    static constexpr int kErrorExteriorButtonLedWaits = 40312;
+    static constexpr int kErrorThreeColouredLedWaits = 40313;
+    static constexpr int kErrorBeeperWaits = 40314;
+    static constexpr int kErrorVolumeWaits = 40315;
+    static constexpr int kErrorTipWaits = 40316;
+    static constexpr int kErrorTemperaturesWait = 40317;
 
     explicit KConnectionToProbeStateConnected(KConnectionToProbe* owner);
     ~KConnectionToProbeStateConnected() override;
@@ -57,9 +64,18 @@ public:
 private:
     // The models of one tick after the buttons; 0 or the first failure.
     int RunModels();
-    // Reports each item given up since the last tick: to the PC when it asked for it (the
-    // error tree of the last send, the item's code on top), else to the log.
-    void ReportGivenUp();
+    // Reports each of the PC's commands that its item's wait keeps from being carried out now,
+    // and logs each item that came to wait.
+    void ReportWaiting();
+    // The PC's commands for the item not carried out now, each told once: the error tree of the
+    // item's last failure, the item's code on top.
+    void Report(KProbeSendBound& bound, int code);
+    // A command of the PC's for the item: call() gives it to the model, 0 or a failure. Taken,
+    // the PC is told at once when the item waits; failed, it owes nothing, unless the PC had set
+    // the item before (owes) and the probe may have taken the refused command: what the model
+    // held is then sent again, owed to that earlier command. 0 or 1.
+    template <class Call>
+    int AskedByPc(KProbeSendBound& bound, int code, bool owes, Call call);
     // Runs LED index's blink and switches the real LED when it is not known to show what the
     // blink says.
     int SwitchLed(int index);

@@ -3,7 +3,7 @@
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
-#include "probe/device/KProbeCommunicatorLink.h"
+#include "probe/device/KProbeCommunicator.h"
 
 namespace {
 
@@ -22,6 +22,13 @@ const KErrorRegistrar kErrors[] = {
 // ticks instead.
 const int kLongestProbeBeep = 1600;
 const int kMostProbeBeeps = 32;
+// The probe's volume levels run from 0 to this.
+const int kHighestVolume = 2;
+
+// The beeper's commands as its bound tells them apart: the kind, and what it carries.
+const int kSwitchCommand = 1 << 28;
+const int kFrequencyCommand = 2 << 28;
+const int kBeepCommand = 3 << 28;
 
 // A pattern the probe plays by itself: switching off for good, or a tone and a pause of one
 // length d, repeated more than once and fewer than 16 times within the total.
@@ -39,7 +46,7 @@ bool IsProbePattern(int total, const std::vector<KBeepStep>& sequence)
 }
 
 KProbeBeeper::KProbeBeeper(KProbeCommunicatorLink* communicator, const KClock& clock)
-    : totalTimer_(clock), stepTimer_(clock), communicator_(communicator)
+    : totalTimer_(clock), stepTimer_(clock), communicator_(communicator), beeperBound_(clock), volumeBound_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeBeeper");
     totalTimer_.Start();
@@ -61,26 +68,28 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
         running_ = false;
     }
     active_ = 1;
+    played_ = false;
     totalTimer_.Start();
-    beeperBound_.Renew(true);
     return 0;
 }
 
 int KProbeBeeper::Switch(bool on)
 {
-    const int result = beeperBound_.Send(*communicator_, [&] { return communicator_->ActivateBeeper(on); });
+    const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); });
     shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
     return result;
 }
 
 int KProbeBeeper::SetFrequency(int frequency)
 {
-    return beeperBound_.Send(*communicator_, [&] { return communicator_->SetBeeperFrequency(frequency); });
+    return beeperBound_.Send(*communicator_, kFrequencyCommand | frequency,
+                             [&] { return communicator_->SetBeeperFrequency(frequency); });
 }
 
 int KProbeBeeper::Beep(int count, int duration)
 {
-    return beeperBound_.Send(*communicator_, [&] { return communicator_->SendBeep(count, duration); });
+    return beeperBound_.Send(*communicator_, kBeepCommand | (count << 16) | duration,
+                             [&] { return communicator_->SendBeep(count, duration); });
 }
 
 int KProbeBeeper::SwitchOff()
@@ -101,6 +110,7 @@ int KProbeBeeper::PlayPattern()
     if ((shown_ != Shown::kOff && Switch(false) != 0) || SetFrequency(tone.frequency) != 0
         || Beep(totalDuration_ / (2 * tone.duration), tone.duration) != 0)
         return K_CASCADE_ERROR(kErrorGo);
+    played_ = true;
     active_ = 0;
     sounding_ = false;
     return 0;
@@ -113,6 +123,7 @@ int KProbeBeeper::StartSequence()
         return K_CASCADE_ERROR(kErrorGo);
     sounding_ = true;
     running_ = true;
+    played_ = true;
     stepTimer_.Start();
     return 0;
 }
@@ -138,18 +149,18 @@ int KProbeBeeper::NextStep()
 
 int KProbeBeeper::ShowVolume()
 {
-    if (volumeBound_.IsGivenUp())
-        return 0;
     // Nothing the probe may not show: nothing to send again.
     if (volume_ == kNoVolume || shownVolume_ == volume_) {
-        volumeBound_.Settled();
+        volumeBound_.CarriedOut();
         return 0;
     }
+    if (!volumeBound_.MayTry(communicator_->GetHoldBudget()))
+        return 0;
     shownVolume_ = kNoVolume;
-    if (volumeBound_.Send(*communicator_, [&] { return communicator_->SetBeeperVolume(volume_); }) != 0)
+    if (volumeBound_.Send(*communicator_, volume_, [&] { return communicator_->SetBeeperVolume(volume_); }) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     shownVolume_ = volume_;
-    volumeBound_.Settled();
+    volumeBound_.CarriedOut();
     return 0;
 }
 
@@ -157,16 +168,16 @@ int KProbeBeeper::Go()
 {
     // The volume and the beeper each have their turn, whatever the other's failed.
     const int volume = ShowVolume();
-    const int beeper = beeperBound_.IsGivenUp() ? 0 : GoBeeper();
+    const int beeper = beeperBound_.MayTry(communicator_->GetHoldBudget()) ? GoBeeper() : 0;
     return volume != 0 ? volume : beeper;
 }
 
 int KProbeBeeper::GoBeeper()
 {
-    // The step's commands were taken (or there were none): the sends count anew.
     const int result = Play();
-    if (result == 0)
-        beeperBound_.Settled();
+    // Silent once the sequence is over: what the PC asked of the beeper was played to its end.
+    if (result == 0 && !active_ && shown_ == Shown::kOff)
+        beeperBound_.CarriedOut();
     return result;
 }
 
@@ -175,8 +186,12 @@ int KProbeBeeper::Play()
     // Silent, once the probe took that.
     if (!active_)
         return shown_ == Shown::kOff ? 0 : SwitchOff();
-    if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_))
+    if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_)) {
+        // Over before the probe took any of it: the PC's sequence was not played.
+        if (!played_)
+            beeperBound_.Missed();
         return SwitchOff();
+    }
     if (probePlaysPattern_)
         return PlayPattern();
     // A sequence without steps has nothing to play: it switches the beeper off.
@@ -187,17 +202,25 @@ int KProbeBeeper::Play()
 
 int KProbeBeeper::SetVolume(int level)
 {
-    volumeBound_.Renew(true);
+    if (!volumeBound_.MayTry(communicator_->GetHoldBudget())) {
+        // Kept for the next try, as the command would take it.
+        if (level < 0 || level > kHighestVolume) {
+            K_ROOT_ERROR(KProbeCommunicator::kErrorSetBeeperVolume);
+            return K_CASCADE_ERROR(kErrorSetVolume);
+        }
+        volume_ = level;
+        return 0;
+    }
     // The probe may have taken the level, whatever the command gave.
     shownVolume_ = kNoVolume;
-    if (volumeBound_.Send(*communicator_, [&] { return communicator_->SetBeeperVolume(level); }) != 0) {
+    if (volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); }) != 0) {
         if (volume_ == kNoVolume && volumeBound_.LastMayHaveBeenTaken())
             K_CASCADE_ERROR(kErrorEarlierVolumeUnknown);
         return K_CASCADE_ERROR(kErrorSetVolume);
     }
     volume_ = level;
     shownVolume_ = level;
-    volumeBound_.Settled();
+    volumeBound_.CarriedOut();
     return 0;
 }
 

@@ -18,8 +18,9 @@ class KProbeCommunicatorLink;
 // sequence takes place only once the probe took its commands, and is tried again on the next
 // tick until it did; a beeper or a volume the probe may not show is set again on a tick. So a
 // new model first switches the beeper off, and a pattern goes out from a silent beeper. The
-// beeper and the volume are sent within a bound each (KProbeSendBound): one given up is left
-// alone, the other still goes on, until the PC's next sequence or volume.
+// beeper and the volume are sent within a bound each (KProbeSendBound): while one waits for its
+// next try the other still goes on, and the sequence's time runs on, so that a beeper the probe
+// takes again plays what is left of it, or switches off.
 class KProbeBeeper {
 public:
     static constexpr int kClassNumber = 419;
@@ -45,8 +46,11 @@ public:
     // The volume level (0 to 2) at once; 0 or 41900. A failed one leaves the volume as it was,
     // and the next tick sets it again should the probe have taken the new one. Before any volume
     // was set the probe's own is not known and cannot be set again: a failed command that may
-    // have reached the probe then says so (41906 under 41900).
+    // have reached the probe then says so (41906 under 41900). While the volume waits for its
+    // next try (KProbeSendBound) the level is kept and sent then: 0.
     int SetVolume(int level);
+    // Whether a volume was set since the model was made.
+    bool HasVolume() const { return volume_ != kNoVolume; }
 
     // Off at once; 0 or 41905.
     int Reset();
@@ -89,6 +93,8 @@ private:
     std::size_t step_ = 0;
     bool running_ = false;
     bool sounding_ = false;
+    // Whether the probe took the start of the sequence or its pattern.
+    bool played_ = false;
     KProbeCommunicatorLink* communicator_;
     Shown shown_ = Shown::kUnknown;
     // The last volume set, and the one the probe was last seen to take (kNoVolume: none).

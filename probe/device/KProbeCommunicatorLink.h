@@ -1,6 +1,8 @@
 #ifndef KPROBECOMMUNICATORLINK_H
 #define KPROBECOMMUNICATORLINK_H
 
+#include "probe/device/KProbeHoldBudget.h"
+
 #include <array>
 #include <cstdint>
 #include <set>
@@ -56,6 +58,10 @@ public:
     // meta communicator.
     uint64_t GetCommandsSent() const;
 
+    // What exchanges the probe does not take may still cost the main loop: one budget for all
+    // the items of the probe this command set was made for.
+    KProbeHoldBudget& GetHoldBudget() { return holdBudget_; }
+
 protected:
     std::set<std::string> pendingAlarms_;
     KProbeMetaCommunicator* metaCommunicator_;
@@ -63,6 +69,9 @@ protected:
     // "major.minor", as the meta communicator read it.
     std::string probeSoftwareVersion_;
     bool wirelessNotResponding_ = false;
+
+private:
+    KProbeHoldBudget holdBudget_;
 };
 
 #endif

@@ -6,7 +6,8 @@
 #include "probe/device/KProbeFeedbackLedStateActiveOn.h"
 #include "probe/device/KProbeFeedbackLedStateNotActive.h"
 
-KProbeFeedbackLed::KProbeFeedbackLed(const KClock& clock) : totalTimer_(clock), onTimer_(clock), offTimer_(clock)
+KProbeFeedbackLed::KProbeFeedbackLed(const KClock& clock)
+    : totalTimer_(clock), onTimer_(clock), offTimer_(clock), sendBound_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeFeedbackLed");
     KLogger::RegisterStateName(KProbeFeedbackLedStateNotActive::kClassNumber, kNotActive, "NOTACTIVE");
@@ -31,6 +32,9 @@ void KProbeFeedbackLed::SetLed(int duration, int offTime, int onTime)
     offTime_ = offTime;
     onTime_ = onTime;
     ChangeState(duration != 0 ? kActiveOn : kNotActive);
+    lighting_ = duration != 0;
+    // Lit already, the lighting it asks for is seen.
+    seenLit_ = shown_ == Shown::kLit;
     totalTimer_.Start();
 }
 
@@ -38,6 +42,11 @@ int KProbeFeedbackLed::Go()
 {
     states_[current_]->Go();
     return current_;
+}
+
+bool KProbeFeedbackLed::IsAtRest() const
+{
+    return current_ == kNotActive || (current_ == kActiveOn && duration_ == kNoLimit && onTime_ == kNoLimit);
 }
 
 void KProbeFeedbackLed::ChangeState(int index)

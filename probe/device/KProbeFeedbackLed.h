@@ -49,10 +49,17 @@ public:
     int GetOffTime() const { return offTime_; }
 
     Shown GetShown() const { return shown_; }
-    void SetShown(Shown shown) { shown_ = shown; }
+    // Whether the blink will not change what it says any more: not active, or lit for good.
+    bool IsAtRest() const;
+    // Whether the last SetLed asked for light and the real LED has not been seen lit since.
+    bool IsLightingUnseen() const { return lighting_ && !seenLit_; }
+    void SetShown(Shown shown)
+    {
+        shown_ = shown;
+        seenLit_ = seenLit_ || shown == Shown::kLit;
+    }
 
-    // The bound of sends to a probe that does not take the LED's switching: the probe connection
-    // switches nothing for a LED given up until it is renewed by the PC's next command for it.
+    // When the probe connection may switch the LED for a probe that does not take it.
     KProbeSendBound& GetSendBound() { return sendBound_; }
 
     // For the states.
@@ -71,6 +78,8 @@ private:
     int current_ = kNotActive;
     std::array<std::unique_ptr<KProbeFeedbackLedState>, 3> states_;
     Shown shown_ = Shown::kUnknown;
+    bool lighting_ = false;
+    bool seenLit_ = false;
     KProbeSendBound sendBound_;
 };
 

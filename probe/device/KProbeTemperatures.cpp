@@ -27,7 +27,7 @@ const double kLowestReading = -127.0;
 KProbeTemperatures::KProbeTemperatures(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator,
                                        const KClock& clock)
     : sensors_(std::min(std::max(communicator->GetNumberOfTemperatureSensors(), 0), kMostSensors)),
-      connection_(connection), readTimer_(clock), communicator_(communicator)
+      connection_(connection), readTimer_(clock), communicator_(communicator), bound_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeTemperatures");
     reported_.fill(kNoTemperature);
@@ -41,12 +41,13 @@ KProbeTemperatures::~KProbeTemperatures()
 
 int KProbeTemperatures::Go()
 {
-    if (!readTimer_.IsPast(kReadInterval))
+    if (!readTimer_.IsPast(kReadInterval) || !bound_.MayTry(communicator_->GetHoldBudget()))
         return 0;
     readTimer_.Start();
     for (int i = 0; i < sensors_; ++i) {
         double reading = kNoTemperature;
-        if (const int result = communicator_->GetTemperature(i, reading)) {
+        const int result = bound_.Send(*communicator_, i, [&] { return communicator_->GetTemperature(i, reading); });
+        if (result != 0) {
             if (KErrorHandler::GetInstance()->GetRootErrorCode() == KTimingBoard::kErrorStroberNothingReceived) {
                 KReportDismissed(result, kClassNumber, __LINE__, this);
                 return 0;

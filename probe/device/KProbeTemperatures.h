@@ -1,6 +1,7 @@
 #ifndef KPROBETEMPERATURES_H
 #define KPROBETEMPERATURES_H
 
+#include "probe/device/KProbeSendBound.h"
 #include "util/KTimeStamp.h"
 
 #include <array>
@@ -12,7 +13,8 @@ class KProbeCommunicatorLink;
 
 // The probe's temperature sensors, read every few seconds; a sensor whose whole-degree
 // temperature has moved by more than the threshold since it was last reported is reported
-// to the probe connection.
+// to the probe connection. A probe that does not answer the readings is read again within the
+// bound of KProbeSendBound.
 class KProbeTemperatures {
 public:
     static constexpr int kClassNumber = 420;
@@ -42,6 +44,8 @@ public:
 
     int GetNumberOfSensors() const { return sensors_; }
 
+    KProbeSendBound& GetSendBound() { return bound_; }
+
 private:
     std::array<double, kMostSensors> reported_;
     int threshold_ = kDefaultThreshold;
@@ -49,6 +53,7 @@ private:
     KConnectionToProbe* connection_;
     KTimeStamp readTimer_;
     KProbeCommunicatorLink* communicator_;
+    KProbeSendBound bound_;
 };
 
 #endif

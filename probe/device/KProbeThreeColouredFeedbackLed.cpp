@@ -29,7 +29,7 @@ const KErrorRegistrar kErrors[] = {
 KProbeThreeColouredFeedbackLed::KProbeThreeColouredFeedbackLed(KConnectionToProbe* connection,
                                                                KProbeCommunicatorLink* communicator,
                                                                const KClock& clock)
-    : connection_(connection), clock_(clock)
+    : connection_(connection), clock_(clock), sendBound_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeThreeColouredFeedbackLed");
     states_[kNotActive] = std::make_unique<KProbeThreeColouredFeedbackLedStateNotActive>(this, communicator);
@@ -46,7 +46,6 @@ KProbeThreeColouredFeedbackLed::~KProbeThreeColouredFeedbackLed()
 
 int KProbeThreeColouredFeedbackLed::Activate(bool on)
 {
-    sendBound_.Renew(true);
     int result = 0;
     if (!on)
         result = ChangeState(kNotActive);
@@ -59,13 +58,14 @@ int KProbeThreeColouredFeedbackLed::Activate(bool on)
 
 int KProbeThreeColouredFeedbackLed::SetLed(int colour)
 {
-    // A request the LED takes is the PC's next command for it; one it ignores (not active, or no
-    // colour) changes nothing, not even a colour given up.
-    if (current_ != kNotActive && (colour == kRequestOrange || colour == kRequestRed))
-        sendBound_.Renew(true);
     if (states_[current_]->SetLed(colour) != 0)
         return K_CASCADE_ERROR(kErrorSetLed);
     return 0;
+}
+
+bool KProbeThreeColouredFeedbackLed::TakesRequest(int colour) const
+{
+    return current_ != kNotActive && (colour == kRequestOrange || colour == kRequestRed);
 }
 
 int KProbeThreeColouredFeedbackLed::SetHoldTime(int milliseconds)
@@ -76,23 +76,25 @@ int KProbeThreeColouredFeedbackLed::SetHoldTime(int milliseconds)
 
 int KProbeThreeColouredFeedbackLed::Go()
 {
-    // A colour given up: the state stays as it is, and nothing is sent until the PC's next command.
-    if (sendBound_.IsGivenUp())
-        return 0;
     if (states_[current_]->Go() != 0)
         return K_CASCADE_ERROR(kErrorGo);
     const int colour = kStateColours[current_];
     if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
         return K_CASCADE_ERROR(kErrorGo);
+    // Green or off stays as it is: a colour's hold and its fall-back are over.
+    if (shownColour_ == colour && (current_ == kGreen || current_ == kNotActive))
+        sendBound_.CarriedOut();
     return 0;
 }
 
 int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communicator, int colour)
 {
-    const int result = sendBound_.Send(communicator, [&] { return communicator.SetThreeColouredFeedbackLed(colour); });
+    if (!sendBound_.MayTry(communicator.GetHoldBudget())) {
+        shownColour_ = kColourUnknown;
+        return 0;
+    }
+    const int result = sendBound_.Send(communicator, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); });
     shownColour_ = result == 0 ? colour : kColourUnknown;
-    if (result == 0)
-        sendBound_.Settled();
     return result;
 }
 

@@ -20,9 +20,9 @@ class KProbeThreeColouredFeedbackLedState;
 // (a request fails, and changes nothing; a fall-back is tried again on the next tick). Beside
 // its state the LED keeps the colour the probe was last seen to take; a tick that finds the
 // probe may show another colour (a new LED, or a command it may or may not have taken) sends
-// the state's colour again, within the bound of KProbeSendBound: a colour the probe never
-// takes is given up, and the LED then does nothing (no fall-back, no colour sent) until the PC's
-// next command for it.
+// the state's colour again, within the bound of KProbeSendBound. While that bound has the LED
+// wait for its next try, the LED changes state as it would (the PC's commands, the fall-backs)
+// without sending, and its next try sends the colour of the state it is in then.
 class KProbeThreeColouredFeedbackLed {
 public:
     static constexpr int kClassNumber = 406;
@@ -51,6 +51,8 @@ public:
     int Activate(bool on);
     // A colour request; 0 or 40601.
     int SetLed(int colour);
+    // Whether a colour request asks for anything: the LED is active and the colour is one.
+    bool TakesRequest(int colour) const;
     int SetHoldTime(int milliseconds);
     // One tick, and the state's colour sent again when the probe may not show it; 0 or 40600.
     int Go();
@@ -67,7 +69,8 @@ public:
 
     // Sends the probe the colour code within the LED's bound, and keeps what the probe was seen
     // to take: the colour, or (the command failed, or the wireless kit answered for the probe)
-    // none known. 0 or the failure's code.
+    // none known. 0 or the failure's code; 0 without sending while the bound has the LED wait,
+    // the colour then not known.
     int SendColour(KProbeCommunicatorLink& communicator, int colour);
     KProbeSendBound& GetSendBound() { return sendBound_; }
 

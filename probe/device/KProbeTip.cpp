@@ -17,7 +17,7 @@ const KErrorRegistrar kErrors[] = {
 
 KProbeTip::KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip,
                      const KClock& clock)
-    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock)
+    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock), bound_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeTip");
     timer_.Start();
@@ -30,10 +30,10 @@ KProbeTip::~KProbeTip()
 
 int KProbeTip::Go()
 {
-    if (!timer_.IsPast(kWatchInterval))
+    if (!timer_.IsPast(kWatchInterval) || !bound_.MayTry(communicator_->GetHoldBudget()))
         return 0;
     if (state_ == kWatching) {
-        if (communicator_->GetProbeTipNumber(candidate_) != 0)
+        if (Read(candidate_) != 0)
             return K_CASCADE_ERROR(kErrorGo);
         if (candidate_ != reported_)
             state_ = kConfirming;
@@ -42,7 +42,7 @@ int KProbeTip::Go()
         if (!timer_.IsPast(kConfirmInterval))
             return 0;
         int reading = candidate_;
-        if (communicator_->GetProbeTipNumber(reading) != 0)
+        if (Read(reading) != 0)
             return K_CASCADE_ERROR(kErrorGo);
         if (reading == candidate_) {
             // The PC side's failure to take the tip is its own to report.
@@ -53,6 +53,11 @@ int KProbeTip::Go()
         timer_.Start();
     }
     return 0;
+}
+
+int KProbeTip::Read(int& tip)
+{
+    return bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(tip); });
 }
 
 int KProbeTip::SetAutoTipDetection(bool on)

@@ -1,6 +1,7 @@
 #ifndef KPROBETIP_H
 #define KPROBETIP_H
 
+#include "probe/device/KProbeSendBound.h"
 #include "util/KTimeStamp.h"
 
 class KClock;
@@ -9,7 +10,8 @@ class KProbeCommunicatorLink;
 
 // The tip on the probe, watched once a second: a tip that differs from the one reported is a
 // candidate, and it is reported to the probe connection only when a reading more than two
-// seconds later gives it again.
+// seconds later gives it again. A probe that does not answer the reading is read again within
+// the bound of KProbeSendBound.
 class KProbeTip {
 public:
     static constexpr int kClassNumber = 401;
@@ -39,13 +41,19 @@ public:
     int GetState() const { return state_; }
     int GetTipNumber() const { return reported_; }
 
+    KProbeSendBound& GetSendBound() { return bound_; }
+
 private:
+    // The probe's tip, within the bound; 0 or the failure's code.
+    int Read(int& tip);
+
     int state_ = kWatching;
     int reported_;
     int candidate_;
     KConnectionToProbe* connection_;
     KProbeCommunicatorLink* communicator_;
     KTimeStamp timer_;
+    KProbeSendBound bound_;
 };
 
 #endif

@@ -90,6 +90,7 @@
 //                                           just before the next answer the probe gives
 //                                           (once per line)
 //   probe mute COMMAND                      never answer COMMAND
+//   probe unmute COMMAND                    answer COMMAND again
 //   probe drop N [COMMAND]                  leave the next N commands (of that byte)
 //                                           unanswered
 //   probe on COMMAND LINE...                when COMMAND next comes, the probe line (without

@@ -167,6 +167,8 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
         late_.insert(static_cast<uint8_t>(value));
     } else if (what == "mute" && count == 1 && number(0, 0, 255)) {
         muted_.insert(static_cast<uint8_t>(value));
+    } else if (what == "unmute" && count == 1 && number(0, 0, 255)) {
+        muted_.erase(static_cast<uint8_t>(value));
     } else if (what == "unplug" && count == 0) {
         plugged_ = false;
     } else if (what == "plug" && count == 0) {

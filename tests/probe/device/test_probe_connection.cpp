@@ -449,7 +449,7 @@ TEST_F(ProbeConnection, CommandsWhileConnectingSucceedAndChangeNothing)
     for (const std::string& command : NewProbeCommands())
         if (command != "32" && command != "50" && command != "51")
             sent.push_back(command);
-    EXPECT_EQ(Strings({"55", "41", "49"}), sent);
+    EXPECT_EQ(Strings({"49", "55", "41"}), sent);
     EXPECT_EQ(1000, connection_->GetStoredSetting());
 }
 
@@ -489,9 +489,8 @@ TEST_F(ProbeConnection, CommandsWhileTheWirelessLinkIsDownWaitForItOrFail)
 
     // Back, the probe is brought to show the models, as it had not been since it was
     // connected: the three-coloured LED off, the beeper silent (the pattern is over), the
-    // acquisition LED lit and the exterior-button LED dark after its connect blink. The
-    // three-coloured LED and the beeper, whose commands the kit answered, have their turn after
-    // the others.
+    // acquisition LED lit and the exterior-button LED dark after its connect blink, in the
+    // models' order: the kit's answers held the loop for nothing.
     Change("probe wireless up");
     EXPECT_EQ(0, Tick());
     EXPECT_FALSE(connection.IsWirelessNotResponding());
@@ -515,7 +514,7 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
     EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(current too high)", "OnProbeDisconnected()", "OnError()"}),
               link_.New());
     EXPECT_EQ(Connection::kConnecting, connection.GetState());
-    EXPECT_EQ(std::vector<std::string>({"32", "55", "41", "49", "50"}), NewProbeCommands());
+    EXPECT_EQ(std::vector<std::string>({"32", "49", "50", "55", "41"}), NewProbeCommands());
 
     // Two conditions, the first raised while the probe was identified and so without its
     // serial number: both forwarded in the order of their texts, then one reset of the probe.
@@ -525,7 +524,7 @@ TEST_F(ProbeConnection, AlarmsAreForwardedInTextOrderAndKeptUntilTheLinkTakesThe
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(std::vector<std::string>({"OnProbeAlarm(current too low)", "OnProbeAlarm(current too high)"}),
               link_.New());
-    EXPECT_EQ(std::vector<std::string>({"32", "55", "41", "49", "50", "3"}), NewProbeCommands());
+    EXPECT_EQ(std::vector<std::string>({"32", "49", "50", "55", "41", "3"}), NewProbeCommands());
     EXPECT_FALSE(connection_->HasPendingProbeAlarms());
     EXPECT_EQ(
         "<Alarm>\r\n<ProbeSerialNumber>NMB-2345</ProbeSerialNumber>\r\n<Condition>current too high</Condition>\r\n"

@@ -102,9 +102,10 @@ TEST_F(ProbeDeviceModels, ButtonsStayAsTheyWereWhileTheWirelessKitAnswers)
             Change(line);
         for (int i = 0; i < c.dropoutTicks; ++i)
             EXPECT_EQ(0, Tick());
-        // The PC hears of the dropout as an alarm on every tick of it.
-        EXPECT_EQ(Strings(static_cast<std::size_t>(c.dropoutTicks), "OnProbeAlarm(Wireless not responding)"),
-                  link_.New());
+        // The PC hears of the dropout as an alarm once a second at most: at its first tick, and
+        // at the first tick more than a second after the last it heard.
+        const std::size_t alarms = 1 + static_cast<std::size_t>((c.dropoutTicks - 1) * kTick / 1001);
+        EXPECT_EQ(Strings(alarms, "OnProbeAlarm(Wireless not responding)"), link_.New());
         Change("probe wireless up");
         EXPECT_EQ(0, Tick());
         EXPECT_EQ(0, Tick());

@@ -8,11 +8,14 @@
 // or temperature event, or an alarm, that nothing made).
 
 #include "clocked_daemon.h"
+#include "error/KErrorMap.h"
 #include "error_tree_text.h"
+#include "probe/held_steps.h"
 #include "framework/archive/error_codes.h"
 #include "peers/serif_daemon_process.h"
 #include "probe/core/KSondrixMainLoop.h"
 #include "probe/device/KConnectionToProbe.h"
+#include "probe/device/KConnectionToProbeStateConnected.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
 #include "probe/device/KTimingBoard.h"
 #include "probe/device/serif.h"
@@ -24,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +139,7 @@ protected:
         connection_ = std::make_unique<Connection>(meta_.get(), *daemon_);
         connection_->SetConnectionToCorvel(&link_);
         link_.New();
+        steps_.clear();
         lastStep_ = daemon_->Milliseconds() - kStep;
         longest_ = 0;
         testing::internal::CaptureStdout();
@@ -156,6 +162,7 @@ protected:
         lastStep_ = daemon_->Milliseconds();
         const int result = connection_->Go();
         longest_ = std::max(longest_, daemon_->Milliseconds() - lastStep_);
+        steps_.push_back({lastStep_, daemon_->Milliseconds() - lastStep_});
         for (const std::string& call : link_.New()) {
             std::string report = call;
             // What an error says, root first.
@@ -229,6 +236,44 @@ protected:
         return -1;
     }
 
+    int64_t HeldWithin(int64_t from, int64_t to) const { return heldsteps::HeldWithin(steps_, from, to); }
+    int64_t MostHeldInAMinute(int64_t from, int64_t until) const { return heldsteps::MostHeldInAMinute(steps_, from, until); }
+
+    // Clicks of button 1 from the moment on, every seven seconds for a while, 300 ms each; the
+    // moments they begin.
+    std::vector<int64_t> Clicks(int64_t from, int count)
+    {
+        std::vector<int64_t> clicks;
+        for (int k = 0; k < count; ++k) {
+            const int64_t at = from + 7000 * k;
+            daemon_->ApplyAt(at, "probe press 1");
+            daemon_->ApplyAt(at + 300, "probe release 1");
+            clicks.push_back(at);
+        }
+        return clicks;
+    }
+
+    // The clicks whose press reached the link while it was held.
+    int ClicksReported(const std::vector<int64_t>& clicks) const
+    {
+        int reported = 0;
+        for (const int64_t click : clicks)
+            reported += std::any_of(reports_.begin(), reports_.end(), [&](const Report& r) {
+                return r.call == kPress && r.at >= click && r.at <= click + 300 + kStep;
+            });
+        return reported;
+    }
+
+    // The top codes of the errors the link heard.
+    std::vector<int> ErrorTops() const
+    {
+        std::vector<int> tops;
+        for (const Report& report : reports_)
+            if (report.call.rfind("OnError() ", 0) == 0)
+                tops.push_back(std::stoi(report.call.substr(report.call.find(' ', 10) + 1)));
+        return tops;
+    }
+
     std::size_t Connections() const { return daemon_->LinesStartingWith("client connected").size(); }
 
     // The daemon's lines that start with the prefix, as their texts.
@@ -247,6 +292,8 @@ protected:
     std::unique_ptr<Connection> connection_;
     RecordingCorvelSide link_;
     std::vector<Report> reports_;
+    // Each step's beginning and length.
+    heldsteps::Steps steps_;
     int64_t lastStep_ = 0;
     int64_t longest_ = 0;
 };
@@ -499,9 +546,11 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
          {{"probe late 40", [](Connection& c) { return c.SetBeeper(5000, {{1000, 200}}); }, 0},
           {"", [](Connection& c) { return c.SetBeeper(20000, {{2000, 1000}, {0, 1000}}); }, 0, kStep}},
          "acquisition=off exterior=off colour=off beeper=off frequency=9 volume=none", {}},
+        // Over before its lighting was seen taken: the PC hears that it may not have been shown.
         {"a blink of the acquisition LED, the probe taking its lighting after its wait",
          {{"probe late 48", [](Connection& c) { return c.SetFeedbackLed(0, 600, 300, 150); }, 0}},
-         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none", {}},
+         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none",
+         {"OnError() 45218 40311 " + KErrorMap::GetInstance()->GetText(KProbeMetaCommunicator::kErrorNotAnswering)}},
         {"the acquisition LED on, answered by the wireless kit",
          {{"probe wireless down 1 48", acquisitionOn, 0}},
          "acquisition=on exterior=off colour=off beeper=off frequency=none volume=none",
@@ -549,129 +598,342 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
     }
 }
 
-// A command the probe never takes, left unanswered or answered by its wireless kit each time, is
-// sent three times in a row and then given up: the link hears of it once when the PC asked for
-// it (the item's own code on top of the last send's failure), and not at all for what the probe
-// side sent itself when it identified the probe. Meanwhile the other models still have their
-// turn, and once it is given up the steps keep the loop's pace again, so that a press reaches
-// the link within two steps. The PC's next command for the item sends it again, within the same
-// bound.
-TEST_F(ProbeHiccups, ACommandTheProbeNeverTakesIsGivenUpAndCostsOnlyItself)
+
+// An item the probe never takes (a command it leaves unanswered, or a reading), sent by the PC and
+// renewed every 3 s, or by the probe side itself: three sends in a row, then a try 30 s after the
+// third at the earliest, within the budget, and then one at least 55 s after the last, so that no
+// minute holds two. So the loop is held for about 15 s at first, and after that for at most 10 s
+// in any minute, and clicks between the held steps reach the link. Every command of the PC's for
+// the item hears once that it is not carried out (the item's code, or its own failure where it
+// had to reach the probe at once), and once the probe takes the item again it shows what was
+// last asked, at the item's next try.
+TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABoundedShare)
 {
     using Command = std::function<int(Connection&)>;
     struct Case {
         const char* name;
         std::vector<std::string> lines;   // the probe from its identification on
-        std::vector<Command> commands;    // the PC's, a step apart, after the connect blink
-        std::vector<std::string> mute;    // then the probe lines that make it never take one
-        Command command;                  // and the PC's command that meets it, if any
-        std::string never;                // the command it never takes
-        int sends;                        // how often that goes out before it is given up
-        int givenUp;                      // the code the link hears, or 0
-        Command renew;                    // the PC's next command for the item
-        std::string shows;                // what the probe shows in the end, but for its beeps
-        Command alongside;                // another of the PC's, with the command, if any
+        std::string never;                // the command it does not take from the run's start
+        Command command;                  // the PC's, renewed every 3 s; none: the probe side's own
+        int code;                         // the item's code the PC hears
+        std::string shows;                // what the probe shows of it once it takes it again
     };
-    const Command acquisitionOn = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
-    const Command exteriorOn = [](Connection& c) { return c.SetFeedbackLed(1, -1, 400, -1); };
-    const Command activate = [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); };
-    const Command red = [](Connection& c) { return c.SetThreeColouredFeedbackLed(1); };
-    const Command tone = [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); };
-    const std::string nothing = "acquisition=off exterior=off colour=off beeper=off frequency=none volume=none";
     const Case cases[] = {
-        {"the three-coloured LED's off at identification", {"probe mute 55"}, {acquisitionOn}, {}, {}, "55", 3, 0,
-         [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true) + c.ActivateThreeColouredFeedbackLed(false) - 40013; },
-         "acquisition=on exterior=off colour=green beeper=off frequency=none volume=none", {}},
-        {"the beeper's off at identification", {"probe mute 41"}, {acquisitionOn}, {}, {}, "41", 3, 0,
-         [](Connection& c) { return c.SetBeeper(400, {{1000, 200}}); },
-         "acquisition=on exterior=off colour=off beeper=on frequency=20 volume=none", {}},
-        {"the acquisition LED's off at identification", {"probe mute 49"}, {exteriorOn}, {}, {}, "49", 3, 0,
-         [](Connection& c) { return c.SetFeedbackLed(0, 600, 300, 150); },
-         "acquisition=on exterior=on colour=off beeper=off frequency=none volume=none", {}},
-        {"green after a red, the acquisition LED switched on with it", {}, {activate}, {"probe mute 53"}, red, "53", 3,
-         40313, red, "acquisition=on exterior=off colour=red beeper=off frequency=none volume=none", acquisitionOn},
-        {"green after a red, answered by the wireless kit", {}, {activate}, {"probe wireless down 1000000 53"}, red, "53",
-         3, 40313, red, "acquisition=off exterior=off colour=red beeper=off frequency=none volume=none", {}},
-        {"a tone's switching on", {}, {}, {"probe mute 40"}, tone, "40", 3, 40314, tone,
-         "acquisition=off exterior=off colour=off beeper=off frequency=20 volume=none", {}},
-        {"the acquisition LED's switching on, answered by the wireless kit", {}, {}, {"probe wireless down 1000000 48"},
-         acquisitionOn, "48", 3, 40311, acquisitionOn, nothing, {}},
-        // The volume refused at once is the first send, the earlier volume set back the others.
-        {"the volume set back after a refused one",
-         {}, {[](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }}, {"probe mute 44", "probe mute 45"},
-         [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5) - 40009; }, "44", 2, 40315,
-         [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5) - 40009; },
-         "acquisition=off exterior=off colour=off beeper=off frequency=none volume=1", {}},
+        {"the acquisition LED's switching on", {}, "48", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); },
+         40311, "acquisition=on"},
+        {"green at the activation", {}, "53", [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); },
+         40313, "colour=green"},
+        {"an endless tone's switching on", {}, "40",
+         [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, 40314, "beeper=on"},
+        {"a volume", {}, "44", [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }, 40315, "volume=1"},
+        {"the three-coloured LED's off at the identification", {"probe mute 55"}, "55", {}, 0, "colour=off"},
+        {"the tip's reading", {}, "34", {}, 0, ""},
+        {"the first temperature sensor's reading", {}, "26", {}, 0, ""},
     };
-    const auto sent = [&](const std::string& command) {
-        const std::vector<std::string> all = ProbeCommands();
-        return std::count(all.begin(), all.end(), command);
-    };
-    // The top code of every error the link heard.
-    const auto errors = [&] {
-        std::vector<int> tops;
-        for (const std::string& call : Calls())
-            if (call.rfind("OnError() ", 0) == 0)
-                tops.push_back(std::stoi(call.substr(call.find(' ', 10) + 1)));
-        return tops;
-    };
+    const int64_t kRunMs = 180000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.lines);
-        // The connect blink is over.
-        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500));
-        for (const Command& command : c.commands) {
-            EXPECT_EQ(0, command(*connection_)) << ErrorTreeText();
-            ASSERT_TRUE(Step()) << ErrorTreeText();
-        }
-        // What went out of that command before the probe stopped taking it, if it ever took it.
-        const auto before = c.mute.empty() ? 0 : sent(c.never);
-        for (const std::string& line : c.mute)
-            ASSERT_TRUE(daemon_->Apply(line));
-        // A command that must reach the probe at once and fails, as the volume does, has made
-        // the first of the three sends.
-        if (c.command) {
-            EXPECT_EQ(0, c.command(*connection_)) << ErrorTreeText();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        if (c.lines.empty()) {
+            ASSERT_TRUE(daemon_->Apply("probe mute " + c.never));
         }
         const int64_t begun = daemon_->Milliseconds();
-        if (c.alongside) {
-            // Once the probe did not take it the first time.
-            while (sent(c.never) == before && daemon_->Milliseconds() < begun + 10000)
-                ASSERT_TRUE(Step()) << ErrorTreeText();
-            EXPECT_EQ(0, c.alongside(*connection_)) << ErrorTreeText();
+        const std::vector<int64_t> clicks = Clicks(begun + 1000, static_cast<int>(kRunMs / 7000));
+        int commands = 0;
+        int failed = 0;
+        for (int64_t next = begun; daemon_->Milliseconds() < begun + kRunMs;) {
+            // What the PC sent while a step held the loop is read together after it.
+            for (; c.command && next <= daemon_->Milliseconds(); next += 3000) {
+                ++commands;
+                failed += c.command(*connection_) != 0;
+            }
+            ASSERT_TRUE(Step()) << ErrorTreeText();
         }
-        ASSERT_TRUE(StepsUntil(begun + 25000)) << ErrorTreeText();
-        if (c.alongside) {
-            // The other model had its turn while the first was failing, not once it was given up.
-            const std::vector<std::string> all = ProbeCommands();
-            const auto other = std::find(all.begin(), all.end(), "48");
-            EXPECT_LE(std::count(all.begin(), other, c.never), before + 1);
-        }
-        EXPECT_EQ(before + c.sends, sent(c.never));
-        EXPECT_EQ(c.givenUp == 0 ? std::vector<int>() : std::vector<int>({c.givenUp}), errors());
 
-        // The steps keep their pace, and a press is reported at the step that reads it.
+        // The sends from the first the probe did not take.
+        std::vector<int64_t> sends;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=" + c.never + " "))
+            if (!sends.empty() || line.text.find(" silent") != std::string::npos)
+                sends.push_back(line.at);
+        ASSERT_GE(sends.size(), 5u);
+        const int64_t first = sends[0];
+        // Three in a row, each a held step and the recovery's look apart (the temperatures are
+        // read every 6 s), then the waits.
+        EXPECT_LE(sends[2] - first, 2 * 6500);
+        EXPECT_GE(sends[3] - sends[2], 30000);
+        EXPECT_LE(sends[3] - sends[2], 60000);
+        for (std::size_t k = 4; k < sends.size(); ++k) {
+            EXPECT_GE(sends[k] - sends[k - 1], 55000) << k;
+            EXPECT_LE(sends[k] - sends[k - 1], 60000) << k;
+        }
+        EXPECT_LE(HeldWithin(first, first + 20000), 3 * (2 * kAnswerMs + 2 * kStep));
+        EXPECT_LE(MostHeldInAMinute(first + 20000, begun + kRunMs), 10000);
+        std::vector<int64_t> later;
+        std::copy_if(clicks.begin(), clicks.end(), std::back_inserter(later), [&](int64_t at) { return at >= first + 20000; });
+        EXPECT_GE(3 * ClicksReported(later), 2 * static_cast<int>(later.size()));
+        // Each of the PC's commands heard once that it is not carried out.
+        const std::vector<int> tops = ErrorTops();
+        EXPECT_EQ(commands, failed + static_cast<int>(std::count(tops.begin(), tops.end(), c.code)));
+        EXPECT_EQ(tops.size(), c.code == 0 ? 0u : static_cast<std::size_t>(std::count(tops.begin(), tops.end(), c.code)));
+
+        // Taken again at the next try.
+        ASSERT_TRUE(daemon_->Apply("probe unmute " + c.never));
+        const int64_t unmuted = daemon_->Milliseconds();
+        ASSERT_TRUE(StepsUntil(unmuted + 60000)) << ErrorTreeText();
+        const std::vector<std::string> lines = DaemonLines("probe command=" + c.never + " ");
+        EXPECT_EQ(std::string::npos, lines.back().find(" silent")) << lines.back();
+        EXPECT_NE(std::string::npos, daemon_->Probe().Showing().Text().find(c.shows));
+        if (HasFailure())
+            return;
+    }
+}
+
+
+// A short fault ends as the probe takes commands again, whatever it left behind (a tone's end, a
+// blink's or a LED's off, the fall-back to green): the probe leaves three, four or six sends of
+// the item untaken (unanswered, answered after their wait, or answered by the wireless kit) and
+// then takes everything, and ends showing what was last asked within a minute of the last
+// untaken send. The PC hears once that its command is not carried out when the item comes to
+// wait. A spell of the kit's answers of a second or less holds nothing and is ridden out: the
+// item is shown within two seconds, and the PC hears nothing of it but the kit's alarm.
+TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
+{
+    using Command = std::function<int(Connection&)>;
+    struct Item {
+        const char* name;
+        Command before;        // the PC's, carried out before the fault
+        Command command;       // the PC's, as the fault begins
+        std::string untaken;   // the command the fault leaves untaken
+        std::string shows;     // what the probe shows of it in the end
+        int code;              // what the PC hears when the item comes to wait
+    };
+    const Item items[] = {
+        {"a tone's end", {}, [](Connection& c) { return c.SetBeeper(600, {{1000, 600}}); }, "41", "beeper=off frequency=20",
+         40314},
+        {"a blink's end", {}, [](Connection& c) { return c.SetFeedbackLed(0, 1000, 300, 150); }, "49", "acquisition=off",
+         40311},
+        {"the acquisition LED switched off", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); },
+         [](Connection& c) { return c.SetFeedbackLed(0, 0, 400, 150); }, "49", "acquisition=off", 40311},
+        {"the fall-back to green", [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); },
+         [](Connection& c) { return c.SetThreeColouredFeedbackLed(1); }, "53", "colour=green", 40313},
+    };
+    enum Kind { kUnanswered, kLate, kKit };
+    const char* const kinds[] = {"unanswered", "answered late", "answered by the wireless kit"};
+    for (const Item& item : items) {
+        for (const Kind kind : {kUnanswered, kLate, kKit}) {
+            for (const int untaken : {3, 4, 6}) {
+                SCOPED_TRACE(std::string(item.name) + ", " + kinds[kind] + " " + std::to_string(untaken) + " times");
+                Start();
+                ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+                if (item.before) {
+                    EXPECT_EQ(0, item.before(*connection_)) << ErrorTreeText();
+                    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000)) << ErrorTreeText();
+                }
+                const std::size_t already = DaemonLines("probe command=" + item.untaken + " ").size();
+                if (kind == kUnanswered) {
+                    ASSERT_TRUE(daemon_->Apply("probe drop " + std::to_string(untaken) + " " + item.untaken));
+                } else if (kind == kKit) {
+                    ASSERT_TRUE(daemon_->Apply("probe wireless down " + std::to_string(untaken) + " " + item.untaken));
+                } else {
+                    for (int k = 0; k < untaken; ++k)
+                        ASSERT_TRUE(daemon_->Apply("probe late " + item.untaken));
+                }
+                reports_.clear();
+                EXPECT_EQ(0, item.command(*connection_)) << ErrorTreeText();
+                const int64_t begun = daemon_->Milliseconds();
+                while (DaemonLines("probe command=" + item.untaken + " ").size() < already + untaken
+                       && daemon_->Milliseconds() < begun + 600000)
+                    ASSERT_TRUE(Step()) << ErrorTreeText();
+                const std::vector<ClockedDaemon::Line> sends = daemon_->LinesStartingWith("probe command=" + item.untaken + " ");
+                ASSERT_EQ(already + untaken, sends.size());
+                const int64_t last = sends.back().at;
+                ASSERT_TRUE(StepsUntil(last + (kind == kKit ? 2000 : 60000))) << ErrorTreeText();
+                const std::vector<std::string> lines = DaemonLines("probe command=" + item.untaken + " ");
+                EXPECT_GT(lines.size(), already + untaken);
+                EXPECT_EQ(std::string::npos, lines.back().find(" silent")) << lines.back();
+                EXPECT_EQ(std::string::npos, lines.back().find(" status=224")) << lines.back();
+                EXPECT_NE(std::string::npos, daemon_->Probe().Showing().Text().find(item.shows))
+                    << daemon_->Probe().Showing().Text();
+                EXPECT_EQ(kind == kKit ? std::vector<int>() : std::vector<int>({item.code}), ErrorTops());
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// A failure now and then is no failure in a row, however many come over time: the probe takes
+// the item between them, so it is sent again at the next step after each, never waits, and the
+// PC hears of none (a colour request that meets one fails at once, as it must reach the probe).
+TEST_F(ProbeHiccups, FailuresWithTakenSendsBetweenNeverAddUp)
+{
+    using Command = std::function<int(Connection&)>;
+    struct Case {
+        const char* name;
+        Command start;                   // the PC's, once
+        Command again;                   // the PC's, every two seconds
+        std::string dropped;             // the command whose next send goes unanswered, every 10 s
+        std::vector<std::string> item;   // the item's commands
+    };
+    const Case cases[] = {
+        {"a blinking LED", [](Connection& c) { return c.SetFeedbackLed(0, -1, 300, 150); }, {}, "48", {"48", "49"}},
+        {"a colour requested again and again", [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); },
+         [](Connection& c) { return c.SetThreeColouredFeedbackLed(1); }, "52", {"52", "53"}},
+        {"an endless sequence of two tones", [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, {},
+         "42", {"42", "40"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        EXPECT_EQ(0, c.start(*connection_)) << ErrorTreeText();
+        const int64_t begun = daemon_->Milliseconds();
+        for (int k = 0; k < 5; ++k)
+            daemon_->ApplyAt(begun + 1000 + 10000 * k, "probe drop 1 " + c.dropped);
+        for (int64_t next = begun; daemon_->Milliseconds() < begun + 55000;) {
+            for (; c.again && next <= daemon_->Milliseconds(); next += 2000)
+                c.again(*connection_);
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        }
+        // Five failures, each followed at once by the item's next send.
+        std::vector<int64_t> sends;
+        int dropped = 0;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
+            const bool ofItem = std::any_of(c.item.begin(), c.item.end(), [&](const std::string& command) {
+                return line.text.compare(14, command.size() + 1, command + " ") == 0;
+            });
+            if (ofItem && line.at >= begun) {
+                sends.push_back(line.at);
+                dropped += line.text.find(" silent") != std::string::npos;
+            }
+        }
+        EXPECT_EQ(5, dropped);
+        for (std::size_t k = 1; k < sends.size(); ++k)
+            EXPECT_LE(sends[k] - sends[k - 1], 2 * kAnswerMs + 2100) << "no send from " << sends[k - 1] - begun;
+        EXPECT_EQ(std::vector<int>(), ErrorTops());
+        if (HasFailure())
+            return;
+    }
+}
+
+// A colour request while the three-coloured LED is not active asks for nothing: while the LED
+// waits (its off, sent at the identification, never taken) such requests are no commands that
+// are not carried out, and the PC hears nothing of them; an activation is one, and hears so.
+TEST_F(ProbeHiccups, AColourRequestTheLedIgnoresAsksForNothing)
+{
+    Start({"probe mute 55"});
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+    ASSERT_EQ(3u, DaemonLines("probe command=55 ").size());
+    for (const int colour : {0, 1, 0}) {
+        EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(colour)) << ErrorTreeText();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000)) << ErrorTreeText();
+    }
+    EXPECT_EQ(std::vector<int>(), ErrorTops());
+    EXPECT_EQ(0, connection_->ActivateThreeColouredFeedbackLed(true)) << ErrorTreeText();
+    ASSERT_TRUE(Step()) << ErrorTreeText();
+    EXPECT_EQ(std::vector<int>({KConnectionToProbeStateConnected::kErrorThreeColouredLedWaits}), ErrorTops());
+    EXPECT_EQ(3u, DaemonLines("probe command=55 ").size());
+    EXPECT_TRUE(DaemonLines("probe command=53 ").empty());
+}
+
+// The wireless kit answering for the probe holds nothing. A spell of a second or less is ridden
+// out: the LED is lit at the first step after it, and the PC hears nothing but the kit's alarm.
+// One that lasts fails the item like any other: after a second of it the item fails three
+// times and waits, the PC hearing once that its command is not carried out, and the kit's
+// alarms reach the PC once a second at most; the steps keep their pace all along.
+TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
+{
+    const struct {
+        const char* name;
+        int answers;    // how many of the LED's sends the kit answers
+        int64_t lit;    // by when the LED is lit, from the command; -1: not within the run
+        int code;       // what the PC hears
+    } cases[] = {
+        {"for a tenth of a second", 2, 3 * kStep + 10, 0},
+        {"for a second", 19, 20 * kStep + 10, 0},
+        {"for good", 1000000, -1, KConnectionToProbeStateConnected::kErrorAcquisitionLedWaits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        ASSERT_TRUE(daemon_->Apply("probe wireless down " + std::to_string(c.answers) + " 48"));
         longest_ = 0;
-        const int64_t press = begun + 30000;
-        daemon_->ApplyAt(press, "probe press 1");
-        ASSERT_TRUE(StepsUntil(press + 1000)) << ErrorTreeText();
-        EXPECT_LE(longest_, kStep);
-        const auto pressed = std::find_if(reports_.begin(), reports_.end(), [](const Report& r) { return r.call == kPress; });
-        ASSERT_NE(pressed, reports_.end());
-        EXPECT_LE(pressed->at - press, 2 * kStep);
-        EXPECT_EQ(before + c.sends, sent(c.never));
-        EXPECT_EQ(Connection::kConnected, connection_->GetState());
-
-        if (c.renew) {
-            EXPECT_EQ(0, c.renew(*connection_)) << ErrorTreeText();
-            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 25000)) << ErrorTreeText();
-            const auto renewed = sent(c.never);
-            EXPECT_GT(renewed, before + c.sends);
-            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 10000)) << ErrorTreeText();
-            EXPECT_EQ(renewed, sent(c.never));
+        EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+        const int64_t begun = daemon_->Milliseconds();
+        int64_t lit = -1;
+        while (daemon_->Milliseconds() < begun + 30000) {
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+            if (lit < 0 && daemon_->Probe().Showing().acquisitionLed)
+                lit = daemon_->Milliseconds() - begun;
         }
-        const std::string shows = daemon_->Probe().Showing().Text();
-        EXPECT_EQ(c.shows, shows.substr(0, shows.find(" beep=")));
+        EXPECT_LE(longest_, kStep);
+        if (c.lit >= 0) {
+            EXPECT_GE(lit, 0);
+            EXPECT_LE(lit, c.lit);
+        } else {
+            EXPECT_EQ(-1, lit);
+            // A second of answers, three failures, and no try within the half minute after.
+            const std::size_t sends = DaemonLines("probe command=48 ").size();
+            EXPECT_GE(sends, 1000u / kStep + 3);
+            EXPECT_LE(sends, 1000u / kStep + 5);
+        }
+        EXPECT_EQ(c.code == 0 ? std::vector<int>() : std::vector<int>({c.code}), ErrorTops());
+        // The kit's alarm once a second at most.
+        std::vector<int64_t> alarms;
+        for (const Report& report : reports_)
+            if (report.call == "OnProbeAlarm(Wireless not responding)")
+                alarms.push_back(report.at);
+        EXPECT_FALSE(alarms.empty());
+        for (std::size_t k = 1; k < alarms.size(); ++k)
+            EXPECT_GT(alarms[k] - alarms[k - 1], 1000);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Two or three items never taken at the identification share one budget: together they hold
+// the loop for three exchanges at first and then for at most 10 s in any minute, taking turns,
+// and the exterior-button LED's connect blink, which the probe takes, is not held back by more
+// than one of them.
+TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"55", "41"},
+        {"49", "41", "55"},
+    };
+    for (const std::vector<std::string>& never : cases) {
+        std::vector<std::string> lines;
+        for (const std::string& command : never)
+            lines.push_back("probe mute " + command);
+        SCOPED_TRACE(lines.back());
+        Start(lines);
+        const int64_t begun = daemon_->Milliseconds();
+        ASSERT_TRUE(StepsUntil(begun + 240000)) << ErrorTreeText();
+        // The first untaken exchange, and every one after.
+        std::vector<int64_t> untaken;
+        std::map<std::string, int> tries;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+            if (line.text.find(" silent") != std::string::npos) {
+                untaken.push_back(line.at);
+                ++tries[line.text.substr(14, 2)];
+            }
+        ASSERT_GE(untaken.size(), 6u);
+        const int64_t first = untaken.front();
+        EXPECT_LE(HeldWithin(first - kStep, first + 20000), 3 * (2 * kAnswerMs + 2 * kStep));
+        EXPECT_LE(MostHeldInAMinute(first + 20000, daemon_->Milliseconds()), 10000);
+        for (const std::string& command : never)
+            EXPECT_GE(tries[command], 2) << command;
+        // The exterior-button LED's first command (its blink's lighting, or its dark once the blink
+        // is over) goes out before the second untaken exchange.
+        int untakenSeen = 0;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
+            if (line.text.rfind("probe command=50 ", 0) == 0 || line.text.rfind("probe command=51 ", 0) == 0)
+                break;
+            untakenSeen += line.text.find(" silent") != std::string::npos;
+        }
+        EXPECT_LE(untakenSeen, 1);
         if (HasFailure())
             return;
     }
