@@ -9,19 +9,25 @@
 // cannot be read (an unknown class, a setBeeper whose body holds fewer steps than it says, a
 // body of the wrong size for its class); datagrams that cannot be read on the link's
 // configuration connection ahead of each answer of the service (one, several, a backlog);
-// button presses. The configuration service answers 3 ms after each query. Each run is checked
-// afterwards against figures of the test's own, from what the PC sent and heard, what the probe
-// received and what it showed:
+// button presses; a PC that sends one of its commands again and again, every 2 to 12 s; short
+// faults of one to six sends of one command left untaken (unanswered, answered after their wait,
+// or answered by the wireless kit), after which the probe takes it; two or three commands never
+// answered from one moment on; the tip's or a temperature's reading never answered. The
+// configuration service answers 3 ms after each query. Each run is checked afterwards against
+// figures of the test's own, from what the PC sent and heard, what the probe received and what
+// it showed:
 //
 //   - whenever the probe has answered for a while, it shows, for each LED, the beeper and its
 //     volume, the PC's last command since the probe was identified that was not reported
-//     failed, unless the item was given up since;
-//   - an item (a LED, the beeper, the volume) whose command went out three times in a row and
-//     was not taken (unanswered, answered late or refused by the wireless kit) is given up:
-//     nothing is sent for it until the PC's next command for it or the next identification;
-//     when a PC command led to it the PC hears exactly one error with the item's give-up code,
-//     else none; and 8 s after the third send (its wait, one more held step, slack) the loop
-//     keeps its pace: a press held two loop periods reaches the PC;
+//     failed, unless the item's last send was not taken (it waits for its next try);
+//   - exchanges the probe does not take hold the loop for two answer times and two loop periods
+//     each: after the first 20 s of each fault, they hold it for at most 10 s in any minute,
+//     however many items fail and whatever the PC repeats;
+//   - after a short fault the item is sent again and taken within a minute, or a minute more for
+//     each other exchange that held the loop meanwhile; after a spell of the kit's answers of a
+//     second or less within two seconds, and the PC hears no notice of it;
+//   - the PC hears that a command of its is not carried out (40311 to 40315) at most once for
+//     each of its commands for the item, and never for an item the probe took every time;
 //   - a press held two loop periods while nothing keeps the probe from answering reaches the PC;
 //   - every lifetick request is answered within one gap between the link's steps (5.2 s),
 //     whatever the PC sent before it and whatever the probe does; one sent behind a message
@@ -36,7 +42,8 @@
 // CI runs 20 schedules; K_EXPLORATION_SCHEDULES=N runs N of them, K_EXPLORATION_SEED=S the one
 // schedule of seed S, as a failure names it (each schedule runs the same alone as among others).
 // K_EXPLORATION_FAULTS=KIND,... applies only those of the later fault kinds (mute, refuse,
-// pc-junk, config-junk, press; none for none): the schedules are drawn the same.
+// pc-junk, config-junk, press, renew, short, multi, reads; none for none): the schedules are
+// drawn the same.
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
@@ -74,13 +81,20 @@ const int64_t kReachedAfterAnswerMs = 25;
 // When the configuration service's answer goes after the query: well inside the 50 ms the step
 // that asked waits for it.
 const int kServiceDelayMs = 3;
-// Sends of an item in a row that the probe did not take, after which it is given up.
-const int kSendsToGiveUp = 3;
-// From the third such send to the press that tells the loop keeps its pace: the send's wait (an
-// answer time), at most one more held step (two answer times), and slack.
-const int64_t kPressAfterGiveUpMs = 8000;
-// A give-up is reported to the PC within this of its third send.
-const int64_t kGiveUpReportedMs = 2 * kGapMs;
+// What an exchange the probe does not take holds the loop for: its wait and the recovery's look
+// in the next step, an answer time and a loop period each.
+const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
+// The first stretch of a fault, in which its first exchanges may hold the loop; after it, no
+// minute is held for more than kMostHeldMs.
+const int64_t kFreeMs = 20000;
+const int64_t kMinuteMs = 60000;
+const int64_t kMostHeldMs = 10000;
+// An item that failed is tried again within a minute when nothing else held the loop meanwhile,
+// and within a minute more for each exchange that did; after a spell of the wireless kit's
+// answers of a second or less, within two seconds.
+const int64_t kNextTryMs = 60000;
+const int64_t kRiddenOutMs = 2000;
+const int64_t kShortKitSpellMs = 1000;
 
 // The schedule's window, after a warm-up in which the probe is found and the PC reached, and the
 // quiet after it in which everything settles.
@@ -95,18 +109,26 @@ const int64_t kProbeSettleMs = 2 * kGapMs + 2000;
 // The blink the exterior-button LED gives a probe that was identified.
 const int64_t kConnectBlinkMs = 1200;
 
-// What the PC may ask of the probe, each item by itself; kItems for none.
-enum Item { kAcquisition, kExterior, kColour, kBeeper, kVolume, kItems };
+// What the PC may ask of the probe, each item by itself, then what the probe process reads by
+// itself; kItems for none.
+enum Item { kAcquisition, kExterior, kColour, kBeeper, kVolume, kTip, kTemperatures, kItems };
+// The items the PC asks for.
+const int kPcItems = kTip;
 const char* const kItemNames[kItems] = {"acquisition LED", "exterior-button LED", "three-coloured LED", "beeper",
-                                        "volume"};
-// The error code that names each item given up.
-const int kGiveUpCodes[kItems] = {40311, 40312, 40313, 40314, 40315};
+                                        "volume", "tip", "temperatures"};
+// The error code that tells the PC its command for the item is not carried out now.
+const int kWaitCodes[kPcItems] = {40311, 40312, 40313, 40314, 40315};
 
 // The item a probe command is for: 48/49 acquisition LED, 50/51 exterior-button LED, 52 to 55
-// the colours, 40 to 42 and 46 the beeper, 43 to 45 the volume. The beep 46 with data byte 17
-// is the recovery's, which no sequence of the schedules makes (their beeps are 2 or 5 of 100 ms).
+// the colours, 40 to 42 and 46 the beeper, 43 to 45 the volume, 34 the tip, 26 to 29 the
+// temperatures. The beep 46 with data byte 17 is the recovery's, which no sequence of the
+// schedules makes (their beeps are 2 or 5 of 100 ms).
 Item ItemOf(int command, int data)
 {
+    if (command == 34)
+        return kTip;
+    if (command >= 26 && command <= 29)
+        return kTemperatures;
     if (command == 48 || command == 49)
         return kAcquisition;
     if (command == 50 || command == 51)
@@ -121,8 +143,9 @@ Item ItemOf(int command, int data)
 }
 
 // The later fault kinds, which K_EXPLORATION_FAULTS may leave out.
-enum Kind { kMute, kRefuse, kPcJunk, kConfigJunk, kPress, kKinds };
-const char* const kKindNames[kKinds] = {"mute", "refuse", "pc-junk", "config-junk", "press"};
+enum Kind { kMute, kRefuse, kPcJunk, kConfigJunk, kPress, kRenew, kShort, kMulti, kReads, kKinds };
+const char* const kKindNames[kKinds] = {"mute", "refuse", "pc-junk", "config-junk", "press", "renew", "short",
+                                        "multi", "reads"};
 
 std::array<bool, kKinds> KindsApplied()
 {
@@ -180,6 +203,16 @@ struct Press {
     int64_t heldMs;
 };
 
+// A short fault: from the moment, the probe leaves so many sends of the command untaken, and
+// then takes it again.
+struct ShortFault {
+    int64_t at;
+    int command;
+    enum Kind { kUnanswered, kLate, kKit } kind;
+    int sends;
+};
+const char* const kShortFaultNames[] = {"unanswered", "answered late", "answered by the kit"};
+
 // One schedule: the PC's events, the daemon's probe lines, and how it reads.
 struct Schedule {
     std::vector<Event> events;
@@ -191,6 +224,9 @@ struct Schedule {
     std::vector<Press> presses;
     int configJunk = 0;
     int configJunkAfterMs = 0;
+    std::vector<ShortFault> shortFaults;
+    // The events of the renewing PC, applied with that kind.
+    std::vector<Event> renewals;
 };
 
 Command MakeCommand(std::mt19937& random, int& frequency)
@@ -376,6 +412,99 @@ Schedule MakeSchedule(unsigned seed)
         schedule.kindLines[kPress].push_back({press.at, "probe press 0"});
         schedule.kindLines[kPress].push_back({press.at + press.heldMs, "probe release 0"});
     }
+    // A PC that sends one of its commands again and again: most often for the item whose command
+    // the probe never answers, from a moment after that begins.
+    if (random() % 4 != 0) {
+        Command command = MakeCommand(random, frequency);
+        int64_t from = static_cast<int64_t>(random() % kWindowMs);
+        if (!schedule.kindLines[kMute].empty() && random() % 4 != 0) {
+            const auto& mute = schedule.kindLines[kMute].front();
+            const Item item = ItemOf(std::atoi(mute.second.c_str() + mute.second.rfind(' ') + 1), -1);
+            for (int tries = 0; tries < 100 && command.item != item; ++tries)
+                command = MakeCommand(random, frequency);
+            from = std::min(kWindowMs - 1, mute.first + static_cast<int64_t>(random() % 20000));
+        }
+        const int64_t every = 2000 + static_cast<int64_t>(random() % 10001);
+        const int64_t until = std::min(kWindowMs, from + 20000 + static_cast<int64_t>(random() % 40001));
+        for (int64_t at = from; at < until; at += every) {
+            schedule.renewals.push_back({at, Event::kCommand, command});
+            schedule.renewals.back().afterLink = random() % 2 == 0;
+        }
+        schedule.described += " [" + std::to_string(from) + " to " + std::to_string(until) + " every " + std::to_string(every)
+                              + ": " + command.line + "]";
+    }
+    // Short faults of one command, after which the probe takes it again: the tip's or the
+    // temperatures' reading, which the probe process sends on its own, or the command that ends
+    // or shows one of the PC's commands (a LED's lighting or dark, a tone's end, the fall-back to
+    // green after a colour), from the moment the PC sends it.
+    std::vector<const Event*> shown;
+    for (const Event& event : schedule.events)
+        if (event.kind == Event::kCommand && event.command.item != kVolume
+            && (event.command.item != kColour || event.command.value == -1))
+            shown.push_back(&event);
+    const int shortFaults = 3 + static_cast<int>(random() % 3);
+    std::vector<Item> faulted;
+    for (int k = 0; k < shortFaults; ++k) {
+        int64_t at = static_cast<int64_t>(random() % kWindowMs);
+        int faulty = random() % 2 == 0 ? 34 : 26;
+        if (random() % 5 >= 2 && !shown.empty()) {
+            const Event& event = *shown[random() % shown.size()];
+            const bool exterior = event.command.item == kExterior;
+            at = event.at;
+            if (event.command.item == kColour)
+                faulty = 53;
+            else if (event.command.item == kBeeper)
+                faulty = 41;
+            else
+                faulty = (exterior ? 50 : 48) + (!event.command.on && event.command.lastsMs == 0 ? 1 : 0);
+        }
+        ShortFault fault {at, faulty, static_cast<ShortFault::Kind>(random() % 3), 1 + static_cast<int>(random() % 6)};
+        // One fault of an item at a time: two would share their untaken sends.
+        if (std::find(faulted.begin(), faulted.end(), ItemOf(faulty, -1)) != faulted.end())
+            continue;
+        faulted.push_back(ItemOf(faulty, -1));
+        const std::string command = std::to_string(fault.command);
+        const std::string sends = std::to_string(fault.sends);
+        if (fault.kind == ShortFault::kUnanswered)
+            schedule.kindLines[kShort].push_back({fault.at, "probe drop " + sends + " " + command});
+        else if (fault.kind == ShortFault::kKit)
+            schedule.kindLines[kShort].push_back({fault.at, "probe wireless down " + sends + " " + command});
+        else
+            for (int late = 0; late < fault.sends; ++late)
+                schedule.kindLines[kShort].push_back({fault.at, "probe late " + command});
+        schedule.shortFaults.push_back(fault);
+    }
+    // Two or three commands of as many items never answered from one moment on.
+    if (random() % 3 == 0) {
+        const int64_t at = static_cast<int64_t>(random() % kWindowMs);
+        const int count = 2 + static_cast<int>(random() % 2);
+        std::vector<Item> items;
+        while (static_cast<int>(items.size()) < count) {
+            const char* command = shownCommands[random() % 15];
+            const Item item = ItemOf(std::atoi(command), -1);
+            if (std::find(items.begin(), items.end(), item) != items.end())
+                continue;
+            items.push_back(item);
+            schedule.kindLines[kMulti].push_back({at, std::string("probe mute ") + command});
+        }
+    }
+    // The tip's or the first temperature's reading never answered from a moment on.
+    if (random() % 3 == 0) {
+        const int64_t at = static_cast<int64_t>(random() % kWindowMs);
+        schedule.kindLines[kReads].push_back({at, random() % 2 == 0 ? "probe mute 34" : "probe mute 26"});
+    }
+    // A press half a minute after a command is no longer answered, held two loop periods: past
+    // the fault's first exchanges, the loop keeps its pace.
+    for (const Kind kind : {kMute, kMulti, kReads}) {
+        for (const auto& line : schedule.kindLines[kind]) {
+            const Press press {line.first + 30000 + static_cast<int64_t>(random() % 5000), 2 * kLoopPeriodMs + 5};
+            schedule.presses.push_back(press);
+            schedule.kindLines[kPress].push_back({press.at, "probe press 0"});
+            schedule.kindLines[kPress].push_back({press.at + press.heldMs, "probe release 0"});
+            if (kind == kMulti)
+                break;
+        }
+    }
     for (int kind = 0; kind < kKinds; ++kind)
         if (kind != kPress)
             for (const auto& line : schedule.kindLines[kind])
@@ -410,24 +539,25 @@ protected:
         Command command;
         Moment moment;
         uint64_t readIn = 0;
-        enum Outcome { kUnknown, kDone, kFailed } outcome = kUnknown;
+        // Done: taken, and carried out once its item takes commands; noticed: taken, and the PC
+        // told at once that it is not carried out now (its item waits for its next try).
+        enum Outcome { kUnknown, kDone, kNoticed, kFailed } outcome = kUnknown;
         bool first = false;
     };
 
-    // An item given up: its third send in a row not taken, and whether a PC command led to it
-    // (known once the PC's lines are read).
-    struct GiveUp {
-        Item item;
-        Moment moment;
-        bool pcLed = false;
-    };
-
-    // A press of button 0 on the daemon's clock; for a press after a give-up, its third send.
+    // A press of button 0 on the daemon's clock.
     struct Pressed {
         int64_t at;
         int64_t release;
-        int64_t afterGiveUp;
-        Item item;
+    };
+
+    // A send of an item's command: when, and whether the probe took it as far as Sondrix can
+    // know; whether the wireless kit answered it.
+    struct Send {
+        int64_t at;
+        bool taken;
+        bool kit;
+        int command;
     };
 
     // What the schedule's run saw, on the daemon's clock.
@@ -439,14 +569,6 @@ protected:
         std::vector<std::pair<int64_t, bool>> answered;  // the service answered a searching link
         std::size_t nextEvent = 0;
         bool probeConnected = false;
-        // The probe's commands read so far, and per item the sends in a row not taken and
-        // whether it is given up.
-        std::size_t scanned = 0;
-        std::array<int, kItems> untaken {};
-        std::array<bool, kItems> givenUp {};
-        std::array<bool, kItems> sentAgain {};
-        std::vector<Moment> identifications;   // each identification's first command
-        std::vector<GiveUp> giveUps;
         std::vector<Pressed> presses;
         bool pending = false;                  // the PC sent something since the link's step
         // What went wrong while the loop ran, told once it stopped (its output is not shown).
@@ -457,6 +579,10 @@ protected:
     {
         schedule_ = &schedule;
         run_ = Run();
+        events_ = schedule.events;
+        if (applied_[kRenew])
+            events_.insert(events_.end(), schedule.renewals.begin(), schedule.renewals.end());
+        std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
         sent_.clear();
         answersSeen_ = 0;
         junkQueries_.clear();
@@ -476,7 +602,7 @@ protected:
                     daemon_->ApplyAt(run_.start + line.first, line.second);
         if (applied_[kPress])
             for (const Press& press : schedule.presses)
-                run_.presses.push_back({run_.start + press.at, run_.start + press.at + press.heldMs, -1, kItems});
+                run_.presses.push_back({run_.start + press.at, run_.start + press.at + press.heldMs});
         const bool stepsPassed = RunMainLoop([this] { return daemon_->Milliseconds() >= run_.start + kWindowMs + kQuietMs; });
         for (const std::string& violation : run_.violations)
             ADD_FAILURE() << violation;
@@ -485,7 +611,6 @@ protected:
 
     void AfterProbeSide(int64_t) override
     {
-        ScanProbe();
         searchingBefore_ = link_->GetStateIndex() == Link::kConnecting;
         const bool connected = probe_->GetState() == KConnectionToProbe::kConnected;
         if (connected && !run_.probeConnected)
@@ -500,25 +625,10 @@ protected:
             run_.answered.push_back({ServiceAnswers()[k], searchingBefore_ || link_->GetStateIndex() == Link::kConnecting});
         answersSeen_ = ServiceAnswers().size();
         run_.samples.push_back({Now(), daemon_->Probe().Showing(), run_.probeConnected});
-        // What was sent before it, this step read: an item the PC asked for again may be sent
-        // again. A colour request that the three-coloured LED ignores, not being active, asks for
-        // nothing: the count goes on. (A step's activation or deactivation starts it anew
-        // whatever its requests, so the LED's state after the step tells.)
-        const KProbeThreeColouredFeedbackLed* colourLed = probe_->GetThreeColouredFeedbackLed();
-        const bool colourActive = colourLed && colourLed->GetState() != KProbeThreeColouredFeedbackLed::kNotActive;
-        for (Sent& sent : sent_) {
-            if (sent.readIn != 0)
-                continue;
-            sent.readIn = run_.samples.back().moment.order;
-            const bool ignored = sent.command.item == kColour && sent.command.value == -1 && !colourActive;
-            if (sent.command.item != kItems && !ignored) {
-                run_.untaken[sent.command.item] = 0;
-                run_.givenUp[sent.command.item] = false;
-                run_.sentAgain[sent.command.item] = false;
-            }
-        }
+        for (Sent& sent : sent_)
+            if (sent.readIn == 0)
+                sent.readIn = run_.samples.back().moment.order;
         run_.pending = false;
-        ScanProbe();
         ActAsPc(true);
     }
 
@@ -531,74 +641,6 @@ protected:
         for (int k = 0; k < schedule_->configJunk; ++k)
             SendToConfigConnectionAt(at + schedule_->configJunkAfterMs, UnreadableDatagram(k));
         junkQueries_.push_back(at);
-    }
-
-    // The probe's commands since the last look, item by item: a send the probe did not take
-    // counts, one it took starts the count anew, and the third in a row gives the item up. The
-    // beeper's sends of one step (a frequency, then the beeper on, say) count as one: the step is
-    // taken when all of them are, and counts once when one is not. An identification starts
-    // every count anew.
-    void ScanProbe()
-    {
-        const std::vector<ClockedDaemon::Line>& lines = daemon_->Lines();
-        const ClockedDaemon::Line* beeperUntaken = nullptr;
-        bool beeperTaken = false;
-        for (; run_.scanned < lines.size(); ++run_.scanned) {
-            const ClockedDaemon::Line& line = lines[run_.scanned];
-            int command = -1;
-            int data = -1;
-            if (std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data) < 1)
-                continue;
-            if (command == 1) {
-                run_.untaken.fill(0);
-                run_.givenUp.fill(false);
-                run_.sentAgain.fill(false);
-                run_.identifications.push_back(Now());
-                beeperUntaken = nullptr;
-                beeperTaken = false;
-                continue;
-            }
-            const Item item = ItemOf(command, data);
-            if (item == kItems)
-                continue;
-            if (run_.givenUp[item]) {
-                if (!run_.sentAgain[item])
-                    run_.violations.push_back(std::string(kItemNames[item]) + " sent again at " + std::to_string(line.at - run_.start)
-                                              + " (" + line.text + ") after " + std::to_string(kSendsToGiveUp)
-                                              + " sends in a row not taken, before the PC's next command for it or an identification");
-                run_.sentAgain[item] = true;
-                continue;
-            }
-            const bool untaken = Untaken(line.text);
-            if (item == kBeeper) {
-                if (untaken && !beeperUntaken)
-                    beeperUntaken = &line;
-                beeperTaken = beeperTaken || !untaken;
-                continue;
-            }
-            Count(item, line, untaken);
-        }
-        if (beeperUntaken || beeperTaken)
-            Count(kBeeper, beeperUntaken ? *beeperUntaken : lines.back(), beeperUntaken != nullptr);
-    }
-
-    // One send of the item, taken or not, at the line.
-    void Count(Item item, const ClockedDaemon::Line& line, bool untaken)
-    {
-        if (!untaken) {
-            run_.untaken[item] = 0;
-            return;
-        }
-        if (++run_.untaken[item] < kSendsToGiveUp)
-            return;
-        run_.givenUp[item] = true;
-        run_.giveUps.push_back({item, {line.at, ++order_}});
-        if (!applied_[kMute] && !applied_[kRefuse])
-            return;
-        const int64_t press = line.at + kPressAfterGiveUpMs;
-        daemon_->ApplyAt(press, "probe press 0");
-        daemon_->ApplyAt(press + 2 * kLoopPeriodMs + 5, "probe release 0");
-        run_.presses.push_back({press, press + 2 * kLoopPeriodMs + 5, line.at, item});
     }
 
     // Whether the probe's line tells of a command it did not take as far as its sender can know:
@@ -615,9 +657,8 @@ protected:
         if (!schedule_ || run_.start == 0)
             return;
         const int64_t now = daemon_->Milliseconds();
-        for (; run_.nextEvent < schedule_->events.size() && run_.start + schedule_->events[run_.nextEvent].at <= now;
-             ++run_.nextEvent) {
-            const Event& event = schedule_->events[run_.nextEvent];
+        for (; run_.nextEvent < events_.size() && run_.start + events_[run_.nextEvent].at <= now; ++run_.nextEvent) {
+            const Event& event = events_[run_.nextEvent];
             if (event.afterLink && !afterLink)
                 return;
             if (event.kind == Event::kPcAway) {
@@ -684,9 +725,14 @@ protected:
                 if (request.command != none) {
                     Sent& sent = sent_[request.command];
                     sent.outcome = Sent::kDone;
-                    for (const Line& error : errors)
-                        if (sent.command.item != kItems && Names(error.text, sent.command.code))
+                    for (const Line& error : errors) {
+                        if (sent.command.item >= kPcItems)
+                            continue;
+                        if (Names(error.text, sent.command.code))
                             sent.outcome = Sent::kFailed;
+                        else if (sent.outcome == Sent::kDone && Names(error.text, kWaitCodes[sent.command.item]))
+                            sent.outcome = Sent::kNoticed;
+                    }
                     if (sent.command.item == kItems && sent.first) {
                         ++unreadableChecked_;
                         EXPECT_EQ(line.step, request.step + 1)
@@ -706,22 +752,41 @@ protected:
     // The present moment, next in the loop's order.
     Moment Now() { return {daemon_->Milliseconds(), ++order_}; }
 
-    // Whether the item was given up, or the PC told so, after the moment and by the sample.
-    bool GivenUpSince(Item item, const Moment& since, const Sample& sample) const
+    // The sends of each item's commands, from the probe's lines.
+    void ReadSends()
     {
-        for (const GiveUp& giveUp : run_.giveUps)
-            if (giveUp.item == item && giveUp.moment.order > since.order && giveUp.moment.order <= sample.moment.order)
-                return true;
-        for (const Line& line : PcLines("error "))
-            if (Names(line.text, kGiveUpCodes[item]) && line.at >= since.at && line.at <= sample.moment.at)
-                return true;
-        return false;
+        for (auto& sends : sends_)
+            sends.clear();
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
+            int command = -1;
+            int data = -1;
+            std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data);
+            const Item item = ItemOf(command, data);
+            if (item != kItems)
+                sends_[item].push_back({line.at, !Untaken(line.text), line.text.find(" status=224") != std::string::npos, command});
+        }
+    }
+
+    // Whether the item's last send by the moment was not taken, or the last send of one of its
+    // commands held the loop: it may wait for its next try, and show what it showed before.
+    bool Failing(Item item, int64_t at) const
+    {
+        const std::vector<Send>& sends = sends_[item];
+        const auto after = std::upper_bound(sends.begin(), sends.end(), at, [](int64_t moment, const Send& send) { return moment < send.at; });
+        if (after == sends.begin())
+            return false;
+        if (!(after - 1)->taken)
+            return true;
+        std::map<int, bool> held;
+        for (auto send = sends.begin(); send != after; ++send)
+            held[send->command] = !send->taken && !send->kit;
+        return std::any_of(held.begin(), held.end(), [](const std::pair<const int, bool>& command) { return command.second; });
     }
 
     // What the item should show at the sample, from the PC's commands that the link read since
     // the probe was identified and that were not reported failed: false when that is not known
-    // (a command whose outcome the PC never heard, one whose time is not over, an item given up
-    // since its last command or the identification).
+    // (a command whose outcome the PC never heard, one whose time is not over, an item whose last
+    // send was not taken).
     bool Expected(Item item, const Sample& sample, const Moment& identified, serifpeer::ProbeShows& shows) const
     {
         const int64_t at = sample.moment.at;
@@ -730,7 +795,6 @@ protected:
         // The identification's blink, then each command, is read within a hold and carried out
         // within a step, once its own time is over.
         int64_t settled = identified.at + kConnectBlinkMs;
-        Moment since = identified;
         for (const Sent& sent : sent_) {
             if (sent.command.item != item || sent.readIn < identified.order || sent.readIn > sample.moment.order)
                 continue;
@@ -738,11 +802,12 @@ protected:
             // A colour request shows only for its hold time; the activation stays.
             if (sent.outcome == Sent::kFailed || sent.command.value == -1)
                 continue;
-            known = sent.outcome == Sent::kDone;
+            // One kept while its item waits shows once the item takes commands again, unless its
+            // time is over by then (a blink, a sequence).
+            known = sent.outcome == Sent::kDone || (sent.outcome == Sent::kNoticed && sent.command.lastsMs == 0 && item != kBeeper);
             last = &sent;
-            since = {sent.moment.at, sent.readIn};
         }
-        if (!known || at < settled + kGapMs + kLoopPeriodMs || GivenUpSince(item, since, sample))
+        if (!known || at < settled + kGapMs + kLoopPeriodMs || Failing(item, at))
             return false;
         switch (item) {
         case kAcquisition: shows.acquisitionLed = last && last->command.on; return true;
@@ -884,58 +949,233 @@ protected:
         }
     }
 
-    // Each give-up the PC's command led to is told to the PC once, within its time, and one of
-    // Sondrix's own commands not at all, while the PC and the probe stayed.
-    void CheckGiveUps()
+    // Whether a probe line is a fault of one command, which it names last.
+    static bool OfCommand(const std::string& line)
     {
-        const std::vector<Line> errors = PcLines("error ");
-        for (std::size_t k = 0; k < run_.giveUps.size(); ++k) {
-            GiveUp& giveUp = run_.giveUps[k];
-            // Led by the PC: the last command for the item that the link read since the
-            // identification (before the sends, as a command read starts the count anew) was
-            // carried out; none: Sondrix's own. One that failed at once changed nothing, and
-            // whose sends followed it is not told apart here: what the PC hears is not checked.
-            const auto identification = std::find_if(
-                run_.identifications.rbegin(), run_.identifications.rend(),
-                [&](const Moment& moment) { return moment.order < giveUp.moment.order; });
-            const uint64_t from = identification == run_.identifications.rend() ? 0 : identification->order;
-            // A colour request while the LED is not active (not activated since the
-            // identification, or last deactivated) is ignored: it leads to nothing.
-            const Sent* last = nullptr;
-            bool active = false;
-            for (const Sent& sent : sent_) {
-                if (sent.command.item != giveUp.item || sent.readIn <= from || sent.readIn >= giveUp.moment.order)
-                    continue;
-                const bool request = sent.command.item == kColour && sent.command.value == -1;
-                if (request && !active)
-                    continue;
-                if (sent.command.item == kColour && !request && sent.outcome == Sent::kDone)
-                    active = sent.command.on;
-                last = &sent;
-            }
-            if (last && last->outcome != Sent::kDone)
-                continue;
-            giveUp.pcLed = last != nullptr;
-            int64_t end = giveUp.moment.at + kGiveUpReportedMs;
-            for (std::size_t next = k + 1; next < run_.giveUps.size(); ++next)
-                if (run_.giveUps[next].item == giveUp.item) {
-                    end = std::min(end, run_.giveUps[next].moment.at);
-                    break;
-                }
-            if (!OneSession(giveUp.moment.at - kGapMs, giveUp.moment.at + kGiveUpReportedMs))
-                continue;
-            const auto told = std::count_if(errors.begin(), errors.end(), [&](const Line& line) {
-                return line.at >= giveUp.moment.at && line.at < end && Names(line.text, kGiveUpCodes[giveUp.item]);
+        const auto words = std::count(line.begin(), line.end(), ' ');
+        return line.rfind("probe mute ", 0) == 0 || line.rfind("probe late ", 0) == 0
+               || (line.rfind("probe drop ", 0) == 0 && words == 3) || (line.rfind("probe wireless down ", 0) == 0 && words == 4);
+    }
+
+    // The probe's faults: the moments they begin (its lines of the schedule, and each
+    // identification), the item each is of (kItems: of any command, or of the probe), and its
+    // silences.
+    struct Faults {
+        std::vector<int64_t> at;
+        std::vector<Item> items;
+        std::vector<std::pair<int64_t, int64_t>> silences;
+
+        // Whether the moment lies within a silence, from what ends it to what begins it.
+        bool Silent(int64_t from, int64_t to) const
+        {
+            return std::any_of(silences.begin(), silences.end(), [&](const std::pair<int64_t, int64_t>& s) {
+                return to >= s.first && from <= s.second;
             });
-            ++giveUpsChecked_[giveUp.pcLed];
-            EXPECT_EQ(told, giveUp.pcLed ? 1 : 0)
-                << kItemNames[giveUp.item] << " given up at " << giveUp.moment.at - run_.start << ", "
-                << (giveUp.pcLed ? "a PC command led to it: the PC is told once" : "Sondrix's own command: the PC is not told");
+        }
+    };
+
+    Faults ReadFaults() const
+    {
+        Faults result;
+        std::vector<int64_t>& faults = result.at;
+        std::vector<Item>& items = result.items;
+        std::vector<std::pair<int64_t, int64_t>>& silences = result.silences;
+        std::vector<std::pair<int64_t, std::string>> lines = schedule_->probeLines;
+        for (int kind = 0; kind < kKinds; ++kind)
+            if (applied_[kind] && kind != kPress)
+                lines.insert(lines.end(), schedule_->kindLines[kind].begin(), schedule_->kindLines[kind].end());
+        // A fault of one command begins when the command first meets it; one of any command at
+        // the next command.
+        const std::vector<ClockedDaemon::Line> received = daemon_->LinesStartingWith("probe command=");
+        for (const auto& line : lines) {
+            const int64_t at = run_.start + line.first;
+            const std::size_t last = line.second.rfind(' ');
+            const bool ofCommand = OfCommand(line.second);
+            const std::string prefix = "probe command=" + (ofCommand ? line.second.substr(last + 1) + " " : std::string());
+            const auto met = std::find_if(received.begin(), received.end(), [&](const ClockedDaemon::Line& r) {
+                return r.at >= at && r.text.rfind(prefix, 0) == 0;
+            });
+            faults.push_back(met == received.end() ? at : met->at);
+            items.push_back(ofCommand ? ItemOf(std::atoi(line.second.c_str() + last + 1), -1) : kItems);
+            if (line.second == "probe unplug")
+                silences.push_back({run_.start + line.first, -1});
+            if (line.second == "probe plug")
+                silences.back().second = run_.start + line.first;
+        }
+        for (const Moment& identified : run_.identified) {
+            faults.push_back(identified.at);
+            items.push_back(kItems);
+        }
+        // A probe not identified is away for the probe process, however it answers: it is sought
+        // at every step, each holding the loop for what the probe leaves unanswered.
+        for (std::size_t k = 0; k < run_.samples.size(); ++k) {
+            if (run_.samples[k].probeConnected || (k > 0 && !run_.samples[k - 1].probeConnected))
+                continue;
+            std::size_t back = k;
+            while (back < run_.samples.size() && !run_.samples[back].probeConnected)
+                ++back;
+            silences.push_back({run_.samples[k].moment.at - kGapMs,
+                                back < run_.samples.size() ? run_.samples[back].moment.at : daemon_->Milliseconds()});
+        }
+        return result;
+    }
+
+    // The sends of any item that held the loop: not taken, and not answered by the kit.
+    std::vector<int64_t> HeldSends() const
+    {
+        std::vector<int64_t> held;
+        for (const auto& sends : sends_)
+            for (const Send& send : sends)
+                if (!send.taken && !send.kit)
+                    held.push_back(send.at);
+        std::sort(held.begin(), held.end());
+        return held;
+    }
+
+    // The exchanges the probe did not take, each holding the loop for kExchangeMs (the wireless
+    // kit's answers hold nothing, and what went out while the probe was unplugged is its
+    // silence's), hold it for at most kMostHeldMs in any minute, but for those within the first
+    // stretch of a fault of their item, or of the probe.
+    void CheckHeldShare()
+    {
+        const Faults faults = ReadFaults();
+        std::vector<int64_t> counted;
+        for (int item = 0; item < kItems; ++item)
+            for (const Send& send : sends_[item]) {
+                // Within the first stretch of a fault of the item's own, or of the probe's.
+                bool early = false;
+                for (std::size_t f = 0; f < faults.at.size(); ++f)
+                    early = early || ((faults.items[f] == item || faults.items[f] == kItems) && send.at >= faults.at[f]
+                                      && send.at <= faults.at[f] + kFreeMs);
+                if (!send.taken && !send.kit && !faults.Silent(send.at, send.at) && !early) {
+                    counted.push_back(send.at);
+                    heldCounted_[item] += 1;
+                }
+            }
+        std::sort(counted.begin(), counted.end());
+        const int64_t end = daemon_->Milliseconds();
+        for (int64_t begin = run_.start; begin + kMinuteMs <= end; begin += 250) {
+            int64_t held = 0;
+            for (const int64_t at : counted)
+                held += std::max<int64_t>(0, std::min(begin + kMinuteMs, at + kExchangeMs) - std::max(begin, at));
+            mostHeld_ = std::max(mostHeld_, held);
+            EXPECT_LE(held, kMostHeldMs) << "the minute from " << begin - run_.start;
+            if (held > kMostHeldMs)
+                return;
+        }
+    }
+
+    // After a short fault the item is sent again and taken: within a minute of the later of the
+    // fault's last untaken send and the last exchange of any item that held the loop before (the
+    // items that fail take the budget's tries in turn, each a minute from the last); after a spell
+    // of the kit's answers of a second or less within two seconds of the spell's end or of such
+    // an exchange's end, and the PC hears no notice of the spell.
+    void CheckShortFaults()
+    {
+        if (!applied_[kShort])
+            return;
+        const Faults faults = ReadFaults();
+        const std::vector<int64_t> held = HeldSends();
+        const std::vector<Line> errors = PcLines("error ");
+        // Commands of the item's never answered from before, which keep it failing.
+        std::vector<std::pair<int64_t, Item>> lines;
+        const auto itemOf = [](const std::string& line) {
+            return OfCommand(line) ? ItemOf(std::atoi(line.c_str() + line.rfind(' ') + 1), -1) : kItems;
+        };
+        for (const Kind kind : {kMute, kRefuse, kMulti, kReads})
+            if (applied_[kind])
+                for (const auto& line : schedule_->kindLines[kind])
+                    lines.push_back({run_.start + line.first, itemOf(line.second)});
+        const int64_t end = daemon_->Milliseconds();
+        for (const ShortFault& fault : schedule_->shortFaults) {
+            const int64_t from = run_.start + fault.at;
+            const Item item = ItemOf(fault.command, -1);
+            std::vector<int64_t> faultSends;
+            for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=" + std::to_string(fault.command) + " "))
+                if (line.at >= from && static_cast<int>(faultSends.size()) < fault.sends)
+                    faultSends.push_back(line.at);
+            if (static_cast<int>(faultSends.size()) < fault.sends)
+                continue;
+            const int64_t last = faultSends.back();
+            const std::vector<Send>& sends = sends_[item];
+            // An item whose exchanges held the loop not long before waits for the budget whatever
+            // the kit did.
+            const bool heldBefore = std::any_of(sends.begin(), sends.end(), [&](const Send& send) {
+                return !send.taken && !send.kit && send.at >= from - 3 * kNextTryMs && send.at <= last;
+            });
+            const bool ridden = fault.kind == ShortFault::kKit && last - faultSends.front() <= kShortKitSpellMs && !heldBefore;
+            // The send after the fault's last one, in the order the probe received them.
+            auto next = sends.begin();
+            for (int counted = 0; next != sends.end() && counted < fault.sends; ++next)
+                counted += next->at >= from && next->command == fault.command;
+            const int64_t until = next == sends.end() ? end : next->at;
+            // Nothing else of the item's on the way: no other fault of its own or of the probe's,
+            // none of its commands never answered from before, no silence.
+            bool disturbed = false;
+            for (std::size_t f = 0; f < faults.at.size(); ++f) {
+                const bool own = faults.at[f] == faultSends.front() && faults.items[f] == item;
+                disturbed = disturbed
+                            || (!own && faults.at[f] >= from && faults.at[f] <= until && (faults.items[f] == item || faults.items[f] == kItems));
+            }
+            for (const auto& line : lines)
+                disturbed = disturbed || (line.first < until && line.second == item);
+            disturbed = disturbed || faults.Silent(from - kExchangeMs, until + kExchangeMs);
+            if (disturbed)
+                continue;
+            // The last exchange of another that held the loop before the try.
+            const auto before = std::lower_bound(held.begin(), held.end(), until);
+            int64_t latest = last;
+            if (before != held.begin() && *(before - 1) > last)
+                latest = *(before - 1) + (ridden ? kExchangeMs : 0);
+            const int64_t due = latest + (ridden ? kRiddenOutMs : kNextTryMs) + kGapMs;
+            if (next == sends.end() && end < due)
+                continue;
+            ++shortChecked_[fault.kind];
+            EXPECT_TRUE(next != sends.end() && next->taken && next->at <= due)
+                << kItemNames[item] << (next == sends.end() ? " not sent again" : next->taken ? " sent again" : " sent again, not taken,")
+                << " at " << until - run_.start << " after its fault (" << kShortFaultNames[fault.kind] << ", " << fault.sends
+                << " sends) from " << fault.at << ", the last untaken at " << last - run_.start << ": due by " << due - run_.start;
+            if (!ridden || item >= kPcItems)
+                continue;
+            // A command that was over before the spell ended (a short blink) is not carried out,
+            // and the PC hears so: the item's code alone, no failure of the item's below it.
+            EXPECT_TRUE(std::none_of(errors.begin(), errors.end(), [&](const Line& line) {
+                return line.at >= from && line.at <= due && Names(line.text, kWaitCodes[item])
+                       && line.text.find("codes=" + std::to_string(kWaitCodes[item]) + " ") == std::string::npos;
+            })) << "the PC heard of a spell of the kit's answers for the " << kItemNames[item] << " from " << fault.at;
+        }
+    }
+
+    // The PC hears that a command of its is not carried out at most once for each of its commands
+    // for the item, and never of an item the probe took every time, unless a command of its met
+    // the loop held or the probe silent (a sequence whose time ran out unplayed is not carried
+    // out).
+    void CheckNotices()
+    {
+        const Faults faults = ReadFaults();
+        const std::vector<Line> errors = PcLines("error ");
+        for (int item = 0; item < kPcItems; ++item) {
+            const auto notices = std::count_if(errors.begin(), errors.end(), [&](const Line& line) { return Names(line.text, kWaitCodes[item]); });
+            const auto commands = std::count_if(sent_.begin(), sent_.end(), [&](const Sent& sent) { return sent.command.item == item; });
+            noticesChecked_ += notices;
+            EXPECT_LE(notices, commands) << kItemNames[item];
+            const bool untaken = std::any_of(sends_[item].begin(), sends_[item].end(), [](const Send& send) { return !send.taken; });
+            // A command whose time may have run out while the loop was held by another item, or
+            // the probe was silent.
+            const bool metHold = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                const int64_t end = sent.moment.at + sent.command.lastsMs + kGapMs;
+                return sent.command.item == item
+                       && (Unanswered(sent.moment.at - kExchangeMs, end)
+                           || faults.Silent(sent.moment.at - kProbeSettleMs, end + kExchangeMs));
+            });
+            if (!untaken && !metHold) {
+                EXPECT_EQ(0, notices) << kItemNames[item] << " was taken every time";
+            }
         }
     }
 
     // A press held two loop periods reaches the PC where nothing else keeps the probe from
-    // answering: after a give-up, once its third send's wait and one more held step are over.
+    // answering.
     void CheckPresses()
     {
         const std::vector<Line> events = PcLines("buttonEvent");
@@ -945,24 +1185,66 @@ protected:
             const bool overlaps = std::any_of(run_.presses.begin(), run_.presses.end(), [&](const Pressed& other) {
                 return &other != &press && other.release >= press.at - kGapMs && other.at <= press.release + kGapMs;
             });
-            const bool held = press.afterGiveUp >= 0
-                                  ? Unanswered(press.at - 2 * kGapMs, press.release, press.item)
-                                        || Unanswered(press.afterGiveUp + 1, press.release)
-                                  : Unanswered(press.at - 2 * kGapMs, press.release);
+            const bool held = Unanswered(press.at - 2 * kGapMs, press.release);
             const bool identified = std::any_of(run_.identified.begin(), run_.identified.end(), [&](const Moment& m) {
                 return m.at >= press.at - 2 * kGapMs && m.at <= press.release;
             });
             if (overlaps || held || identified || !OneSession(press.at - 2 * kGapMs, press.release + kGapMs))
                 continue;
-            ++pressesChecked_[press.afterGiveUp >= 0];
+            ++pressesChecked_;
             const bool reached = std::any_of(events.begin(), events.end(), [&](const Line& line) {
                 return line.at >= press.at && line.at <= press.release + kGapMs
                        && line.text.find(" button=0 event=0") != std::string::npos;
             });
             EXPECT_TRUE(reached) << "a press from " << press.at - run_.start << " to " << press.release - run_.start
-                                 << (press.afterGiveUp >= 0 ? " after a give-up at " + std::to_string(press.afterGiveUp - run_.start) : "")
                                  << " did not reach the PC: the loop did not keep its pace";
         }
+    }
+
+    // What each later kind did in the schedule, as the checks saw it.
+    void CountKinds(const Schedule& schedule)
+    {
+        // The untaken exchanges of a muted command past its first stretch.
+        const auto heldPast = [&](const std::pair<int64_t, std::string>& line) {
+            const int command = std::atoi(line.second.c_str() + line.second.rfind(' ') + 1);
+            int held = 0;
+            for (const ClockedDaemon::Line& sent : daemon_->LinesStartingWith("probe command=" + std::to_string(command) + " "))
+                held += sent.at > run_.start + line.first + kFreeMs && Untaken(sent.text) && sent.text.find(" status=224") == std::string::npos;
+            return held;
+        };
+        for (const Kind kind : {kMute, kReads}) {
+            if (applied_[kind])
+                for (const auto& line : schedule.kindLines[kind])
+                    exercised_[kind] += heldPast(line) > 0;
+        }
+        if (applied_[kMulti]) {
+            int held = 0;
+            for (const auto& line : schedule.kindLines[kMulti])
+                held += heldPast(line) > 0;
+            exercised_[kMulti] += held >= 2;
+        }
+        if (applied_[kRefuse]) {
+            for (const auto& line : schedule.kindLines[kRefuse]) {
+                const int command = std::atoi(line.second.c_str() + line.second.rfind(' ') + 1);
+                std::vector<int64_t> kit;
+                for (const ClockedDaemon::Line& sent : daemon_->LinesStartingWith("probe command=" + std::to_string(command) + " "))
+                    if (sent.text.find(" status=224") != std::string::npos)
+                        kit.push_back(sent.at);
+                exercised_[kRefuse] += kit.size() > 1 && kit.back() - kit.front() > kShortKitSpellMs;
+            }
+        }
+        exercised_[kPress] = pressesChecked_;
+        exercised_[kRenew] = renewedFailing_;
+        exercised_[kShort] = shortChecked_[0] + shortChecked_[1] + shortChecked_[2];
+    }
+
+    // Whether a command that the renewing PC sends again met its item failing.
+    void CountRenewals()
+    {
+        if (!applied_[kRenew])
+            return;
+        for (const Event& renewal : schedule_->renewals)
+            renewedFailing_ += renewal.command.item != kItems && Failing(renewal.command.item, run_.start + renewal.at);
     }
 
     void Summarise()
@@ -989,8 +1271,15 @@ protected:
     bool searchingBefore_ = false;
     int failed_ = 0;
     int unreadableChecked_ = 0;
-    std::array<int, 2> giveUpsChecked_ {};
-    std::array<int, 2> pressesChecked_ {};
+    std::array<int, 3> shortChecked_ {};
+    std::array<int, kItems> heldCounted_ {};
+    int64_t mostHeld_ = 0;
+    int noticesChecked_ = 0;
+    int renewedFailing_ = 0;
+    int pressesChecked_ = 0;
+    std::array<int, kKinds> exercised_ {};
+    std::array<std::vector<Send>, kItems> sends_;
+    std::vector<Event> events_;
     std::vector<int64_t> waits_;
 };
 
@@ -1011,15 +1300,25 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         SCOPED_TRACE("seed " + std::to_string(seed) + (left.empty() ? "" : " (left out:" + left + ")") + ":"
                      + schedule.described);
         ASSERT_NO_FATAL_FAILURE(RunSchedule(schedule));
+        ReadSends();
         ASSERT_NO_FATAL_FAILURE(ReadPcLines());
         ASSERT_NO_FATAL_FAILURE(CheckSamples());
         ASSERT_NO_FATAL_FAILURE(CheckReached());
-        ASSERT_NO_FATAL_FAILURE(CheckGiveUps());
+        ASSERT_NO_FATAL_FAILURE(CheckHeldShare());
+        ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
+        ASSERT_NO_FATAL_FAILURE(CheckNotices());
         ASSERT_NO_FATAL_FAILURE(CheckPresses());
+        CountRenewals();
+        CountKinds(schedule);
         Summarise();
-        if (std::getenv("K_DUMP_PROBE")) for (const auto& l : daemon_->Lines()) if (l.text.rfind("probe command=3",0)!=0 && l.text.rfind("probe command=2",0)!=0 && l.text.rfind("probe command=1",0)!=0) std::printf("daemon %lld: %s\n", (long long)(l.at - run_.start), l.text.c_str());
-        if (HasFailure())
+        if (HasFailure()) {
+            // What the probe did not take, and what came over it, to tell the failure's story.
+            for (const ClockedDaemon::Line& line : daemon_->Lines())
+                if (line.text.rfind("applied probe", 0) == 0 || (line.text.rfind("probe command=", 0) == 0 && Untaken(line.text))
+                    || line.text.rfind("probe shows", 0) == 0)
+                    std::fprintf(stderr, "probe %lld: %s\n", static_cast<long long>(line.at - run_.start), line.text.c_str());
             return;
+        }
     }
     // The schedules met what they are for.
     std::ostringstream figures;
@@ -1028,13 +1327,18 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     figures << "reached " << reachedChecked_ << " (behind junk " << reachedBehindJunk_ << ", longest " << longestReach_
             << " ms), came back " << backChecked_ << " (longest " << longestBack_ << " ms), refused " << failed_
             << ", longest lifetick wait " << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()))
-            << ", unreadable " << unreadableChecked_ << ", given up " << giveUpsChecked_[1] << " told and "
-            << giveUpsChecked_[0] << " own, presses " << pressesChecked_[0] << " and " << pressesChecked_[1]
-            << " after a give-up";
+            << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_
+            << ", renewals of a failing item " << renewedFailing_ << ", most held in a minute " << mostHeld_ << " ms";
+    for (int item = 0; item < kItems; ++item)
+        figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
+    for (int kind = 0; kind < 3; ++kind)
+        figures << ", short faults " << kShortFaultNames[kind] << " " << shortChecked_[kind];
+    for (int kind = 0; kind < kKinds; ++kind)
+        figures << ", " << kKindNames[kind] << " " << exercised_[kind];
     std::printf("%s\n", figures.str().c_str());
     if (first == last)
         return;
-    for (int item = 0; item < kItems; ++item)
+    for (int item = 0; item < kPcItems; ++item)
         EXPECT_GT(checked_[item], 0) << kItemNames[item];
     EXPECT_GT(reachedChecked_, 0);
     EXPECT_GT(backChecked_, 0);
@@ -1045,11 +1349,26 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     if (applied_[kConfigJunk]) {
         EXPECT_GT(reachedBehindJunk_, 0);
     }
-    if (applied_[kMute] || applied_[kRefuse]) {
-        EXPECT_GT(giveUpsChecked_[0] + giveUpsChecked_[1], 0);
+    // Each later kind did what it is for in some schedule: a command never answered held the
+    // loop past its fault's first stretch, one the kit refused was answered so for more than a
+    // second, presses were checked, a failing item was renewed, short faults of each way were
+    // checked, two or three items held the loop together, and a reading did.
+    for (const Kind kind : {kMute, kRefuse, kPress, kRenew, kShort, kMulti, kReads}) {
+        if (applied_[kind]) {
+            EXPECT_GT(exercised_[kind], 0) << kKindNames[kind];
+        }
     }
     if (applied_[kPress]) {
-        EXPECT_GT(pressesChecked_[0], 0);
+        EXPECT_GT(pressesChecked_, 0);
+    }
+    if (applied_[kRenew]) {
+        EXPECT_GT(renewedFailing_, 0);
+    }
+    // A short fault ends undisturbed in some schedules: one of the kit's, and one left
+    // unanswered or answered late (test_probe_hiccups.cpp takes each way by itself).
+    if (applied_[kShort]) {
+        EXPECT_GT(shortChecked_[ShortFault::kKit], 0);
+        EXPECT_GT(shortChecked_[ShortFault::kUnanswered] + shortChecked_[ShortFault::kLate], 0);
     }
 }
 

@@ -423,9 +423,9 @@ TEST_F(SondrixProbeEvents, AButtonPressReachesThePcWhileThePcFloodsTheLink)
 }
 
 // A probe that never answers the three-coloured LED's off, which Sondrix sends by itself at each
-// identification, costs only that command: it goes out three times and is given up without a word
-// to the PC, the PC's command for the acquisition LED reaches the probe, and a press and its
-// release reach the PC (the test build waits 300 ms for each answer).
+// identification, costs only that command: it goes out three times and then waits half a minute
+// at least, without a word to the PC; the PC's command for the acquisition LED reaches the probe,
+// and a press and its release reach the PC (the test build waits 300 ms for each answer).
 TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
 {
     StartPeers({"probe mute 55"});
@@ -446,12 +446,51 @@ TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
     ASSERT_TRUE(Await(*pc_, "buttonEvent id=", pressed, kWaitMs));
     EXPECT_NE(pressed.text.find("button=1 event=0"), std::string::npos) << pressed.text;
     daemon_->Send("probe release 1");
-    // The release is read a step after the press at least: a command not given up would have
-    // gone out again by then.
+    // The release is read a step after the press at least: a command that did not wait would
+    // have gone out again by then.
     ASSERT_TRUE(Await(*pc_, "buttonEvent id=", kWaitMs));
     EXPECT_EQ(3u, offs());
     for (const PeerProgram::Line& line : pc_->LinesStartingWith("error"))
         EXPECT_EQ(std::string::npos, line.text.find("40313")) << line.text;
+}
+
+// A PC that repeats its command to a probe that never takes it (the acquisition LED's lighting)
+// holds the loop no longer than one that sends it once: the command goes out three times, and
+// then waits half a minute at least, however often the PC asks again; the PC hears once for each
+// of its commands that it is not carried out (40311), and a press reaches it meanwhile.
+TEST_F(SondrixProbeEvents, APcThatRepeatsItsCommandToAProbeThatNeverTakesItHoldsTheLoopNoLonger)
+{
+    StartPeers({"probe mute 48"});
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
+    const auto lightings = [this] {
+        Drain();
+        return daemon_->LinesStartingWith("probe command=48 ").size();
+    };
+    const auto told = [this] {
+        std::size_t count = 0;
+        for (const PeerProgram::Line& line : pc_->LinesStartingWith("error ")) {
+            const std::size_t from = line.text.find("codes=") + 6;
+            const std::string codes = ":" + line.text.substr(from, line.text.find(' ', from) - from) + ":";
+            count += codes.find(":40311:") != std::string::npos;
+        }
+        return count;
+    };
+    const int kCommands = 12;
+    for (int k = 0; k < kCommands; ++k) {
+        ASSERT_TRUE(pc_->Send("send setFeedbackLed 0 -1 400 -1"));
+        Pause(250);
+        if (k == kCommands / 2)
+            daemon_->Send("probe press 1");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (told() < static_cast<std::size_t>(kCommands) && std::chrono::steady_clock::now() < deadline)
+        Pause(20);
+    EXPECT_EQ(static_cast<std::size_t>(kCommands), told());
+    EXPECT_EQ(3u, lightings());
+    PeerProgram::Line pressed;
+    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", pressed, kWaitMs));
+    EXPECT_NE(pressed.text.find("button=1 event=0"), std::string::npos) << pressed.text;
 }
 
 TEST_F(SondrixProbeEvents, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)
