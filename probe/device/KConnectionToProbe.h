@@ -6,8 +6,8 @@
 
 #include <array>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 class KClock;

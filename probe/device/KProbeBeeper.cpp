@@ -22,9 +22,6 @@ const KErrorRegistrar kErrors[] = {
 // ticks instead.
 const int kLongestProbeBeep = 1600;
 const int kMostProbeBeeps = 32;
-// The probe's volume levels run from 0 to this.
-const int kHighestVolume = 2;
-
 // The beeper's commands as its bound tells them apart: the kind, and what it carries.
 const int kSwitchCommand = 1 << 28;
 const int kFrequencyCommand = 2 << 28;
@@ -204,7 +201,7 @@ int KProbeBeeper::SetVolume(int level)
 {
     if (!volumeBound_.MayTry(communicator_->GetHoldBudget())) {
         // Kept for the next try, as the command would take it.
-        if (level < 0 || level > kHighestVolume) {
+        if (!KProbeCommunicator::IsBeeperVolume(level)) {
             K_ROOT_ERROR(KProbeCommunicator::kErrorSetBeeperVolume);
             return K_CASCADE_ERROR(kErrorSetVolume);
         }

@@ -215,7 +215,7 @@ int KProbeCommunicator::SetBeeperVolume(int level)
 {
     KLogTimingPoint(kClassNumber, kSetBeeperVolumePoint, 0, this);
     // The level comes unchecked from the PC's settings; a level without a command sends nothing.
-    if (level < 0 || level > 2)
+    if (!IsBeeperVolume(level))
         return K_ROOT_ERROR(kErrorSetBeeperVolume);
     return Exchange({Low(KProbeCommandSet::kBeeperVolume0 + level)}, nullptr, 0, true, kErrorSetBeeperVolume);
 }

@@ -62,6 +62,8 @@ public:
     int SetBeeperFrequency(int frequency) override;
     // Levels 0 to 2; another level is refused with 45110 (root) and nothing is sent.
     int SetBeeperVolume(int level) override;
+    // Whether the probe has a volume of that level.
+    static bool IsBeeperVolume(int level) { return level >= 0 && level <= 2; }
 
     // Bit i set: button i pressed. 0xFF, no reading, while the wireless kit reports the probe
     // absent.
