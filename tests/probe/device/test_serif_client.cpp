@@ -443,8 +443,15 @@ TEST_F(SerifClient, TheAnswersOfAStallKeepTheirOrderBehindADaemonThatComesLate)
     // a stall longer than the test takes to stop it keeps the daemon from sending first.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const serif_msg second = Command(3, serifpeer::U16(259));
-    ASSERT_EQ(0, serif_msg_send(descriptor_, &second));
+    const int sent = serif_msg_send(descriptor_, &second);
+    const int sendErrno = errno;
     daemon_->Signal(SIGCONT);
+    if (sent != 0) {
+        // What the daemon did, to tell why a send to a stopped daemon failed.
+        for (const std::string& line : daemon_->Lines(100))
+            std::fprintf(stderr, "daemon: %s\n", line.c_str());
+    }
+    ASSERT_EQ(0, sent) << std::strerror(sendErrno);
     for (const uint32_t id : {2u, 3u}) {
         pollfd entry {descriptor_, POLLIN, 0};
         ASSERT_EQ(1, poll(&entry, 1, 60000));
