@@ -64,7 +64,7 @@
 
 namespace {
 
-// Figures of the test's own, from README's account of the probe process.
+// Figures of the test's own, from docs/probe.md's account of the probe process.
 // The probe's time for each answer.
 const int64_t kAnswerMs = 2500;
 // A loop step starts once more than 50 ms have passed since the last one began.

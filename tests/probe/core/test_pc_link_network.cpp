@@ -1053,7 +1053,7 @@ TEST_F(LinkNetwork, AStepOfTheSearchTakesOnlyItsShareOfWhatComesToTheConfigurati
               0);
 
     // Answers to no query, then the answer to the one the service left. A step's share, as
-    // README gives it.
+    // docs/probe.md gives it.
     const int kShare = 1024;
     const int kStray = 5 * kShare / 2;
     const std::string stray = framepeer::Frame(446, 100, static_cast<uint16_t>(queryNumber + 100), "");

@@ -16,7 +16,7 @@
 
 namespace {
 
-// Figures of the test's own where a bound is what README promises, so that a product whose
+// Figures of the test's own where a bound is what docs/probe.md promises, so that a product whose
 // constants changed fails the test instead of moving its bounds.
 // The probe's time for each answer, and how many of them a recovery may take before the probe is
 // given up (50 s).

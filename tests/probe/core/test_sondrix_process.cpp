@@ -771,7 +771,7 @@ TEST_F(SondrixDaemonFaults, AStallAndALostReturnMessageAreRiddenOut)
 // the plug to the last one's stamp, however late any of them was sent or read.
 TEST_F(SondrixDaemonFaults, APersistingFailureReachesThePcAtMostOnceASecond)
 {
-    // The bound README gives: the test's own, so that a changed interval fails it.
+    // The bound docs/probe.md gives: the test's own, so that a changed interval fails it.
     const int64_t kReportIntervalMs = 1000;
     const std::size_t kErrors = 4;
     StartPeers();

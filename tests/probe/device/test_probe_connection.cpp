@@ -243,7 +243,7 @@ TEST_F(ProbeConnection, AFailureBetweenReconnectsIsToldOnceASecond)
 // second, a second ago included, is not told again, and any other is told on the tick it fails.
 TEST_F(ProbeConnection, ErrorReportsHoldTheirBoundOverSeededSchedules)
 {
-    // The bound README promises, once a second: the test's own, so that a product whose
+    // The bound docs/probe.md promises, once a second: the test's own, so that a product whose
     // interval changed fails it.
     const int kSecondMs = 1000;
     const int kSchedules = 60;
