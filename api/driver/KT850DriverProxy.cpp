@@ -156,6 +156,8 @@ void KT850DriverProxy::SetClock(const KClock& clock)
     KT850DriverNetwork::SetClock(clock);
     if (commandHandler_)
         commandHandler_->SetClock(clock);
+    // A look stamped on another clock says nothing of when it was on this one.
+    commandLooked_ = false;
 }
 
 int KT850DriverProxy::ReactToEvent(KMessage* message)
@@ -193,7 +195,7 @@ int KT850DriverProxy::ReactToAllPendingEvents()
 {
     if (!commandHandler_)
         return K_ROOT_ERROR(kErrorNoCommandHandlerToReact);
-    lastCommandLook_ = KGetMillisecondStamp();
+    lastCommandLook_ = GetClock().Now();
     commandLooked_ = true;
     int taken = 0;
     if (commandHandler_->ReactToSomePendingEvents(0, [&taken] { return ++taken < kMessagesPerLook; }) != 0) {
@@ -515,7 +517,7 @@ int KT850DriverProxy::ReactToPendingEventsBeforeCycle()
 
 bool KT850DriverProxy::LookedAtCommandConnection() const
 {
-    return commandLooked_ && GetElapsedMilliseconds(lastCommandLook_) < kCommandLookMilliseconds;
+    return commandLooked_ && GetClock().ElapsedSince(lastCommandLook_) < kCommandLookMilliseconds;
 }
 
 int KT850DriverProxy::NextCycle()

@@ -1,5 +1,7 @@
 #include "util/KPlatformClock.h"
 
+#include "util/KTime.h"
+
 #include <windows.h>
 
 void KPlatformClockSleep(int milliseconds)
@@ -11,9 +13,7 @@ int64_t KPlatformClockMilliseconds()
 {
     // From the performance counter: the tick count moves in steps of the timer interrupt
     // (about 16 ms), too coarse for the short waits of the polling loops.
-    const int64_t ticks = KPlatformClockTicks();
-    const int64_t perSecond = KPlatformClockTicksPerSecond();
-    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
+    return KTicksToMilliseconds(KPlatformClockTicks(), KPlatformClockTicksPerSecond());
 }
 
 int64_t KPlatformClockTicks()

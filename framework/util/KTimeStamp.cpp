@@ -13,7 +13,12 @@ void KTimeStamp::Start()
 
 int KTimeStamp::GetElapsedMs() const
 {
+    return KSaturatedMilliseconds(GetElapsedMs64());
+}
+
+int64_t KTimeStamp::GetElapsedMs64() const
+{
     if (clock_)
-        return clock_->ElapsedSince(clockStart_);
-    return static_cast<int>((KPlatformClockTicks() - startTicks_) * 1000 / KPlatformClockTicksPerSecond());
+        return GetElapsedMilliseconds64(clockStart_, clock_->Now());
+    return KTicksToMilliseconds(KPlatformClockTicks() - startTicks_, KPlatformClockTicksPerSecond());
 }

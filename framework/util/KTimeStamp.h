@@ -17,8 +17,12 @@ public:
     // Takes the start time; must run before the first GetElapsedMs.
     void Start();
 
-    // Milliseconds since Start, truncated.
+    // Milliseconds since Start, truncated; the largest int for 24.8 days and more.
     int GetElapsedMs() const;
+
+    // Milliseconds since Start in 64 bits: a stamp that serves its owner as a clock for as long
+    // as it lives reads on past 24.8 days.
+    int64_t GetElapsedMs64() const;
 
     // Whether more than the milliseconds have passed since Start. The elapsed time is compared
     // as an unsigned number, so a negative limit is never passed.

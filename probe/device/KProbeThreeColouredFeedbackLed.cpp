@@ -125,12 +125,12 @@ int KProbeThreeColouredFeedbackLed::Reset()
     return 0;
 }
 
-void KProbeThreeColouredFeedbackLed::RaiseRedMark(uint32_t mark)
+void KProbeThreeColouredFeedbackLed::RaiseRedMark(int64_t mark)
 {
     redMark_ = std::max(redMark_, mark);
 }
 
-void KProbeThreeColouredFeedbackLed::RaiseOrangeMark(uint32_t mark)
+void KProbeThreeColouredFeedbackLed::RaiseOrangeMark(int64_t mark)
 {
     orangeMark_ = std::max(orangeMark_, mark);
 }

@@ -74,18 +74,19 @@ public:
     int SendColour(KProbeCommunicatorLink& communicator, int colour);
     KProbeSendBound& GetSendBound() { return sendBound_; }
 
-    // The LED's clock, started with it, in milliseconds.
-    uint32_t Now() const { return static_cast<uint32_t>(clock_.GetElapsedMs()); }
-    uint32_t GetRedMark() const { return redMark_; }
-    uint32_t GetOrangeMark() const { return orangeMark_; }
+    // The LED's clock, started with it, in milliseconds: it runs on for as long as the LED
+    // lives, so that a hold begun after weeks ends as one begun on the first day.
+    int64_t Now() const { return clock_.GetElapsedMs64(); }
+    int64_t GetRedMark() const { return redMark_; }
+    int64_t GetOrangeMark() const { return orangeMark_; }
     // A mark only grows: the later of the two times stands.
-    void RaiseRedMark(uint32_t mark);
-    void RaiseOrangeMark(uint32_t mark);
+    void RaiseRedMark(int64_t mark);
+    void RaiseOrangeMark(int64_t mark);
 
 private:
     [[maybe_unused]] KConnectionToProbe* connection_;
-    uint32_t redMark_ = 0;
-    uint32_t orangeMark_ = 0;
+    int64_t redMark_ = 0;
+    int64_t orangeMark_ = 0;
     int holdTime_ = kDefaultHoldTime;
     std::array<std::unique_ptr<KProbeThreeColouredFeedbackLedState>, 4> states_;
     int current_ = kNotActive;

@@ -39,14 +39,14 @@ int KProbeThreeColouredFeedbackLedState::Command(int colour, int code)
     return 0;
 }
 
-uint32_t KProbeThreeColouredFeedbackLedState::Now() const
+int64_t KProbeThreeColouredFeedbackLedState::Now() const
 {
     return led_->Now();
 }
 
-uint32_t KProbeThreeColouredFeedbackLedState::HoldEnd() const
+int64_t KProbeThreeColouredFeedbackLedState::HoldEnd() const
 {
-    return led_->Now() + static_cast<uint32_t>(led_->GetHoldTime());
+    return led_->Now() + led_->GetHoldTime();
 }
 
 void KProbeThreeColouredFeedbackLedState::EndHolds()

@@ -45,9 +45,9 @@ protected:
     int Command(int colour, int code);
 
     KProbeThreeColouredFeedbackLed& Led() { return *led_; }
-    uint32_t Now() const;
+    int64_t Now() const;
     // Now plus the hold time, on the LED's clock.
-    uint32_t HoldEnd() const;
+    int64_t HoldEnd() const;
     // Both marks raised to now: nothing held any longer.
     void EndHolds();
 

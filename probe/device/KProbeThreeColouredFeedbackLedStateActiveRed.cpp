@@ -32,7 +32,7 @@ KProbeThreeColouredFeedbackLedStateActiveRed::~KProbeThreeColouredFeedbackLedSta
 
 int KProbeThreeColouredFeedbackLedStateActiveRed::Go()
 {
-    const uint32_t now = Now();
+    const int64_t now = Now();
     if (now <= Led().GetRedMark())
         return 0;
     // An orange request still within its hold time shows after red.

@@ -763,7 +763,7 @@ bool FakeSerifDaemon::Respond(int client, uint32_t msgId, uint32_t replyId, cons
     return true;
 }
 
-void FakeSerifDaemon::AddTimedLine(int milliseconds, const std::string& line)
+void FakeSerifDaemon::AddTimedLine(int64_t milliseconds, const std::string& line)
 {
     timedLines_.emplace(milliseconds, line);
 }

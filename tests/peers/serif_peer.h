@@ -278,7 +278,7 @@ public:
     // the handler (the device's); the log says "applied LINE" or "refused LINE: REASON".
     using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
     void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
-    void AddTimedLine(int milliseconds, const std::string& line);
+    void AddTimedLine(int64_t milliseconds, const std::string& line);
     void WatchInput(int descriptor) { input_ = descriptor; }
 
 private:
@@ -341,7 +341,7 @@ private:
     int listener_ = -1;
     int client_ = -1;
     LineHandler lineHandler_;
-    std::multimap<int, std::string> timedLines_;
+    std::multimap<int64_t, std::string> timedLines_;
     int input_ = -1;
     std::string partialInput_;
     TimeSource now_;

@@ -27,6 +27,7 @@
 #include "archive/KArchiveXML.h"
 #include "framework/archive/error_codes.h"
 #include "framework/util/temp_dir.h"
+#include "long_spans.h"
 #include "net/KNetObjectEthernetTCP.h"
 #include "socket/KSocket.h"
 #include "util/KTime.h"
@@ -152,8 +153,9 @@ void Initialise(Registered& registered, const KT850CycleSettings& cycle,
 // A proxy registered on the virtual time of the driver of the options, initialised with the
 // settings.
 struct InitialisedOnVirtualTime : VirtualTimeRegistration {
-    InitialisedOnVirtualTime(const std::vector<std::string>& options, const KT850CycleSettings& cycle)
-        : VirtualTimeRegistration(DriverPeer::Script(options))
+    InitialisedOnVirtualTime(const std::vector<std::string>& options, const KT850CycleSettings& cycle,
+                             int64_t startMs = VirtualTimeDriver::kStartMs)
+        : VirtualTimeRegistration(DriverPeer::Script(options), startMs)
     {
         const KT850CameraSettings camera;
         ClearErrors();
@@ -1322,4 +1324,107 @@ TEST(BufferedCycles, ABufferHandsOutOnlyTheCyclesItsBatchCarried)
     ASSERT_EQ(proxy.InitialiseDriver(&twoPixels, &narrow), 0);
     EXPECT_EQ(proxy.GetMinimumEncodedCycleSize(), 100 + 4 + 2 * (86 + 60));
     ASSERT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+}
+
+namespace {
+
+// What one call did, written as a line: when it began and ended on the virtual time (from the
+// given moment), its result, the root of its error tree, the cycle in the objects and whether
+// the data connection was given up.
+std::string CallLine(KT850DriverProxy& proxy, VirtualTimeDriver& driver, int64_t from, int (*call)(KT850DriverProxy&))
+{
+    const int64_t start = driver.Time() - from;
+    ClearErrors();
+    const int result = call(proxy);
+    return std::to_string(start) + "-" + std::to_string(driver.Time() - from) + ": " + std::to_string(result) + " root "
+           + std::to_string(KErrorHandler::GetInstance()->GetRootErrorCode()) + " cycle "
+           + std::to_string(CycleNumber(proxy)) + (proxy.GetDataConnection()->IsConnectionLost() ? " given up" : "")
+           + "\n";
+}
+
+int Next(KT850DriverProxy& proxy)
+{
+    return proxy.NextCycle();
+}
+
+// What the calls of an application did, each way it takes cycles, on the driver's virtual time
+// started at the moment: polls, one of whose cycles the driver lost, until the bound gives the
+// data connection up; a stream of cycles, among which the driver reports new states, which the
+// next cycle taken a millisecond after the last look at the command connection applies, and
+// not one taken at once; the buffered cycles downloaded in two batches; and a download whose
+// batch never comes, until the bound gives the data connection up.
+std::string WhatTheCallsDid(int64_t startMs)
+{
+    std::string seen;
+    {
+        InitialisedOnVirtualTime registered({"--on", "279#3=ack,lost"}, Settings(0x10), startMs);
+        const int64_t from = registered.driver.Time();
+        seen += "polls\n";
+        for (int poll = 0; poll < 40 && !registered.proxy->GetDataConnection()->IsConnectionLost(); ++poll) {
+            registered.driver.Pause(500);
+            seen += CallLine(*registered.proxy, registered.driver, from, Next);
+        }
+    }
+    {
+        InitialisedOnVirtualTime registered({"--stream-burst", "20", "--on", "280=status:5/6"}, Settings(0x10),
+                                            startMs);
+        KT850DriverProxy& proxy = *registered.proxy;
+        const int64_t from = registered.driver.Time();
+        seen += "stream\n";
+        EXPECT_EQ(proxy.StartStream(), 0);
+        const int notice = KT850DriverProxy::AcknowledgeWindow(66666) / 8 + 1;
+        for (int cycle = 1; cycle <= notice + 1; ++cycle)
+            seen += CallLine(proxy, registered.driver, from, Next);
+        seen += "states " + std::to_string(proxy.GetControllerState(0)) + "\n";
+        registered.driver.Pause(1);
+        seen += CallLine(proxy, registered.driver, from, Next);
+        seen += "states " + std::to_string(proxy.GetControllerState(0)) + "/" + std::to_string(proxy.GetCameraState(0, 0))
+                + "\n";
+    }
+    {
+        InitialisedOnVirtualTime registered({"--buffered-cycles", "700"}, Settings(0x20, 66666, kBufferedLinear),
+                                            startMs);
+        KT850DriverProxy& proxy = *registered.proxy;
+        const int64_t from = registered.driver.Time();
+        seen += "download\n";
+        EXPECT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+        int handedOut = 0;
+        for (int cycle = 1; cycle <= 700; ++cycle)
+            handedOut += proxy.NextCycle() == 0 && CycleNumber(proxy) == cycle;
+        seen += std::to_string(handedOut) + " cycles in " + std::to_string(registered.LinesWith("command received 287"))
+                + " batches\n";
+        seen += CallLine(proxy, registered.driver, from, Next);
+    }
+    {
+        InitialisedOnVirtualTime registered(TwoCameras({"--buffered-cycles", "700", "--batch-fault", "lost"}),
+                                            Settings(0x20, 66666, kBufferedLinear), startMs);
+        KT850DriverProxy& proxy = *registered.proxy;
+        const int64_t from = registered.driver.Time();
+        seen += "a batch never comes\n";
+        EXPECT_EQ(proxy.EnableBufferedCyclesDownload(), 0);
+        for (const int pauseMs : {0, 0, 8000, 2000}) {
+            registered.driver.Pause(pauseMs);
+            seen += CallLine(proxy, registered.driver, from, Next);
+        }
+    }
+    return seen;
+}
+
+}
+
+// An application runs for months, and so does the machine: on a clock started 25 or 50 days in,
+// as a steady clock reads on a machine up for so long, every way of taking cycles does as on a
+// clock just started, to the millisecond of the virtual time.
+TEST(CyclesMonthsIn, EveryWayOfTakingCyclesIsAsOnTheFirstDay)
+{
+    const std::string firstDay = WhatTheCallsDid(VirtualTimeDriver::kStartMs);
+    // The first day's calls did what each way promises.
+    EXPECT_NE(firstDay.find(" given up\nstream"), std::string::npos) << firstDay;
+    EXPECT_NE(firstDay.find("states 2\n"), std::string::npos) << firstDay;
+    EXPECT_NE(firstDay.find("states 5/6\n"), std::string::npos) << firstDay;
+    EXPECT_NE(firstDay.find("700 cycles in 2 batches\n"), std::string::npos) << firstDay;
+    for (const int64_t days : {25, 50}) {
+        SCOPED_TRACE(std::to_string(days) + " days in");
+        EXPECT_EQ(WhatTheCallsDid(VirtualTimeDriver::kStartMs + days * kDayMs), firstDay);
+    }
 }

@@ -299,9 +299,10 @@ private:
 TEST(DriverDiscovery, ASearchReadsThroughAFloodOfUnreadableDatagramsToItsAnswer)
 {
     DriverPeer driver(DriverPeer::Script({"--answer", "+500"}));
-    OpenableProxy proxy;
+    // Before the proxy, which reads its clock to its end.
     const StillClock still;
     DiscoveryShortcutClock clock(still);
+    OpenableProxy proxy;
     clock.Watch(proxy);
     proxy.SetClock(clock);
     proxy.OpenConfigConnection();

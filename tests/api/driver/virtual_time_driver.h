@@ -40,8 +40,13 @@ public:
         std::string text;
     };
 
-    explicit VirtualTimeDriver(const framepeer::DriverScript& script)
-        : driver_(script, [this] { return now_; }, [this](const std::string& text) { lines_.push_back({now_, text}); })
+    // A quarter of an hour into the steady clock's time, as on a machine just started.
+    static constexpr int64_t kStartMs = 1000000;
+
+    // The virtual time starts at the moment given: a machine up for weeks reads weeks.
+    explicit VirtualTimeDriver(const framepeer::DriverScript& script, int64_t startMs = kStartMs)
+        : driver_(script, [this] { return now_; }, [this](const std::string& text) { lines_.push_back({now_, text}); }),
+          now_(startMs)
     {
         listening_ = driver_.Listen() == 0;
     }
@@ -186,7 +191,7 @@ private:
     static constexpr const char* kQueryLine = "config driverAlive #";
 
     mutable framepeer::SteppedMeasuringDriver driver_;
-    mutable int64_t now_ = 1000000;
+    mutable int64_t now_;
     mutable std::vector<Line> lines_;
     KT850DriverProxy* proxy_ = nullptr;
     // The number of the last driverAlive the driver took.
@@ -202,8 +207,9 @@ private:
 // A proxy registered, on the driver's virtual time, with the fake driver of the script. The
 // driver comes before the proxy, which reads its clock to the end.
 struct VirtualTimeRegistration {
-    explicit VirtualTimeRegistration(const framepeer::DriverScript& script)
-        : driver(script), proxy(std::make_unique<KT850DriverProxy>())
+    explicit VirtualTimeRegistration(const framepeer::DriverScript& script,
+                                     int64_t startMs = VirtualTimeDriver::kStartMs)
+        : driver(script, startMs), proxy(std::make_unique<KT850DriverProxy>())
     {
         EXPECT_TRUE(driver.IsListening());
         driver.Serve(*proxy);

@@ -4,6 +4,7 @@
 #include "connector/KDoubleConnectionConnector.h"
 #include "error/KErrorHandler.h"
 #include "framework/socket/socket_test_support.h"
+#include "long_spans.h"
 #include "message/KMessageRemote2CorvelConfig_echoRequest.h"
 #include "message/KMessageString.h"
 #include "net/KNetObjectEthernetTCP.h"
@@ -283,6 +284,29 @@ TEST_F(ConnectorTest, OpensAfterTheOpeningDelayAndScansAtOnce)
     EXPECT_EQ(connector->Go(), 0) << ErrorTreeText();
     EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::CONNECTINGPRIMARY);
     EXPECT_TRUE(failures.empty());
+}
+
+// A connector's timers run from its construction, and a program may keep it for months before it
+// connects: a start days after the construction opens and scans at once, as one just after the
+// opening delay and the scan interval does.
+TEST_F(ConnectorTest, AStartMonthsAfterTheConstructionOpensAndScansAtOnce)
+{
+    Timing timing;
+    timing.openingDelay = 3218;
+    timing.scanInterval = 3013;
+    for (const LongSpan& row : LongSpansAfter({{"just past the opening delay", 3219}})) {
+        SCOPED_TRACE(row.name);
+        Make(timing);
+        ManualClock clock;
+        connector->SetClock(clock);
+        clock.Advance(row.ms);
+        ASSERT_EQ(connector->Start(), 0);
+        EXPECT_EQ(connector->Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::SCANNING);
+        EXPECT_EQ(connector->Go(), 0) << ErrorTreeText();
+        EXPECT_EQ(connector->GetState(), KDoubleConnectionConnector::CONNECTINGPRIMARY);
+        connector.reset();
+    }
 }
 
 TEST_F(ConnectorTest, ASocketThatCannotOpenIsTriedAgainAfterTheDelay)

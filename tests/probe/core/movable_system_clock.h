@@ -22,7 +22,7 @@ public:
 
     void Sleep(int milliseconds) const override { System().Sleep(milliseconds); }
 
-    void Advance(int milliseconds) { offset_ += milliseconds; }
+    void Advance(int64_t milliseconds) { offset_ += milliseconds; }
 
 private:
     int64_t offset_ = 0;

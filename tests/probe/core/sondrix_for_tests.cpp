@@ -58,7 +58,7 @@ public:
     {
         const std::string request = NextRequest();
         if (request.compare(0, 4, "age ") == 0) {
-            const int milliseconds = std::atoi(request.c_str() + 4);
+            const long long milliseconds = std::atoll(request.c_str() + 4);
             loopClock.Advance(milliseconds);
             std::cout << "aged " << milliseconds << std::endl;
         }

@@ -10,6 +10,7 @@
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
+#include "long_spans.h"
 #include "probe/held_steps.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,55 @@ TEST_F(AnItemTheProbeNeverTakes, CostsABoundedShareOfTheLoopWhateverThePcRepeats
                 "least %d of %d; longest lifetick wait %lld ms\n",
                 static_cast<long long>(kFirstMs), static_cast<long long>(firstHeld_), static_cast<long long>(mostHeld_),
                 fewestClicks_, kClicks, static_cast<long long>(longestLifetick_));
+}
+
+}
+
+namespace {
+
+// Sondrix runs for months: a LED whose lighting failed (the probe took none of the PC's 48) is
+// lit at once when the PC asks again after days in which nothing was asked of the probe, and
+// the PC hears of no failure, the same whether the quiet lasted a day or months.
+class AfterDaysOfQuiet : public ClockedSondrix {};
+
+TEST_F(AfterDaysOfQuiet, ALedWhoseLightingFailedIsLitAtOnceAndThePcHearsNoFailure)
+{
+    // A command is carried out at once: the link reads it in its step, the probe side sends it
+    // in the next, with time to spare.
+    const int64_t kAtOnceMs = 500;
+    const std::string light = "send setFeedbackLed 0 -1 400 -1";
+    for (const LongSpan& row : LongSpans()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(Begin({}, false));
+        ASSERT_TRUE(RunMainLoop([this] { return !PcLines("probeConnected").empty(); })) << ErrorTreeText();
+        const int64_t connected = daemon_->Milliseconds();
+        ASSERT_TRUE(RunMainLoop([&] { return daemon_->Milliseconds() >= connected + 2000; })) << ErrorTreeText();
+
+        // The lighting fails, the PC hears so, and the LED waits for its next try.
+        ASSERT_TRUE(daemon_->Apply("probe mute 48"));
+        ApplyToPc(light);
+        const int64_t failing = daemon_->Milliseconds();
+        ASSERT_TRUE(RunMainLoop([&] { return daemon_->Milliseconds() >= failing + 20000; })) << ErrorTreeText();
+        ASSERT_FALSE(daemon_->Probe().Showing().acquisitionLed);
+        ASSERT_FALSE(PcLines("error ").empty()) << "the lighting did not fail";
+
+        // Nothing is asked of the probe for the quiet, which takes its commands again; then the
+        // PC asks for the LED once more.
+        ASSERT_TRUE(daemon_->Apply("probe unmute 48"));
+        daemon_->Advance(row.ms);
+        const std::size_t errors = PcLines("error ").size();
+        const int64_t asked = daemon_->Milliseconds();
+        shownFrom_ = asked;
+        ApplyToPc(light);
+        ASSERT_TRUE(RunMainLoop([&] { return daemon_->Milliseconds() >= asked + 5000; })) << ErrorTreeText();
+
+        const std::vector<ClockedDaemon::Line> lit = daemon_->LinesStartingWith("probe shows acquisition=on");
+        EXPECT_FALSE(lit.empty()) << "never lit";
+        if (!lit.empty()) {
+            EXPECT_LE(lit.front().at - asked, kAtOnceMs);
+        }
+        EXPECT_EQ(PcLines("error ").size(), errors) << "the PC heard of a failure";
+    }
 }
 
 }

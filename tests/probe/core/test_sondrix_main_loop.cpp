@@ -2,6 +2,7 @@
 // sides, rebuild or end after a failure, and a SIGINT taken between steps.
 
 #include "probe/core/KSondrixMainLoop.h"
+#include "long_spans.h"
 #include "probe/device/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ struct Script {
     int liveGraphs = 0;
     int mostLiveGraphs = 0;
     int steps = 0;
+    // When the last graph was built.
+    int64_t lastBuild = 0;
 };
 
 class ScriptedGraph : public KSondrixGraph {
@@ -51,6 +54,7 @@ public:
     {
         ++script_.liveGraphs;
         script_.mostLiveGraphs = std::max(script_.mostLiveGraphs, script_.liveGraphs);
+        script_.lastBuild = script_.clock->Ms();
     }
     ~ScriptedGraph() override { --script_.liveGraphs; }
 
@@ -166,6 +170,41 @@ TEST(SondrixMainLoop, AFailureRebuildsOnlyWhenTheLastBuildIsOlderThanTheRebuildA
         EXPECT_EQ(script.steps, c.steps);
         // The old graph is gone before the new one is built.
         EXPECT_EQ(script.mostLiveGraphs, 1);
+    }
+}
+
+// A process runs for months: a failure is judged by the age of the last build the same on day 100
+// as on day 1. Each age here passes between the build and a step that fails: past 600,000 ms the
+// graph is built anew, and a failure right after that build ends the loop; the rebuilt graph's
+// age counts from its own build.
+TEST(SondrixMainLoop, AFailureDaysAfterTheLastBuildRebuilds)
+{
+    struct Case {
+        const char* name;
+        int64_t ageMs;
+        bool rebuilds;
+    };
+    std::vector<Case> cases = {{"600,000 ms", 600000, false}};
+    for (const LongSpan& span : LongSpansAfter({{"600,001 ms", 600001}, {"11 minutes", 11 * 60 * 1000}}))
+        cases.push_back({span.name, span.ms, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        Script script;
+        script.stepDurationMs = 0;
+        // The first step of each graph succeeds; each later one fails, the first two of them
+        // the age after their graph's build, the third at once.
+        script.result = [&c, &script](int step, const std::string& side) {
+            if (side != "probe" || step == 1 || step == 3)
+                return 0;
+            if (step == 2 || step == 4)
+                script.clock->Advance(script.lastBuild + c.ageMs - script.clock->Ms());
+            return 1;
+        };
+        const Outcome run = RunLoop(script, clock, KSondrixMainLoop::kRebuildAgeMs, 10);
+        EXPECT_EQ(run.end, KSondrixMainLoop::End::kStepFailed);
+        EXPECT_EQ(run.builds, c.rebuilds ? 3 : 1);
+        EXPECT_EQ(script.steps, c.rebuilds ? 5 : 2);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "framework/net/net_test_support.h"
 #include "framework/util/temp_dir.h"
+#include "long_spans.h"
 #include "netns/other_host.h"
 #include "peers/config_service_peer.h"
 #include "peers/fake_peer_programs.h"
@@ -672,6 +673,31 @@ TEST_F(SondrixRebuild, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
     }
+}
+
+// Sondrix runs for months: a failure 25, 30 and 50 days after the last build (the test program's
+// main loop is moved so far on each time) builds anew, as one 11 minutes after it does, and one
+// right after a build still ends the process with 1.
+TEST_F(SondrixRebuild, AFailureMonthsAfterTheLastBuildRebuilds)
+{
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
+    std::size_t builds = 1;
+    for (const int64_t days : {25, 30, 50}) {
+        SCOPED_TRACE(std::to_string(days) + " days");
+        const std::string age = std::to_string(days * kDayMs);
+        sondrix_->Send("age " + age);
+        ASSERT_TRUE(Await(*sondrix_, "aged " + age, kWaitMs));
+        sondrix_->Send("fail");
+        ASSERT_TRUE(Await(*sondrix_, "step failed", kWaitMs));
+        ASSERT_TRUE(Await(*sondrix_, "graph built", kWaitMs));
+        ++builds;
+        EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+    }
+    sondrix_->Send("fail");
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+    EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), builds);
 }
 
 // A build older than the rebuild age (the test program's main loop is moved past it) is

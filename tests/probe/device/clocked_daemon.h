@@ -82,7 +82,7 @@ public:
     void Sleep(int milliseconds) const override { MoveTo(now_ + std::max(milliseconds, 0)); }
 
     // Moves the clock on, the daemon acting on the way.
-    void Advance(int milliseconds) { MoveTo(now_ + milliseconds); }
+    void Advance(int64_t milliseconds) { MoveTo(now_ + milliseconds); }
 
     // The reading in milliseconds, without serving the daemon.
     int64_t Milliseconds() const { return now_; }
@@ -91,7 +91,7 @@ public:
     bool Apply(const std::string& line)
     {
         const std::size_t before = lines_.lines.size();
-        daemon_.AddTimedLine(static_cast<int>(now_ - started_), line);
+        daemon_.AddTimedLine(now_ - started_, line);
         daemon_.Pump();
         for (std::size_t i = before; i < lines_.lines.size(); ++i)
             if (lines_.lines[i].text == "applied " + line)
@@ -102,7 +102,7 @@ public:
     // Hands the daemon a line at the moment (of this clock), as the moment comes.
     void ApplyAt(int64_t moment, const std::string& line)
     {
-        daemon_.AddTimedLine(static_cast<int>(moment - started_), line);
+        daemon_.AddTimedLine(moment - started_, line);
     }
 
     // The lines written so far that start with the prefix.

@@ -52,7 +52,7 @@ protected:
     }
 
     // One tick of the probe side after the milliseconds; its result.
-    int Tick(int milliseconds = kTick)
+    int Tick(int64_t milliseconds = kTick)
     {
         clock_.Advance(milliseconds);
         return connection_->Go();

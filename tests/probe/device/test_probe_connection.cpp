@@ -5,6 +5,7 @@
 
 #include "probe_connection_support.h"
 
+#include "long_spans.h"
 #include "probe/device/KProbeBeeper.h"
 #include "probe/device/KProbeButtons.h"
 #include "probe/device/KProbeFeedbackLed.h"
@@ -24,7 +25,7 @@ protected:
     // of a report the link refuses: the connected probe's button event, or the connection of
     // the probe that the tick identifies. Checks that it did, and returns how often the link
     // was told of a failed tick.
-    long ReportsOfTick(int milliseconds, int rootError)
+    long ReportsOfTick(int64_t milliseconds, int rootError)
     {
         link_.results.clear();
         const bool pressed = rootError != 0 && connection_->GetState() == KConnectionToProbe::kConnected;
@@ -206,6 +207,70 @@ TEST_F(ProbeConnection, APersistingFailureIsToldOnceASecondAndANewOneAtOnce)
             SCOPED_TRACE("at " + std::to_string(pass.atMs) + " ms, root error " + std::to_string(pass.rootError));
             EXPECT_EQ(pass.told ? 1 : 0, ReportsOfTick(pass.atMs - now, pass.rootError));
             now = pass.atMs;
+        }
+    }
+}
+
+// Spans of quiet after a report of the probe side, from within a second to months, and whether
+// a report of the same kind is due again at once after them. The probe process runs for months:
+// a report is judged by its age the same on day 100 as on day 1.
+struct Quiet {
+    const char* name;
+    int64_t ms;
+    bool toldAtOnce;
+};
+
+std::vector<Quiet> Quiets()
+{
+    std::vector<Quiet> quiets = {{"500 ms", 500, false}};
+    for (const LongSpan& span : LongSpans())
+        quiets.push_back({span.name, span.ms, true});
+    return quiets;
+}
+
+TEST_F(ProbeConnection, AFailureToldBeforeIsToldAtOnceAfterDaysOfQuiet)
+{
+    const int root = 4711;
+    for (const Quiet& quiet : Quiets()) {
+        SCOPED_TRACE(quiet.name);
+        link_.results.clear();
+        Connected();
+        EXPECT_EQ(1, ReportsOfTick(kTick, root));
+        EXPECT_EQ(0, ReportsOfTick(kTick, 0));
+        EXPECT_EQ(quiet.toldAtOnce ? 1 : 0, ReportsOfTick(quiet.ms, root));
+    }
+}
+
+TEST_F(ProbeConnection, AnAlarmToldBeforeIsToldAtOnceWhenRaisedAgainAfterDaysOfQuiet)
+{
+    const Strings told = {"OnProbeAlarm(current too high)"};
+    // The alarms the link was told of since the last look (the temperatures read after a
+    // quiet are told too).
+    const auto alarms = [this] {
+        Strings found;
+        for (const std::string& call : link_.New())
+            if (call.rfind("OnProbeAlarm(", 0) == 0)
+                found.push_back(call);
+        return found;
+    };
+    for (const Quiet& quiet : Quiets()) {
+        SCOPED_TRACE(quiet.name);
+        Connected();
+        Change("probe status 0x88");
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(told, alarms());
+        // Told, the probe's condition was reset.
+        EXPECT_EQ(Strings({"3"}), NewCommandsAmong({"3"}));
+        EXPECT_EQ(0, Tick());
+        EXPECT_EQ(Strings(), alarms());
+        Change("probe status 0x88");
+        EXPECT_EQ(0, Tick(quiet.ms));
+        EXPECT_EQ(quiet.toldAtOnce ? told : Strings(), alarms());
+        // Within the second the condition stays on the probe, and is told once the second is
+        // over.
+        if (!quiet.toldAtOnce) {
+            EXPECT_EQ(0, Tick(1000 - quiet.ms + 1));
+            EXPECT_EQ(told, alarms());
         }
     }
 }

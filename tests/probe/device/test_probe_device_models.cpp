@@ -5,7 +5,10 @@
 
 #include "probe_connection_support.h"
 
+#include "long_spans.h"
 #include "probe/device/KProbeFeedbackLed.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +206,43 @@ TEST_F(ProbeDeviceModels, TheThreeColouredLedShowsRequestsForTheirHoldTimes)
     EXPECT_EQ(0, connection.SetThreeColouredFeedbackLed(0));
     EXPECT_EQ(0, Tick());
     EXPECT_EQ(Strings({"54", "53"}), NewLedColours());
+}
+
+// The probe process runs for months: the models time a command of the PC the same on day 100 of
+// a connection as on day 1. Each row passes so long between the connection (the three-coloured
+// LED activated then) and the commands: red for its hold time of 1000 ms, LED 0 lit for a total
+// of 1000 ms, the beeper on for a total of 500 ms.
+TEST_F(ProbeDeviceModels, TheModelsTimeCommandsAsOnTheFirstDayMonthsIntoAConnection)
+{
+    // What the step sent of them, in any order: the order of the models is not timing.
+    const auto sent = [this] {
+        Strings commands = NewCommandsAmong({"48", "49", "40", "41", "52", "53", "54", "55"});
+        std::sort(commands.begin(), commands.end());
+        return commands;
+    };
+    for (const LongSpan& row : LongSpansAfter({{"at once", 0}})) {
+        SCOPED_TRACE(row.name);
+        KConnectionToProbe& connection = Connected();
+        EXPECT_EQ(0, connection.ActivateThreeColouredFeedbackLed(true));
+        EXPECT_EQ(0, TicksFor(1500));
+        EXPECT_EQ(0, Tick(row.ms));
+        NewProbeCommands();
+
+        EXPECT_EQ(0, connection.SetThreeColouredFeedbackLed(1));
+        EXPECT_EQ(0, connection.SetFeedbackLed(0, 1000, 400, -1));
+        EXPECT_EQ(0, connection.SetBeeper(500, {{1000, 1000}}));
+        EXPECT_EQ(Strings({"52"}), sent());
+        EXPECT_EQ(0, Tick(51));
+        EXPECT_EQ(Strings({"40", "48"}), sent());
+        EXPECT_EQ(0, Tick(449));
+        EXPECT_EQ(Strings(), sent());
+        EXPECT_EQ(0, Tick(1));
+        EXPECT_EQ(Strings({"41"}), sent());
+        EXPECT_EQ(0, Tick(499));
+        EXPECT_EQ(Strings(), sent());
+        EXPECT_EQ(0, Tick(1));
+        EXPECT_EQ(Strings({"49", "53"}), sent());
+    }
 }
 
 TEST_F(ProbeDeviceModels, TheSingleColourLedsAreSwitchedOnlyWhenTheyEnterOrLeaveLit)
