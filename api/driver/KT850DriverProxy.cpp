@@ -26,7 +26,6 @@
 #include "api/driver/KMessageDriverProxy2Driver_startStream.h"
 #include "api/driver/KMessageDriverProxy2Driver_stopMeasuring.h"
 #include "api/driver/KMessageDriverProxy2Driver_stopStream.h"
-#include "api/net/KFileTransferWorkDirectory.h"
 #include "api/net/KT850FTSocket.h"
 #include "api/settings/KT850CameraSettings.h"
 #include "api/settings/KT850CycleSettings.h"
@@ -1280,9 +1279,7 @@ int KT850DriverProxy::TransferWithDevice(const std::string& address, uint16_t po
         // The listing is this transfer's own file too: one that another program of the user's
         // receives at the same time is never the one shown here, and neither removes the other's.
         std::unique_ptr<KNewFile> file;
-        std::string reason;
-        if (socket.MakeWorkFile(kFileTransferListingName, file) != 0 || !file->Close(false, reason)
-            || socket.ReceiveFile(file->GetPath(), kListingBytes) != 0) {
+        if (socket.ReceiveListing(kListingBytes, file) != 0) {
             socket.Close();
             return K_CASCADE_ERROR(code);
         }

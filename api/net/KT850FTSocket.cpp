@@ -162,8 +162,10 @@ int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCoun
 
     // The work file goes with this call however it ends (the object removes it on the ways out
     // that fail): left behind under a name of its own, it would lie where nobody looks for it.
+    // The copy takes the old destination's place in one step, so that one that fails leaves it
+    // whole; only a directory there cannot be replaced by a file.
     KFileSystem::Status status;
-    if (KFileSystem::GetStatus(destination, status) && (status.isDirectory || !KFileSystem::Remove(destination)))
+    if (KFileSystem::GetStatus(destination, status) && status.isDirectory)
         return K_ROOT_ERROR(kErrorRemoveOld);
     if (!KFileHandler().Copy(work.GetPath(), destination, false))
         return K_ROOT_ERROR(kErrorCopy);
@@ -175,6 +177,16 @@ int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCoun
     return 0;
 }
 
+int KT850FTSocket::ReceiveListing(uint32_t byteCount, std::unique_ptr<KNewFile>& listing)
+{
+    std::string reason;
+    if (MakeWorkFile(kFileTransferListingName, listing) != 0)
+        return kErrorWriteImage;
+    if (!listing->Close(false, reason))
+        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
+    return ReceiveFile(listing->GetPath(), byteCount);
+}
+
 int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& file)
 {
     // A directory that another user could have put files into is used for nothing, whatever the
@@ -182,6 +194,7 @@ int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& fil
     // through which the listing overwrites a file of this user's.
     if (!KFileTransferPrepareWorkDirectory(workDirectory_))
         return K_ROOT_ERROR_DETAILS(kErrorWriteImage, "The work directory " + workDirectory_ + " is not safe to use.");
+    RemoveLeftoverWorkFiles();
     // A file of this transfer's own: another transfer of the user's, in this program or another,
     // never writes into it, nor copies or removes it.
     file = std::make_unique<KNewFile>(KFileHandler().CombinePath(workDirectory_, name));
@@ -193,6 +206,12 @@ int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& fil
 
 int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
 {
+    // An upload makes no work file, but tidies up after killed transfers as a receipt does: in a
+    // work directory that is there already and safe to use.
+    KFileSystem::Status status;
+    if (KFileSystem::GetStatus(workDirectory_, status) && status.isDirectory
+        && KFileTransferPrepareWorkDirectory(workDirectory_))
+        RemoveLeftoverWorkFiles();
     std::ifstream file(source, std::ios::binary);
     std::vector<char> buffer(kChunk);
     uint32_t total = 0;
@@ -216,6 +235,11 @@ int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
     if (AwaitServerEnd() != 0)
         return K_CASCADE_ERROR(kErrorSendFile);
     return 0;
+}
+
+void KT850FTSocket::RemoveLeftoverWorkFiles() const
+{
+    KNewFile::RemoveLeftovers(workDirectory_, {kFileTransferImageName, kFileTransferListingName});
 }
 
 int KT850FTSocket::AwaitServerEnd()

@@ -18,8 +18,12 @@ class KNewFile;
 //
 // A received file is written to a work file of the transfer's own in the work directory
 // (KFileTransferWorkDirectory.h), named for "image" and made anew for the transfer alone, and
-// then copied to its destination: transfers at once, in one program or in several of the user's,
-// never share one. The work file is removed when the transfer ends, however it ends.
+// then copied to its destination, which the copy replaces in one step: transfers at once, in one
+// program or in several of the user's, never share one, and a copy that fails leaves the old
+// destination whole. The work file is removed when the transfer ends, however it ends. What a
+// program killed during a transfer left there (its work files, a copy's new file beside one) is
+// removed by the next transfer of any kind, a receipt or an upload, once that program has ended
+// and the file has lain unwritten for ten minutes.
 //
 // A device that holds the connection fails the transfer: every receive and send waits at most
 // the stall limit (kStallMilliseconds unless set otherwise) for a byte to come or to be taken,
@@ -66,10 +70,15 @@ public:
     // Receives until byteCount bytes have come or the server closes the connection, then
     // replaces the destination file with them. 8610 before anything is received when the work
     // directory is not safe to use (KFileTransferPrepareWorkDirectory) or the work file cannot be
-    // made, and when it cannot be written; 8609 when receiving fails; 8611 when an existing
-    // destination cannot be removed, 8612 when the copy fails, 8613 when the work file cannot be
-    // removed.
+    // made, and when it cannot be written; 8609 when receiving fails; 8611 when the destination
+    // is a directory, 8612 when the copy fails (the destination as it was), 8613 when the work
+    // file cannot be removed.
     int ReceiveFile(const std::string& destination, uint32_t byteCount);
+
+    // Receives a device's directory listing, at most byteCount bytes, into a work file of its own
+    // named for "dirresult.txt" (ReceiveFile into it), which the caller shows; the file goes with
+    // the object. The codes of MakeWorkFile and ReceiveFile.
+    int ReceiveListing(uint32_t byteCount, std::unique_ptr<KNewFile>& listing);
 
     // A work file of this transfer's own in the work directory, named for the name given and made
     // anew, open for writing; it is removed when the object ends. 8610 when the directory is not
@@ -88,6 +97,9 @@ private:
     // After an upload: this side's end of the stream, then the server's; 0, 8607 without a
     // connection, or 8608 on top of the socket error.
     int AwaitServerEnd();
+
+    // Removes what transfers killed before their end left in the work directory.
+    void RemoveLeftoverWorkFiles() const;
 
     KSocketHandle socket_ = kNoSocket;
     std::string workDirectory_;

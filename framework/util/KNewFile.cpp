@@ -5,6 +5,7 @@
 #include "util/KPathText.h"
 #include "util/KProcessId.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <limits>
@@ -35,17 +36,32 @@ bool ReadWrittenNumber(const std::string& text, uint32_t& value)
     return true;
 }
 
-// The process whose new file beside the file named fileName the entry is; false for any other
-// entry.
-bool IsNewFileOf(const std::string& entry, const std::string& fileName, uint32_t& process)
+// The processes whose new files, each made beside the one before, the entry is, beginning with
+// a new file of the file named fileName ("image.tmp.7.1", "image.tmp.7.0.tmp.8.2"); false for
+// any other entry.
+bool IsNewFileOf(const std::string& entry, const std::string& fileName, std::vector<uint32_t>& processes)
 {
-    const std::string prefix = fileName + kInfix;
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+    processes.clear();
+    if (entry.compare(0, fileName.size(), fileName) != 0)
         return false;
-    const std::size_t dot = entry.find('.', prefix.size());
-    uint32_t number = 0;
-    return dot != std::string::npos && ReadWrittenNumber(entry.substr(prefix.size(), dot - prefix.size()), process)
-           && ReadWrittenNumber(entry.substr(dot + 1), number);
+    const std::size_t infix = sizeof kInfix - 1;
+    for (std::size_t at = fileName.size(); at < entry.size();) {
+        if (entry.compare(at, infix, kInfix) != 0)
+            return false;
+        at += infix;
+        const std::size_t dot = entry.find('.', at);
+        if (dot == std::string::npos)
+            return false;
+        const std::size_t end = std::min(entry.find('.', dot + 1), entry.size());
+        uint32_t process = 0;
+        uint32_t number = 0;
+        if (!ReadWrittenNumber(entry.substr(at, dot - at), process)
+            || !ReadWrittenNumber(entry.substr(dot + 1, end - dot - 1), number))
+            return false;
+        processes.push_back(process);
+        at = end;
+    }
+    return !processes.empty();
 }
 
 }
@@ -64,7 +80,7 @@ bool KNewFile::Create(std::string& reason)
     Discard();
     if (!KPathText::IsWhole(target_, reason))
         return false;
-    RemoveLeftovers(target_);
+    RemoveLeftoversBeside(target_);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         path_ = NextName(target_);
         const int opened = OpenExclusive(reason);
@@ -111,30 +127,44 @@ std::string KNewFile::NextName(const std::string& target)
     return target + kInfix + std::to_string(KGetCurrentProcessId()) + "." + std::to_string(sequence++);
 }
 
-void KNewFile::RemoveLeftovers(const std::string& target)
+void KNewFile::RemoveLeftoversBeside(const std::string& target)
 {
     // The directory part as written, separator included, so that an entry's path is that part
     // and its name; a name alone lives in the working directory.
     const std::string separators = KFileSystem::PathStyle().GetSeparator() == '/' ? "/" : "/\\";
     const std::size_t split = target.find_last_of(separators);
     const std::string directory = split == std::string::npos ? std::string() : target.substr(0, split + 1);
-    const std::string fileName = target.substr(directory.size());
+    RemoveLeftoversAt(directory, {target.substr(directory.size())});
+}
 
+void KNewFile::RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names)
+{
+    const char separator = KFileSystem::PathStyle().GetSeparator();
+    const bool ends = !directory.empty() && (directory.back() == separator || directory.back() == '/');
+    RemoveLeftoversAt(directory.empty() || ends ? directory : directory + separator, names);
+}
+
+void KNewFile::RemoveLeftoversAt(const std::string& directoryPart, const std::vector<std::string>& names)
+{
     KFileSystem::Search search;
-    if (fileName.empty() || !search.Open(directory.empty() ? "." : directory))
+    if (!search.Open(directoryPart.empty() ? "." : directoryPart))
         return;
     const uint32_t self = KGetCurrentProcessId();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     std::string entry;
     KFileSystem::Status status;
+    std::vector<uint32_t> processes;
     while (search.Next(entry, status)) {
-        uint32_t process = 0;
         // A file written later than now (a clock set back, another host's clock) counts as young.
-        const bool old = now - status.modificationTime >= kLeftoverAgeSeconds;
-        if (status.isDirectory || !old || !IsNewFileOf(entry, fileName, process) || process == self
-            || KProcessRuns(process))
+        if (status.isDirectory || now - status.modificationTime < kLeftoverAgeSeconds)
             continue;
+        const bool leftover = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return !name.empty() && IsNewFileOf(entry, name, processes)
+                   && std::none_of(processes.begin(), processes.end(),
+                                   [self](uint32_t process) { return process == self || KProcessRuns(process); });
+        });
         // Removing is tidying up: the new file is made whatever it gives.
-        static_cast<void>(KFileSystem::Remove(directory + entry));
+        if (leftover)
+            static_cast<void>(KFileSystem::Remove(directoryPart + entry));
     }
 }

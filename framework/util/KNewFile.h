@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A file made anew beside a path, under a name of its own: the path's name, ".tmp.", the
 // process's identifier, "." and the number of the new file within the process. It is created
@@ -19,7 +20,7 @@
 //
 // A process killed while it held a new file leaves it behind: the next Create beside the same
 // path removes those of processes that no longer run, once nothing has written them for
-// kLeftoverAgeSeconds.
+// kLeftoverAgeSeconds. So does RemoveLeftovers, for the new files of several names at once.
 class KNewFile {
 public:
     // How long a new file must have been left unwritten before a later one may take it for the
@@ -54,16 +55,25 @@ public:
     // The open file's descriptor (a Windows handle there), -1 while none is open.
     intptr_t GetHandle() const { return file_; }
 
+    // Removes from the directory what killed processes left of the new files of the names: a
+    // name's new file, or a new file made beside one in turn, at any depth ("image.tmp.7.1",
+    // "dirresult.txt.tmp.7.0.tmp.7.2", the new file of a replacement of that one), once none of
+    // the processes its name holds runs and nothing has written it for kLeftoverAgeSeconds. The
+    // files of processes that run, this one among them, may be in use and stay; so may young
+    // files of a process that is not seen here (one in another process namespace, or on another
+    // host that shares the folder), since a new file is written only moments before it is used.
+    static void RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names);
+
 private:
     // The name of the process's next new file beside the target.
     static std::string NextName(const std::string& target);
 
-    // Removes the files beside the target whose names are of NextName's form, whose process no
-    // longer runs and that nothing has written for kLeftoverAgeSeconds. The files of processes
-    // that run, this one among them, may be in use and stay; so may young files of a process
-    // that is not seen here (one in another process namespace, or on another host that shares
-    // the folder), since a new file is written only moments before it is used.
-    static void RemoveLeftovers(const std::string& target);
+    // RemoveLeftovers for the target's name, beside it.
+    static void RemoveLeftoversBeside(const std::string& target);
+
+    // RemoveLeftovers in the directory of the entries' paths (the directory as written, its
+    // separator included; empty for the working directory).
+    static void RemoveLeftoversAt(const std::string& directoryPart, const std::vector<std::string>& names);
 
     // The platform's part (KNewFilePosix.cpp, KNewFileWindows.cpp).
     // Makes the file at path_ exclusively: 1 made, 0 something stands at the name, -1 failed

@@ -7,8 +7,10 @@
 #include "file_transfer_server_support.h"
 #include "error/KErrorHandler.h"
 #include "framework/socket/socket_test_support.h"
+#include "framework/util/syscall_fault.h"
 #include "peers/file_transfer_peer.h"
 #include "peers/frame_peer.h"
+#include "util/KNewFile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -492,6 +497,262 @@ TEST(FTWorkDirectory, PrivateToTheUser)
         EXPECT_FALSE(KFileTransferPrepareWorkDirectory(foreign));
         ASSERT_EQ(lstat(foreign.c_str(), &status), 0);
         EXPECT_EQ(status.st_uid, 12345u);
+    }
+}
+
+// What a receipt stopped part-way leaves behind, as a program killed there would, and what a
+// receipt whose copy fails leaves. A receipt runs in a child process; the copy's steps after the
+// bytes have come are told by the system calls they make first: the copy's new file takes its
+// permissions as soon as it is made (no other file of a receipt does: the work directory is
+// made ready before), it is put on the disk, and renamed into the destination's place.
+struct CopyStep {
+    const char* name;
+    std::vector<int> calls;
+    int error;  // what a fault there fails with
+};
+
+std::vector<CopyStep> CopySteps()
+{
+    return {{"the copy", {__NR_fchmod}, EPERM}, {"the fsync", {__NR_fsync}, EIO}, {"the rename", syscallfault::Renames(), EXDEV}};
+}
+
+// A receipt of 1000 bytes from the camera's server, a file into the destination or a listing, in
+// a child process that first sets the fault (none: the receipt runs as it comes). The child writes
+// the receipt's result and its error tree to the descriptor, once its objects are gone, and
+// ends; the pid.
+pid_t ReceiveInChild(const std::string& work, bool listing, const std::string& destination,
+                     const std::function<bool()>& fault, int report)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    int result = -1;
+    std::string tree = "the fault could not be set";
+    if (!fault || fault()) {
+        KT850FTSocket socket(work);
+        // The device holds what the test makes it hold for as long as the test likes.
+        socket.SetStallLimit(600000);
+        result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+        std::unique_ptr<KNewFile> file;
+        if (result == 0)
+            result = listing ? socket.ReceiveListing(1000, file) : socket.ReceiveFile(destination, 1000);
+        tree = ErrorTreeText();
+        socket.Close();
+    }
+    const bool written = write(report, &result, sizeof result) == static_cast<ssize_t>(sizeof result)
+                         && write(report, tree.data(), tree.size()) == static_cast<ssize_t>(tree.size());
+    _exit(written ? 0 : 1);
+}
+
+// What the child of ReceiveInChild reported: its result, and its error tree after it.
+int ReadReport(int report, std::string& tree)
+{
+    int result = -1;
+    if (read(report, &result, sizeof result) != static_cast<ssize_t>(sizeof result))
+        return -1;
+    char buffer[4096];
+    for (ssize_t n; (n = read(report, buffer, sizeof buffer)) > 0;)
+        tree.append(buffer, static_cast<std::size_t>(n));
+    return result;
+}
+
+// The place of a receipt: a work directory made ready, and a destination that holds an old file.
+struct ReceiptPlace {
+    static constexpr const char* kOld = "the old file";
+
+    ReceiptPlace()
+    {
+        EXPECT_TRUE(KFileTransferPrepareWorkDirectory(work.Path()));
+        destination = files.Write("received", kOld);
+    }
+
+    TempDir work;
+    TempDir files;
+    std::string destination;
+};
+
+// Sets the files' last change the seconds back from now.
+void SetAge(const std::string& directory, const std::vector<std::string>& names, std::time_t seconds)
+{
+    const std::time_t at = std::time(nullptr) - seconds;
+    const timespec times[2] = {{at, 0}, {at, 0}};
+    for (const std::string& name : names)
+        EXPECT_EQ(utimensat(AT_FDCWD, (directory + "/" + name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+}
+
+std::vector<std::string> SortedEntriesOf(const std::string& directory)
+{
+    std::vector<std::string> names = EntriesOf(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A later transfer of the kind, through the work directory, to the controller's server; it
+// succeeds.
+void TransferLater(int kind, const std::string& work, const TempDir& files)
+{
+    const char* const kinds[] = {"a file's receipt", "a listing", "an upload"};
+    SCOPED_TRACE(std::string("then ") + kinds[kind]);
+    FileTransferScript script;
+    if (kind == 2)
+        script.uploadBytes = 5;
+    else
+        script.listing = "later";
+    FakeFileTransferServer server(framepeer::kControllerFileTransferPort, script);
+    KT850FTSocket socket(work);
+    ASSERT_EQ(socket.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 0) << ErrorTreeText();
+    std::unique_ptr<KNewFile> listing;
+    const int result = kind == 0   ? socket.ReceiveFile(files / "later", 1000)
+                       : kind == 1 ? socket.ReceiveListing(1000, listing)
+                                   : socket.SendFile(files.Write("upload", "bytes"), 5);
+    EXPECT_EQ(result, 0) << ErrorTreeText();
+    EXPECT_EQ(socket.Close(), 0);
+    if (kind == 0) {
+        EXPECT_EQ(ReadFileBytes(files / "later"), "later");
+    }
+    if (kind == 1) {
+        EXPECT_EQ(ReadFileBytes(listing->GetPath()), "later");
+    }
+    server.Upload();
+}
+
+// A receipt of a file or a listing stopped at each point: as its bytes come (the device holds the
+// rest), and before each step of the copy. What it left in the work directory (work files of its
+// own, and for a listing the copy's new file beside the listing's) stays while its program runs
+// and while the files are younger than ten minutes, and the first transfer after that, of any
+// kind, removes all of it. The copy of a file made its new file beside the destination: the next
+// receipt into that destination removes it. The destination was never touched.
+TEST(FTLeftovers, WhatAStoppedReceiptLeftIsRemovedByALaterTransferOfAnyKindOnceItsProgramEnded)
+{
+    const std::time_t kAge = KNewFile::kLeftoverAgeSeconds;
+    struct Point {
+        const char* name;
+        std::vector<int> calls;  // none: stopped as the bytes come
+    };
+    std::vector<Point> points = {{"as the bytes come", {}}};
+    for (const CopyStep& step : CopySteps())
+        points.push_back({step.name, step.calls});
+    int row = 0;
+    for (const Point& point : points) {
+        for (const bool listing : {false, true}) {
+            SCOPED_TRACE(std::string(listing ? "a listing" : "a file") + " stopped at " + point.name);
+            const ReceiptPlace place;
+            const TempDir& work = place.work;
+            const TempDir& files = place.files;
+            const std::string& destination = place.destination;
+            TempDir later;
+            FileTransferScript script;
+            script.listing = Pattern(1000);
+            if (point.calls.empty()) {
+                script.listingHeldAfter = 300;
+                script.holdMs = 600000;
+            }
+            FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+            int report[2];
+            ASSERT_EQ(pipe(report), 0);
+            const pid_t child = ReceiveInChild(work.Path(), listing, destination,
+                                               point.calls.empty() ? std::function<bool()>()
+                                                                   : [&point] { return syscallfault::StopBefore(point.calls); },
+                                               report[1]);
+            close(report[1]);
+            ASSERT_GT(child, 0);
+            const std::string image = "image.tmp." + std::to_string(child) + ".";
+            if (point.calls.empty()) {
+                // Stopped once the first 300 bytes are in its work file.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                bool part = false;
+                while (!part && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    for (const std::string& name : EntriesOf(work.Path())) {
+                        std::error_code error;
+                        part = part || (name.rfind(image, 0) == 0 && std::filesystem::file_size(work / name, error) == 300);
+                    }
+                }
+                EXPECT_TRUE(part) << "the first bytes never came";
+                kill(child, SIGSTOP);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            ASSERT_TRUE(WIFSTOPPED(status)) << status;
+
+            const std::vector<std::string> left = SortedEntriesOf(work.Path());
+            const std::string ofChild = ".tmp." + std::to_string(child) + ".";
+            EXPECT_EQ(left.size(), listing ? (point.calls.empty() ? 2u : 3u) : 1u) << testing::PrintToString(left);
+            for (const std::string& name : left)
+                EXPECT_TRUE((name.rfind("image" + ofChild, 0) == 0 || name.rfind("dirresult.txt" + ofChild, 0) == 0))
+                    << name;
+            const std::vector<std::string> beside = SortedEntriesOf(files.Path());
+            EXPECT_EQ(beside.size(), !listing && !point.calls.empty() ? 2u : 1u) << testing::PrintToString(beside);
+
+            // Old, but its program runs: it may yet use them.
+            SetAge(work.Path(), left, kAge);
+            TransferLater(row % 3, work.Path(), later);
+            EXPECT_EQ(SortedEntriesOf(work.Path()), left) << "removed while its program ran";
+
+            // Its program ended, but the files are younger than ten minutes.
+            kill(child, SIGKILL);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            close(report[0]);
+            SetAge(work.Path(), left, kAge - 60);
+            TransferLater((row + 1) % 3, work.Path(), later);
+            EXPECT_EQ(SortedEntriesOf(work.Path()), left) << "removed while young";
+
+            SetAge(work.Path(), left, kAge);
+            TransferLater((row + 2) % 3, work.Path(), later);
+            EXPECT_EQ(SortedEntriesOf(work.Path()), std::vector<std::string> {}) << "left behind for good";
+            EXPECT_EQ(ReadFileBytes(destination), ReceiptPlace::kOld);
+
+            // What the copy of a file left beside its destination goes with the next receipt there.
+            if (beside.size() > 1) {
+                SetAge(files.Path(), beside, kAge);
+                FileTransferScript again;
+                again.listing = "new";
+                FakeFileTransferServer next(framepeer::kControllerFileTransferPort, again);
+                KT850FTSocket socket(work.Path());
+                ASSERT_EQ(socket.OpenClient(kLoopback, framepeer::kControllerFileTransferPort), 0) << ErrorTreeText();
+                EXPECT_EQ(socket.ReceiveFile(destination, 1000), 0) << ErrorTreeText();
+                EXPECT_EQ(socket.Close(), 0);
+                next.Upload();
+                EXPECT_EQ(SortedEntriesOf(files.Path()), std::vector<std::string> {"received"});
+                EXPECT_EQ(ReadFileBytes(destination), "new");
+            }
+            if (point.calls.empty())
+                server.Release();
+            ++row;
+        }
+    }
+}
+
+// A receipt whose copy fails (the copy's new file refused its permissions, the disk failing the
+// fsync, a rename across file systems) fails with 8612 and leaves the destination as it was,
+// with nothing of itself in the work directory or beside the destination.
+TEST(FTLeftovers, AReceiptWhoseCopyFailsLeavesTheDestinationWholeAndNothingBehind)
+{
+    for (const CopyStep& step : CopySteps()) {
+        for (const bool listing : {false, true}) {
+            SCOPED_TRACE(std::string(listing ? "a listing" : "a file") + ", a fault in " + step.name);
+            const ReceiptPlace place;
+            FileTransferScript script;
+            script.listing = Pattern(1000);
+            FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+            int report[2];
+            ASSERT_EQ(pipe(report), 0);
+            const pid_t child = ReceiveInChild(place.work.Path(), listing, place.destination,
+                                               [&step] { return syscallfault::Fail(step.calls, step.error); }, report[1]);
+            close(report[1]);
+            ASSERT_GT(child, 0);
+            std::string tree;
+            const int result = ReadReport(report[0], tree);
+            close(report[0]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(result, 8612) << tree;
+            EXPECT_EQ(ReadFileBytes(place.destination), ReceiptPlace::kOld);
+            EXPECT_EQ(SortedEntriesOf(place.files.Path()), std::vector<std::string> {"received"});
+            EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
+            server.Upload();
+        }
     }
 }
 

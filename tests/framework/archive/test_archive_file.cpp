@@ -6,6 +6,7 @@
 #include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
 #include "error_codes.h"
+#include "framework/util/running_process.h"
 #include "nested_document.h"
 #include "util/KFileReplacement.h"
 
@@ -649,18 +650,10 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     const std::time_t now = std::time(nullptr);
     SetAge(killedSave, now, age);
 
-    // A process that runs while the files are looked at, blocked until its pipe closes.
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t running = fork();
-    ASSERT_GE(running, 0);
-    if (running == 0) {
-        close(channel[1]);
-        char c;
-        _exit(read(channel[0], &c, 1) == 0 ? 0 : 1);
-    }
-    close(channel[0]);
-    const std::string runs = std::to_string(running);
+    // A process that runs while the files are looked at.
+    RunningProcess running;
+    ASSERT_GT(running.Pid(), 0);
+    const std::string runs = std::to_string(running.Pid());
 
     // Files of that form stay when their process runs or when they are younger than the age
     // (a clock that was set back makes a file from the future: young too), and so does
@@ -712,8 +705,7 @@ TEST_F(ArchiveFile, ASaveRemovesWhatSavesOfTheFileLeftBehindWhenTheirProcessEnde
     EXPECT_EQ(ReadFile(path), Document("<v>3</v>\r\n"));
 
     // Once that process has ended, the next save removes its old file too.
-    close(channel[1]);
-    ASSERT_EQ(waitpid(running, &status, 0), running);
+    running.End();
     save(4);
     EXPECT_FALSE(fs::exists(dir + "/" + ofRunning));
     EXPECT_EQ(Entries().size(), expected.size() - 1);

@@ -1,7 +1,9 @@
 #include "util/KFileHandler.h"
 #include "util/KFileReplacement.h"
+#include "util/KNewFile.h"
 
 #include "error/KErrorHandler.h"
+#include "framework/util/running_process.h"
 #include "framework/util/temp_dir.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <sched.h>
@@ -662,4 +665,69 @@ TEST(FileReplacement, ALinkIsNeverLookedThrough)
         EXPECT_EQ(status.st_mode & 07777, fresh);
         EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
     }
+}
+
+// What killed processes left of the new files of several names, in one directory: a name's new
+// file, and new files made beside new files in turn, at any depth, go once every process their
+// names hold has ended and nothing has written them for the leftover age; anything else stays.
+TEST(NewFile, LeftoversOfTheNamesGoAtAnyDepthOnceTheirProcessesEnded)
+{
+    const int64_t age = KNewFile::kLeftoverAgeSeconds;
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const RunningProcess running;
+    ASSERT_GT(running.Pid(), 0);
+    const std::string dead = std::to_string(ended);
+    const std::string runs = std::to_string(running.Pid());
+    const std::string self = std::to_string(getpid());
+
+    TempDir dir;
+    const std::vector<std::string> removed = {
+        "image.tmp." + dead + ".1",
+        "dirresult.txt.tmp." + dead + ".0",
+        "dirresult.txt.tmp." + dead + ".0.tmp." + dead + ".2",
+        "dirresult.txt.tmp." + dead + ".0.tmp." + dead + ".2.tmp." + dead + ".5",
+    };
+    const std::vector<std::string> kept = {
+        "image",
+        "dirresult.txt",
+        "image.tmp." + runs + ".1",
+        "image.tmp." + self + ".1",
+        "dirresult.txt.tmp." + dead + ".0.tmp." + runs + ".2",
+        "dirresult.txt.tmp." + runs + ".0.tmp." + dead + ".2",
+        "other.tmp." + dead + ".1",
+        "animage.tmp." + dead + ".1",
+        "image.tmp." + dead + ".1.old",
+        "image.tmp." + dead + ".1.tmp." + dead,
+        "image.tmp." + dead + ".1.tmp.",
+        "image.tmp." + dead + ".1.bak." + dead + ".2",
+        "image.tmp." + dead + ".01",
+        "image.tmp." + dead,
+    };
+    const std::string young = "image.tmp." + dead + ".3";
+    std::vector<std::string> all = removed;
+    all.insert(all.end(), kept.begin(), kept.end());
+    for (const std::string& name : all)
+        dir.Write(name, "partial");
+    ASSERT_TRUE(std::filesystem::create_directory(dir / ("image.tmp." + dead + ".7")));
+    all.push_back("image.tmp." + dead + ".7");
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : all) {
+        const timeval times[2] = {{now - age, 0}, {now - age, 0}};
+        ASSERT_EQ(::utimes((dir / name).c_str(), times), 0) << name;
+    }
+    dir.Write(young, "partial");
+    const timeval youngTimes[2] = {{now - age + 60, 0}, {now - age + 60, 0}};
+    ASSERT_EQ(::utimes((dir / young).c_str(), youngTimes), 0);
+
+    KNewFile::RemoveLeftovers(dir.Path(), {"image", "dirresult.txt"});
+    std::vector<std::string> expected = kept;
+    expected.push_back("image.tmp." + dead + ".7");
+    expected.push_back(young);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
 }
