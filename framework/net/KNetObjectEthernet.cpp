@@ -342,11 +342,15 @@ int KNetObjectEthernet::TakeMessage(Header& header, bool& whole)
     const int collected = CollectMessage(header, whole);
     if (collected != 0 || !whole)
         return collected;
+    // Only what names a message is recorded as received: bytes from anyone on an open port that
+    // happen to read as a header are dropped with their error, which a reader of junk may hold
+    // back from the log, so that a sender of junk cannot wash the ring out.
+    if (header.classNumber != kMessageClassNumber && !KAnyObject::IsKindOf(header.classNumber, kMessageClassNumber)) {
+        Drop(header.totalLength);
+        return K_ROOT_ERROR(kErrorNotAMessageClass);
+    }
     KLogTimingPoint(kClassNumber, kReceivePoint, header.classNumber, this);
-    if (header.classNumber == kMessageClassNumber || KAnyObject::IsKindOf(header.classNumber, kMessageClassNumber))
-        return 0;
-    Drop(header.totalLength);
-    return K_ROOT_ERROR(kErrorNotAMessageClass);
+    return 0;
 }
 
 int KNetObjectEthernet::DecodeMessage(KMessage& message, const Header& header)

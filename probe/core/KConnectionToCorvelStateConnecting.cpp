@@ -193,8 +193,11 @@ int KConnectionToCorvelStateConnecting::Go()
         KLogTimingPoint(kClassNumber, kDriverReplyPoint, 0, this);
         driverReplyReceived_ = false;
         const int connected = ChangeState(KSondrixConnectionToCorvel::kConnected);
-        if (connected == 0)
+        if (connected == 0) {
+            // The next search logs the first junk it meets anew.
+            unreadableEverLogged_ = false;
             return 0;
+        }
         // A refusal or a missing answer is reported like any failure; the next attempt comes
         // when the retry interval since the last one has passed.
         if (RootCode() == KSondrixConnectionToCorvel::kErrorCommandConnectionNotOpened || link_->IsConnectionError())
@@ -239,12 +242,18 @@ bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
     readingLogged_ = true;
     // Anyone can send to the connection's port: what cannot be read there (a datagram that holds
     // no message) is dropped and the reading goes on, the service's answer behind it included.
-    // A sender of junk costs one log line a step, however much it sends.
+    // A sender of junk costs one log line a second, however much it sends.
     int taken = 0;
     const auto goOn = [&taken] { return ++taken < kDatagramsPerReading; };
     const auto dropUnreadable = [this] {
-        if (!unreadableLogged_)
-            KReportDismissed(KErrorHandler::GetInstance()->GetRootErrorCode(), kClassNumber, __LINE__, this);
+        if (!unreadableLogged_) {
+            const KMillisecondStamp now = link_->GetClock().Now();
+            if (!unreadableEverLogged_ || GetElapsedMilliseconds(unreadableLoggedAt_, now) >= kUnreadableLogIntervalMs) {
+                KReportDismissed(KErrorHandler::GetInstance()->GetRootErrorCode(), kClassNumber, __LINE__, this);
+                unreadableLoggedAt_ = now;
+                unreadableEverLogged_ = true;
+            }
+        }
         unreadableLogged_ = true;
         return true;
     };

@@ -47,6 +47,8 @@ public:
     // full of the smallest datagrams (256 in the system's default of 212992 bytes) is read whole
     // in a step however slow the machine is, the service's answer behind them included.
     static constexpr int kDatagramsPerReading = 1024;
+    // How often at most a sender of junk on that connection costs the event log a line.
+    static constexpr int kUnreadableLogIntervalMs = 1000;
 
     // Reads what came on the configuration connection (anyone can send to its port), asks again
     // when the retry interval has passed and waits a moment for the answer, then connects once
@@ -58,9 +60,10 @@ public:
 
 private:
     // Reacts to what came on the configuration connection, at most kDatagramsPerReading
-    // messages, and drops what cannot be read, the first of a step logged as dismissed and the
-    // rest quietly; true when the step ends there (the connection failed), with its result. The
-    // step's first reading logs the timing point of the reading, the others nothing.
+    // messages, and drops what cannot be read, the first logged as dismissed, then the first a
+    // kUnreadableLogIntervalMs after the last logged, the rest quietly; true when the step ends
+    // there (the connection failed), with its result. The step's first reading logs the timing
+    // point of the reading, the others nothing.
     bool ReadAnswers(int& result);
     // After a query, until the answer has come or kAnswerWaitMs have passed: a datagram that is
     // not the answer ends no wait. True when the step ends there, with its result.
@@ -77,10 +80,12 @@ private:
     const KClock* retryClock_ = nullptr;
     KMillisecondStamp retryStart_;
     bool driverReplyReceived_ = false;
-    // Whether the step has logged its reading of the configuration connection, and a message it
-    // could not read there.
+    // Whether the step has logged its reading of the configuration connection, and dealt with a
+    // message it could not read there; when such a message was last logged.
     bool readingLogged_ = false;
     bool unreadableLogged_ = false;
+    bool unreadableEverLogged_ = false;
+    KMillisecondStamp unreadableLoggedAt_ {};
 };
 
 #endif

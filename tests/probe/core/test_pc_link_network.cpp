@@ -1156,8 +1156,9 @@ TEST_F(LinkNetwork, TheStepThatAsksConnectsWhenTheAnswerComesWithinItsWait)
 
 // A sender of junk wakes the wait for the service's answer at every datagram: the step writes
 // to the event log what a step whose wait stayed quiet writes, and one line for all it dropped,
-// however often the wait woke. The wait's moments are those of the test's clock.
-TEST_F(LinkNetwork, AWaitFullOfJunkCostsTheEventLogOneLine)
+// however often the wait woke, and not even that within a second of the last such line. The
+// wait's moments are those of the test's clock.
+TEST_F(LinkNetwork, AWaitFullOfJunkCostsTheEventLogOneLineASecond)
 {
     ServiceWaitClock clock(link);
     link.SetClock(clock);
@@ -1173,20 +1174,23 @@ TEST_F(LinkNetwork, AWaitFullOfJunkCostsTheEventLogOneLine)
     const std::function<void()> junk = [&] { SendToConfigConnection(kJunk); };
     // The moments of the wait at which something can come, each one of the clock's service times.
     const int kMoments = KConnectionToCorvelStateConnecting::kAnswerWaitMs / ServiceWaitClock::kServiceMs - 1;
+    const int kSecond = KConnectionToCorvelStateConnecting::kUnreadableLogIntervalMs;
     const struct {
         const char* what;
         int junk;  // at the first moments of the wait
+        int afterMs;  // the step after the last one
         int dropped;
     } rows[] = {
-        {"a quiet wait", 0, 0},
-        {"junk at one moment", 1, 1},
-        {"junk at every moment", kMoments, 1},
+        {"a quiet wait", 0, kRetryInterval + 1, 0},
+        {"junk at one moment", 1, kRetryInterval + 1, 1},
+        {"junk at every moment, within the second", kMoments, kRetryInterval + 1, 0},
+        {"junk at every moment, a second after the line", kMoments, kSecond, 1},
     };
     int quiet = -1;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         clock.actions.assign(static_cast<std::size_t>(row.junk), junk);
-        clock.Advance(kRetryInterval + 1);
+        clock.Advance(row.afterMs);
         const uint32_t first = NextRecord();
         ASSERT_EQ(link.Go(), 0) << ErrorTreeText();
         const int records = static_cast<int>(NextRecord() - first);
