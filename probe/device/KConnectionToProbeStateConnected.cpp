@@ -32,13 +32,13 @@ const KErrorRegistrar kErrors[] = {
     {40308, "KConnectionToProbeStateConnected::SetButtonPressDelay(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETBUTTONPRESSDELAY)", 0},
     {40309, "KConnectionToProbeStateConnected::SetThreeColouredLedHoldTime(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETTHREECOLOUREDLEDHOLDTIME)", 0},
     {40310, "KConnectionToProbeSTateConnected::SetTemperatureChangeThreshold(): Error \n\t (KCONNECTIONTOPROBESTATECONNECTED_SETTEMPERATURECHANGETHRESHOLD)", 0},
-    {40311, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the acquisition LED is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_ACQUISITIONLEDWAITS)", 0},
-    {40312, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the exterior-button LED is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_EXTERIORBUTTONLEDWAITS)", 0},
-    {40313, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the three-coloured LED is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_THREECOLOUREDLEDWAITS)", 0},
-    {40314, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the beeper is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_BEEPERWAITS)", 0},
-    {40315, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the beeper's volume is not carried out now: the probe has not taken its commands of late, or it was over before the probe could; what is not over goes out at the next try, tried at growing intervals until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_VOLUMEWAITS)", 0},
-    {40316, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe has not answered the tip's readings of late: the tip is read again at growing intervals, until the probe answers (KCONNECTIONTOPROBESTATECONNECTED_GO_TIPWAITS)", 0},
-    {40317, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe has not answered the temperature readings of late: they are read again at growing intervals, until the probe answers (KCONNECTIONTOPROBESTATECONNECTED_GO_TEMPERATURESWAIT)", 0},
+    {40311, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the acquisition LED is not carried out now: the probe has left commands untaken of late, or it was over before the probe could; what is not over goes out at the next try, within about a minute, and is tried again about once a minute until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_ACQUISITIONLEDWAITS)", 0},
+    {40312, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the exterior-button LED is not carried out now: the probe has left commands untaken of late, or it was over before the probe could; what is not over goes out at the next try, within about a minute, and is tried again about once a minute until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_EXTERIORBUTTONLEDWAITS)", 0},
+    {40313, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the three-coloured LED is not carried out now: the probe has left commands untaken of late, or it was over before the probe could; what is not over goes out at the next try, within about a minute, and is tried again about once a minute until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_THREECOLOUREDLEDWAITS)", 0},
+    {40314, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the beeper is not carried out now: the probe has left commands untaken of late, or it was over before the probe could; what is not over goes out at the next try, within about a minute, and is tried again about once a minute until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_BEEPERWAITS)", 0},
+    {40315, "KConnectionToProbeStateConnected::Go(): Error \n\t What the PC asked of the beeper's volume is not carried out now: the probe has left commands untaken of late, or it was over before the probe could; what is not over goes out at the next try, within about a minute, and is tried again about once a minute until the probe takes it (KCONNECTIONTOPROBESTATECONNECTED_GO_VOLUMEWAITS)", 0},
+    {40316, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe has not answered the tip's readings of late: the tip is read again within about a minute, and about once a minute until the probe answers (KCONNECTIONTOPROBESTATECONNECTED_GO_TIPWAITS)", 0},
+    {40317, "KConnectionToProbeStateConnected::Go(): Error \n\t The probe has not answered the temperature readings of late: they are read again within about a minute, and about once a minute until the probe answers (KCONNECTIONTOPROBESTATECONNECTED_GO_TEMPERATURESWAIT)", 0},
 };
 
 // A failure of one model's command that costs only that model: the probe did not answer it (it
@@ -133,11 +133,11 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     KProbeSendBound& bound = led.GetSendBound();
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
     if (led.GetShown() != wanted) {
-        if (!bound.MayTry(communicator.GetHoldBudget()))
-            return 0;
         const int result = bound.Send(communicator, lit, [&] {
             return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit);
         });
+        if (result == KProbeSendBound::kWaits)
+            return 0;
         led.SetShown(result == 0 ? wanted : Shown::kUnknown);
         if (result != 0)
             return result;
@@ -149,6 +149,15 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     return 0;
 }
 
+int KConnectionToProbeStateConnected::WaitError(const KProbeSendBound& bound, int code)
+{
+    // An item that waits for the budget without having failed itself has no failure of its own.
+    if (bound.GetFailure().empty())
+        return K_ROOT_ERROR(code);
+    KErrorHandler::GetInstance()->SetErrorsFromString(bound.GetFailure());
+    return K_CASCADE_ERROR(code);
+}
+
 void KConnectionToProbeStateConnected::Report(KProbeSendBound& bound, int code)
 {
     KProbeCommunicator* communicator = Owner().GetProbeCommunicator();
@@ -157,14 +166,7 @@ void KConnectionToProbeStateConnected::Report(KProbeSendBound& bound, int code)
     // Each command of the PC's that is not carried out now hears so once, with the failure that
     // keeps the item waiting, the item's code on top.
     for (int due = bound.TakeUnreported(communicator->GetHoldBudget()); due > 0; --due) {
-        // A command missed while the item itself did not fail has no failure of its own.
-        int reported = 0;
-        if (bound.GetFailure().empty()) {
-            reported = K_ROOT_ERROR(code);
-        } else {
-            KErrorHandler::GetInstance()->SetErrorsFromString(bound.GetFailure());
-            reported = K_CASCADE_ERROR(code);
-        }
+        const int reported = WaitError(bound, code);
         if (Owner().ReportErrorToLink() != 0)
             KReportDismissed(reported, kClassNumber, __LINE__, this);
     }
@@ -187,11 +189,10 @@ void KConnectionToProbeStateConnected::ReportWaiting()
     };
     for (const auto& item : items) {
         Report(item.bound, item.code);
-        // What the probe process sent by itself is logged, once each time the item comes to wait.
-        if (item.bound.TakeNewlyWaiting()) {
-            KErrorHandler::GetInstance()->SetErrorsFromString(item.bound.GetFailure());
-            KReportDismissed(K_CASCADE_ERROR(item.code), kClassNumber, __LINE__, this);
-        }
+        // What the probe process sent by itself is logged, once each time the item comes to wait
+        // (for its own next try or for the budget).
+        if (item.bound.TakeNewlyWaiting())
+            KReportDismissed(WaitError(item.bound, item.code), kClassNumber, __LINE__, this);
     }
 }
 
@@ -247,10 +248,10 @@ int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, int code
     // Counted before the model takes it: a command the probe takes at once is carried out.
     bound.AskedByPc();
     if (call() != 0) {
-        // The command failed and changed nothing. Should the probe have taken it all the same,
-        // the model sends what it held again, which is owed to the PC's earlier command.
-        if (!owes || !bound.LastMayHaveBeenTaken())
-            bound.Withdraw();
+        // The command failed, changed nothing, and hears so. Should the probe have taken it all
+        // the same, the model sends what it held again, which is owed to the PC's earlier
+        // command.
+        bound.FailedAtOnce(owes);
         return 1;
     }
     Report(bound, code);

@@ -70,6 +70,8 @@ private:
     // The PC's commands for the item not carried out now, each told once: the error tree of the
     // item's last failure, the item's code on top.
     void Report(KProbeSendBound& bound, int code);
+    // That error tree, made the thread's; its top code.
+    int WaitError(const KProbeSendBound& bound, int code);
     // A command of the PC's for the item: call() gives it to the model, 0 or a failure. Taken,
     // the PC is told at once when the item waits; failed, it owes nothing, unless the PC had set
     // the item before (owes) and the probe may have taken the refused command: what the model

@@ -22,10 +22,10 @@ const KErrorRegistrar kErrors[] = {
 // ticks instead.
 const int kLongestProbeBeep = 1600;
 const int kMostProbeBeeps = 32;
-// The beeper's commands as its bound tells them apart: the kind, and what it carries.
-const int kSwitchCommand = 1 << 28;
-const int kFrequencyCommand = 2 << 28;
-const int kBeepCommand = 3 << 28;
+// The beeper's commands as its bound tells them apart: on, off, a frequency, a beep pattern.
+const int kSwitchCommand = 0;
+const int kFrequencyCommand = 2;
+const int kBeepCommand = 3;
 
 // A pattern the probe plays by itself: switching off for good, or a tone and a pause of one
 // length d, repeated more than once and fewer than 16 times within the total.
@@ -73,26 +73,34 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
 int KProbeBeeper::Switch(bool on)
 {
     const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); });
-    shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
+    if (result != KProbeSendBound::kWaits)
+        shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
     return result;
 }
 
 int KProbeBeeper::SetFrequency(int frequency)
 {
-    return beeperBound_.Send(*communicator_, kFrequencyCommand | frequency,
+    return beeperBound_.Send(*communicator_, kFrequencyCommand,
                              [&] { return communicator_->SetBeeperFrequency(frequency); });
 }
 
 int KProbeBeeper::Beep(int count, int duration)
 {
-    return beeperBound_.Send(*communicator_, kBeepCommand | (count << 16) | duration,
+    return beeperBound_.Send(*communicator_, kBeepCommand,
                              [&] { return communicator_->SendBeep(count, duration); });
+}
+
+int KProbeBeeper::Ends(int result)
+{
+    if (result == 0 || result == KProbeSendBound::kWaits)
+        return result;
+    return K_CASCADE_ERROR(kErrorGo);
 }
 
 int KProbeBeeper::SwitchOff()
 {
-    if (Switch(false) != 0)
-        return K_CASCADE_ERROR(kErrorGo);
+    if (const int result = Switch(false))
+        return Ends(result);
     active_ = 0;
     sounding_ = false;
     return 0;
@@ -104,9 +112,13 @@ int KProbeBeeper::PlayPattern()
     if (tone.frequency == 0)
         return SwitchOff();
     // The probe plays the pattern from a silent beeper, and is silent after it.
-    if ((shown_ != Shown::kOff && Switch(false) != 0) || SetFrequency(tone.frequency) != 0
-        || Beep(totalDuration_ / (2 * tone.duration), tone.duration) != 0)
-        return K_CASCADE_ERROR(kErrorGo);
+    int result = shown_ != Shown::kOff ? Switch(false) : 0;
+    if (result == 0)
+        result = SetFrequency(tone.frequency);
+    if (result == 0)
+        result = Beep(totalDuration_ / (2 * tone.duration), tone.duration);
+    if (result != 0)
+        return Ends(result);
     played_ = true;
     active_ = 0;
     sounding_ = false;
@@ -116,8 +128,11 @@ int KProbeBeeper::PlayPattern()
 int KProbeBeeper::StartSequence()
 {
     // The first step sounds even when its frequency value is 0.
-    if (SetFrequency(sequence_[0].frequency) != 0 || Switch(true) != 0)
-        return K_CASCADE_ERROR(kErrorGo);
+    int result = SetFrequency(sequence_[0].frequency);
+    if (result == 0)
+        result = Switch(true);
+    if (result != 0)
+        return Ends(result);
     sounding_ = true;
     running_ = true;
     played_ = true;
@@ -132,40 +147,43 @@ int KProbeBeeper::NextStep()
     // The next step begins once the probe took its commands.
     const std::size_t next = (step_ + 1) % sequence_.size();
     const int frequency = sequence_[next].frequency;
+    int result = 0;
     if (frequency == 0) {
-        if (Switch(false) != 0)
-            return K_CASCADE_ERROR(kErrorGo);
-    } else if (SetFrequency(frequency) != 0 || (shown_ != Shown::kOn && Switch(true) != 0)) {
-        return K_CASCADE_ERROR(kErrorGo);
+        result = Switch(false);
+    } else {
+        result = SetFrequency(frequency);
+        if (result == 0 && shown_ != Shown::kOn)
+            result = Switch(true);
     }
+    if (result != 0)
+        return Ends(result);
     sounding_ = frequency != 0;
     step_ = next;
     stepTimer_.Start();
     return 0;
 }
 
-int KProbeBeeper::ShowVolume()
+int KProbeBeeper::SendVolume(int level)
 {
-    // Nothing the probe may not show: nothing to send again.
-    if (volume_ == kNoVolume || shownVolume_ == volume_) {
+    const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); });
+    if (result == KProbeSendBound::kWaits)
+        return result;
+    // The probe may have taken the level, whatever the command gave.
+    shownVolume_ = result == 0 ? level : kNoVolume;
+    if (result == 0)
         volumeBound_.CarriedOut();
-        return 0;
-    }
-    if (!volumeBound_.MayTry(communicator_->GetHoldBudget()))
-        return 0;
-    shownVolume_ = kNoVolume;
-    if (volumeBound_.Send(*communicator_, volume_, [&] { return communicator_->SetBeeperVolume(volume_); }) != 0)
-        return K_CASCADE_ERROR(kErrorGo);
-    shownVolume_ = volume_;
-    volumeBound_.CarriedOut();
-    return 0;
+    return result;
 }
 
 int KProbeBeeper::Go()
 {
     // The volume and the beeper each have their turn, whatever the other's failed.
-    const int volume = ShowVolume();
-    const int beeper = beeperBound_.MayTry(communicator_->GetHoldBudget()) ? GoBeeper() : 0;
+    int volume = 0;
+    if (volume_ == kNoVolume || shownVolume_ == volume_)
+        volumeBound_.CarriedOut();
+    else if (const int result = SendVolume(volume_))
+        volume = result == KProbeSendBound::kWaits ? 0 : K_CASCADE_ERROR(kErrorGo);
+    const int beeper = GoBeeper();
     return volume != 0 ? volume : beeper;
 }
 
@@ -175,7 +193,7 @@ int KProbeBeeper::GoBeeper()
     // Silent once the sequence is over: what the PC asked of the beeper was played to its end.
     if (result == 0 && !active_ && shown_ == Shown::kOff)
         beeperBound_.CarriedOut();
-    return result;
+    return result == KProbeSendBound::kWaits ? 0 : result;
 }
 
 int KProbeBeeper::Play()
@@ -199,25 +217,20 @@ int KProbeBeeper::Play()
 
 int KProbeBeeper::SetVolume(int level)
 {
-    if (!volumeBound_.MayTry(communicator_->GetHoldBudget())) {
-        // Kept for the next try, as the command would take it.
-        if (!KProbeCommunicator::IsBeeperVolume(level)) {
-            K_ROOT_ERROR(KProbeCommunicator::kErrorSetBeeperVolume);
-            return K_CASCADE_ERROR(kErrorSetVolume);
-        }
-        volume_ = level;
-        return 0;
+    // A level the probe has no command for fails as its command would, also while the volume
+    // waits for its next try.
+    if (!KProbeCommunicator::IsBeeperVolume(level)) {
+        K_ROOT_ERROR(KProbeCommunicator::kErrorSetBeeperVolume);
+        return K_CASCADE_ERROR(kErrorSetVolume);
     }
-    // The probe may have taken the level, whatever the command gave.
-    shownVolume_ = kNoVolume;
-    if (volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); }) != 0) {
+    const int result = SendVolume(level);
+    if (result != 0 && result != KProbeSendBound::kWaits) {
         if (volume_ == kNoVolume && volumeBound_.LastMayHaveBeenTaken())
             K_CASCADE_ERROR(kErrorEarlierVolumeUnknown);
         return K_CASCADE_ERROR(kErrorSetVolume);
     }
+    // Set, or kept for the volume's next try.
     volume_ = level;
-    shownVolume_ = level;
-    volumeBound_.CarriedOut();
     return 0;
 }
 

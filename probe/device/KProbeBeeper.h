@@ -68,9 +68,9 @@ private:
     // No volume.
     static constexpr int kNoVolume = -1;
 
-    // The beeper's own tick, within its bound; Play's result.
+    // The beeper's own tick, within its bound; Play's result, 0 while it waits.
     int GoBeeper();
-    // The sequence, the pattern or silence: what the tick sends.
+    // The sequence, the pattern or silence: what the tick sends; kWaits while the beeper waits.
     int Play();
     int PlayPattern();
     int StartSequence();
@@ -81,8 +81,11 @@ private:
     int Switch(bool on);
     int SetFrequency(int frequency);
     int Beep(int count, int duration);
-    // The volume set again when the probe may not show it; 0 or 41901.
-    int ShowVolume();
+    // A command's result as the tick's: a failure ends it with 41901; kWaits (nothing sent)
+    // ends it as it stands, no failure.
+    int Ends(int result);
+    // The volume's command; Send's result, and what the probe took kept.
+    int SendVolume(int level);
 
     int totalDuration_ = 0;
     int active_ = 0;

@@ -41,12 +41,20 @@ KProbeTemperatures::~KProbeTemperatures()
 
 int KProbeTemperatures::Go()
 {
-    if (!readTimer_.IsPast(kReadInterval) || !bound_.MayTry(communicator_->GetHoldBudget()))
+    if (!readTimer_.IsPast(kReadInterval))
         return 0;
+    const KTimeStamp lastPass = readTimer_;
     readTimer_.Start();
     for (int i = 0; i < sensors_; ++i) {
         double reading = kNoTemperature;
         const int result = bound_.Send(*communicator_, i, [&] { return communicator_->GetTemperature(i, reading); });
+        // A reading that waits for its next try ends the pass; one that waits at the first
+        // sensor leaves the pass to begin at that try.
+        if (result == KProbeSendBound::kWaits) {
+            if (i == 0)
+                readTimer_ = lastPass;
+            return 0;
+        }
         if (result != 0) {
             if (KErrorHandler::GetInstance()->GetRootErrorCode() == KTimingBoard::kErrorStroberNothingReceived) {
                 KReportDismissed(result, kClassNumber, __LINE__, this);

@@ -89,13 +89,9 @@ int KProbeThreeColouredFeedbackLed::Go()
 
 int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communicator, int colour)
 {
-    if (!sendBound_.MayTry(communicator.GetHoldBudget())) {
-        shownColour_ = kColourUnknown;
-        return 0;
-    }
     const int result = sendBound_.Send(communicator, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); });
     shownColour_ = result == 0 ? colour : kColourUnknown;
-    return result;
+    return result == KProbeSendBound::kWaits ? 0 : result;
 }
 
 int KProbeThreeColouredFeedbackLed::ChangeState(int index)

@@ -30,34 +30,29 @@ KProbeTip::~KProbeTip()
 
 int KProbeTip::Go()
 {
-    if (!timer_.IsPast(kWatchInterval) || !bound_.MayTry(communicator_->GetHoldBudget()))
+    if (state_ == kOff || !timer_.IsPast(state_ == kConfirming ? kConfirmInterval : kWatchInterval))
         return 0;
+    int reading = candidate_;
+    const int result = bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(reading); });
+    // A reading that waits for its next try is taken then.
+    if (result == KProbeSendBound::kWaits)
+        return 0;
+    if (result != 0)
+        return K_CASCADE_ERROR(kErrorGo);
     if (state_ == kWatching) {
-        if (Read(candidate_) != 0)
-            return K_CASCADE_ERROR(kErrorGo);
+        candidate_ = reading;
         if (candidate_ != reported_)
             state_ = kConfirming;
-        timer_.Start();
-    } else if (state_ == kConfirming) {
-        if (!timer_.IsPast(kConfirmInterval))
-            return 0;
-        int reading = candidate_;
-        if (Read(reading) != 0)
-            return K_CASCADE_ERROR(kErrorGo);
+    } else {
         if (reading == candidate_) {
             // The PC side's failure to take the tip is its own to report.
             connection_->OnNewTipNumber(candidate_);
             reported_ = candidate_;
         }
         state_ = kWatching;
-        timer_.Start();
     }
+    timer_.Start();
     return 0;
-}
-
-int KProbeTip::Read(int& tip)
-{
-    return bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(tip); });
 }
 
 int KProbeTip::SetAutoTipDetection(bool on)

@@ -44,9 +44,6 @@ public:
     KProbeSendBound& GetSendBound() { return bound_; }
 
 private:
-    // The probe's tip, within the bound; 0 or the failure's code.
-    int Read(int& tip);
-
     int state_ = kWatching;
     int reported_;
     int candidate_;

@@ -1,8 +1,10 @@
 // The serial-interface daemon with a timing board behind it, for tests and for the simulated
 // installation (peers/serif_peer.h has the protocol).
 //
-//   fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin]
+//   fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin] [--time]
 //
+// --time puts the monotonic clock in ms ("[MS] ") before each line it writes, so that a test can
+// measure from the daemon's own events.
 // PATH is the unix socket to listen on ("/tmp/serif" by default). The script lines (from the
 // file, then each -e, in order) change the behaviour:
 //
@@ -93,6 +95,13 @@
 //   probe unmute COMMAND                    answer COMMAND again
 //   probe drop N [COMMAND]                  leave the next N commands (of that byte)
 //                                           unanswered
+//   probe hiccup N COMMAND...               leave the first send of every N-th new command
+//                                           of these bytes unanswered, a send being new when
+//                                           its byte is not that of the last of them (so the
+//                                           command sent again is answered); N 0 stops it
+//   probe hiccups N SEED COMMAND...         leave each send of these bytes unanswered with a
+//                                           chance of one in N, drawn from SEED, never three
+//                                           in a row; N 0 stops it
 //   probe on COMMAND LINE...                when COMMAND next comes, the probe line (without
 //                                           its "probe") applies first: another probe swapped
 //                                           in mid-exchange ("probe on 46 serial 3001")
@@ -161,6 +170,7 @@
 #include "peers/serif_peer.h"
 
 #include <climits>
+#include <ctime>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -181,7 +191,7 @@ void OnSignal(int)
 int Usage(const std::string& reason)
 {
     std::cerr << "fake_serif_daemon: " << reason << "\n"
-              << "usage: fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin]\n";
+              << "usage: fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin] [--time]\n";
     return 2;
 }
 
@@ -192,6 +202,33 @@ std::string FirstWord(const std::string& line)
     words >> word;
     return word;
 }
+
+// Standard output with the monotonic clock's milliseconds before each line.
+class StampedLines : public std::streambuf {
+public:
+    explicit StampedLines(std::streambuf* out) : out_(out) {}
+    std::streambuf* Plain() const { return out_; }
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        if (lineStart_) {
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const std::string stamp = "[" + std::to_string(static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000) + "] ";
+            out_->sputn(stamp.data(), static_cast<std::streamsize>(stamp.size()));
+        }
+        lineStart_ = c == '\n';
+        return out_->sputc(static_cast<char>(c));
+    }
+    int sync() override { return out_->pubsync(); }
+
+private:
+    std::streambuf* out_;
+    bool lineStart_ = true;
+};
 
 // The script as the lines give it, with the probe's lines and the timed lines apart.
 struct Setup {
@@ -243,11 +280,16 @@ int main(int argc, char** argv)
     Setup setup;
     bool readInput = false;
     std::string reason;
+    StampedLines stamped(std::cout.rdbuf());
 
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--stdin") {
             readInput = true;
+            continue;
+        }
+        if (option == "--time") {
+            std::cout.rdbuf(&stamped);
             continue;
         }
         if (i + 1 >= argc)
@@ -289,5 +331,8 @@ int main(int argc, char** argv)
         daemon.AddTimedLine(timed.first, timed.second);
     if (readInput)
         daemon.WatchInput(STDIN_FILENO);
-    return daemon.Run();
+    std::streambuf* const plain = stamped.Plain();
+    const int result = daemon.Run();
+    std::cout.rdbuf(plain);
+    return result;
 }

@@ -154,6 +154,28 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
         answers_[command] = bytes;
     } else if (what == "drop") {
         return counted(0, drops_);
+    } else if ((what == "hiccup" && count >= 1 && number(0, 0, 1000)) || (what == "hiccups" && count >= 2 && number(0, 0, 1000))) {
+        // The bytes the pattern or the chance applies to.
+        const long every = value;
+        std::set<uint8_t> commands;
+        for (std::size_t i = what == "hiccup" ? 1 : 2; i < count; ++i) {
+            if (!number(i, 0, 255))
+                return false;
+            commands.insert(static_cast<uint8_t>(value));
+        }
+        if (what == "hiccup") {
+            patternEvery_ = every;
+            patternCommands_ = commands;
+            patternNew_ = 0;
+            patternLast_ = -1;
+        } else {
+            if (!number(1, 0, 0xFFFFFFFFL))
+                return false;
+            randomOneIn_ = every;
+            randomCommands_ = commands;
+            random_.seed(static_cast<std::mt19937::result_type>(value));
+            randomInARow_ = 0;
+        }
     } else if (what == "on" && count >= 2 && number(0, 0, 255)) {
         std::string then = "probe";
         for (std::size_t i = 3; i < args.size(); ++i)
@@ -190,6 +212,22 @@ bool FakeProbe::Take(std::map<int, long>& counts, uint8_t command)
             --left->second;
             return true;
         }
+    }
+    return false;
+}
+
+bool FakeProbe::Hiccup(uint8_t command)
+{
+    if (patternEvery_ > 0 && patternCommands_.count(command)) {
+        const bool fresh = command != patternLast_;
+        patternLast_ = command;
+        if (fresh && ++patternNew_ % patternEvery_ == 0)
+            return true;
+    }
+    if (randomOneIn_ > 0 && randomCommands_.count(command)) {
+        const bool drop = randomInARow_ < 2 && random_() % static_cast<unsigned long>(randomOneIn_) == 0;
+        randomInARow_ = drop ? randomInARow_ + 1 : 0;
+        return drop;
     }
     return false;
 }
@@ -302,7 +340,7 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
         received_.push_back(entry);
         log_ << " port=" << port;
 
-        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Take(drops_, command)) {
+        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Take(drops_, command) || Hiccup(command)) {
             log_ << " silent" << std::endl;
             continue;
         }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ private:
     static bool Take(std::map<int, long>& counts, uint8_t command);
     // Applies the lines waiting for this command, in their order.
     void ApplyOnCommand(uint8_t command);
+    // Whether a hiccup line leaves this command unanswered (and counts it).
+    bool Hiccup(uint8_t command);
 
     std::ostream& log_;
     uint16_t serial_ = 2345;
@@ -96,6 +99,16 @@ private:
     std::set<uint8_t> muted_;
     std::map<int, long> drops_;                     // command (-1: any) -> receptions to ignore
     std::map<int, long> kitAnswers_;                // command (-1: any) -> receptions the kit answers
+    // A hiccup in a pattern: the first send of every N-th new command of these bytes dropped.
+    std::set<uint8_t> patternCommands_;
+    long patternEvery_ = 0;
+    long patternNew_ = 0;
+    int patternLast_ = -1;
+    // Hiccups at random: one send in N of these bytes dropped, never three in a row.
+    std::set<uint8_t> randomCommands_;
+    long randomOneIn_ = 0;
+    int randomInARow_ = 0;
+    std::mt19937 random_;
     std::vector<std::pair<uint8_t, std::string>> onCommand_;   // command -> probe line it brings
     std::map<uint8_t, std::string> answers_;        // answers given instead of the probe's own
     std::multiset<uint8_t> late_;                   // commands whose next answer is held back

@@ -12,22 +12,31 @@
 // button presses; a PC that sends one of its commands again and again, every 2 to 12 s; short
 // faults of one to six sends of one command left untaken (unanswered, answered after their wait,
 // or answered by the wireless kit), after which the probe takes it; two or three commands never
-// answered from one moment on; the tip's or a temperature's reading never answered. The
+// answered from one moment on; the tip's or a temperature's reading never answered; hiccups in a
+// pattern (the first send of every, or every second, new command of a LED left untaken, the PC
+// switching that LED every 2 to 12 s); hiccups at random (one send in 2 to 20 of the items left
+// untaken, never three in a row). Long runs of half an hour hold the PC's commands every few
+// seconds and hiccups in a pattern, or at random with or without a command never answered. The
 // configuration service answers 3 ms after each query. Each run is checked afterwards against
 // figures of the test's own, from what the PC sent and heard, what the probe received and what
 // it showed:
 //
 //   - whenever the probe has answered for a while, it shows, for each LED, the beeper and its
 //     volume, the PC's last command since the probe was identified that was not reported
-//     failed, unless the item's last send was not taken (it waits for its next try);
+//     failed, unless the item waits (its last send was not taken, the PC heard that it waits,
+//     or the hiccups' share was spent);
 //   - exchanges the probe does not take hold the loop for two answer times and two loop periods
-//     each: after the first 20 s of each fault, they hold it for at most 10 s in any minute,
-//     however many items fail and whatever the PC repeats;
+//     each: after the first 20 s of each fault, they hold it for at most two exchanges in any
+//     minute and what the budget had saved when the minute began (its two shares together, as
+//     docs/probe.md states them), however many items fail and whatever the PC repeats;
 //   - after a short fault the item is sent again and taken within a minute, or a minute more for
 //     each other exchange that held the loop meanwhile; after a spell of the kit's answers of a
 //     second or less within two seconds, and the PC hears no notice of it;
-//   - the PC hears that a command of its is not carried out (40311 to 40315) at most once for
-//     each of its commands for the item, and never for an item the probe took every time;
+//   - a rare hiccup (the hiccups' share whole, no other hiccup in the minute before) is sent
+//     again as soon as the recovery ends, and the PC hears nothing of it;
+//   - the PC hears of each of its commands at most once in all, and that one is not carried out
+//     (40311 to 40315) only while its item failed, the command met the loop held or the probe
+//     silent, or the hiccups' share was spent by the test's account;
 //   - a press held two loop periods while nothing keeps the probe from answering reaches the PC;
 //   - every lifetick request is answered within one gap between the link's steps (5.2 s),
 //     whatever the PC sent before it and whatever the probe does; one sent behind a message
@@ -39,11 +48,12 @@
 //     came back is reached within the link's retry interval (2 s) and one gap;
 //   - no step of the main loop fails.
 //
-// CI runs 20 schedules; K_EXPLORATION_SCHEDULES=N runs N of them, K_EXPLORATION_SEED=S the one
-// schedule of seed S, as a failure names it (each schedule runs the same alone as among others).
-// K_EXPLORATION_FAULTS=KIND,... applies only those of the later fault kinds (mute, refuse,
-// pc-junk, config-junk, press, renew, short, multi, reads; none for none): the schedules are
-// drawn the same.
+// CI runs 30 schedules and three long runs; K_EXPLORATION_SCHEDULES=N runs N schedules,
+// K_EXPLORATION_SEED=S the one schedule of seed S, as a failure names it (each schedule runs the
+// same alone as among others), K_EXPLORATION_LONG=N the first N long runs and
+// K_EXPLORATION_LONG_SEED=S the one of seed S. K_EXPLORATION_FAULTS=KIND,... applies only those
+// of the later fault kinds (mute, refuse, pc-junk, config-junk, press, renew, short, multi, reads,
+// pattern, random; none for none): the schedules are drawn the same.
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
@@ -85,10 +95,10 @@ const int kServiceDelayMs = 3;
 // in the next step, an answer time and a loop period each.
 const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
 // The first stretch of a fault, in which its first exchanges may hold the loop; after it, no
-// minute is held for more than kMostHeldMs.
+// minute is held for more than kMostHeldMs and what the budget had saved.
 const int64_t kFreeMs = 20000;
 const int64_t kMinuteMs = 60000;
-const int64_t kMostHeldMs = 10000;
+const int64_t kMostHeldMs = 2 * kExchangeMs;
 // An item that failed is tried again within a minute when nothing else held the loop meanwhile,
 // and within a minute more for each exchange that did; after a spell of the wireless kit's
 // answers of a second or less, within two seconds.
@@ -143,9 +153,9 @@ Item ItemOf(int command, int data)
 }
 
 // The later fault kinds, which K_EXPLORATION_FAULTS may leave out.
-enum Kind { kMute, kRefuse, kPcJunk, kConfigJunk, kPress, kRenew, kShort, kMulti, kReads, kKinds };
+enum Kind { kMute, kRefuse, kPcJunk, kConfigJunk, kPress, kRenew, kShort, kMulti, kReads, kPattern, kRandom, kKinds };
 const char* const kKindNames[kKinds] = {"mute", "refuse", "pc-junk", "config-junk", "press", "renew", "short",
-                                        "multi", "reads"};
+                                        "multi", "reads", "pattern", "random"};
 
 std::array<bool, kKinds> KindsApplied()
 {
@@ -225,9 +235,55 @@ struct Schedule {
     int configJunk = 0;
     int configJunkAfterMs = 0;
     std::vector<ShortFault> shortFaults;
-    // The events of the renewing PC, applied with that kind.
+    // The events of the renewing PC, applied with that kind, and of the PC switching a LED whose
+    // hiccups follow a pattern, applied with that one.
     std::vector<Event> renewals;
+    std::vector<Event> switches;
+    // From when to when hiccups in a pattern or at random run, of each of those kinds.
+    std::vector<std::pair<int64_t, int64_t>> hiccups[kKinds];
+    // How long the schedule's window lasts.
+    int64_t windowMs = kWindowMs;
 };
+
+// The commands of the items, as the probe's hiccups at random leave them untaken: all but the
+// beep, which is also the recovery's.
+const char* const kItemCommands = "26 27 28 29 34 40 41 42 43 44 45 48 49 50 51 52 53 54 55";
+
+// Hiccups in a pattern, from a moment to another: the probe leaves the first send of every, or
+// every second, new command of one LED untaken and takes the send after it, while the PC switches
+// that LED every 2 to 12 s.
+void AddPattern(std::mt19937& random, Schedule& schedule, int64_t from, int64_t until)
+{
+    const int led = static_cast<int>(random() % 2);
+    const int every = 1 + static_cast<int>(random() % 2);
+    const int64_t period = 2000 + static_cast<int64_t>(random() % 10001);
+    const std::string commands = led == 0 ? "48 49" : "50 51";
+    schedule.kindLines[kPattern].push_back({from, "probe hiccup " + std::to_string(every) + " " + commands});
+    schedule.kindLines[kPattern].push_back({until, "probe hiccup 0"});
+    schedule.hiccups[kPattern].push_back({from, until});
+    const Item item = led == 0 ? kAcquisition : kExterior;
+    const std::string head = "send setFeedbackLed " + std::to_string(led) + " ";
+    bool on = true;
+    for (int64_t at = from; at < until; at += period, on = !on) {
+        const Command command = on ? Command {head + "-1 400 -1", item, 43800, 0, true, 0}
+                                   : Command {head + "0 400 150", item, 43800, 0, false, 0};
+        schedule.switches.push_back({at, Event::kCommand, command});
+        schedule.switches.back().afterLink = random() % 2 == 0;
+    }
+}
+
+// Hiccups at random, from a moment to another: each send of an item (of every item, or of those
+// whose commands are given) left untaken with a chance of one in 2 to 20, never three in a row.
+void AddRandomHiccups(std::mt19937& random, Schedule& schedule, int64_t from, int64_t until,
+                      const std::string& commands = kItemCommands)
+{
+    const int oneIn = 2 + static_cast<int>(random() % 19);
+    const unsigned seed = static_cast<unsigned>(random());
+    schedule.kindLines[kRandom].push_back(
+        {from, "probe hiccups " + std::to_string(oneIn) + " " + std::to_string(seed) + " " + commands});
+    schedule.kindLines[kRandom].push_back({until, "probe hiccups 0 0"});
+    schedule.hiccups[kRandom].push_back({from, until});
+}
 
 Command MakeCommand(std::mt19937& random, int& frequency)
 {
@@ -300,6 +356,23 @@ std::string UnreadableDatagram(int kind)
     case 1: return U16(20) + U16(445) + U16(1) + U16(0);
     default: return U16(8) + U16(9999) + U16(1) + U16(0);
     }
+}
+
+// The schedule's later kinds in its description, and its events in their order.
+void Describe(Schedule& schedule)
+{
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (kind != kPress)
+            for (const auto& line : schedule.kindLines[kind])
+                schedule.described += " [" + std::to_string(line.first) + " " + line.second + "]";
+    for (const Press& press : schedule.presses)
+        schedule.described += " [" + std::to_string(press.at) + " press " + std::to_string(press.heldMs) + "]";
+    if (!schedule.switches.empty())
+        schedule.described += " [" + schedule.switches.front().command.line + " and back every "
+                              + std::to_string(schedule.switches.size() > 1 ? schedule.switches[1].at - schedule.switches[0].at : 0)
+                              + "]";
+    std::stable_sort(schedule.events.begin(), schedule.events.end(),
+                     [](const Event& a, const Event& b) { return a.at < b.at; });
 }
 
 Schedule MakeSchedule(unsigned seed)
@@ -505,15 +578,53 @@ Schedule MakeSchedule(unsigned seed)
                 break;
         }
     }
-    for (int kind = 0; kind < kKinds; ++kind)
-        if (kind != kPress)
-            for (const auto& line : schedule.kindLines[kind])
-                schedule.described += " [" + std::to_string(line.first) + " " + line.second + "]";
-    for (const Press& press : schedule.presses)
-        schedule.described += " [" + std::to_string(press.at) + " press " + std::to_string(press.heldMs) + "]";
+    // Hiccups in a pattern, and hiccups at random, drawn last.
+    if (random() % 3 == 0) {
+        const int64_t from = static_cast<int64_t>(random() % (kWindowMs / 2));
+        AddPattern(random, schedule, from, std::min(kWindowMs, from + 40000 + static_cast<int64_t>(random() % 40001)));
+    }
+    if (random() % 4 == 0)
+        AddRandomHiccups(random, schedule, static_cast<int64_t>(random() % kWindowMs), kWindowMs);
+    Describe(schedule);
+    return schedule;
+}
 
-    std::stable_sort(schedule.events.begin(), schedule.events.end(),
-                     [](const Event& a, const Event& b) { return a.at < b.at; });
+// A long run: half an hour of the PC's commands every few seconds, its lifetick requests, presses
+// now and then, and the probe's hiccups in a pattern, or at random with or without a command it
+// never answers, all along.
+Schedule MakeLongSchedule(unsigned seed)
+{
+    std::mt19937 random(seed);
+    Schedule schedule;
+    schedule.windowMs = 30 * 60000;
+    int frequency = 0;
+    for (int64_t at = 0; at < schedule.windowMs; at += 2000 + static_cast<int64_t>(random() % 10001)) {
+        if (random() % 6 == 0)
+            schedule.events.push_back({at, Event::kLifetick, {}});
+        else
+            schedule.events.push_back({at, Event::kCommand, MakeCommand(random, frequency)});
+        schedule.events.back().afterLink = random() % 2 == 0;
+    }
+    for (int64_t at = 60000; at < schedule.windowMs; at += 60000 + static_cast<int64_t>(random() % 60000)) {
+        const Press press {at, 2 * kLoopPeriodMs + 5};
+        schedule.presses.push_back(press);
+        schedule.kindLines[kPress].push_back({press.at, "probe press 0"});
+        schedule.kindLines[kPress].push_back({press.at + press.heldMs, "probe release 0"});
+    }
+    // At random: of every item, or of one LED, the three-coloured LED or the beeper alone.
+    const char* const someCommands[] = {kItemCommands, "48 49", "50 51", "52 53 54 55", "40 41 42"};
+    if (seed % 2 == 0)
+        AddPattern(random, schedule, 0, schedule.windowMs);
+    else
+        AddRandomHiccups(random, schedule, 0, schedule.windowMs, someCommands[random() % 5]);
+    // A pattern holds the loop by itself; hiccups at random, beside a command never answered or
+    // not.
+    if (seed % 2 == 1 && random() % 2 == 0) {
+        const char* const shownCommands[] = {"48", "49", "50", "51", "53", "55", "40", "41", "44"};
+        schedule.kindLines[kMute].push_back({static_cast<int64_t>(random() % 60000),
+                                             std::string("probe mute ") + shownCommands[random() % 9]});
+    }
+    Describe(schedule);
     return schedule;
 }
 
@@ -558,6 +669,10 @@ protected:
         bool taken;
         bool kit;
         int command;
+        // Whether it drew on the hiccups' share, since the probe was identified: a command other
+        // than the last of its item that held the loop (or that one, taken since), of an item
+        // that has not failed twice in a row, nor once before the probe first took it.
+        bool hiccups = false;
     };
 
     // What the schedule's run saw, on the daemon's clock.
@@ -582,6 +697,8 @@ protected:
         events_ = schedule.events;
         if (applied_[kRenew])
             events_.insert(events_.end(), schedule.renewals.begin(), schedule.renewals.end());
+        if (applied_[kPattern])
+            events_.insert(events_.end(), schedule.switches.begin(), schedule.switches.end());
         std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
         sent_.clear();
         answersSeen_ = 0;
@@ -603,7 +720,7 @@ protected:
         if (applied_[kPress])
             for (const Press& press : schedule.presses)
                 run_.presses.push_back({run_.start + press.at, run_.start + press.at + press.heldMs});
-        const bool stepsPassed = RunMainLoop([this] { return daemon_->Milliseconds() >= run_.start + kWindowMs + kQuietMs; });
+        const bool stepsPassed = RunMainLoop([this] { return daemon_->Milliseconds() >= run_.start + schedule_->windowMs + kQuietMs; });
         for (const std::string& violation : run_.violations)
             ADD_FAILURE() << violation;
         ASSERT_TRUE(stepsPassed) << ErrorTreeText();
@@ -649,6 +766,13 @@ protected:
     {
         return text.find(" silent") != std::string::npos || text.find(" incomplete") != std::string::npos
                || text.find(" status=224") != std::string::npos || text.find(" held") != std::string::npos;
+    }
+
+    // Whether the wireless kit answered the command in time: an answer that holds nothing. Its
+    // answer held back past the wait held the loop as any late answer.
+    static bool KitAnswered(const std::string& text)
+    {
+        return text.find(" status=224") != std::string::npos && text.find(" held") == std::string::npos;
     }
 
     // The PC's events whose moment has come, in their order, between the steps.
@@ -752,7 +876,8 @@ protected:
     // The present moment, next in the loop's order.
     Moment Now() { return {daemon_->Milliseconds(), ++order_}; }
 
-    // The sends of each item's commands, from the probe's lines.
+    // The sends of each item's commands, from the probe's lines, and the PC's notices for each
+    // item.
     void ReadSends()
     {
         for (auto& sends : sends_)
@@ -763,13 +888,63 @@ protected:
             std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data);
             const Item item = ItemOf(command, data);
             if (item != kItems)
-                sends_[item].push_back({line.at, !Untaken(line.text), line.text.find(" status=224") != std::string::npos, command});
+                sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command});
+        }
+        for (auto& sends : sends_) {
+            int heldCommand = -1;
+            int heldTimes = 0;
+            int failures = 0;
+            bool taken = false;
+            std::size_t identification = 0;
+            for (Send& send : sends) {
+                for (; identification < run_.identified.size() && run_.identified[identification].at <= send.at; ++identification) {
+                    heldTimes = 0;
+                    failures = 0;
+                    taken = false;
+                }
+                const bool failing = (heldTimes > 0 && send.command == heldCommand) || failures >= 2 || (!taken && failures > 0);
+                send.hiccups = !failing;
+                if (send.kit)
+                    continue;
+                if (send.taken) {
+                    heldTimes = send.command == heldCommand ? 0 : heldTimes;
+                    failures = 0;
+                    taken = true;
+                    continue;
+                }
+                heldTimes = send.command == heldCommand ? heldTimes + 1 : 1;
+                heldCommand = send.command;
+                ++failures;
+            }
+        }
+        for (int item = 0; item < kPcItems; ++item) {
+            notices_[item].clear();
+            for (const Line& line : PcLines("error "))
+                if (Names(line.text, kWaitCodes[item]))
+                    notices_[item].push_back(line.at);
         }
     }
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
-    // commands held the loop: it may wait for its next try, and show what it showed before.
+    // commands held the loop, or the PC heard since its last taken send that a command of it is
+    // not carried out now, or the hiccups' share was spent (it waits for its share of the
+    // budget): it may wait for its next try, and show what it showed before.
     bool Failing(Item item, int64_t at) const
+    {
+        const std::vector<Send>& sends = sends_[item];
+        const auto after = std::upper_bound(sends.begin(), sends.end(), at, [](int64_t moment, const Send& send) { return moment < send.at; });
+        int64_t lastTaken = -1;
+        for (auto send = sends.begin(); send != after; ++send)
+            if (send->taken)
+                lastTaken = send->at;
+        const std::vector<int64_t>& notices = notices_[item];
+        return std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
+               || FailedBySends(item, at) || HiccupsLeft(at) < 1.002;
+    }
+
+    // Whether the item's last send by the moment was not taken, or the last send of one of its
+    // commands held the loop.
+    bool FailedBySends(Item item, int64_t at) const
     {
         const std::vector<Send>& sends = sends_[item];
         const auto after = std::upper_bound(sends.begin(), sends.end(), at, [](int64_t moment, const Send& send) { return moment < send.at; });
@@ -813,13 +988,19 @@ protected:
         case kAcquisition: shows.acquisitionLed = last && last->command.on; return true;
         case kExterior: shows.exteriorLed = last && last->command.on; return true;
         case kColour: shows.colour = last && last->command.on ? "green" : "off"; return true;
-        case kBeeper:
+        case kBeeper: {
             // A sequence whose time ran out while the probe did not answer, or was still being
-            // recovered, is over unplayed.
+            // recovered, or the beeper waited for the budget (the PC heard so), is over unplayed.
             shows.beeper = false;
-            if (last && !Unanswered(last->moment.at - kProbeSettleMs, last->moment.at + last->command.lastsMs + kGapMs + kLoopPeriodMs))
+            const int64_t over = last ? last->moment.at + last->command.lastsMs + kGapMs + kLoopPeriodMs : 0;
+            const std::vector<int64_t>& notices = notices_[kBeeper];
+            const bool waited = last && std::any_of(notices.begin(), notices.end(), [&](int64_t notice) {
+                return notice >= last->moment.at && notice <= over;
+            });
+            if (last && !waited && !Unanswered(last->moment.at - kProbeSettleMs, over))
                 shows.frequency = last->command.value;
             return true;
+        }
         case kVolume:
             if (!last)
                 return false;
@@ -838,6 +1019,18 @@ protected:
              first != unanswered_.end() && first->first <= to; ++first)
             if (except == kItems || first->second != except)
                 return true;
+        return false;
+    }
+
+    // Whether hiccups in a pattern or at random ran, as the schedule applies them, from the one
+    // moment to the other.
+    bool Hiccups(int64_t from, int64_t to) const
+    {
+        for (const Kind kind : {kPattern, kRandom})
+            if (applied_[kind])
+                for (const auto& span : schedule_->hiccups[kind])
+                    if (run_.start + span.first <= to && run_.start + span.second + kProbeSettleMs >= from)
+                        return true;
         return false;
     }
 
@@ -962,6 +1155,7 @@ protected:
     // silences.
     struct Faults {
         std::vector<int64_t> at;
+        std::vector<int64_t> applied;   // when the line applied (an identification: when it came)
         std::vector<Item> items;
         std::vector<std::pair<int64_t, int64_t>> silences;
 
@@ -988,6 +1182,9 @@ protected:
         // the next command.
         const std::vector<ClockedDaemon::Line> received = daemon_->LinesStartingWith("probe command=");
         for (const auto& line : lines) {
+            // What ends hiccups is no fault.
+            if (line.second == "probe hiccup 0" || line.second == "probe hiccups 0 0")
+                continue;
             const int64_t at = run_.start + line.first;
             const std::size_t last = line.second.rfind(' ');
             const bool ofCommand = OfCommand(line.second);
@@ -996,6 +1193,7 @@ protected:
                 return r.at >= at && r.text.rfind(prefix, 0) == 0;
             });
             faults.push_back(met == received.end() ? at : met->at);
+            result.applied.push_back(at);
             items.push_back(ofCommand ? ItemOf(std::atoi(line.second.c_str() + last + 1), -1) : kItems);
             if (line.second == "probe unplug")
                 silences.push_back({run_.start + line.first, -1});
@@ -1004,6 +1202,7 @@ protected:
         }
         for (const Moment& identified : run_.identified) {
             faults.push_back(identified.at);
+            result.applied.push_back(identified.at);
             items.push_back(kItems);
         }
         // A probe not identified is away for the probe process, however it answers: it is sought
@@ -1032,10 +1231,77 @@ protected:
         return held;
     }
 
+    // What the budget had spare at the moment, in exchanges, as the test counts it: its two shares
+    // together (five exchanges, one back every 30 s and one every 60 s), each probe's own from its
+    // identification on, paid by every exchange that held the loop (in a silence too: its item
+    // went out before the probe was found silent). More than the shares may have, never less.
+    double Spare(int64_t at) const
+    {
+        return std::max(0.0, Left([](const Send&) { return true; }, 5.0, 1.0 / 30000 + 1.0 / 60000, at));
+    }
+
+    // What a share of the budget had left at the moment, in exchanges, as the test counts it: so
+    // many whole, the rate at which it comes back, paid an answer time after each send that held
+    // the loop and that the share pays.
+    template <class Pays>
+    double Left(Pays pays, double whole, double perMs, int64_t at) const
+    {
+        std::vector<int64_t> charges;
+        for (const auto& sends : sends_)
+            for (const Send& send : sends)
+                if (!send.taken && !send.kit && pays(send))
+                    charges.push_back(send.at + kAnswerMs);
+        std::sort(charges.begin(), charges.end());
+        double left = whole;
+        int64_t since = run_.start;
+        std::size_t identification = 0;
+        const auto to = [&](int64_t moment) {
+            for (; identification < run_.identified.size() && run_.identified[identification].at <= moment; ++identification) {
+                left = whole;
+                since = run_.identified[identification].at;
+            }
+            left = std::min(whole, left + static_cast<double>(moment - since) * perMs);
+            since = moment;
+        };
+        for (const int64_t charge : charges) {
+            if (charge > at)
+                break;
+            to(charge);
+            left -= 1.0;
+        }
+        to(at);
+        return left;
+    }
+
+    // Every exchange that held the loop of an item that failed before (the last of its commands
+    // that held the loop not taken since) paid the failing share, which lends one exchange at the
+    // most: as the test counts it (three exchanges, one back every 60 s), it never fell below
+    // that. The items the probe had not taken yet pay it too, which the test leaves out: its count
+    // is never the smaller.
+    void CheckFailingShare()
+    {
+        // What a probe not identified is sent is its search's, not an item's.
+        const Faults faults = ReadFaults();
+        const auto pays = [&](const Send& send) { return !send.hiccups && !faults.Silent(send.at, send.at); };
+        std::vector<int64_t> charges;
+        for (const auto& sends : sends_)
+            for (const Send& send : sends)
+                if (!send.taken && !send.kit && pays(send))
+                    charges.push_back(send.at + kAnswerMs);
+        std::sort(charges.begin(), charges.end());
+        for (const int64_t charge : charges) {
+            const double left = Left(pays, 3.0, 1.0 / 60000, charge);
+            EXPECT_GE(left, -1.0 - 0.01) << "the failing share overdrawn by the exchange at " << charge - kAnswerMs - run_.start;
+            if (left < -1.0 - 0.01)
+                return;
+        }
+    }
+
     // The exchanges the probe did not take, each holding the loop for kExchangeMs (the wireless
     // kit's answers hold nothing, and what went out while the probe was unplugged is its
-    // silence's), hold it for at most kMostHeldMs in any minute, but for those within the first
-    // stretch of a fault of their item, or of the probe.
+    // silence's), hold it for at most kMostHeldMs in any minute, and what the budget had spare at
+    // its beginning, but for those within the first stretch of a fault of their item, or of the
+    // probe.
     void CheckHeldShare()
     {
         const Faults faults = ReadFaults();
@@ -1059,8 +1325,12 @@ protected:
             for (const int64_t at : counted)
                 held += std::max<int64_t>(0, std::min(begin + kMinuteMs, at + kExchangeMs) - std::max(begin, at));
             mostHeld_ = std::max(mostHeld_, held);
-            EXPECT_LE(held, kMostHeldMs) << "the minute from " << begin - run_.start;
-            if (held > kMostHeldMs)
+            if (held <= kMostHeldMs)
+                continue;
+            const double spare = Spare(begin);
+            EXPECT_LE(held, kMostHeldMs + static_cast<int64_t>(spare * kExchangeMs))
+                << "the minute from " << begin - run_.start << ", the budget having " << spare << " exchanges spare";
+            if (held > kMostHeldMs + static_cast<int64_t>(spare * kExchangeMs))
                 return;
         }
     }
@@ -1109,17 +1379,27 @@ protected:
             for (int counted = 0; next != sends.end() && counted < fault.sends; ++next)
                 counted += next->at >= from && next->command == fault.command;
             const int64_t until = next == sends.end() ? end : next->at;
-            // Nothing else of the item's on the way: no other fault of its own or of the probe's,
-            // none of its commands never answered from before, no silence.
+            // Nothing else of the item's on the way: no other fault of its own or of the probe's
+            // that began meanwhile or was still to meet its command (an earlier answer held
+            // back), none of its commands never answered from before, no silence.
             bool disturbed = false;
             for (std::size_t f = 0; f < faults.at.size(); ++f) {
-                const bool own = faults.at[f] == faultSends.front() && faults.items[f] == item;
+                const bool own = faults.applied[f] == from && faults.items[f] == item;
+                const bool pending = faults.applied[f] < from && faults.at[f] >= from;
                 disturbed = disturbed
-                            || (!own && faults.at[f] >= from && faults.at[f] <= until && (faults.items[f] == item || faults.items[f] == kItems));
+                            || (!own && (pending || (faults.at[f] >= from && faults.at[f] <= until))
+                                && (faults.items[f] == item || faults.items[f] == kItems));
             }
             for (const auto& line : lines)
                 disturbed = disturbed || (line.first < until && line.second == item);
             disturbed = disturbed || faults.Silent(from - kExchangeMs, until + kExchangeMs);
+            // Hiccups in a pattern or at random that left more of the item's sends untaken.
+            if (Hiccups(from, until)) {
+                const auto untaken = std::count_if(sends.begin(), sends.end(), [&](const Send& send) {
+                    return send.at >= from && send.at <= until && !send.taken && !send.kit;
+                });
+                disturbed = disturbed || untaken > (fault.kind == ShortFault::kKit ? 0 : fault.sends);
+            }
             if (disturbed)
                 continue;
             // The last exchange of another that held the loop before the try.
@@ -1146,10 +1426,22 @@ protected:
         }
     }
 
-    // The PC hears that a command of its is not carried out at most once for each of its commands
-    // for the item, and never of an item the probe took every time, unless a command of its met
-    // the loop held or the probe silent (a sequence whose time ran out unplayed is not carried
-    // out).
+    // The hiccups' share of the budget as the test counts it (two exchanges, one back every 30 s;
+    // each probe's own from its identification on): whole exchanges left at the moment. Paid by
+    // every exchange that held the loop of a command that draws on it (Send::hiccups), which
+    // counts, so as to allow for it, an item the probe had not taken yet (it pays the hiccups'
+    // share only when the failing share has nothing).
+    double HiccupsLeft(int64_t at) const
+    {
+        return Left([](const Send& send) { return send.hiccups; }, 2.0, 1.0 / 30000, at);
+    }
+
+    // The PC hears of each of its commands at most once: that it failed, or that it is not
+    // carried out now (40311 to 40315). The latter only while the item waits: it failed (its last
+    // send, or the last of one of its commands, held the loop), or the hiccups' share, on which
+    // an item the probe takes draws, was spent (the test's own account, above), or a command of
+    // the item met the loop held or the probe silent (a sequence whose time ran out unplayed is
+    // not carried out).
     void CheckNotices()
     {
         const Faults faults = ReadFaults();
@@ -1157,19 +1449,84 @@ protected:
         for (int item = 0; item < kPcItems; ++item) {
             const auto notices = std::count_if(errors.begin(), errors.end(), [&](const Line& line) { return Names(line.text, kWaitCodes[item]); });
             const auto commands = std::count_if(sent_.begin(), sent_.end(), [&](const Sent& sent) { return sent.command.item == item; });
-            noticesChecked_ += notices;
-            EXPECT_LE(notices, commands) << kItemNames[item];
-            const bool untaken = std::any_of(sends_[item].begin(), sends_[item].end(), [](const Send& send) { return !send.taken; });
-            // A command whose time may have run out while the loop was held by another item, or
-            // the probe was silent.
-            const bool metHold = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
-                const int64_t end = sent.moment.at + sent.command.lastsMs + kGapMs;
-                return sent.command.item == item
-                       && (Unanswered(sent.moment.at - kExchangeMs, end)
-                           || faults.Silent(sent.moment.at - kProbeSettleMs, end + kExchangeMs));
+            const auto failed = std::count_if(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                return sent.command.item == item && sent.outcome == Sent::kFailed;
             });
-            if (!untaken && !metHold) {
-                EXPECT_EQ(0, notices) << kItemNames[item] << " was taken every time";
+            noticesChecked_ += notices;
+            EXPECT_LE(notices + failed, commands) << kItemNames[item];
+            for (const Line& error : errors) {
+                if (!Names(error.text, kWaitCodes[item]))
+                    continue;
+                const int64_t at = error.at;
+                const bool metHold = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                    const int64_t end = sent.moment.at + sent.command.lastsMs + kGapMs;
+                    return sent.command.item == item && sent.moment.at <= at && at <= end + kExchangeMs
+                           && (Unanswered(sent.moment.at - kExchangeMs, end)
+                               || faults.Silent(sent.moment.at - kProbeSettleMs, end + kExchangeMs));
+                });
+                // What was over during a silence is told when the probe answers again.
+                const bool afterSilence = faults.Silent(at - kProbeSettleMs - kExchangeMs, at);
+                if (FailedBySends(static_cast<Item>(item), at) || metHold || afterSilence || HiccupsLeft(at) < 1.002)
+                    continue;
+                ADD_FAILURE() << "the PC heard at " << at - run_.start << " that a command for the " << kItemNames[item]
+                              << " waits, which had no failure of its own and found the budget";
+            }
+        }
+    }
+
+    // A rare hiccup (an exchange of an item the probe takes that held the loop, no other hiccup
+    // in the minute before, the hiccups' share whole, no silence of the probe near), also beside
+    // an item the probe never takes, costs only itself: the item is sent again as soon as the
+    // recovery ends (a temperature at its next reading), and the PC hears nothing of it.
+    void CheckRareHiccups()
+    {
+        const Faults faults = ReadFaults();
+        const std::vector<int64_t> held = HeldSends();
+        const std::vector<Line> errors = PcLines("error ");
+        const std::vector<ClockedDaemon::Line> recoveries = daemon_->LinesStartingWith("probe command=46 data=17 ");
+        // The exchanges that held the loop and drew on the hiccups' share, or may have borrowed
+        // from the failing share (the second of an item's that did): what an item the probe never
+        // takes spends leaves the hiccups' share whole and the failing share not in debt.
+        std::vector<int64_t> hiccups;
+        for (const auto& sends : sends_)
+            for (std::size_t k = 0; k < sends.size(); ++k)
+                if (!sends[k].taken && !sends[k].kit
+                    && (sends[k].hiccups || (k > 0 && !sends[k - 1].taken && !sends[k - 1].kit && sends[k - 1].hiccups)))
+                    hiccups.push_back(sends[k].at);
+        for (int item = 0; item < kItems; ++item) {
+            const std::vector<Send>& sends = sends_[item];
+            for (std::size_t k = 1; k + 1 < sends.size(); ++k) {
+                const Send& send = sends[k];
+                // The item is sent again once the recovery ends and any other item's that held the
+                // loop meanwhile.
+                int64_t soon = send.at + 2 * kExchangeMs + kGapMs + (item == kTemperatures ? 6000 : 0);
+                const auto others = [&](int64_t until) {
+                    return std::count_if(held.begin(), held.end(), [&](int64_t at) { return at > send.at && at <= until; });
+                };
+                soon += kExchangeMs * others(soon + 2 * kExchangeMs);
+                // The recovery the probe does not answer either is a silence.
+                const bool unrecovered = std::any_of(recoveries.begin(), recoveries.end(), [&](const ClockedDaemon::Line& line) {
+                    return line.at > send.at && line.at <= soon && Untaken(line.text);
+                });
+                if (send.taken || send.kit || !send.hiccups || !sends[k - 1].taken || unrecovered || HiccupsLeft(send.at) < 2.0 - 0.002
+                    || std::any_of(hiccups.begin(), hiccups.end(), [&](int64_t at) { return at < send.at && at >= send.at - kMinuteMs; })
+                    || faults.Silent(send.at - kProbeSettleMs - kExchangeMs, soon) || soon > daemon_->Milliseconds())
+                    continue;
+                ++rareChecked_;
+                EXPECT_LE(sends[k + 1].at, soon) << "after a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start
+                                                 << " it was sent again only at " << sends[k + 1].at - run_.start;
+                // A command whose time ran out meanwhile (a short blink) is over unplayed, and the
+                // PC hears so; what another item's hiccup costs the hiccups' share, CheckNotices
+                // judges.
+                const bool over = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                    return sent.command.item == item && sent.command.lastsMs > 0 && sent.moment.at <= send.at + kExchangeMs
+                           && sent.moment.at + sent.command.lastsMs + kGapMs >= send.at;
+                });
+                if (item < kPcItems && !over && others(soon) == 0) {
+                    EXPECT_TRUE(std::none_of(errors.begin(), errors.end(), [&](const Line& line) {
+                        return line.at >= send.at && line.at <= soon && Names(line.text, kWaitCodes[item]);
+                    })) << "the PC heard of a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start;
+                }
             }
         }
     }
@@ -1180,7 +1537,7 @@ protected:
     {
         const std::vector<Line> events = PcLines("buttonEvent");
         for (const Pressed& press : run_.presses) {
-            if (press.release + kGapMs > run_.start + kWindowMs + kQuietMs)
+            if (press.release + kGapMs > run_.start + schedule_->windowMs + kQuietMs)
                 continue;
             const bool overlaps = std::any_of(run_.presses.begin(), run_.presses.end(), [&](const Pressed& other) {
                 return &other != &press && other.release >= press.at - kGapMs && other.at <= press.release + kGapMs;
@@ -1209,7 +1566,7 @@ protected:
             const int command = std::atoi(line.second.c_str() + line.second.rfind(' ') + 1);
             int held = 0;
             for (const ClockedDaemon::Line& sent : daemon_->LinesStartingWith("probe command=" + std::to_string(command) + " "))
-                held += sent.at > run_.start + line.first + kFreeMs && Untaken(sent.text) && sent.text.find(" status=224") == std::string::npos;
+                held += sent.at > run_.start + line.first + kFreeMs && Untaken(sent.text) && !KitAnswered(sent.text);
             return held;
         };
         for (const Kind kind : {kMute, kReads}) {
@@ -1233,6 +1590,16 @@ protected:
                 exercised_[kRefuse] += kit.size() > 1 && kit.back() - kit.front() > kShortKitSpellMs;
             }
         }
+        // Hiccups in a pattern or at random that held the loop past their first stretch.
+        for (const Kind kind : {kPattern, kRandom}) {
+            if (!applied_[kind])
+                continue;
+            for (const auto& span : schedule.hiccups[kind])
+                for (const auto& sends : sends_)
+                    for (const Send& send : sends)
+                        exercised_[kind] += !send.taken && !send.kit && send.at > run_.start + span.first + kFreeMs
+                                            && send.at <= run_.start + span.second;
+        }
         exercised_[kPress] = pressesChecked_;
         exercised_[kRenew] = renewedFailing_;
         exercised_[kShort] = shortChecked_[0] + shortChecked_[1] + shortChecked_[2];
@@ -1253,6 +1620,59 @@ protected:
             failed_ += sent.command.item != kItems && sent.outcome == Sent::kFailed;
     }
 
+    // Runs the schedule and checks it; a failure tells what the probe did not take, and the probe
+    // lines that came over it.
+    void Explore(unsigned seed, const Schedule& schedule)
+    {
+        std::string left;
+        for (int kind = 0; kind < kKinds; ++kind)
+            if (!applied_[kind])
+                left += std::string(" ") + kKindNames[kind];
+        SCOPED_TRACE("seed " + std::to_string(seed) + (left.empty() ? "" : " (left out:" + left + ")") + ":"
+                     + schedule.described);
+        ASSERT_NO_FATAL_FAILURE(RunSchedule(schedule));
+        ReadSends();
+        ASSERT_NO_FATAL_FAILURE(ReadPcLines());
+        ASSERT_NO_FATAL_FAILURE(CheckSamples());
+        ASSERT_NO_FATAL_FAILURE(CheckReached());
+        ASSERT_NO_FATAL_FAILURE(CheckHeldShare());
+        ASSERT_NO_FATAL_FAILURE(CheckFailingShare());
+        ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
+        ASSERT_NO_FATAL_FAILURE(CheckNotices());
+        ASSERT_NO_FATAL_FAILURE(CheckRareHiccups());
+        ASSERT_NO_FATAL_FAILURE(CheckPresses());
+        CountRenewals();
+        CountKinds(schedule);
+        Summarise();
+        if (HasFailure()) {
+            for (const ClockedDaemon::Line& line : daemon_->Lines())
+                if (line.text.rfind("applied probe", 0) == 0 || (line.text.rfind("probe command=", 0) == 0 && Untaken(line.text))
+                    || line.text.rfind("probe shows", 0) == 0)
+                    std::fprintf(stderr, "probe %lld: %s\n", static_cast<long long>(line.at - run_.start), line.text.c_str());
+        }
+    }
+
+    // What the schedules met, over all of them.
+    void PrintFigures() const
+    {
+        std::ostringstream figures;
+        for (int item = 0; item < kItems; ++item)
+            figures << kItemNames[item] << " " << checked_.at(item) << ", ";
+        figures << "reached " << reachedChecked_ << " (behind junk " << reachedBehindJunk_ << ", longest " << longestReach_
+                << " ms), came back " << backChecked_ << " (longest " << longestBack_ << " ms), refused " << failed_
+                << ", longest lifetick wait " << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()))
+                << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_
+                << ", renewals of a failing item " << renewedFailing_ << ", most held in a minute " << mostHeld_ << " ms";
+        for (int item = 0; item < kItems; ++item)
+            figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
+        for (int kind = 0; kind < 3; ++kind)
+            figures << ", short faults " << kShortFaultNames[kind] << " " << shortChecked_[kind];
+        figures << ", rare hiccups " << rareChecked_;
+        for (int kind = 0; kind < kKinds; ++kind)
+            figures << ", " << kKindNames[kind] << " " << exercised_[kind];
+        std::printf("%s\n", figures.str().c_str());
+    }
+
     const Schedule* schedule_ = nullptr;
     const std::array<bool, kKinds> applied_ = KindsApplied();
     Run run_;
@@ -1262,7 +1682,7 @@ protected:
     std::size_t answersSeen_ = 0;
     std::vector<int64_t> junkQueries_;
     // Over all schedules: what was checked, and how.
-    std::map<int, int> checked_;
+    std::map<int, int> checked_ {{kAcquisition, 0}, {kExterior, 0}, {kColour, 0}, {kBeeper, 0}, {kVolume, 0}, {kTip, 0}, {kTemperatures, 0}};
     int reachedChecked_ = 0;
     int reachedBehindJunk_ = 0;
     int64_t longestReach_ = 0;
@@ -1272,6 +1692,7 @@ protected:
     int failed_ = 0;
     int unreadableChecked_ = 0;
     std::array<int, 3> shortChecked_ {};
+    int rareChecked_ = 0;
     std::array<int, kItems> heldCounted_ {};
     int64_t mostHeld_ = 0;
     int noticesChecked_ = 0;
@@ -1279,6 +1700,7 @@ protected:
     int pressesChecked_ = 0;
     std::array<int, kKinds> exercised_ {};
     std::array<std::vector<Send>, kItems> sends_;
+    std::array<std::vector<int64_t>, kItems> notices_;
     std::vector<Event> events_;
     std::vector<int64_t> waits_;
 };
@@ -1286,56 +1708,32 @@ protected:
 TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
 {
     unsigned first = 1;
-    unsigned last = 20;
+    unsigned last = 30;
     if (const char* wanted = std::getenv("K_EXPLORATION_SCHEDULES"))
         last = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
     if (const char* one = std::getenv("K_EXPLORATION_SEED"))
         first = last = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
-    std::string left;
-    for (int kind = 0; kind < kKinds; ++kind)
-        if (!applied_[kind])
-            left += std::string(" ") + kKindNames[kind];
     for (unsigned seed = first; seed <= last; ++seed) {
-        const Schedule schedule = MakeSchedule(seed);
-        SCOPED_TRACE("seed " + std::to_string(seed) + (left.empty() ? "" : " (left out:" + left + ")") + ":"
-                     + schedule.described);
-        ASSERT_NO_FATAL_FAILURE(RunSchedule(schedule));
-        ReadSends();
-        ASSERT_NO_FATAL_FAILURE(ReadPcLines());
-        ASSERT_NO_FATAL_FAILURE(CheckSamples());
-        ASSERT_NO_FATAL_FAILURE(CheckReached());
-        ASSERT_NO_FATAL_FAILURE(CheckHeldShare());
-        ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
-        ASSERT_NO_FATAL_FAILURE(CheckNotices());
-        ASSERT_NO_FATAL_FAILURE(CheckPresses());
-        CountRenewals();
-        CountKinds(schedule);
-        Summarise();
-        if (HasFailure()) {
-            // What the probe did not take, and what came over it, to tell the failure's story.
-            for (const ClockedDaemon::Line& line : daemon_->Lines())
-                if (line.text.rfind("applied probe", 0) == 0 || (line.text.rfind("probe command=", 0) == 0 && Untaken(line.text))
-                    || line.text.rfind("probe shows", 0) == 0)
-                    std::fprintf(stderr, "probe %lld: %s\n", static_cast<long long>(line.at - run_.start), line.text.c_str());
+        ASSERT_NO_FATAL_FAILURE(Explore(seed, MakeSchedule(seed)));
+        if (HasFailure())
             return;
-        }
     }
-    // The schedules met what they are for.
-    std::ostringstream figures;
-    for (int item = 0; item < kItems; ++item)
-        figures << kItemNames[item] << " " << checked_[item] << ", ";
-    figures << "reached " << reachedChecked_ << " (behind junk " << reachedBehindJunk_ << ", longest " << longestReach_
-            << " ms), came back " << backChecked_ << " (longest " << longestBack_ << " ms), refused " << failed_
-            << ", longest lifetick wait " << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()))
-            << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_
-            << ", renewals of a failing item " << renewedFailing_ << ", most held in a minute " << mostHeld_ << " ms";
-    for (int item = 0; item < kItems; ++item)
-        figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
-    for (int kind = 0; kind < 3; ++kind)
-        figures << ", short faults " << kShortFaultNames[kind] << " " << shortChecked_[kind];
-    for (int kind = 0; kind < kKinds; ++kind)
-        figures << ", " << kKindNames[kind] << " " << exercised_[kind];
-    std::printf("%s\n", figures.str().c_str());
+    // The long runs: a pattern, hiccups at random beside a command never answered, and alone
+    // (K_EXPLORATION_LONG=N runs the first N instead; none with a seed picked).
+    std::vector<unsigned> longSeeds = {6, 9, 13};
+    if (std::getenv("K_EXPLORATION_SEED"))
+        longSeeds.clear();
+    if (const char* wanted = std::getenv("K_EXPLORATION_LONG")) {
+        longSeeds.clear();
+        for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed)
+            longSeeds.push_back(seed);
+    }
+    for (const unsigned seed : longSeeds) {
+        ASSERT_NO_FATAL_FAILURE(Explore(seed, MakeLongSchedule(seed)));
+        if (HasFailure())
+            return;
+    }
+    PrintFigures();
     if (first == last)
         return;
     for (int item = 0; item < kPcItems; ++item)
@@ -1352,8 +1750,9 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     // Each later kind did what it is for in some schedule: a command never answered held the
     // loop past its fault's first stretch, one the kit refused was answered so for more than a
     // second, presses were checked, a failing item was renewed, short faults of each way were
-    // checked, two or three items held the loop together, and a reading did.
-    for (const Kind kind : {kMute, kRefuse, kPress, kRenew, kShort, kMulti, kReads}) {
+    // checked, two or three items held the loop together, a reading did, and hiccups in a
+    // pattern and at random held it past their first stretch.
+    for (const Kind kind : {kMute, kRefuse, kPress, kRenew, kShort, kMulti, kReads, kPattern, kRandom}) {
         if (applied_[kind]) {
             EXPECT_GT(exercised_[kind], 0) << kKindNames[kind];
         }
@@ -1365,11 +1764,26 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         EXPECT_GT(renewedFailing_, 0);
     }
     // A short fault ends undisturbed in some schedules: one of the kit's, and one left
-    // unanswered or answered late (test_probe_hiccups.cpp takes each way by itself).
+    // unanswered or answered late (test_probe_hiccups.cpp takes each way by itself); rare
+    // hiccups were checked.
     if (applied_[kShort]) {
         EXPECT_GT(shortChecked_[ShortFault::kKit], 0);
         EXPECT_GT(shortChecked_[ShortFault::kUnanswered] + shortChecked_[ShortFault::kLate], 0);
     }
+    EXPECT_GT(rareChecked_, 0);
+}
+
+// Half an hour of hiccups in a pattern (even seeds) or at random (odd seeds), with or without a
+// command the probe never answers, under the PC's commands every few seconds, the one schedule of
+// K_EXPLORATION_LONG_SEED=S: the same checks. The test above runs three with its own.
+TEST_F(PcCommandsAgainstProbeFaults, ALongRunOfHiccupsKeepsTheBudget)
+{
+    const char* one = std::getenv("K_EXPLORATION_LONG_SEED");
+    if (!one)
+        GTEST_SKIP() << "K_EXPLORATION_LONG_SEED picks the long run";
+    const unsigned seed = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
+    ASSERT_NO_FATAL_FAILURE(Explore(seed, MakeLongSchedule(seed)));
+    PrintFigures();
 }
 
 }

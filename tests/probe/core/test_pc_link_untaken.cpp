@@ -1,12 +1,24 @@
-// An item the probe never takes, through Sondrix's main loop over the real probe side and link on
-// the clock of the fake daemon (clocked_sondrix.h), for each of the probe's commands and readings:
-// the PC sends its command for the item and renews it every 2, 3, 5, 8 or 12 s or never, asks
-// for a lifetick every second, and the probe's button 0 is clicked for 300 ms every 7 s, for 90 s.
-// Judged by figures of the test's own: after the first 20 s of the fault no minute holds the
-// loop for more than 10 s; 8 of the 12 clicks at least reach the PC; every lifetick request is
-// answered within one gap between the link's steps; and the PC hears of each of its commands
+// Faults of the probe through Sondrix's main loop over the real probe side and link on the clock
+// of the fake daemon (clocked_sondrix.h), the PC asking for a lifetick every second and the
+// probe's button 0 clicked for 300 ms every 7 s, for 90 s, judged by figures of the test's own:
+// how much of any minute after the fault's first 20 s the loop is held, how many clicks reach the
+// PC, that every lifetick request is answered within one gap between the link's steps, and that
+// the PC hears at most once of each of its commands.
+//
+// An item the probe never takes, for each of the probe's commands and readings, the PC sending
+// its command for the item and renewing it every 2, 3, 5, 8 or 12 s or never: after the first
+// 20 s no minute holds the loop for more than one exchange and an answer time of the next (tries
+// 57.5 s apart); 9 of the 13 clicks at least reach the PC; the PC hears of each of its commands
 // that is not carried out, once. Without renewals the loop is held for three exchanges at first,
-// and nothing of the item is sent for 30 s after them.
+// and nothing of the item is sent for 30 s after the third failure.
+//
+// A probe whose hiccups follow a pattern: it leaves the first send of every, or every second,
+// exterior-button LED command untaken and takes the send after it, the PC switching the LED every
+// 3 or 6 s (from four moments of its period on): after the first 20 s at most two held exchanges
+// in any minute, 9 of the 13 clicks at least reach the PC.
+//
+// The PC writes its commands as they fall due, also while the probe side holds the loop, so that
+// the link reads them in its step right after the hold, as a PC of its own would.
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
@@ -27,54 +39,64 @@ namespace {
 // loop's period, each).
 const int64_t kRunMs = 90000;
 const int64_t kFirstMs = 20000;
-const int64_t kExchangeMs = 2 * 2500 + 2 * 51;
-// At most so much of the loop held in any minute after the first stretch.
-const int64_t kMostHeldInAMinuteMs = 10000;
+const int64_t kAnswerMs = 2500;
+const int64_t kExchangeMs = 2 * kAnswerMs + 2 * 51;
+// At most so much of the loop held in any minute after the first stretch: by an item never taken,
+// tries 57.5 s apart at the nearest, one exchange and an answer time of the next; by hiccups,
+// two exchanges.
+const int64_t kMostHeldInAMinuteMs = kExchangeMs + kAnswerMs;
+const int64_t kMostHiccupsInAMinuteMs = 2 * kExchangeMs;
 // How long after the first three exchanges nothing of an item the PC did not ask again is sent.
 const int64_t kQuietAfterMs = 30000;
 // A lifetick request is answered within one gap between the link's steps.
 const int64_t kGapMs = 5200;
 // The clicks of button 0, and how many of them reach the PC at least.
-const int kClicks = 12;
+const int kClicks = 13;
 const int64_t kClickEveryMs = 7000;
 const int64_t kClickMs = 300;
-const int kClicksReaching = 8;
+const int kClicksReaching = 9;
 
-// A command of the probe's, what the PC sends first so that it means something, and the PC's
-// command that sends it (none: the probe process reads it by itself).
+// A command of the probe's, what the PC sends first so that it means something, the PC's command
+// that sends it (none: the probe process reads it by itself), and whether the probe process
+// sends it again by itself: a colour or a volume fails at once and is not, nor is a beeper's
+// frequency whose sequence is over by its next try.
 struct Item {
     const char* command;
     std::vector<std::string> setup;
     std::string pc;
+    bool kept;
 };
 
 const Item kItems[] = {
-    {"48", {}, "setFeedbackLed 0 -1 400 -1"},
-    {"49", {"setFeedbackLed 0 -1 400 -1"}, "setFeedbackLed 0 0 400 150"},
-    {"50", {}, "setFeedbackLed 1 -1 400 -1"},
-    {"51", {"setFeedbackLed 1 -1 400 -1"}, "setFeedbackLed 1 0 400 150"},
-    {"52", {"activateThreeColouredFeedbackLed 1"}, "setThreeColouredFeedbackLed 1"},
-    {"53", {}, "activateThreeColouredFeedbackLed 1"},
-    {"54", {"activateThreeColouredFeedbackLed 1"}, "setThreeColouredFeedbackLed 0"},
-    {"55", {"activateThreeColouredFeedbackLed 1"}, "activateThreeColouredFeedbackLed 0"},
-    {"40", {}, "setBeeper -1 1000 200 2000 200"},
-    {"41", {}, "setBeeper 400 1000 200"},
-    {"42", {}, "setBeeper 400 1000 200"},
-    {"43", {}, "setSettings 0 500 1000 1000 2 10000 20000"},
-    {"44", {}, "setSettings 1 500 1000 1000 2 10000 20000"},
-    {"45", {}, "setSettings 2 500 1000 1000 2 10000 20000"},
-    {"34", {}, ""},
-    {"26", {}, ""},
+    {"48", {}, "setFeedbackLed 0 -1 400 -1", true},
+    {"49", {"setFeedbackLed 0 -1 400 -1"}, "setFeedbackLed 0 0 400 150", true},
+    {"50", {}, "setFeedbackLed 1 -1 400 -1", true},
+    {"51", {"setFeedbackLed 1 -1 400 -1"}, "setFeedbackLed 1 0 400 150", true},
+    {"52", {"activateThreeColouredFeedbackLed 1"}, "setThreeColouredFeedbackLed 1", false},
+    {"53", {}, "activateThreeColouredFeedbackLed 1", false},
+    {"54", {"activateThreeColouredFeedbackLed 1"}, "setThreeColouredFeedbackLed 0", false},
+    {"55", {"activateThreeColouredFeedbackLed 1"}, "activateThreeColouredFeedbackLed 0", false},
+    {"40", {}, "setBeeper -1 1000 200 2000 200", true},
+    {"41", {}, "setBeeper 400 1000 200", true},
+    {"42", {}, "setBeeper 400 1000 200", false},
+    {"43", {}, "setSettings 0 500 1000 1000 2 10000 20000", false},
+    {"44", {}, "setSettings 1 500 1000 1000 2 10000 20000", false},
+    {"45", {}, "setSettings 2 500 1000 1000 2 10000 20000", false},
+    {"34", {}, "", true},
+    {"26", {}, "", true},
 };
 
 // How often the PC renews its command; 0: it sends it once.
 const int64_t kRenewals[] = {0, 2000, 3000, 5000, 8000, 12000};
 
-class AnItemTheProbeNeverTakes : public ClockedSondrix {
+class ProbeFaultsThroughTheMainLoop : public ClockedSondrix {
 protected:
-    void Run(const Item& item, int64_t renewMs)
+    // The PC's setup, then from the fault's line on (or so much later: offsetMs) its commands in
+    // turn, one every renewMs (or the first once, renewMs 0).
+    void Run(const std::vector<std::string>& setup, const std::string& fault, const std::vector<std::string>& pc,
+             int64_t renewMs, int64_t offsetMs = 0)
     {
-        item_ = &item;
+        pc_ = pc;
         renewMs_ = renewMs;
         steps_.clear();
         commands_ = 0;
@@ -83,16 +105,16 @@ protected:
         ASSERT_TRUE(RunMainLoop([this] { return !PcLines("probeConnected").empty(); })) << ErrorTreeText();
         const int64_t told = daemon_->Milliseconds();
         ASSERT_TRUE(RunMainLoop([&] { return daemon_->Milliseconds() >= told + 2000; })) << ErrorTreeText();
-        for (const std::string& line : item.setup) {
+        for (const std::string& line : setup) {
             ApplyToPc("send " + line);
             const int64_t sent = daemon_->Milliseconds();
             ASSERT_TRUE(RunMainLoop([&] { return daemon_->Milliseconds() >= sent + 1000; })) << ErrorTreeText();
         }
         ASSERT_EQ(0u, PcLines("error ").size()) << "the setup failed";
-        ASSERT_TRUE(daemon_->Apply(std::string("probe mute ") + item.command));
+        ASSERT_TRUE(daemon_->Apply(fault));
         start_ = daemon_->Milliseconds();
         shownFrom_ = start_;
-        nextRenewal_ = start_;
+        nextRenewal_ = start_ + offsetMs;
         nextLifetick_ = start_;
         for (int k = 0; k < kClicks; ++k) {
             daemon_->ApplyAt(start_ + 1000 + kClickEveryMs * k, "probe press 0");
@@ -102,55 +124,62 @@ protected:
         ASSERT_TRUE(RunMainLoop([&] { return daemon_->Milliseconds() >= start_ + kRunMs; })) << ErrorTreeText();
     }
 
+    // What the PC wrote while the probe side held the loop waits for the link's step after it:
+    // its commands go as they fall due. Its lifetick requests go after the link's steps, the
+    // moment that makes them wait longest (a probe side's step, and the link's).
     void AfterProbeSide(int64_t begun) override
     {
         probeSideEnd_ = daemon_->Milliseconds();
-        if (start_ >= 0)
-            steps_.push_back({begun, probeSideEnd_ - begun});
+        if (start_ < 0)
+            return;
+        steps_.push_back({begun, probeSideEnd_ - begun});
+        SendCommands();
     }
 
-    // The PC's messages wait for the link's next step.
     void AfterLink() override
     {
         if (start_ < 0)
             return;
         const int64_t now = daemon_->Milliseconds();
         steps_.push_back({probeSideEnd_, now - probeSideEnd_});
-        for (; !item_->pc.empty() && nextRenewal_ <= now && (renewMs_ > 0 || commands_ == 0); nextRenewal_ += renewMs_) {
-            ApplyToPc("send " + item_->pc);
-            ++commands_;
-        }
+        SendCommands();
         for (; nextLifetick_ <= now; nextLifetick_ += 1000)
             ApplyToPc("send getLifetick");
     }
 
-    // The untaken sends of the item's command, from the first.
-    std::vector<int64_t> Sends() const
+    void SendCommands()
+    {
+        for (; !pc_.empty() && nextRenewal_ <= daemon_->Milliseconds() && (renewMs_ > 0 || commands_ == 0);
+             nextRenewal_ += renewMs_) {
+            ApplyToPc("send " + pc_[commands_ % pc_.size()]);
+            ++commands_;
+        }
+    }
+
+    // The untaken sends of the command, from the first.
+    std::vector<int64_t> Sends(const std::string& command) const
     {
         std::vector<int64_t> sends;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith(std::string("probe command=") + item_->command + " "))
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=" + command + " "))
             if (!sends.empty() || line.text.find(" silent") != std::string::npos)
                 sends.push_back(line.at);
         return sends;
     }
 
-    void Check()
+    // After the fault's first stretch, so much of any minute at most held.
+    void CheckHeld(int64_t fault, int64_t most)
     {
-        const std::vector<int64_t> sends = Sends();
-        // A command that had to reach the probe at once and failed was not carried out, and is
-        // not sent again: the PC may send it again.
-        ASSERT_FALSE(sends.empty());
-        const int64_t fault = sends.front();
-        const int64_t most = heldsteps::MostHeldInAMinute(steps_, fault + kFirstMs, start_ + kRunMs);
-        EXPECT_LE(most, kMostHeldInAMinuteMs);
-        mostHeld_ = std::max(mostHeld_, most);
+        const int64_t held = heldsteps::MostHeldInAMinute(steps_, fault + kFirstMs, start_ + kRunMs);
+        EXPECT_LE(held, most);
+        mostHeld_ = std::max(mostHeld_, held);
         firstHeld_ = std::max(firstHeld_, heldsteps::HeldWithin(steps_, fault, fault + kFirstMs));
-        if (renewMs_ == 0 && sends.size() >= 3) {
-            EXPECT_LE(heldsteps::HeldWithin(steps_, fault, fault + kFirstMs), 3 * kExchangeMs);
-            const int64_t third = sends[2] + kExchangeMs;
-            EXPECT_TRUE(std::none_of(sends.begin(), sends.end(), [&](int64_t at) { return at > third && at < third + kQuietAfterMs; }));
-        }
-        // The clicks.
+    }
+
+    // The clicks and the lifetick requests; and the PC heard of its commands once at most, of all
+    // but the last ones, which may be waiting to hear, at least once when told (each is not
+    // carried out).
+    void CheckPc(bool told)
+    {
         const std::vector<Line> events = PcLines("buttonEvent ");
         int reached = 0;
         for (int k = 0; k < kClicks; ++k) {
@@ -170,15 +199,22 @@ protected:
             EXPECT_LE(answered[k].at - asked[k].at, kGapMs) << "the request sent at " << asked[k].at - start_;
             longestLifetick_ = std::max(longestLifetick_, answered[k].at - asked[k].at);
         }
-        // Each of the PC's commands is told once that it is not carried out: the item's code, or
-        // the command's own failure where it had to reach the probe at once. The last ones may be
-        // waiting for the item's first failures.
-        const int64_t told = static_cast<int64_t>(PcLines("error ").size());
-        EXPECT_LE(told, commands_);
-        EXPECT_GE(told, commands_ - (renewMs_ == 0 ? 0 : 3 * kExchangeMs / renewMs_ + 1));
+        const int64_t errors = static_cast<int64_t>(PcLines("error ").size());
+        EXPECT_LE(errors, commands_);
+        if (told) {
+            EXPECT_GE(errors, commands_ - (renewMs_ == 0 ? 0 : 3 * kExchangeMs / renewMs_ + 1));
+        }
     }
 
-    const Item* item_ = nullptr;
+    void Print() const
+    {
+        std::printf("held in the first %lld ms at most %lld ms, then in a minute at most %lld ms; clicks reaching the "
+                    "PC at least %d of %d; longest lifetick wait %lld ms\n",
+                    static_cast<long long>(kFirstMs), static_cast<long long>(firstHeld_),
+                    static_cast<long long>(mostHeld_), fewestClicks_, kClicks, static_cast<long long>(longestLifetick_));
+    }
+
+    std::vector<std::string> pc_;
     int64_t renewMs_ = 0;
     int64_t start_ = -1;
     int64_t nextRenewal_ = 0;
@@ -193,23 +229,61 @@ protected:
     int64_t longestLifetick_ = 0;
 };
 
-TEST_F(AnItemTheProbeNeverTakes, CostsABoundedShareOfTheLoopWhateverThePcRepeats)
+TEST_F(ProbeFaultsThroughTheMainLoop, AnItemTheProbeNeverTakesCostsABoundedShareWhateverThePcRepeats)
 {
     for (const Item& item : kItems) {
         for (const int64_t renewMs : kRenewals) {
             if (item.pc.empty() && renewMs != 0)
                 continue;
             SCOPED_TRACE(std::string("command ") + item.command + (renewMs == 0 ? ", never renewed" : ", renewed every " + std::to_string(renewMs) + " ms"));
-            ASSERT_NO_FATAL_FAILURE(Run(item, renewMs));
-            ASSERT_NO_FATAL_FAILURE(Check());
+            ASSERT_NO_FATAL_FAILURE(Run(item.setup, std::string("probe mute ") + item.command,
+                                        item.pc.empty() ? std::vector<std::string>() : std::vector<std::string>({item.pc}), renewMs));
+            const std::vector<int64_t> sends = Sends(item.command);
+            ASSERT_FALSE(sends.empty());
+            const int64_t fault = sends.front();
+            CheckHeld(fault, kMostHeldInAMinuteMs);
+            // A command that had to reach the probe at once and failed was not carried out, and
+            // is not sent again: the PC may send it again. One the probe process keeps goes three
+            // times in a row, then nothing until the item's own next try, that try, and no other
+            // before the minute is out.
+            if (renewMs == 0 && !item.kept) {
+                EXPECT_EQ(1u, sends.size());
+            } else if (renewMs == 0) {
+                ASSERT_EQ(4u, sends.size());
+                EXPECT_LE(heldsteps::HeldWithin(steps_, fault, fault + kFirstMs), 3 * kExchangeMs);
+                EXPECT_GE(sends[3] - sends[2], kAnswerMs + kQuietAfterMs);
+            }
+            ASSERT_NO_FATAL_FAILURE(CheckPc(true));
             if (HasFailure())
                 return;
         }
     }
-    std::printf("held in the first %lld ms at most %lld ms, then in a minute at most %lld ms; clicks reaching the PC at "
-                "least %d of %d; longest lifetick wait %lld ms\n",
-                static_cast<long long>(kFirstMs), static_cast<long long>(firstHeld_), static_cast<long long>(mostHeld_),
-                fewestClicks_, kClicks, static_cast<long long>(longestLifetick_));
+    Print();
+}
+
+TEST_F(ProbeFaultsThroughTheMainLoop, HiccupsInAPatternHoldTheLoopWithinTheBudget)
+{
+    const std::vector<std::string> switching = {"setFeedbackLed 1 -1 400 -1", "setFeedbackLed 1 0 400 150"};
+    for (const int every : {1, 2}) {
+        for (const int64_t renewMs : {3000, 6000}) {
+            // Where the PC's commands fall against the held sends decides whether a send is taken:
+            // its first command at four moments of its period.
+            for (int64_t offsetMs = 0; offsetMs < renewMs; offsetMs += renewMs / 4) {
+                SCOPED_TRACE("the first send of every " + std::string(every == 1 ? "" : "second ") + "command untaken, the PC every "
+                             + std::to_string(renewMs) + " ms from " + std::to_string(offsetMs) + " ms on");
+                ASSERT_NO_FATAL_FAILURE(Run({}, "probe hiccup " + std::to_string(every) + " 50 51", switching, renewMs, offsetMs));
+                std::vector<int64_t> held = Sends("50");
+                const std::vector<int64_t> dark = Sends("51");
+                held.insert(held.end(), dark.begin(), dark.end());
+                ASSERT_FALSE(held.empty());
+                CheckHeld(*std::min_element(held.begin(), held.end()), kMostHiccupsInAMinuteMs);
+                ASSERT_NO_FATAL_FAILURE(CheckPc(false));
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+    Print();
 }
 
 }

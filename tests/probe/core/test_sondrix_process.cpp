@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -106,7 +107,7 @@ protected:
     {
         daemon_.reset();
         // A Nimbar probe (serial number 2345) on the board's strober ports.
-        std::vector<std::string> arguments {"--socket", "/tmp/serif", "--stdin", "-e", "probe serial 2345"};
+        std::vector<std::string> arguments {"--socket", "/tmp/serif", "--stdin", "--time", "-e", "probe serial 2345"};
         for (const std::string& line : lines) {
             arguments.push_back("-e");
             arguments.push_back(line);
@@ -423,10 +424,37 @@ TEST_F(SondrixProbeEvents, AButtonPressReachesThePcWhileThePcFloodsTheLink)
     EXPECT_GT(std::stol(stopped.text.substr(19)), 100000L) << stopped.text;
 }
 
+// The sends of the probe command that the daemon has seen so far, once it has seen so many, as
+// the daemon stamped them.
+std::vector<int64_t> SendsOnceSeen(PeerProgram& daemon, const std::string& command, std::size_t count,
+                                   const std::function<void()>& drain)
+{
+    std::vector<int64_t> sends;
+    for (int wait = 0; wait < kWaitMs / 20 && sends.size() < count; ++wait) {
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        drain();
+        sends.clear();
+        for (const PeerProgram::Line& line : daemon.LinesStartingWith("probe command=" + command + " "))
+            sends.push_back(line.time);
+    }
+    return sends;
+}
+
+// The sends of a command the probe never takes, by the daemon's clock: three in a row, then none
+// until the item's own next try, half a minute after the third failure at the earliest (the test
+// build waits 300 ms for each answer).
+void ExpectThreeThenAWait(const std::vector<int64_t>& sends)
+{
+    ASSERT_GE(sends.size(), 3u);
+    for (std::size_t k = 3; k < sends.size(); ++k)
+        EXPECT_GE(sends[k] - sends[2], 30000 + 300) << "send " << k + 1;
+}
+
 // A probe that never answers the three-coloured LED's off, which Sondrix sends by itself at each
 // identification, costs only that command: it goes out three times and then waits half a minute
 // at least, without a word to the PC; the PC's command for the acquisition LED reaches the probe,
-// and a press and its release reach the PC (the test build waits 300 ms for each answer).
+// and a press and its release reach the PC. Judged by the daemon's own stamps.
 TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
 {
     StartPeers({"probe mute 55"});
@@ -434,23 +462,14 @@ TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
     ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
     ASSERT_TRUE(pc_->Send("send setFeedbackLed 0 -1 400 -1"));
     EXPECT_TRUE(Await(*daemon_, "probe command=48 ", kWaitMs));
-    const auto offs = [this] {
-        Drain();
-        return daemon_->LinesStartingWith("probe command=55 ").size();
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (offs() < 3 && std::chrono::steady_clock::now() < deadline)
-        Pause(20);
-    ASSERT_EQ(3u, offs());
+    ASSERT_EQ(3u, SendsOnceSeen(*daemon_, "55", 3, [this] { Drain(); }).size());
     daemon_->Send("probe press 1");
     PeerProgram::Line pressed;
     ASSERT_TRUE(Await(*pc_, "buttonEvent id=", pressed, kWaitMs));
     EXPECT_NE(pressed.text.find("button=1 event=0"), std::string::npos) << pressed.text;
     daemon_->Send("probe release 1");
-    // The release is read a step after the press at least: a command that did not wait would
-    // have gone out again by then.
     ASSERT_TRUE(Await(*pc_, "buttonEvent id=", kWaitMs));
-    EXPECT_EQ(3u, offs());
+    ExpectThreeThenAWait(SendsOnceSeen(*daemon_, "55", 3, [this] { Drain(); }));
     for (const PeerProgram::Line& line : pc_->LinesStartingWith("error"))
         EXPECT_EQ(std::string::npos, line.text.find("40313")) << line.text;
 }
@@ -458,40 +477,38 @@ TEST_F(SondrixProbeEvents, AProbeThatNeverAnswersOneCommandCostsOnlyThatCommand)
 // A PC that repeats its command to a probe that never takes it (the acquisition LED's lighting)
 // holds the loop no longer than one that sends it once: the command goes out three times, and
 // then waits half a minute at least, however often the PC asks again; the PC hears once for each
-// of its commands that it is not carried out (40311), and a press reaches it meanwhile.
+// of its commands that it is not carried out (40311), and a press reaches it meanwhile. Each
+// command goes once the PC heard of the one before; judged by the daemon's own stamps.
 TEST_F(SondrixProbeEvents, APcThatRepeatsItsCommandToAProbeThatNeverTakesItHoldsTheLoopNoLonger)
 {
     StartPeers({"probe mute 48"});
     StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
     ASSERT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
-    const auto lightings = [this] {
-        Drain();
-        return daemon_->LinesStartingWith("probe command=48 ").size();
-    };
-    const auto told = [this] {
-        std::size_t count = 0;
-        for (const PeerProgram::Line& line : pc_->LinesStartingWith("error ")) {
-            const std::size_t from = line.text.find("codes=") + 6;
-            const std::string codes = ":" + line.text.substr(from, line.text.find(' ', from) - from) + ":";
-            count += codes.find(":40311:") != std::string::npos;
-        }
-        return count;
-    };
     const int kCommands = 12;
     for (int k = 0; k < kCommands; ++k) {
         ASSERT_TRUE(pc_->Send("send setFeedbackLed 0 -1 400 -1"));
-        Pause(250);
+        PeerProgram::Line told;
+        ASSERT_TRUE(Await(*pc_, "error ", told, kWaitMs)) << "command " << k + 1;
+        const std::size_t from = told.text.find("codes=") + 6;
+        const std::string codes = ":" + told.text.substr(from, told.text.find(' ', from) - from) + ":";
+        EXPECT_NE(std::string::npos, codes.find(":40311:")) << told.text;
         if (k == kCommands / 2)
             daemon_->Send("probe press 1");
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (told() < static_cast<std::size_t>(kCommands) && std::chrono::steady_clock::now() < deadline)
+    // The press reached the PC among the notices.
+    const auto pressed = [this] {
+        const std::vector<PeerProgram::Line> events = pc_->LinesStartingWith("buttonEvent id=");
+        return std::any_of(events.begin(), events.end(),
+                           [](const PeerProgram::Line& line) { return line.text.find("button=1 event=0") != std::string::npos; });
+    };
+    for (int wait = 0; wait < kWaitMs / 20 && !pressed(); ++wait)
         Pause(20);
-    EXPECT_EQ(static_cast<std::size_t>(kCommands), told());
-    EXPECT_EQ(3u, lightings());
-    PeerProgram::Line pressed;
-    ASSERT_TRUE(Await(*pc_, "buttonEvent id=", pressed, kWaitMs));
-    EXPECT_NE(pressed.text.find("button=1 event=0"), std::string::npos) << pressed.text;
+    EXPECT_TRUE(pressed());
+    ExpectThreeThenAWait(SendsOnceSeen(*daemon_, "48", 3, [this] { Drain(); }));
+    // One notice for each command, none more.
+    ASSERT_TRUE(pc_->Send("send getLifetick"));
+    ASSERT_TRUE(Await(*pc_, "lifetick id=", kWaitMs));
+    EXPECT_EQ(static_cast<std::size_t>(kCommands), pc_->LinesStartingWith("error ").size());
 }
 
 TEST_F(SondrixProbeEvents, UnpluggingTheProbeReachesThePcAndPluggingItBackReconnects)

@@ -9,6 +9,8 @@
 
 #include "clocked_daemon.h"
 #include "error/KErrorMap.h"
+#include "log/KLogEventType.h"
+#include "log/KLogger.h"
 #include "error_tree_text.h"
 #include "probe/held_steps.h"
 #include "framework/archive/error_codes.h"
@@ -39,6 +41,18 @@ using Meta = KProbeMetaCommunicatorTMB;
 using Connection = KConnectionToProbe;
 
 const int kAnswerMs = KProbeMetaCommunicator::kProbeAnswerMilliseconds;
+// The bound of an item the probe does not take and the budget of the loop's time, as
+// docs/probe.md states them: an item waits after three failures in a row, 30 s after the third
+// when the three came within 20 s (else 55 s), 55 s after each later one; the hiccups' share is
+// two exchanges, one back every 30 s, the failing share three, one back every 60 s.
+const int kFailuresBeforeWait = 3;
+const int64_t kFirstWaitMs = 30000;
+const int64_t kWaitMs = 55000;
+const int64_t kShortFaultMs = 20000;
+const int kHiccupExchanges = 2;
+const int64_t kHiccupRefillMs = 30000;
+const int kFailingExchanges = 3;
+const int64_t kFailingRefillMs = 60000;
 // What the link hears of a press of button 1.
 const std::string kPress = "OnButtonEvent(0,1)";
 
@@ -600,13 +614,17 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
 
 
 // An item the probe never takes (a command it leaves unanswered, or a reading), sent by the PC and
-// renewed every 3 s, or by the probe side itself: three sends in a row, then a try 30 s after the
-// third at the earliest, within the budget, and then one at least 55 s after the last, so that no
-// minute holds two. So the loop is held for about 15 s at first, and after that for at most 10 s
-// in any minute, and clicks between the held steps reach the link. Every command of the PC's for
-// the item hears once that it is not carried out (the item's code, or its own failure where it
-// had to reach the probe at once), and once the probe takes the item again it shows what was
-// last asked, at the item's next try.
+// renewed every few seconds, or by the probe side itself: three sends in a row, then the item's
+// own next try 30 s after the third failure and one 55 s after each later one, each within the
+// failing share of the budget (one exchange a minute once its three are spent). An item the probe
+// took before draws its first send from the hiccups' share, so its try at 30 s finds the failing
+// share; one it never took (the three-coloured LED's off at the identification, the first
+// temperature reading) draws all on the failing share and tries again once that has an exchange.
+// So the loop is held for about 15 s at first, and after that for one exchange and a part of the
+// next in any minute, and clicks between the held steps reach the link. Every command of the
+// PC's for the item hears once that it is not carried out (the item's code, or its own failure
+// where it had to reach the probe at once), also a volume that waits and is sent again, and once
+// the probe takes the item again it shows what was last asked, at the item's next try.
 TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABoundedShare)
 {
     using Command = std::function<int(Connection&)>;
@@ -614,37 +632,49 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         const char* name;
         std::vector<std::string> lines;   // the probe from its identification on
         std::string never;                // the command it does not take from the run's start
-        Command command;                  // the PC's, renewed every 3 s; none: the probe side's own
+        Command before;                   // the PC's, taken before the fault
+        Command command;                  // the PC's, renewed; none: the probe side's own
+        int64_t renewMs;
         int code;                         // the item's code the PC hears
         std::string shows;                // what the probe shows of it once it takes it again
+        bool takenBefore;                 // the probe took the item before the fault
     };
+    const Command volume = [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); };
     const Case cases[] = {
-        {"the acquisition LED's switching on", {}, "48", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); },
-         40311, "acquisition=on"},
-        {"green at the activation", {}, "53", [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); },
-         40313, "colour=green"},
-        {"an endless tone's switching on", {}, "40",
-         [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, 40314, "beeper=on"},
-        {"a volume", {}, "44", [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }, 40315, "volume=1"},
-        {"the three-coloured LED's off at the identification", {"probe mute 55"}, "55", {}, 0, "colour=off"},
-        {"the tip's reading", {}, "34", {}, 0, ""},
-        {"the first temperature sensor's reading", {}, "26", {}, 0, ""},
+        {"the acquisition LED's switching on", {}, "48", {}, [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); },
+         3000, 40311, "acquisition=on", true},
+        {"green at the activation", {}, "53", {}, [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); },
+         3000, 40313, "colour=green", true},
+        {"an endless tone's switching on", {}, "40", {},
+         [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, 3000, 40314, "beeper=on", true},
+        {"a volume every 2 s", {}, "44", {}, volume, 2000, 40315, "volume=1", false},
+        {"a volume every 5 s", {}, "44", {}, volume, 5000, 40315, "volume=1", false},
+        {"a volume every 2 s after another was taken", {}, "44", [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5); },
+         volume, 2000, 40315, "volume=1", true},
+        {"the three-coloured LED's off at the identification", {"probe mute 55"}, "55", {}, {}, 0, 0, "colour=off", false},
+        {"the tip's reading", {}, "34", {}, {}, 0, 0, "", true},
+        {"the first temperature sensor's reading", {}, "26", {}, {}, 0, 0, "", false},
     };
     const int64_t kRunMs = 180000;
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.lines);
+        if (c.before) {
+            EXPECT_EQ(0, c.before(*connection_)) << ErrorTreeText();
+        }
         ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
         if (c.lines.empty()) {
             ASSERT_TRUE(daemon_->Apply("probe mute " + c.never));
         }
+        reports_.clear();
         const int64_t begun = daemon_->Milliseconds();
         const std::vector<int64_t> clicks = Clicks(begun + 1000, static_cast<int>(kRunMs / 7000));
-        int commands = 0;
+        int commands = c.before ? 1 : 0;
         int failed = 0;
         for (int64_t next = begun; daemon_->Milliseconds() < begun + kRunMs;) {
             // What the PC sent while a step held the loop is read together after it.
-            for (; c.command && next <= daemon_->Milliseconds(); next += 3000) {
+            for (; c.command && next <= daemon_->Milliseconds(); next += c.renewMs) {
                 ++commands;
                 failed += c.command(*connection_) != 0;
             }
@@ -658,17 +688,22 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
                 sends.push_back(line.at);
         ASSERT_GE(sends.size(), 5u);
         const int64_t first = sends[0];
+
         // Three in a row, each a held step and the recovery's look apart (the temperatures are
-        // read every 6 s), then the waits.
+        // read every 6 s), then the item's own waits after each failure, an answer time after
+        // each send: at once when the failing share has an exchange, else once it has.
         EXPECT_LE(sends[2] - first, 2 * 6500);
-        EXPECT_GE(sends[3] - sends[2], 30000);
-        EXPECT_LE(sends[3] - sends[2], 60000);
+        EXPECT_GE(sends[3] - sends[2], kFirstWaitMs + kAnswerMs);
+        EXPECT_LE(sends[3] - sends[2], c.takenBefore ? kFirstWaitMs + kAnswerMs + 2 * kStep
+                                                     : kFailingRefillMs + kStep);
         for (std::size_t k = 4; k < sends.size(); ++k) {
-            EXPECT_GE(sends[k] - sends[k - 1], 55000) << k;
-            EXPECT_LE(sends[k] - sends[k - 1], 60000) << k;
+            EXPECT_GE(sends[k] - sends[k - 1], kWaitMs + kAnswerMs) << k;
+            EXPECT_LE(sends[k] - sends[k - 1], kFailingRefillMs + 2 * kStep) << k;
         }
-        EXPECT_LE(HeldWithin(first, first + 20000), 3 * (2 * kAnswerMs + 2 * kStep));
-        EXPECT_LE(MostHeldInAMinute(first + 20000, begun + kRunMs), 10000);
+        EXPECT_LE(HeldWithin(first, first + 20000), 3 * exchange);
+        // Tries 57.5 s apart at the nearest: a minute holds one exchange and an answer time of
+        // the next.
+        EXPECT_LE(MostHeldInAMinute(first + 20000, begun + kRunMs), exchange + kAnswerMs + kStep);
         std::vector<int64_t> later;
         std::copy_if(clicks.begin(), clicks.end(), std::back_inserter(later), [&](int64_t at) { return at >= first + 20000; });
         EXPECT_GE(3 * ClicksReported(later), 2 * static_cast<int>(later.size()));
@@ -680,7 +715,7 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         // Taken again at the next try.
         ASSERT_TRUE(daemon_->Apply("probe unmute " + c.never));
         const int64_t unmuted = daemon_->Milliseconds();
-        ASSERT_TRUE(StepsUntil(unmuted + 60000)) << ErrorTreeText();
+        ASSERT_TRUE(StepsUntil(unmuted + 61000)) << ErrorTreeText();
         const std::vector<std::string> lines = DaemonLines("probe command=" + c.never + " ");
         EXPECT_EQ(std::string::npos, lines.back().find(" silent")) << lines.back();
         EXPECT_NE(std::string::npos, daemon_->Probe().Showing().Text().find(c.shows));
@@ -693,8 +728,10 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
 // A short fault ends as the probe takes commands again, whatever it left behind (a tone's end, a
 // blink's or a LED's off, the fall-back to green): the probe leaves three, four or six sends of
 // the item untaken (unanswered, answered after their wait, or answered by the wireless kit) and
-// then takes everything, and ends showing what was last asked within a minute of the last
-// untaken send. The PC hears once that its command is not carried out when the item comes to
+// then takes everything, and ends showing what was last asked at the item's own next try, which
+// the budget does not put off: 30 s after the third failure, 55 s after a later one (an answer
+// time after the send), so a beeper left sounding by three untaken offs is silent within 35 s
+// of the third. The PC hears once that its command is not carried out when the item comes to
 // wait. A spell of the kit's answers of a second or less holds nothing and is ridden out: the
 // item is shown within two seconds, and the PC hears nothing of it but the kit's alarm.
 TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
@@ -720,6 +757,8 @@ TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
     };
     enum Kind { kUnanswered, kLate, kKit };
     const char* const kinds[] = {"unanswered", "answered late", "answered by the wireless kit"};
+    int64_t afterThird = 0;
+    int64_t afterLater = 0;
     for (const Item& item : items) {
         for (const Kind kind : {kUnanswered, kLate, kKit}) {
             for (const int untaken : {3, 4, 6}) {
@@ -748,11 +787,19 @@ TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
                 const std::vector<ClockedDaemon::Line> sends = daemon_->LinesStartingWith("probe command=" + item.untaken + " ");
                 ASSERT_EQ(already + untaken, sends.size());
                 const int64_t last = sends.back().at;
-                ASSERT_TRUE(StepsUntil(last + (kind == kKit ? 2000 : 60000))) << ErrorTreeText();
-                const std::vector<std::string> lines = DaemonLines("probe command=" + item.untaken + " ");
-                EXPECT_GT(lines.size(), already + untaken);
-                EXPECT_EQ(std::string::npos, lines.back().find(" silent")) << lines.back();
-                EXPECT_EQ(std::string::npos, lines.back().find(" status=224")) << lines.back();
+                const int64_t wait = untaken == kFailuresBeforeWait ? kFirstWaitMs : kWaitMs;
+                ASSERT_TRUE(StepsUntil(last + (kind == kKit ? 2000 : wait + kAnswerMs + 3 * kStep + 1000))) << ErrorTreeText();
+                const std::vector<ClockedDaemon::Line> lines = daemon_->LinesStartingWith("probe command=" + item.untaken + " ");
+                ASSERT_GT(lines.size(), already + untaken);
+                const ClockedDaemon::Line& next = lines[already + untaken];
+                EXPECT_EQ(std::string::npos, next.text.find(" silent")) << next.text;
+                EXPECT_EQ(std::string::npos, next.text.find(" status=224")) << next.text;
+                if (kind != kKit) {
+                    EXPECT_GE(next.at - last, wait + kAnswerMs);
+                    EXPECT_LE(next.at - last, wait + kAnswerMs + 3 * kStep);
+                    int64_t& longest = untaken == kFailuresBeforeWait ? afterThird : afterLater;
+                    longest = std::max(longest, next.at - last);
+                }
                 EXPECT_NE(std::string::npos, daemon_->Probe().Showing().Text().find(item.shows))
                     << daemon_->Probe().Showing().Text();
                 EXPECT_EQ(kind == kKit ? std::vector<int>() : std::vector<int>({item.code}), ErrorTops());
@@ -761,19 +808,24 @@ TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
             }
         }
     }
+    std::printf("tried again at the latest %lld ms after the third untaken send, %lld ms after a later one\n",
+                static_cast<long long>(afterThird), static_cast<long long>(afterLater));
 }
 
-// A failure now and then is no failure in a row, however many come over time: the probe takes
-// the item between them, so it is sent again at the next step after each, never waits, and the
-// PC hears of none (a colour request that meets one fails at once, as it must reach the probe).
-TEST_F(ProbeHiccups, FailuresWithTakenSendsBetweenNeverAddUp)
+// Every failure pays the budget, whatever becomes of its command. A failure now and then (one a
+// minute, the probe taking the item between) always finds the hiccups' share: the item is sent
+// again at the next step after each, never waits, and the PC hears of none (a colour request
+// that meets one fails at once, as it must reach the probe). Failures every ten seconds are no
+// hiccups: once the hiccups' share is spent the item waits for it, the PC hearing at most once of
+// each of its commands, and after the first 20 s no minute holds more than two exchanges.
+TEST_F(ProbeHiccups, RareFailuresFindTheBudgetAndFrequentOnesWaitForIt)
 {
     using Command = std::function<int(Connection&)>;
     struct Case {
         const char* name;
         Command start;                   // the PC's, once
         Command again;                   // the PC's, every two seconds
-        std::string dropped;             // the command whose next send goes unanswered, every 10 s
+        std::string dropped;             // the command whose next send goes unanswered
         std::vector<std::string> item;   // the item's commands
     };
     const Case cases[] = {
@@ -783,37 +835,53 @@ TEST_F(ProbeHiccups, FailuresWithTakenSendsBetweenNeverAddUp)
         {"an endless sequence of two tones", [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, {},
          "42", {"42", "40"}},
     };
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start();
-        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
-        EXPECT_EQ(0, c.start(*connection_)) << ErrorTreeText();
-        const int64_t begun = daemon_->Milliseconds();
-        for (int k = 0; k < 5; ++k)
-            daemon_->ApplyAt(begun + 1000 + 10000 * k, "probe drop 1 " + c.dropped);
-        for (int64_t next = begun; daemon_->Milliseconds() < begun + 55000;) {
-            for (; c.again && next <= daemon_->Milliseconds(); next += 2000)
-                c.again(*connection_);
-            ASSERT_TRUE(Step()) << ErrorTreeText();
-        }
-        // Five failures, each followed at once by the item's next send.
-        std::vector<int64_t> sends;
-        int dropped = 0;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
-            const bool ofItem = std::any_of(c.item.begin(), c.item.end(), [&](const std::string& command) {
-                return line.text.compare(14, command.size() + 1, command + " ") == 0;
-            });
-            if (ofItem && line.at >= begun) {
-                sends.push_back(line.at);
-                dropped += line.text.find(" silent") != std::string::npos;
+        for (const int64_t everyMs : {60000, 10000}) {
+            SCOPED_TRACE(std::string(c.name) + ", a failure every " + std::to_string(everyMs / 1000) + " s");
+            Start();
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+            EXPECT_EQ(0, c.start(*connection_)) << ErrorTreeText();
+            const int64_t begun = daemon_->Milliseconds();
+            const int64_t runMs = everyMs * 5;
+            for (int64_t at = begun + 1000; at < begun + runMs; at += everyMs)
+                daemon_->ApplyAt(at, "probe drop 1 " + c.dropped);
+            int commands = 1;
+            int failed = 0;
+            for (int64_t next = begun; daemon_->Milliseconds() < begun + runMs;) {
+                for (; c.again && next <= daemon_->Milliseconds(); next += 2000) {
+                    ++commands;
+                    failed += c.again(*connection_) != 0;
+                }
+                ASSERT_TRUE(Step()) << ErrorTreeText();
             }
+            std::vector<int64_t> sends;
+            int dropped = 0;
+            for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
+                const bool ofItem = std::any_of(c.item.begin(), c.item.end(), [&](const std::string& command) {
+                    return line.text.compare(14, command.size() + 1, command + " ") == 0;
+                });
+                if (ofItem && line.at >= begun) {
+                    sends.push_back(line.at);
+                    dropped += line.text.find(" silent") != std::string::npos;
+                }
+            }
+            const std::vector<int> tops = ErrorTops();
+            if (everyMs == 60000) {
+                EXPECT_EQ(5, dropped);
+                // Each failure followed at once by the item's next send.
+                for (std::size_t k = 1; k < sends.size(); ++k)
+                    EXPECT_LE(sends[k] - sends[k - 1], 2 * kAnswerMs + 2100) << "no send from " << sends[k - 1] - begun;
+                EXPECT_EQ(std::vector<int>(), tops);
+            } else {
+                // The drops that meet the item waiting wait with it.
+                EXPECT_GE(dropped, kHiccupExchanges);
+                EXPECT_LE(MostHeldInAMinute(begun + 20000, begun + runMs), 2 * exchange);
+                EXPECT_LE(failed + static_cast<int>(tops.size()), commands);
+            }
+            if (HasFailure())
+                return;
         }
-        EXPECT_EQ(5, dropped);
-        for (std::size_t k = 1; k < sends.size(); ++k)
-            EXPECT_LE(sends[k] - sends[k - 1], 2 * kAnswerMs + 2100) << "no send from " << sends[k - 1] - begun;
-        EXPECT_EQ(std::vector<int>(), ErrorTops());
-        if (HasFailure())
-            return;
     }
 }
 
@@ -837,11 +905,14 @@ TEST_F(ProbeHiccups, AColourRequestTheLedIgnoresAsksForNothing)
     EXPECT_TRUE(DaemonLines("probe command=53 ").empty());
 }
 
-// The wireless kit answering for the probe holds nothing. A spell of a second or less is ridden
-// out: the LED is lit at the first step after it, and the PC hears nothing but the kit's alarm.
-// One that lasts fails the item like any other: after a second of it the item fails three
-// times and waits, the PC hearing once that its command is not carried out, and the kit's
-// alarms reach the PC once a second at most; the steps keep their pace all along.
+// The wireless kit answering for the probe holds nothing, and costs the budget nothing. A spell
+// of a second or less is ridden out: the LED is lit at the first step after it, and the PC
+// hears nothing but the kit's alarm; two hiccups after it find the hiccups' share whole (the
+// exterior-button LED's lighting and dark each left unanswered once are sent again at once, the
+// PC hearing nothing). One that lasts fails the item like any other: after a second of it the
+// item fails three times and waits, the PC hearing once that its command is not carried out,
+// and tries again 30 s after the third failure, then 55 s after that; the kit's alarms reach
+// the PC once a second at most; the steps keep their pace all along.
 TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
 {
     const struct {
@@ -863,7 +934,7 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
         EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
         const int64_t begun = daemon_->Milliseconds();
         int64_t lit = -1;
-        while (daemon_->Milliseconds() < begun + 30000) {
+        while (daemon_->Milliseconds() < begun + 60000) {
             ASSERT_TRUE(Step()) << ErrorTreeText();
             if (lit < 0 && daemon_->Probe().Showing().acquisitionLed)
                 lit = daemon_->Milliseconds() - begun;
@@ -872,12 +943,22 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
         if (c.lit >= 0) {
             EXPECT_GE(lit, 0);
             EXPECT_LE(lit, c.lit);
+            for (const bool on : {true, false}) {
+                ASSERT_TRUE(daemon_->Apply(std::string("probe drop 1 ") + (on ? "50" : "51")));
+                EXPECT_EQ(0, connection_->SetFeedbackLed(1, on ? -1 : 0, 400, -1)) << ErrorTreeText();
+                const int64_t asked = daemon_->Milliseconds();
+                ASSERT_TRUE(StepsUntil(asked + 2 * kAnswerMs + 3 * kStep)) << ErrorTreeText();
+                EXPECT_EQ(on, daemon_->Probe().Showing().exteriorLed);
+            }
         } else {
             EXPECT_EQ(-1, lit);
-            // A second of answers, three failures, and no try within the half minute after.
-            const std::size_t sends = DaemonLines("probe command=48 ").size();
-            EXPECT_GE(sends, 1000u / kStep + 3);
-            EXPECT_LE(sends, 1000u / kStep + 5);
+            // A second of answers, three failures, a try half a minute after the third, and no
+            // other before the minute is over.
+            const std::vector<ClockedDaemon::Line> sends = daemon_->LinesStartingWith("probe command=48 ");
+            ASSERT_EQ(1000u / kStep + 5, sends.size());
+            const int64_t waited = sends.back().at - sends[sends.size() - 2].at;
+            EXPECT_GE(waited, kFirstWaitMs);
+            EXPECT_LE(waited, kFirstWaitMs + 2 * kStep);
         }
         EXPECT_EQ(c.code == 0 ? std::vector<int>() : std::vector<int>({c.code}), ErrorTops());
         // The kit's alarm once a second at most.
@@ -893,24 +974,47 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
     }
 }
 
-// Two or three items never taken at the identification share one budget: together they hold
-// the loop for three exchanges at first and then for at most 10 s in any minute, taking turns,
-// and the exterior-button LED's connect blink, which the probe takes, is not held back by more
-// than one of them.
+// Two or three items never taken at the identification share the failing share of the budget
+// (also the two single-colour LEDs neither of whose commands the probe takes, the PC switching
+// them every 3 s): together they hold the loop for three exchanges at first and then for at
+// most one exchange and a part of the next in any minute, taking turns, and the exterior-button
+// LED's connect blink, which the probe takes, is not held back by more than one of them (where
+// it is one of them). Each comes to wait,
+// for its next try or for the budget, and what the probe process sent by itself is logged then
+// under the item's code, once each time, not at every step.
 TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"55", "41"},
-        {"49", "41", "55"},
+    const struct {
+        std::vector<std::string> never;
+        bool switched;   // the PC switches both single-colour LEDs every 3 s
+    } cases[] = {
+        {{"55", "41"}, false},
+        {{"49", "41", "55"}, false},
+        {{"48", "49", "50", "51"}, true},
     };
-    for (const std::vector<std::string>& never : cases) {
+    const std::map<std::string, int> codes = {{"48", KConnectionToProbeStateConnected::kErrorAcquisitionLedWaits},
+                                              {"49", KConnectionToProbeStateConnected::kErrorAcquisitionLedWaits},
+                                              {"50", KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits},
+                                              {"51", KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits},
+                                              {"55", KConnectionToProbeStateConnected::kErrorThreeColouredLedWaits},
+                                              {"41", KConnectionToProbeStateConnected::kErrorBeeperWaits}};
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    for (const auto& c : cases) {
+        const std::vector<std::string>& never = c.never;
         std::vector<std::string> lines;
         for (const std::string& command : never)
             lines.push_back("probe mute " + command);
-        SCOPED_TRACE(lines.back());
+        SCOPED_TRACE(lines.back() + (c.switched ? ", the PC switching the LEDs" : ""));
+        const uint32_t firstRecord = KLogger::GetInstance()->GetCount() + 1;
         Start(lines);
         const int64_t begun = daemon_->Milliseconds();
-        ASSERT_TRUE(StepsUntil(begun + 240000)) << ErrorTreeText();
+        bool on = true;
+        for (int64_t next = begun; daemon_->Milliseconds() < begun + 240000; on = !on) {
+            for (; c.switched && next <= daemon_->Milliseconds(); next += 3000)
+                for (const int led : {0, 1})
+                    connection_->SetFeedbackLed(led, on ? -1 : 0, 400, -1);
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        }
         // The first untaken exchange, and every one after.
         std::vector<int64_t> untaken;
         std::map<std::string, int> tries;
@@ -921,10 +1025,23 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
             }
         ASSERT_GE(untaken.size(), 6u);
         const int64_t first = untaken.front();
-        EXPECT_LE(HeldWithin(first - kStep, first + 20000), 3 * (2 * kAnswerMs + 2 * kStep));
-        EXPECT_LE(MostHeldInAMinute(first + 20000, daemon_->Milliseconds()), 10000);
+        EXPECT_LE(HeldWithin(first - kStep, first + 20000), 3 * exchange);
+        EXPECT_LE(MostHeldInAMinute(first + 20000, daemon_->Milliseconds()), exchange + kAnswerMs + kStep);
+        std::map<int, int> logged;
+        const KLogger* logger = KLogger::GetInstance();
+        for (uint32_t k = firstRecord; k != logger->GetCount() + 1; ++k) {
+            const KLogRecord& record = logger->GetRecords()[k % logger->GetCapacity()];
+            if (record.eventType == kLogDismissedError)
+                ++logged[record.code];
+        }
+        std::map<int, int> triesOfCode;
         for (const std::string& command : never)
-            EXPECT_GE(tries[command], 2) << command;
+            triesOfCode[codes.at(command)] += tries[command];
+        for (const auto& code : triesOfCode) {
+            EXPECT_GE(code.second, 2) << code.first;
+            EXPECT_GE(logged[code.first], 1) << code.first;
+            EXPECT_LE(logged[code.first], code.second) << code.first;
+        }
         // The exterior-button LED's first command (its blink's lighting, or its dark once the blink
         // is over) goes out before the second untaken exchange.
         int untakenSeen = 0;
@@ -934,6 +1051,254 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
             untakenSeen += line.text.find(" silent") != std::string::npos;
         }
         EXPECT_LE(untakenSeen, 1);
+        if (HasFailure())
+            return;
+    }
+}
+
+
+// A hiccup costs only itself, also beside what the probe never takes. The probe drops a LED's
+// lighting and, the PC asking for the dark during its hold, the dark too, in rounds 70 s apart
+// (two held exchanges each, as many as a minute may hold), and takes everything else: the dark is
+// taken within 12.5 s of the PC's asking, and the PC hears nothing. With the three-coloured LED's off never taken from the identification on (it spends
+// the failing share), a lighting of the acquisition LED dropped once a minute is lit within
+// 7.5 s, and the PC hears nothing.
+TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
+{
+    const auto lit = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
+    const auto dark = [](Connection& c) { return c.SetFeedbackLed(0, 0, 400, 150); };
+    const int kRounds = 8;
+    // A round holds the loop twice: the next begins more than a minute after it, 70 s in all.
+    const int64_t kRoundGapMs = 10000;
+
+    int64_t longestDark = 0;
+    int64_t longestLit = 0;
+    SCOPED_TRACE("a lighting and a dark dropped in each round");
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int64_t begun = NextStep() + kRoundGapMs;
+        ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
+        ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+        EXPECT_EQ(0, lit(*connection_));
+        ASSERT_TRUE(StepsUntil(begun + 2000)) << ErrorTreeText();
+        ASSERT_TRUE(daemon_->Apply("probe drop 1 49"));
+        EXPECT_EQ(0, dark(*connection_));
+        const int64_t asked = daemon_->Milliseconds();
+        int64_t taken = -1;
+        while (daemon_->Milliseconds() < begun + 60000) {
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+            if (taken < 0 && !DaemonLines("probe command=49 ").empty() && !daemon_->Probe().Showing().acquisitionLed
+                && daemon_->LinesStartingWith("probe command=49 ").back().at >= asked)
+                taken = daemon_->Milliseconds() - asked;
+        }
+        EXPECT_GE(taken, 0);
+        EXPECT_LE(taken, 12500);
+        longestDark = std::max(longestDark, taken);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(std::vector<int>(), ErrorTops());
+
+    Start({"probe mute 55"});
+    SCOPED_TRACE("a lighting dropped beside the three-coloured LED's off never taken");
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int64_t begun = NextStep() + 20000;
+        ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
+        ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+        EXPECT_EQ(0, lit(*connection_));
+        const int64_t asked = daemon_->Milliseconds();
+        while (!daemon_->Probe().Showing().acquisitionLed && daemon_->Milliseconds() < asked + 60000)
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        EXPECT_LE(daemon_->Milliseconds() - asked, 7500);
+        longestLit = std::max(longestLit, daemon_->Milliseconds() - asked);
+        ASSERT_TRUE(StepsUntil(begun + 30000)) << ErrorTreeText();
+        EXPECT_EQ(0, dark(*connection_));
+        ASSERT_TRUE(StepsUntil(begun + 40000)) << ErrorTreeText();
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GE(DaemonLines("probe command=55 ").size(), 5u);
+    EXPECT_EQ(std::vector<int>(), ErrorTops());
+    std::printf("the dark taken at the latest %lld ms after the PC asked, the lighting beside the item never taken "
+                "shown at the latest %lld ms after\n",
+                static_cast<long long>(longestDark), static_cast<long long>(longestLit));
+}
+
+// One send in ten of a LED dropped at random, never three in a row, for 30 minutes, the PC
+// switching the LED every 2 s or the LED blinking by itself (a send every 6 s: about a drop a
+// minute). Each drop pays the budget as KProbeHoldBudget states it, which the test counts from
+// the probe's lines: a new command the hiccups' share (two exchanges, one back every 30 s), a
+// command that held the loop and was not taken since, or any once the LED failed twice in a row,
+// the failing share (three, one back every 60 s; the send after a command's single failure may
+// borrow from it while it is not in debt and the hiccups' share has an exchange). No send goes
+// that its share could not pay or in the LED's own wait after three failures in a row; the LED
+// waits only then, and the PC hears only then: wherever neither held it back, the PC hears
+// nothing and no two taken sends lie more than three held exchanges apart. A third case drops
+// the first send of every command the PC gives every 3 s, beside an item never taken that spends
+// the failing share.
+TEST_F(ProbeHiccups, DropsAtRandomWithinTheBudgetCostOnlyThemselves)
+{
+    using Command = std::function<int(Connection&)>;
+    const struct {
+        const char* name;
+        std::string hiccups;   // the probe's line
+        Command start;         // the PC's, once
+        int64_t togglesMs;     // the PC switches the LED so often, or not
+        bool never;            // the three-coloured LED's off never taken from the identification on
+        int64_t runMs;
+        std::size_t drops;     // at least so many
+    } cases[] = {
+        {"the LED blinking by itself", "probe hiccups 10 7 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 12000, 6000); },
+         0, false, 30 * 60000, 20},
+        {"the PC switching the LED every 2 s", "probe hiccups 10 7 48 49",
+         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, false, 30 * 60000, 20},
+        // Every send of a new command, the lighting's and the dark's in turn, dropped once: the
+        // hiccups spend the failing share as well, which the item never taken spends too.
+        {"the PC switching the LED every 3 s, the first send of every command dropped, beside an item never taken",
+         "probe hiccup 1 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 3000, true, 10 * 60000, 5},
+    };
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t kRunMs = c.runMs;
+        const bool toggles = c.togglesMs > 0;
+        Start(c.never ? std::vector<std::string>({"probe mute 55"}) : std::vector<std::string>());
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        ASSERT_TRUE(daemon_->Apply(c.hiccups));
+        EXPECT_EQ(0, c.start(*connection_)) << ErrorTreeText();
+        const int64_t begun = daemon_->Milliseconds();
+        bool on = true;
+        for (int64_t next = begun + c.togglesMs; daemon_->Milliseconds() < begun + kRunMs;) {
+            for (; toggles && next <= daemon_->Milliseconds(); next += c.togglesMs) {
+                on = !on;
+                EXPECT_EQ(0, connection_->SetFeedbackLed(0, on ? -1 : 0, 400, -1)) << ErrorTreeText();
+            }
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        }
+
+        // The two shares as the test counts them, in exchanges, and which one the LED's next send
+        // draws on: the hiccups' while its last command that held the loop has been taken since,
+        // else the failing one (with its loan for the send after a single failure).
+        struct Share {
+            double size;
+            int64_t refillMs;
+            double left;
+            int64_t at;
+            double Left(int64_t now) const { return std::min(size, left + static_cast<double>(now - at) / refillMs); }
+            void Pay(int64_t now)
+            {
+                left = Left(now) - 1.0;
+                at = now;
+            }
+        };
+        // Full when the probe was identified: the item never taken pays from then on.
+        const std::vector<ClockedDaemon::Line> lines = daemon_->LinesStartingWith("probe command=");
+        ASSERT_FALSE(lines.empty());
+        Share hiccups {kHiccupExchanges, kHiccupRefillMs, kHiccupExchanges, lines.front().at};
+        Share failing {kFailingExchanges, kFailingRefillMs, kFailingExchanges, lines.front().at};
+        std::string held;   // the last command that held the loop
+        int heldTimes = 0;  // its sends that did since it was taken
+        int failures = 0;   // the LED's sends not taken since it last took one
+        // The LED's own wait after three failures in a row (of the LED, or of one command): from
+        // the last, 30 s when the three came within 20 s, else 55 s.
+        int64_t runSince = 0;
+        int64_t failedAt = 0;
+        int64_t waitMs = 0;
+        const auto inARow = [&] { return std::max(failures, heldTimes); };
+        // A command that held the loop and was not taken since is failing, and so is every
+        // command once the LED failed twice in a row: they draw on the failing share; the
+        // others on the hiccups'.
+        const auto failingCommand = [&](const std::string& command) {
+            return (heldTimes > 0 && command == held) || failures >= 2;
+        };
+        // Whether a send of the command may go at the moment.
+        const auto mayGo = [&](int64_t now, const std::string& command) {
+            if (inARow() >= kFailuresBeforeWait && now < failedAt + waitMs)
+                return false;
+            // The test pays at the end of the answer time, the probe side at the end of the
+            // poll that ends its wait: a little earlier, so that the test's shares are never
+            // the smaller. Against rounding only.
+            const double whole = 0.999;
+            if (!failingCommand(command))
+                return hiccups.Left(now) >= whole;
+            const bool once = heldTimes == 1 && command == held;
+            return failing.Left(now) >= whole || (once && failing.Left(now) >= whole - 1.0 && hiccups.Left(now) >= whole);
+        };
+        // Whether the LED may have waited then, whichever command it was to send.
+        const auto mayWait = [&](int64_t now) { return !mayGo(now, "48") || !mayGo(now, "49"); };
+        std::vector<int64_t> taken;
+        std::vector<int64_t> drops;
+        std::vector<std::pair<int64_t, int64_t>> waits;   // when the LED may have waited
+        int64_t last = begun;
+        // The item never taken pays the failing share, its first exchange the hiccups' share
+        // where the failing one had none.
+        bool neverPaid = false;
+        for (const ClockedDaemon::Line& line : lines) {
+            const std::string command = line.text.substr(14, 2);
+            if (command == "55" && line.text.find(" silent") != std::string::npos) {
+                (neverPaid || failing.Left(line.at + kAnswerMs) >= 0.999 ? failing : hiccups).Pay(line.at + kAnswerMs);
+                neverPaid = true;
+                continue;
+            }
+            if (line.at < begun || (command != "48" && command != "49"))
+                continue;
+            // Since the last send: from its end on (in its step, a held one's after the answer
+            // time), the LED may have waited where its share had nothing or its own wait ran.
+            for (int64_t at = last; at < line.at; at += 250)
+                if (mayWait(at))
+                    waits.push_back({at, at + 250});
+            EXPECT_TRUE(mayGo(line.at, command)) << "a send at " << line.at - begun << " that its share could not pay";
+            last = line.at + kAnswerMs;
+            if (line.text.find(" silent") == std::string::npos) {
+                taken.push_back(line.at);
+                heldTimes = command == held ? 0 : heldTimes;
+                failures = 0;
+                last = line.at;
+                continue;
+            }
+            drops.push_back(line.at);
+            // The probe side knows of the failure at the end of the answer time, within a step.
+            if (inARow() == 0)
+                runSince = line.at;
+            (failingCommand(command) ? failing : hiccups).Pay(line.at + kAnswerMs);
+            heldTimes = command == held ? heldTimes + 1 : 1;
+            held = command;
+            ++failures;
+            failedAt = line.at + kAnswerMs;
+            waitMs = inARow() == kFailuresBeforeWait && line.at - runSince <= kShortFaultMs ? kFirstWaitMs : kWaitMs;
+        }
+        for (int64_t at = last; at < daemon_->Milliseconds(); at += 250)
+            if (mayWait(at))
+                waits.push_back({at, at + 250});
+        const auto waited = [&](int64_t from, int64_t to) {
+            return std::any_of(waits.begin(), waits.end(), [&](const std::pair<int64_t, int64_t>& w) {
+                return w.first <= to && w.second >= from;
+            });
+        };
+        ASSERT_GE(drops.size(), c.drops);
+        const int64_t apart = 3 * exchange + 2 * kStep + (toggles ? c.togglesMs : 6000);
+        for (std::size_t k = 1; k < taken.size(); ++k)
+            if (!waited(taken[k - 1], taken[k])) {
+                EXPECT_LE(taken[k] - taken[k - 1], apart) << "taken sends at " << taken[k - 1] - begun << " and " << taken[k] - begun;
+            }
+        for (const Report& report : reports_)
+            if (report.call.rfind("OnError() ", 0) == 0) {
+                // The refusal came in the step that made the notice, a second at most before the
+                // test's count let the LED go again; an exchange the step held after it (the
+                // other command's send) comes between.
+                EXPECT_TRUE(waited(report.at - 1000 - kAnswerMs - kStep, report.at)) << "a notice at " << report.at - begun << ": " << report.call;
+            }
+        // How many drops stayed within the budget: the two taken sends after each came in time.
+        const int within = static_cast<int>(std::count_if(drops.begin(), drops.end(), [&](int64_t drop) {
+            const auto after = std::upper_bound(taken.begin(), taken.end(), drop);
+            return after == taken.begin() || after == taken.end() || after + 1 == taken.end()
+                   || (*after - *(after - 1) <= apart && *(after + 1) - *after <= apart);
+        }));
+        std::printf("%s: %zu drops in %lld minutes, %d of them within the budget\n", c.name, drops.size(),
+                    static_cast<long long>(kRunMs / 60000), within);
         if (HasFailure())
             return;
     }
