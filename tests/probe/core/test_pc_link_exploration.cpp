@@ -1246,12 +1246,6 @@ protected:
     template <class Pays>
     double Left(Pays pays, double whole, double perMs, int64_t at) const
     {
-        std::vector<int64_t> charges;
-        for (const auto& sends : sends_)
-            for (const Send& send : sends)
-                if (!send.taken && !send.kit && pays(send))
-                    charges.push_back(send.at + kAnswerMs);
-        std::sort(charges.begin(), charges.end());
         double left = whole;
         int64_t since = run_.start;
         std::size_t identification = 0;
@@ -1263,7 +1257,7 @@ protected:
             left = std::min(whole, left + static_cast<double>(moment - since) * perMs);
             since = moment;
         };
-        for (const int64_t charge : charges) {
+        for (const int64_t charge : Charges(pays)) {
             if (charge > at)
                 break;
             to(charge);
@@ -1273,23 +1267,30 @@ protected:
         return left;
     }
 
-    // Every exchange that held the loop of an item that failed before (the last of its commands
-    // that held the loop not taken since) paid the failing share, which lends one exchange at the
-    // most: as the test counts it (three exchanges, one back every 60 s), it never fell below
-    // that. The items the probe had not taken yet pay it too, which the test leaves out: its count
-    // is never the smaller.
-    void CheckFailingShare()
+    // When the exchanges that held the loop and that the share pays were paid: an answer time
+    // after each send, in order.
+    template <class Pays>
+    std::vector<int64_t> Charges(Pays pays) const
     {
-        // What a probe not identified is sent is its search's, not an item's.
-        const Faults faults = ReadFaults();
-        const auto pays = [&](const Send& send) { return !send.hiccups && !faults.Silent(send.at, send.at); };
         std::vector<int64_t> charges;
         for (const auto& sends : sends_)
             for (const Send& send : sends)
                 if (!send.taken && !send.kit && pays(send))
                     charges.push_back(send.at + kAnswerMs);
         std::sort(charges.begin(), charges.end());
-        for (const int64_t charge : charges) {
+        return charges;
+    }
+
+    // Every exchange that held the loop and drew on the failing share (Send::hiccups false) paid
+    // it, and it lends one exchange at the most: as the test counts it (three exchanges, one back
+    // every 60 s), it never fell below that. The first sends of items the probe had not taken yet
+    // may pay it too, which the test leaves out: its count is never the smaller.
+    void CheckFailingShare()
+    {
+        // What a probe not identified is sent is its search's, not an item's.
+        const Faults faults = ReadFaults();
+        const auto pays = [&](const Send& send) { return !send.hiccups && !faults.Silent(send.at, send.at); };
+        for (const int64_t charge : Charges(pays)) {
             const double left = Left(pays, 3.0, 1.0 / 60000, charge);
             EXPECT_GE(left, -1.0 - 0.01) << "the failing share overdrawn by the exchange at " << charge - kAnswerMs - run_.start;
             if (left < -1.0 - 0.01)

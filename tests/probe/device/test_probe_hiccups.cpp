@@ -907,12 +907,13 @@ TEST_F(ProbeHiccups, AColourRequestTheLedIgnoresAsksForNothing)
 
 // The wireless kit answering for the probe holds nothing, and costs the budget nothing. A spell
 // of a second or less is ridden out: the LED is lit at the first step after it, and the PC
-// hears nothing but the kit's alarm; two hiccups after it find the hiccups' share whole (the
-// exterior-button LED's lighting and dark each left unanswered once are sent again at once, the
-// PC hearing nothing). One that lasts fails the item like any other: after a second of it the
-// item fails three times and waits, the PC hearing once that its command is not carried out,
-// and tries again 30 s after the third failure, then 55 s after that; the kit's alarms reach
-// the PC once a second at most; the steps keep their pace all along.
+// hears nothing but the kit's alarm. One that lasts fails the item like any other: after a
+// second of it the item fails three times and waits, the PC hearing once that its command is
+// not carried out, and tries again 30 s after the third failure, then 55 s after that. Two
+// hiccups as soon as the LED is lit find the hiccups' share whole, also after the kit's answers
+// failed the LED (the exterior-button LED's lighting and dark each left unanswered once are
+// sent again at once, the PC hearing nothing of them). The kit's alarms reach the PC once a
+// second at most; the steps keep their pace all along.
 TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
 {
     const struct {
@@ -923,6 +924,8 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
     } cases[] = {
         {"for a tenth of a second", 2, 3 * kStep + 10, 0},
         {"for a second", 19, 20 * kStep + 10, 0},
+        {"for a second and the three sends after it", 1000 / kStep + 4, 1000 + 6 * kStep + kFirstWaitMs,
+         KConnectionToProbeStateConnected::kErrorAcquisitionLedWaits},
         {"for good", 1000000, -1, KConnectionToProbeStateConnected::kErrorAcquisitionLedWaits},
     };
     for (const auto& c : cases) {
@@ -934,9 +937,9 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
         EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
         const int64_t begun = daemon_->Milliseconds();
         int64_t lit = -1;
-        while (daemon_->Milliseconds() < begun + 60000) {
+        while (daemon_->Milliseconds() < begun + 60000 && lit < 0) {
             ASSERT_TRUE(Step()) << ErrorTreeText();
-            if (lit < 0 && daemon_->Probe().Showing().acquisitionLed)
+            if (daemon_->Probe().Showing().acquisitionLed)
                 lit = daemon_->Milliseconds() - begun;
         }
         EXPECT_LE(longest_, kStep);
