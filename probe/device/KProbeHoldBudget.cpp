@@ -19,8 +19,9 @@ bool KProbeHoldBudget::Has(Share share, const KMillisecondStamp& now) const
     case Share::kHiccups: return hiccups_.Has(now);
     case Share::kFailing: return failing_.Has(now);
     case Share::kFailingThenHiccups: return failing_.Has(now) || hiccups_.Has(now);
-    default: return failing_.Has(now) || (failing_.IsClear(now) && hiccups_.Has(now));
+    case Share::kFailingOrLoan: break;
     }
+    return failing_.Has(now) || (failing_.IsClear(now) && hiccups_.Has(now));
 }
 
 void KProbeHoldBudget::Charge(Share share, const KMillisecondStamp& now)

@@ -66,8 +66,8 @@ private:
         // How many milliseconds from now on until the share is whole again.
         int64_t DueAt(const KMillisecondStamp& now) const;
 
-        int exchanges_;
-        int refillMs_;
+        const int exchanges_;
+        const int refillMs_;
         int64_t dueMs_ = 0;
         KMillisecondStamp at_ {};
     };

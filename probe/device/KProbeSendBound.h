@@ -27,8 +27,9 @@ class KClock;
 // since is failing: its sends draw on the failing share, its first one after the probe took the
 // item with the loan that stands on the hiccups' share; so do all sends of an item that failed
 // twice in a row, or once before the probe first took it. Any other command is new: it draws on
-// the hiccups' share once the probe took the item, else on the failing share first. So a probe that drops the first send of each new
-// command holds the loop only as often as the hiccups' share comes back.
+// the hiccups' share once the probe took the item, else on the failing share first. So a probe
+// that drops the first send of each new command holds the loop only as often as the hiccups'
+// share comes back.
 // Only the probe taking the item ends its failures, or a new probe, whose models are new: what
 // the PC asks meanwhile changes what the item is to show, and goes out at its next try. So an
 // item the probe never takes is never given up, and shows what was last asked as soon as the
