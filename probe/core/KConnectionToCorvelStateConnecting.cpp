@@ -282,6 +282,10 @@ bool KConnectionToCorvelStateConnecting::ReadAnswers(int& result)
 int KConnectionToCorvelStateConnecting::ConnectToCorvel()
 {
     KLogTimingPoint(kClassNumber, kConnectToCorvelPoint, 0, this);
+    // Without an interface to search on, nothing goes out and nothing fails: the line that says
+    // why stands for the failure of every search, once a minute.
+    if (!link_->HasSearchInterface())
+        return 0;
     // The query goes out on the connection of the earlier ones while there is one, so that a late
     // answer to any of them is still read there.
     if (!link_->GetConfigConnection() && link_->OpenConfigConnection() != 0)

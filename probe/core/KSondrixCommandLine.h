@@ -9,6 +9,9 @@
 class KSondrixCommandLine {
 public:
     static constexpr const char* kErrorCodesFile = "SondrixErrorCodes.lmx";
+    static constexpr const char* kUsage =
+        "usage: Sondrix 0|1|2 (the probe on the NMB, VRX1 or VRX2 port), or Sondrix -d (every error code with its "
+        "text into SondrixErrorCodes.lmx)";
 
     // Whether the arguments ask for the error-code export: exactly one argument whose first
     // blank-delimited word is "-d".
@@ -21,6 +24,10 @@ public:
 
     // "T850ProbeConfig" + "NMB" or "VRX" + ".xml"; empty for a code without a port.
     static std::string SettingsFileName(int portCode);
+
+    // The arguments as a reader of one line is to see them: "no argument", or each in quotes,
+    // its bytes outside printable ASCII written as \xNN.
+    static std::string Describe(int argc, const char* const* argv);
 
     // "Sondrix" + "NMB", "VRX1", "VRX2" or nothing + ".log".
     static std::string DumpFileName(int portCode);

@@ -10,6 +10,7 @@
 #include "net/KNetObjectEthernetUDP.h"
 #include "net/KRouterHelper.h"
 #include "object/KClassInfo.h"
+#include "socket/KSocket.h"
 #include "probe/core/KConnectionToCorvelStateConnected.h"
 #include "probe/core/KConnectionToCorvelStateConnecting.h"
 #include "probe/core/KConnectionToCorvelStateIdle.h"
@@ -204,6 +205,26 @@ bool KSondrixConnectionToCorvel::IsConnectionError()
     return lost;
 }
 
+bool KSondrixConnectionToCorvel::HasSearchInterface()
+{
+    std::vector<std::string> addresses;
+    if (KSocket::GetLocalIpAddresses(addresses) != 0 || !addresses.empty()) {
+        interfaceReports_.Clear();
+        return true;
+    }
+    uint64_t looks = 0;
+    if (interfaceReports_.Occur(looks)) {
+        std::cout << "No network interface whose name begins with \"eth\" has an IPv4 address: Sondrix looks for "
+                     "the application PC on those interfaces alone (the measuring driver's configuration service, "
+                     "multicast "
+                  << kConfigServiceGroup << ":" << kConfigServicePort << "), so no search goes out";
+        if (looks > 0)
+            std::cout << " (" << looks << " searches since the last report)";
+        std::cout << std::endl;
+    }
+    return false;
+}
+
 int KSondrixConnectionToCorvel::DumpLog(const std::string& directory)
 {
     const std::string path = directory + kDumpFileName;
@@ -276,6 +297,11 @@ int KSondrixConnectionToCorvel::ChangeState(int index)
 int KSondrixConnectionToCorvel::Go()
 {
     KLogTimingPoint(kClassNumber, kGoPoint, 0, this);
+    // The search waits for a probe: what keeps it from finding the PC is said at the start.
+    if (!interfacesLookedAt_) {
+        interfacesLookedAt_ = true;
+        HasSearchInterface();
+    }
     FreeRetiredConnections();
     const int before = current_;
     int result = GoCurrentState();

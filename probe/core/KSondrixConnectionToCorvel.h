@@ -5,6 +5,7 @@
 #include "net/KMessageEventHandler.h"
 #include "net/KRouterHelperBase.h"
 #include "probe/core/KConnectionToCorvelLink.h"
+#include "probe/core/KReportBound.h"
 #include "util/KClock.h"
 
 #include <array>
@@ -217,6 +218,15 @@ public:
     void SetClock(const KClock& clock) { clock_ = &clock; }
     const KClock& GetClock() const { return *clock_; }
 
+    // Whether an interface whose name begins with "eth" has an address: the search for the PC
+    // goes out on those interfaces alone. Where none has, a line on standard output says so and
+    // why nothing is found: at the link's first step and then at most once a minute, with the
+    // count of searches since (a list that cannot be read counts as one that has an interface,
+    // and the search meets the failure itself).
+    bool HasSearchInterface();
+    // The clock of the bound on that line (the system's unless set; not owned).
+    void SetReportClock(const KClock& clock) { interfaceReports_.SetClock(clock); }
+
     // What ends the process after a dump: std::exit unless a test puts something else in.
     void SetProcessEnd(ProcessEnd end) { processEnd_ = std::move(end); }
 
@@ -256,6 +266,8 @@ private:
     // Whether the step has written its line of a failure, and of a lost connection.
     bool errorLineWritten_ = false;
     bool lostLineWritten_ = false;
+    bool interfacesLookedAt_ = false;
+    KReportBound interfaceReports_;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "probe/core/KSondrixMainLoop.h"
 
+#include <exception>
+
 KSondrixMainLoop::KSondrixMainLoop(GraphBuilder build, InterruptCheck interrupted, int rebuildAgeMs,
                                    const KClock& clock)
     : build_(std::move(build)), interrupted_(std::move(interrupted)), rebuildAgeMs_(rebuildAgeMs), clock_(clock)
@@ -17,34 +19,44 @@ KSondrixMainLoop::End KSondrixMainLoop::Run()
     for (;;) {
         if (interrupted_())
             return End::kInterrupted;
-        try {
-            // Stamps in whole milliseconds: a difference of 51 is more than 50 ms in truth.
-            const int elapsed = clock_.ElapsedSince(tickStart_);
-            if (elapsed <= kStepPeriodMs) {
-                clock_.Sleep(kStepPeriodMs + 1 - elapsed);
-                continue;
-            }
-            tickStart_ = clock_.Now();
-            int result = graph_->GoProbeSide();
-            if (result == 0)
-                result = graph_->GoLink();
-            if (result == 0)
-                continue;
-        } catch (...) {
-            // An exception is a failed step; after a rebuild the next step waits its period.
-            if (!MayRebuild())
-                return interrupted_() ? End::kInterrupted : End::kStepFailed;
-            Rebuild();
-            tickStart_ = clock_.Now();
+        // Stamps in whole milliseconds: a difference of 51 is more than 50 ms in truth.
+        const int elapsed = clock_.ElapsedSince(tickStart_);
+        if (elapsed <= kStepPeriodMs) {
+            clock_.Sleep(kStepPeriodMs + 1 - elapsed);
             continue;
         }
+        tickStart_ = clock_.Now();
+        if (Step())
+            continue;
         // A SIGINT that broke a wait in the step asks for the dump, not for the failure's end.
         if (interrupted_())
             return End::kInterrupted;
         if (!MayRebuild())
             return End::kStepFailed;
         Rebuild();
+        // After an exception the next step waits its period.
+        if (failure_.threw)
+            tickStart_ = clock_.Now();
     }
+}
+
+bool KSondrixMainLoop::Step()
+{
+    failure_ = Failure();
+    try {
+        int result = graph_->GoProbeSide();
+        if (result == 0)
+            result = graph_->GoLink();
+        if (result == 0)
+            return true;
+    } catch (const std::exception& e) {
+        failure_.threw = true;
+        failure_.exception = e.what();
+    } catch (...) {
+        failure_.threw = true;
+    }
+    failure_.sinceBuildMs = GetElapsedMilliseconds64(buildStart_, clock_.Now());
+    return false;
 }
 
 bool KSondrixMainLoop::MayRebuild()

@@ -4,8 +4,10 @@
 #include "probe/core/KSondrixGraph.h"
 #include "util/KClock.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // The probe process's main loop. A step starts once more than 50 ms have passed since the
 // previous one started; between steps the loop sleeps until the next is due. A step runs the
@@ -18,6 +20,14 @@ public:
     static constexpr int kRebuildAgeMs = 600000;
 
     enum class End { kStepFailed, kInterrupted };
+
+    // The last failed step: whether it threw (and its exception's text, where it had one), and
+    // how long after the build of the graph it ran on it failed.
+    struct Failure {
+        bool threw = false;
+        std::string exception;
+        int64_t sinceBuildMs = 0;
+    };
 
     using GraphBuilder = std::function<std::unique_ptr<KSondrixGraph>()>;
     using InterruptCheck = std::function<bool()>;
@@ -35,8 +45,13 @@ public:
     End Run();
 
     int GetBuildCount() const { return builds_; }
+    int GetRebuildAgeMs() const { return rebuildAgeMs_; }
+    const Failure& GetLastFailure() const { return failure_; }
 
 private:
+    // One step: the probe side, then the link when that succeeded. False after a failure or an
+    // exception, which is recorded as the last failure.
+    bool Step();
     // Whether a failure now may be answered by a rebuild.
     bool MayRebuild();
     void Rebuild();
@@ -49,6 +64,7 @@ private:
     KMillisecondStamp tickStart_;
     KMillisecondStamp buildStart_;
     int builds_ = 0;
+    Failure failure_;
 };
 
 #endif

@@ -10,6 +10,64 @@ volatile std::sig_atomic_t interruptRequested = 0;
 
 const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
 
+const char* FaultName(int signal)
+{
+    switch (signal) {
+    case SIGBUS:
+        return "SIGBUS (bus error)";
+    case SIGILL:
+        return "SIGILL (illegal instruction)";
+    case SIGSEGV:
+        return "SIGSEGV (invalid memory reference)";
+    case SIGSYS:
+        return "SIGSYS (bad system call)";
+    case SIGTRAP:
+        return "SIGTRAP (trace or breakpoint trap)";
+    default:
+        return "a fault signal";
+    }
+}
+
+// Appends the text at the end of the buffer, as far as it goes; the end after it.
+char* Append(char* end, const char* bufferEnd, const char* text)
+{
+    while (*text != '\0' && end < bufferEnd)
+        *end++ = *text++;
+    return end;
+}
+
+// The number's decimal digits, ending at the end of the space given; their start.
+const char* Digits(unsigned value, char* spaceEnd)
+{
+    char* digit = spaceEnd;
+    *--digit = '\0';
+    do {
+        *--digit = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return digit;
+}
+
+// The end line of a fault, "Sondrix: ends with STATUS: signal N, NAME", written with the calls
+// a signal handler may make: no allocation, no stream, no formatting by the C library.
+void WriteFaultLine(int signal)
+{
+    char line[128];
+    const char* const lineEnd = line + sizeof line - 1;
+    char status[12];
+    char number[12];
+    char* end = Append(line, lineEnd, "Sondrix: ends with ");
+    const unsigned exitStatus = static_cast<unsigned>(KSondrixSignals::FaultExitStatus(signal));
+    end = Append(end, lineEnd, Digits(exitStatus, status + sizeof status));
+    end = Append(end, lineEnd, ": signal ");
+    end = Append(end, lineEnd, Digits(static_cast<unsigned>(signal), number + sizeof number));
+    end = Append(end, lineEnd, ", ");
+    end = Append(end, lineEnd, FaultName(signal));
+    *end++ = '\n';
+    const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(end - line));
+    (void)written;
+}
+
 }
 
 void KSondrixSignals::Install()
@@ -29,6 +87,7 @@ void KSondrixSignals::OnSignal(int signal)
         return;
     }
     // Returning would run the faulting instruction again; only async-signal-safe calls here.
+    WriteFaultLine(signal);
     _exit(FaultExitStatus(signal));
 }
 

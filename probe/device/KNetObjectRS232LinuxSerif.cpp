@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <sys/socket.h>
 
 namespace {
@@ -118,8 +117,9 @@ void KNetObjectRS232LinuxSerif::Connect(int descriptorOrCode)
         return;
     }
 
-    const std::string reasonLine = "KNetObjectRS232LinuxSerif(): Failed to connect, reason "
-                                   + std::to_string(descriptorOrCode) + ":" + systemText;
+    // Nothing is written to the output here: the probe process tries again every second while
+    // the daemon is away, and its own line of the failure, which carries this root's text, is
+    // bounded (KProbeMetaCommunicatorTMB::ConnectToProbe).
     switch (descriptorOrCode) {
     case -1:
     case -2:
@@ -128,29 +128,23 @@ void KNetObjectRS232LinuxSerif::Connect(int descriptorOrCode)
         // 2601 to 2604, one per step of making the connection.
         const int code = kErrorConstructor - descriptorOrCode;
         KReportRootWithText(code, TextWithDetail(code, systemText), __LINE__, this);
-        std::cout << reasonLine << std::endl;
         break;
     }
     case -5:
         // No accept reply came: the connection was made but the daemon never answered it.
         KReportRootWithText(kErrorConnect, TextWithDetail(kErrorConnect, systemText), __LINE__, this);
-        std::cout << reasonLine << std::endl;
         break;
     case -6:
         KReportRootWithText(kErrorVersion, "Failed to connect: incompatible server version", __LINE__, this);
-        std::cout << "KNetObjectRS232LinuxSerif(): Failed to connect: incompatible server version " << std::endl;
         break;
     case -7:
         KReportRootWithText(kErrorRefused, "Failed to connect: another client is already connected ", __LINE__, this);
-        std::cout << "KNetObjectRS232LinuxSerif(): Failed to connect: another client is already connected " << std::endl;
         break;
     default:
         KReportRootWithText(kErrorUnknown,
                             "Unknown error code " + std::to_string(descriptorOrCode) + ":" + systemText
                                 + " (KNETOBJECTRS232LINUXSERIF_UNKNOWN)",
                             __LINE__, this);
-        std::cout << "KNetObjectRS232LinuxSerif(): Unknown error code " << descriptorOrCode << "returned" << systemText
-                  << std::endl;
         break;
     }
     connected_ = false;

@@ -157,8 +157,11 @@ int KProbeCommunicator::GetProbeTipNumber(int& tip)
         candidate = kNoTip;
     if (candidate == 0)
         candidate = kNoTip;
-    if (nimbar && port == KProbeMetaCommunicator::kPortVrx1 && candidate != kBrevisQrTip)
+    if (nimbar && port == KProbeMetaCommunicator::kPortVrx1 && candidate != kBrevisQrTip) {
+        // The tip that was read, for the line that names the probe the port refuses.
+        tip = candidate;
         return K_ROOT_ERROR(kErrorIllegalProbe);
+    }
     lastTipNumber_ = candidate;
     tip = candidate;
     return 0;

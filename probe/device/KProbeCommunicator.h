@@ -48,8 +48,9 @@ public:
     int GetNumberOfButtons() const override;
 
     // The tip the probe reports, with its rules: 0 and (for a Nimbar on the NMB port) 11 mean
-    // no tip (12); a Nimbar on VRX1 must carry tip 11 (else root 45124). While the wireless kit
-    // reports the probe absent the last tip stands, and with none known root 45125 is returned.
+    // no tip (12); a Nimbar on VRX1 must carry tip 11 (else root 45124, the tip read given all
+    // the same). While the wireless kit reports the probe absent the last tip stands, and with
+    // none known root 45125 is returned.
     int GetProbeTipNumber(int& tip) override;
 
     int ActivateAcquisitionLed(bool on) override;

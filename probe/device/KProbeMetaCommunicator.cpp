@@ -11,6 +11,7 @@
 #include "util/KClock.h"
 
 #include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -316,14 +317,19 @@ int KProbeMetaCommunicator::SetSystemInfoProbe()
 
     probeCommunicator_ = std::make_unique<KProbeCommunicator>(this, probeType, version);
     int tip = KProbeCommunicator::kNoTip;
-    if (probeCommunicator_->GetProbeTipNumber(tip) != 0)
+    if (probeCommunicator_->GetProbeTipNumber(tip) != 0) {
+        if (KErrorHandler::GetInstance()->GetRootErrorCode() == KProbeCommunicator::kErrorIllegalProbe)
+            ReportRefusal(probeType, serial, tip);
         return K_CASCADE_ERROR(kErrorSetSystemInfoProbe);
+    }
     systemInfo_.SetTipNumber(static_cast<uint16_t>(tip));
 
     std::string text;
     if (probeType == KSystemInfoProbe::kBrevis) {
-        if (portCode_ != kPortVrx1)
+        if (portCode_ != kPortVrx1) {
+            ReportRefusal(probeType, serial, tip);
             return K_ROOT_ERROR(kErrorBrevisOnWrongPort);
+        }
         text = "BRV-" + std::to_string(serial);
     } else if (tip == KProbeCommunicator::kBrevisQrTip) {
         // A Nimbar with the BrevisQR tip is reported as a Brevis; its markers and command set
@@ -331,12 +337,64 @@ int KProbeMetaCommunicator::SetSystemInfoProbe()
         systemInfo_.SetProbeType(KSystemInfoProbe::kBrevis);
         text = "NMB-" + std::to_string(serial);
     } else {
-        if (portCode_ != kPortNmb)
+        if (portCode_ != kPortNmb) {
+            ReportRefusal(probeType, serial, tip);
             return K_ROOT_ERROR(kErrorNimbarOnWrongPort);
+        }
         text = "NMB-" + std::to_string(serial);
     }
+    refusalReports_.Clear();
+    lastRefusal_.clear();
     systemInfo_.SetSerialNumber(text);
     serialNumberText_ = text;
     serialNumber_ = serial;
     return 0;
+}
+
+std::string KProbeMetaCommunicator::RefusalLine(uint16_t probeType, uint16_t serial, int tip, int portCode)
+{
+    const bool brevisQr = probeType == KSystemInfoProbe::kNimbar && tip == KProbeCommunicator::kBrevisQrTip;
+    const char* const kind = brevisQr ? "BrevisQR"
+                             : probeType == KSystemInfoProbe::kBrevis ? "Brevis"
+                             : probeType == KSystemInfoProbe::kNimbar ? "Nimbar"
+                                                                      : "probe of an unknown type";
+    std::string port;
+    switch (portCode) {
+    case kPortNmb:
+        port = "port 0 (NMB), which takes a Nimbar or a BrevisQR";
+        break;
+    case kPortVrx1:
+        port = "port 1 (VRX1), which takes a Brevis or a BrevisQR";
+        break;
+    case kPortVrx2:
+        port = "port 2 (VRX2), which takes a BrevisQR only";
+        break;
+    default:
+        port = "no port";
+        break;
+    }
+    std::string line = std::string("Probe refused: a ") + kind + " (serial number " + std::to_string(serial)
+                       + ", tip " + std::to_string(tip) + ") on " + port;
+    if (!brevisQr && probeType == KSystemInfoProbe::kBrevis)
+        line += "; a Brevis goes on port 1 (VRX1)";
+    else if (!brevisQr && probeType == KSystemInfoProbe::kNimbar)
+        line += "; a Nimbar goes on port 0 (NMB)";
+    return line;
+}
+
+void KProbeMetaCommunicator::ReportRefusal(uint16_t probeType, uint16_t serial, int tip)
+{
+    // Another probe refused is a refusal of its own, reported at once.
+    const std::string line = RefusalLine(probeType, serial, tip, portCode_);
+    if (line != lastRefusal_) {
+        refusalReports_.Clear();
+        lastRefusal_ = line;
+    }
+    uint64_t tries = 0;
+    if (!refusalReports_.Occur(tries))
+        return;
+    std::cout << line;
+    if (tries > 0)
+        std::cout << " (" << tries << " identifications since the last report)";
+    std::cout << std::endl;
 }

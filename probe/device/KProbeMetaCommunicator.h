@@ -1,6 +1,7 @@
 #ifndef KPROBEMETACOMMUNICATOR_H
 #define KPROBEMETACOMMUNICATOR_H
 
+#include "probe/core/KReportBound.h"
 #include "probe/core/KSystemInfoProbe.h"
 #include "probe/device/KDiagnosticModeFlag.h"
 #include "util/KTime.h"
@@ -70,7 +71,10 @@ public:
     // one), reads the tip and checks that the probe suits the port; the serial-number text
     // ("BRV-" or "NMB-" and the number) is set only when all of that succeeded. A recovery under
     // way is forgotten: it was the last command set's. 0, 45202 (cascade), or the root 45210,
-    // 45211 or 45212.
+    // 45211 or 45212. A probe the port does not take (45211, 45212, and 45124 from the tip
+    // reading) is named on standard output with its type, serial number, tip and port, and what
+    // the port takes: the first time, and while the same probe is refused, once a minute with
+    // the count of identifications since (RefusalLine).
     virtual int SetSystemInfoProbe();
 
     virtual int SendMessageToProbe(uint16_t count, const uint8_t* bytes) = 0;
@@ -148,6 +152,16 @@ public:
     virtual void SetProbeAnswerClock(const KClock& clock) { probeAnswerClock_ = &clock; }
     const KClock& GetProbeAnswerClock() const { return *probeAnswerClock_; }
 
+    // The clock of the bounds on the lines this object writes to standard output while a
+    // failure persists (the steady clock unless set; not owned).
+    virtual void SetReportClock(const KClock& clock) { refusalReports_.SetClock(clock); }
+
+    // The line that names a probe the port does not take: "Probe refused: " the probe
+    // ("a Nimbar, serial number 2345, tip 3"), the port ("on port 1 (VRX1)") and what that port
+    // takes. Port codes and types as the identification knows them; a Nimbar with the tip 11 is
+    // a BrevisQR.
+    static std::string RefusalLine(uint16_t probeType, uint16_t serial, int tip, int portCode);
+
 protected:
     // Whether the exchange that failed last (the calling thread's error tree) failed because an
     // answer did not come in time, the probe's or the transport's: trying again may mend that.
@@ -170,6 +184,8 @@ private:
     // One exchange of a call of SendAndReceive went unanswered with the result: the recovery
     // begins (from the call's start) or goes on. The root 45218, or 45206 when it is given up.
     int OnUnanswered(int result, const KMillisecondStamp& callStart);
+    // Writes the line of a probe the port does not take, where its bound lets it.
+    void ReportRefusal(uint16_t probeType, uint16_t serial, int tip);
     // One command byte sent alone and one answer byte read, without recovery; 0 or code.
     int ReadByteAnswer(uint8_t command, uint8_t& answer, uint8_t& status, int code);
     // Whether the identified probe still answers: 0, 45213, or the root 45217.
@@ -187,6 +203,9 @@ private:
     Recovery recovery_;
     bool stepMayRecover_ = false;
     uint64_t commandsSent_ = 0;
+    // The lines of a refused probe: bound while the same probe is refused.
+    KReportBound refusalReports_;
+    std::string lastRefusal_;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
+#include "probe/core/KSondrixEnd.h"
 #include "probe/core/KSondrixSettings.h"
 #include "probe/device/KTimingBoard.h"
 #include "probe/device/KTimingBoardCommandSet.h"
@@ -140,18 +141,34 @@ int KProbeMetaCommunicatorTMB::ConfigureProbePort()
 int KProbeMetaCommunicatorTMB::ConnectToProbe()
 {
     KLogTimingPoint(kClassNumber, kConnectToProbePoint, 0, this);
-    std::cout << "T850Probe - connecting to timingboard..." << std::flush;
+    const char* const connecting = "T850Probe - connecting to timingboard...";
+    // Written before the try, so that a try that hangs shows, but only where a failure would be
+    // reported.
+    const bool announced = connectReports_.IsDue();
+    if (announced)
+        std::cout << connecting << std::flush;
     if (timingBoard_->ConnectToPeer() != 0) {
-        std::cout << " failed!" << std::endl;
+        uint64_t tries = 0;
+        if (connectReports_.Occur(tries)) {
+            std::cout << " failed! " << KSondrixEnd::RootErrorText();
+            if (tries > 0)
+                std::cout << " (" << tries << " tries since the last report)";
+            std::cout << std::endl;
+        }
         return K_CASCADE_ERROR(kErrorConnectToProbe);
     }
-    std::cout << " OK" << std::endl;
+    connectReports_.Clear();
+    std::cout << (announced ? "" : connecting) << " OK" << std::endl;
 
     // The probe exchange needs the strober-port commands of these firmware versions.
     const KSystemInfoTimingBoard* board = timingBoard_->GetSystemInfo();
     if (IsOlderVersion(board->GetCoreCodeVersion(), kMinimumCoreCodeVersion)
         || IsOlderVersion(board->GetExtensionCodeVersion(), kMinimumExtensionCodeVersion)) {
         std::cout << "TimingBoard software too old" << std::endl;
+        KSondrixEnd::Write(1, "the timing board's software is too old: core " + board->GetCoreCodeVersion()
+                                  + ", extension " + board->GetExtensionCodeVersion() + "; Sondrix needs core "
+                                  + kMinimumCoreCodeVersion + " and extension " + kMinimumExtensionCodeVersion
+                                  + " or later");
         std::exit(1);
     }
     connected_ = true;
@@ -190,6 +207,12 @@ int KProbeMetaCommunicatorTMB::SendMessageToProbe(uint16_t count, const uint8_t*
         != 0)
         return K_CASCADE_ERROR(kErrorSendMessageToProbe);
     return 0;
+}
+
+void KProbeMetaCommunicatorTMB::SetReportClock(const KClock& clock)
+{
+    KProbeMetaCommunicator::SetReportClock(clock);
+    connectReports_.SetClock(clock);
 }
 
 void KProbeMetaCommunicatorTMB::SetProbeAnswerClock(const KClock& clock)

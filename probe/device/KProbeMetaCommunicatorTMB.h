@@ -43,7 +43,10 @@ public:
 
     // Connects the timing board and checks its firmware. Firmware older than the minimum
     // versions ends the process with exit code 1, after "TimingBoard software too old" on
-    // standard output. 0 or 45604.
+    // standard output and the versions on standard error. 0 or 45604. Standard output takes
+    // "T850Probe - connecting to timingboard..." and " OK", or " failed!" with the root of the
+    // failure; a failure that persists (the daemon away, tried again every second) the first
+    // time and then once a minute, with the count of tries since the last such line.
     int ConnectToProbe() override;
     int DisconnectFromProbe() override;
 
@@ -66,6 +69,7 @@ public:
     // The clocks of the timing board's waits for the daemon's answers and for the board's
     // answers to its commands (the steady clock unless set); not owned.
     void SetTimingBoardClocks(const KClock& daemon, const KClock& answers);
+    void SetReportClock(const KClock& clock) override;
 
     // Whether a firmware version text is older than the minimum, compared number by number
     // ("1.10" is newer than "1.4", "1.4.0" is "1.4"). A text that is not numbers separated by
@@ -80,6 +84,7 @@ private:
     void Register();
 
     std::unique_ptr<KTimingBoard> timingBoard_;
+    KReportBound connectReports_;
 };
 
 #endif

@@ -5,7 +5,9 @@
 // main loop's clock MS milliseconds on (the last build is that much older: "age 600001" lets
 // the next failure rebuild the graph at once) and answers "aged MS", "retry MS" makes the link
 // search for the PC again MS milliseconds after its last attempt (instead of 2000) and answers
-// "retry MS". Every graph it builds is announced with the line "graph built".
+// "retry MS", "report-age MS" moves the clock of the bounds on the lines of persisting failures
+// MS milliseconds on ("report-age 60000": the next such line is due) and answers "report-aged
+// MS". Every graph it builds is announced with the line "graph built".
 
 #include "movable_system_clock.h"
 #include "probe/core/KSondrixConnectionToCorvel.h"
@@ -28,8 +30,10 @@ namespace {
 
 const int kProbeAnswerMs = 300;
 
-// The steady clock, moved on by the milliseconds the requests ask for.
+// The steady clock, moved on by the milliseconds the requests ask for: the main loop's, and the
+// one of the bounds on what the objects write while a failure persists.
 MovableSystemClock loopClock;
+MovableSystemClock reportClock;
 
 // The next request from standard input, read without waiting; empty when none has come.
 std::string NextRequest()
@@ -62,6 +66,11 @@ public:
             loopClock.Advance(milliseconds);
             std::cout << "aged " << milliseconds << std::endl;
         }
+        if (request.compare(0, 11, "report-age ") == 0) {
+            const long long milliseconds = std::atoll(request.c_str() + 11);
+            reportClock.Advance(milliseconds);
+            std::cout << "report-aged " << milliseconds << std::endl;
+        }
         if (request.compare(0, 6, "retry ") == 0) {
             const int milliseconds = std::atoi(request.c_str() + 6);
             link_->SetConnectRetryInterval(milliseconds);
@@ -93,6 +102,8 @@ int main(int argc, char** argv)
     options.build = [](const KSondrixProcess::Setup& setup) -> std::unique_ptr<KSondrixGraph> {
         auto real = std::make_unique<KSondrixObjectGraph>(setup.portCode, setup.settings, setup.diagnosticMode);
         real->GetMetaCommunicator()->SetProbeAnswerMilliseconds(kProbeAnswerMs);
+        real->GetMetaCommunicator()->SetReportClock(reportClock);
+        real->GetLink()->SetReportClock(reportClock);
         auto graph = std::make_unique<FaultyGraph>(std::move(real));
         std::cout << "graph built" << std::endl;
         return graph;

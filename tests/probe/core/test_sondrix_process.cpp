@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
@@ -139,9 +140,31 @@ protected:
         return std::make_unique<PeerProgram>(pcHost_.front(), arguments);
     }
 
+    // Its standard error goes to a file of the test's own (StandardError), its standard output is read
+    // as its lines. The shell execs the program: signals reach it.
     void StartSondrix(const std::vector<std::string>& arguments = {"0"}, const char* program = K_SONDRIX)
     {
-        sondrix_ = std::make_unique<PeerProgram>(program, arguments, work_.Path());
+        std::vector<std::string> shell {"-c", "exec \"$@\" 2>\"$0\"", errors_ / "stderr", program};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        sondrix_ = std::make_unique<PeerProgram>("/bin/sh", shell, work_.Path());
+    }
+
+    // What the last Sondrix started wrote to its standard error, line by line.
+    std::vector<std::string> StandardError() const
+    {
+        std::istringstream text(ReadFile(errors_ / "stderr"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The one line of standard error with which the last Sondrix ended, which must start so.
+    void ExpectEndLine(const std::string& start)
+    {
+        const std::vector<std::string> lines = StandardError();
+        ASSERT_EQ(1u, lines.size()) << ::testing::PrintToString(lines);
+        EXPECT_EQ(0u, lines.front().rfind(start, 0)) << lines.front();
     }
 
     // Starts everything and waits until the PC has been told of the probe.
@@ -206,6 +229,7 @@ protected:
     }
 
     TempDir work_;
+    TempDir errors_;
     // The words that start the configuration service and the PC on a host of their own.
     std::vector<std::string> pcHost_;
     std::unique_ptr<PeerProgram> daemon_;
@@ -231,22 +255,30 @@ protected:
             for (std::size_t i = first; i < lines.size(); ++i)
                 std::fprintf(stderr, "%s: %s\n", program.first, lines[i].text.substr(0, 200).c_str());
         }
+        for (const std::string& line : StandardError())
+            std::fprintf(stderr, "sondrix's standard error: %s\n", line.c_str());
     }
 };
 
 // The command line.
 class SondrixCommandLine : public SondrixProcess {};
 
+// Standard error takes one line: what was given, and the usage.
 TEST_F(SondrixCommandLine, BadArgumentsExitOneAndCreateNoFile)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"0", "1"}, {"3"}, {"01"}, {"-x"}, {" 0"}, {""}, {"-dx"}, {"-d", "x"},
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no argument"}, {{"0", "1"}, "\"0\" \"1\""}, {{"3"}, "\"3\""}, {{"01"}, "\"01\""}, {{"-x"}, "\"-x\""},
+        {{" 0"}, "\" 0\""}, {{""}, "\"\""}, {{"-dx"}, "\"-dx\""}, {{"-d", "x"}, "\"-d\" \"x\""},
+        {{"0\n1"}, "\"0\\x0A1\""},
     };
-    for (const auto& arguments : cases) {
-        SCOPED_TRACE(::testing::PrintToString(arguments));
-        StartSondrix(arguments);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.first));
+        StartSondrix(c.first);
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         EXPECT_TRUE(sondrix_->Lines().empty());
+        ExpectEndLine("Sondrix: ends with 1: bad arguments (" + c.second
+                      + "); usage: Sondrix 0|1|2 (the probe on the NMB, VRX1 or VRX2 port), or Sondrix -d (every "
+                        "error code with its text into SondrixErrorCodes.lmx)");
         EXPECT_EQ(Entries(work_.Path()), std::vector<std::string>{kSettingsNmb});
     }
 }
@@ -268,12 +300,13 @@ TEST_F(SondrixCommandLine, DashDExportsTheErrorCodesOrExitsOneWhenItCannot)
     work_.MakeDir("SondrixErrorCodes.lmx");
     StartSondrix({"-d"});
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+    ExpectEndLine("Sondrix: ends with 1: the error codes could not be written to SondrixErrorCodes.lmx: ");
 }
 
 // The settings file.
 class SondrixSettingsFile : public SondrixProcess {};
 
-// The message names each cause on a line of its own, with the file it is about.
+// The end line names each cause with its code, root first, and the file it is about.
 TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNetworkActivity)
 {
     StartPeers();
@@ -305,21 +338,13 @@ TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNet
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare(work_);
-        // Its standard error read as its output.
-        sondrix_ = std::make_unique<PeerProgram>("/bin/sh", std::vector<std::string> {"-c", "exec \"$0\" 0 2>&1", K_SONDRIX},
-                                                 work_.Path());
+        StartSondrix();
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
-        const std::vector<PeerProgram::Line>& lines = sondrix_->Lines(100);
-        ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ("Sondrix: the settings file T850ProbeConfigNMB.xml cannot be read:", lines.front().text);
-        EXPECT_EQ(0u, lines.back().text.find("  Error Codes: 11"));
-        bool named = false;
-        for (const PeerProgram::Line& line : lines) {
-            EXPECT_EQ(std::string::npos, line.text.find_first_of("\xA7\t")) << line.text;
-            EXPECT_EQ(std::string::npos, line.text.find("${")) << line.text;
-            named = named || line.text.find(c.cause) != std::string::npos;
-        }
-        EXPECT_TRUE(named) << c.cause;
+        ExpectEndLine("Sondrix: ends with 1: the settings file T850ProbeConfigNMB.xml cannot be read: 11");
+        const std::string line = StandardError().empty() ? "" : StandardError().front();
+        EXPECT_EQ(std::string::npos, line.find_first_of("\xA7\t")) << line;
+        EXPECT_EQ(std::string::npos, line.find("${")) << line;
+        EXPECT_NE(std::string::npos, line.find(c.cause)) << c.cause;
         std::remove((work_ / kSettingsNmb).c_str());
     }
     // A connection and a query of the test's own, once the runs are over: the daemon and the
@@ -376,6 +401,8 @@ TEST_F(SondrixStart, ATimingBoardWithTooOldSoftwareExitsOne)
     StartSondrix();
     EXPECT_TRUE(Await(*sondrix_, "TimingBoard software too old", kWaitMs));
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+    ExpectEndLine("Sondrix: ends with 1: the timing board's software is too old: core 1.3, extension 1.8; Sondrix "
+                  "needs core 1.4 and extension 1.8 or later");
 }
 
 // What happens at the probe reaches the PC.
@@ -614,14 +641,19 @@ TEST_F(SondrixSignals, TheDumpAndTheExportReplaceALinkAtTheirNameAndNeverWriteTh
     EXPECT_EQ(Entries(elsewhere.Path()).size(), 2u);
 }
 
+// Each says on standard error which signal ended the process.
 TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
 {
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGSYS, SIGTRAP}) {
-        SCOPED_TRACE(signal);
+    const std::pair<int, const char*> signals[] = {
+        {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGILL, "SIGILL"}, {SIGSYS, "SIGSYS"}, {SIGTRAP, "SIGTRAP"}};
+    for (const auto& signal : signals) {
+        SCOPED_TRACE(signal.second);
         StartSondrix();
         AwaitHandlers();
-        sondrix_->Signal(signal);
-        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + signal);
+        sondrix_->Signal(signal.first);
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + signal.first);
+        ExpectEndLine("Sondrix: ends with " + std::to_string(128 + signal.first) + ": signal "
+                      + std::to_string(signal.first) + ", " + signal.second + " (");
     }
 }
 
@@ -674,6 +706,11 @@ TEST_F(SondrixRebuild, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
     sondrix_->Send("fail");
     EXPECT_TRUE(Await(*sondrix_, "step failed", kWaitMs));
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
+    ExpectEndLine("Sondrix: ends with 1: a step failed ");
+    EXPECT_NE(std::string::npos,
+              StandardError().front().find(" s after the objects were built (a failure within 600 s of their build ends "
+                                    "Sondrix, a later one builds them anew)"))
+        << StandardError().front();
 
     for (const char* fault : {"fail", "throw"}) {
         SCOPED_TRACE(fault);
@@ -689,6 +726,8 @@ TEST_F(SondrixRebuild, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
         sondrix_->Send(fault);
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
         EXPECT_EQ(sondrix_->LinesStartingWith("graph built").size(), 2u);
+        ExpectEndLine(std::string("Sondrix: ends with 1: a step ")
+                      + (fault == std::string("throw") ? "threw \"breakpoint triggered\" " : "failed "));
     }
 }
 
@@ -758,6 +797,9 @@ TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
 
         Inject(fault);
         EXPECT_EQ(1, AwaitExit(*sondrix_));
+        // Standard error names what became of the daemon's connection, as the PC's error does.
+        ExpectEndLine("Sondrix: ends with 1: a step failed ");
+        EXPECT_NE(std::string::npos, StandardError().front().find(fault.named)) << StandardError().front();
         // What Sondrix sent the PC comes before the end of its connection, however late the PC
         // reads it.
         ASSERT_TRUE(Await(*pc_, "closed"));
@@ -846,6 +888,120 @@ TEST_F(SondrixDaemonFaults, APersistingFailureReachesThePcAtMostOnceASecond)
     EXPECT_EQ(1u, sondrix_->LinesStartingWith("graph built").size());
 }
 
+
+// What Sondrix writes while a failure persists is bounded: the first time, then once a minute with
+// the count since. The test program's clock of those bounds is moved a minute on at a time.
+class SondrixReports : public SondrixProcess {
+protected:
+    void AMinuteLater()
+    {
+        ASSERT_TRUE(sondrix_->Send("report-age 60000"));
+        ASSERT_TRUE(Await(*sondrix_, "report-aged 60000"));
+    }
+
+    // The count in a line that ends "(N WHAT since the last report)"; 0 without one.
+    static long CountSince(const std::string& line)
+    {
+        const std::size_t open = line.rfind(" (");
+        const std::size_t since = line.rfind(" since the last report)");
+        return open == std::string::npos || since == std::string::npos || since < open
+                   ? 0
+                   : std::atol(line.c_str() + open + 2);
+    }
+
+    // The test network's interface under another name: the multicast route goes with it.
+    static void RenameInterface(const std::string& from, const std::string& to)
+    {
+        const std::string command = "ip link set " + from + " down && ip link set " + from + " name " + to
+                                    + " && ip link set " + to + " up && ip route replace 224.0.0.0/4 dev " + to;
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+    }
+
+    void TearDown() override
+    {
+        SondrixProcess::TearDown();
+        if (std::system("ip link show enp1s0 >/dev/null 2>&1") == 0)
+            RenameInterface("enp1s0", "eth0");
+    }
+};
+
+// No daemon for two minutes: one line at the first try, then one a minute with the tries since.
+TEST_F(SondrixReports, ADaemonThatIsNotThereIsReportedOnceAMinute)
+{
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    const std::string failed = "T850Probe - connecting to timingboard... failed! ";
+    PeerProgram::Line line;
+    ASSERT_TRUE(Await(*sondrix_, failed, line));
+    EXPECT_NE(std::string::npos, line.text.find("serif_connect failed [No such file or directory]")) << line.text;
+    EXPECT_EQ(0, CountSince(line.text)) << line.text;
+    // Tried every second: not written again within the minute.
+    Pause(3500);
+    EXPECT_EQ(1u, sondrix_->LinesStartingWith("T850Probe").size());
+    for (int minute = 1; minute <= 2; ++minute) {
+        SCOPED_TRACE(minute);
+        Pause(1500);
+        AMinuteLater();
+        ASSERT_TRUE(Await(*sondrix_, failed, line));
+        EXPECT_GE(CountSince(line.text), 2) << line.text;
+        EXPECT_EQ(minute + 1u, sondrix_->LinesStartingWith("T850Probe").size());
+    }
+    // The daemon comes: the connection is written at once, and nothing ended the process.
+    StartDaemon();
+    EXPECT_TRUE(Await(*sondrix_, "T850Probe - connecting to timingboard... OK"));
+    EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+    EXPECT_TRUE(StandardError().empty()) << ::testing::PrintToString(StandardError());
+}
+
+// A Brevis on the NMB port is tried at every step: one line names it, then one a minute with the
+// identifications since. The PC is not looked for without a probe, and hears nothing.
+TEST_F(SondrixReports, AProbeThePortDoesNotTakeIsNamedOnceAMinute)
+{
+    StartPeers({"probe serial 1500"});
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    const std::string refused = "Probe refused: a Brevis (serial number 1500, tip 3) on port 0 (NMB), which takes a "
+                                "Nimbar or a BrevisQR; a Brevis goes on port 1 (VRX1)";
+    PeerProgram::Line line;
+    ASSERT_TRUE(Await(*sondrix_, "Probe refused: ", line));
+    EXPECT_EQ(refused, line.text);
+    Pause(3000);
+    EXPECT_EQ(1u, sondrix_->LinesStartingWith("Probe refused: ").size());
+    AMinuteLater();
+    ASSERT_TRUE(Await(*sondrix_, "Probe refused: ", line));
+    EXPECT_EQ(0u, line.text.rfind(refused + " (", 0)) << line.text;
+    EXPECT_GE(CountSince(line.text), 10) << line.text;
+    EXPECT_TRUE(sondrix_->LinesStartingWith("Error occurred").empty());
+    EXPECT_TRUE(config_->LinesStartingWith("driverAlive").empty());
+    EXPECT_EQ(-1, sondrix_->WaitForExit(0));
+}
+
+// No interface named eth... (today's systems name theirs enp1s0 and the like): a line says so at
+// the start, and once a minute while the search finds none; the search itself writes nothing and
+// sends nothing. Named eth0 again, the PC is reached.
+TEST_F(SondrixReports, NoEthInterfaceIsSaidAtTheStartAndOnceAMinute)
+{
+    RenameInterface("eth0", "enp1s0");
+    StartPeers();
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    ASSERT_TRUE(sondrix_->Send("retry 200"));
+    const std::string none = "No network interface whose name begins with \"eth\" has an IPv4 address: Sondrix looks "
+                             "for the application PC on those interfaces alone";
+    PeerProgram::Line line;
+    ASSERT_TRUE(Await(*sondrix_, "No network interface", line));
+    EXPECT_EQ(0u, line.text.rfind(none, 0)) << line.text;
+    // The probe is there, and the search goes on every 200 ms.
+    ASSERT_TRUE(Await(*daemon_, "probe command=50 "));
+    Pause(3000);
+    EXPECT_EQ(1u, sondrix_->LinesStartingWith("No network interface").size());
+    AMinuteLater();
+    ASSERT_TRUE(Await(*sondrix_, "No network interface", line));
+    EXPECT_GE(CountSince(line.text), 5) << line.text;
+    EXPECT_TRUE(sondrix_->LinesStartingWith("Error occurred").empty());
+    EXPECT_TRUE(config_->LinesStartingWith("driverAlive").empty());
+
+    RenameInterface("enp1s0", "eth0");
+    EXPECT_TRUE(Await(*pc_, "probeConnected"));
+    EXPECT_EQ(2u, sondrix_->LinesStartingWith("No network interface").size());
+}
 
 // The PC on another subnet than eth0's: on a host of its own on eth0's wire, which Sondrix
 // reaches only through the host route that it adds to the PC on each connection. Each time

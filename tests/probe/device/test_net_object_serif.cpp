@@ -40,20 +40,19 @@ protected:
     }
 };
 
+// The failure is in the error tree alone: the probe process tries again every second while the
+// daemon is away, and writes its own bounded line of it.
 TEST_F(NetObjectSerif, AFailedConnectionLeavesAnObjectThatIsNotOpen)
 {
     struct Case {
         const char* script;   // null: no daemon at all
         std::vector<int> tree;
         std::string rootText;
-        std::string line;
     };
     const Case cases[] = {
-        {nullptr, {2604, 2600}, "serif_connect failed [", "KNetObjectRS232LinuxSerif(): Failed to connect, reason -4:"},
-        {"accept refuse", {2606, 2600}, "Failed to connect: another client is already connected ",
-         "KNetObjectRS232LinuxSerif(): Failed to connect: another client is already connected \n"},
-        {"accept short", {2605, 2600}, "Failed to connect: incompatible server version",
-         "KNetObjectRS232LinuxSerif(): Failed to connect: incompatible server version \n"},
+        {nullptr, {2604, 2600}, "serif_connect failed ["},
+        {"accept refuse", {2606, 2600}, "Failed to connect: another client is already connected "},
+        {"accept short", {2605, 2600}, "Failed to connect: incompatible server version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "no daemon");
@@ -67,7 +66,7 @@ TEST_F(NetObjectSerif, AFailedConnectionLeavesAnObjectThatIsNotOpen)
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(net.IsOpen());
         EXPECT_EQ(c.tree, ErrorCodes());
-        EXPECT_EQ(0u, output.rfind(c.line, 0)) << output;
+        EXPECT_EQ("", output);
         EXPECT_NE(std::string::npos, KErrorHandler::GetInstance()->GetErrorTextAt(0).find(c.rootText));
     }
 }

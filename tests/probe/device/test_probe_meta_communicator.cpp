@@ -3,6 +3,7 @@
 // recovery of unanswered commands and its trace, the timing board's firmware check, and the
 // fake probe's changes while it runs.
 
+#include "manual_clock.h"
 #include "probe_steps.h"
 #include "probe_test_support.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,8 +338,10 @@ TEST_F(ProbeMetaCommunicator, ConnectingReportsOnStandardOutput)
     testing::internal::CaptureStdout();
     EXPECT_EQ(45604, meta.ConnectToProbe());
     const std::string failed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(0u, failed.find("T850Probe - connecting to timingboard..."));
-    EXPECT_EQ(failed.size() - 9, failed.rfind(" failed!\n"));
+    // The line names the root of the failure: the daemon's socket is not there.
+    EXPECT_EQ(0u, failed.find("T850Probe - connecting to timingboard... failed! 2604 ")) << failed;
+    EXPECT_NE(std::string::npos, failed.find("serif_connect failed [No such file or directory]")) << failed;
+    EXPECT_EQ(failed.size() - 1, failed.find('\n')) << failed;
     EXPECT_EQ(std::vector<int>({2604, 2600, 12300, 45604}), ErrorCodes());
     EXPECT_FALSE(meta.IsConnected());
 
@@ -355,16 +359,127 @@ TEST_F(ProbeMetaCommunicator, ConnectingReportsOnStandardOutput)
     EXPECT_TRUE(daemon_->WaitForLine("client closed"));
 }
 
+// A daemon that stays away is tried every second for good: its line is written the first time
+// and then once a minute with the tries since, on the clock of the reports, over two minutes and
+// again after a connection.
+TEST_F(ProbeMetaCommunicator, ADaemonThatStaysAwayIsReportedOnceAMinute)
+{
+    KDiagnosticModeFlag flag;
+    Meta meta(flag, SocketPath());
+    ManualClock clock;
+    meta.SetReportClock(clock);
+    const auto tryFor = [&](int seconds) {
+        std::vector<std::string> lines;
+        for (int second = 0; second < seconds; ++second) {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(45604, meta.ConnectToProbe());
+            const std::string printed = testing::internal::GetCapturedStdout();
+            if (!printed.empty()) {
+                // The root's text stands between the start and the count.
+                const std::size_t root = printed.find(" 2604 ");
+                const std::size_t count = printed.find(" (", printed.find("(KNETOBJECTRS232LINUXSERIF_CONNECT)"));
+                lines.push_back(std::to_string(second) + ": " + printed.substr(0, root)
+                                + (count == std::string::npos ? "" : printed.substr(count, printed.size() - count - 1)));
+            }
+            clock.Advance(1000);
+        }
+        return lines;
+    };
+    const std::vector<std::string> expected = {
+        "0: T850Probe - connecting to timingboard... failed!",
+        "60: T850Probe - connecting to timingboard... failed! (60 tries since the last report)",
+        "120: T850Probe - connecting to timingboard... failed! (60 tries since the last report)",
+    };
+    EXPECT_EQ(expected, tryFor(121));
+
+    // A connection ends the failure: the next one is written at once.
+    StartDaemon();
+    daemonClock_.Hold();
+    meta.SetTimingBoardClocks(daemonClock_, daemonClock_);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, meta.ConnectToProbe());
+    EXPECT_EQ("T850Probe - connecting to timingboard... OK\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0, meta.DisconnectFromProbe());
+    daemon_.reset();
+    EXPECT_EQ(std::vector<std::string> {"0: T850Probe - connecting to timingboard... failed!"}, tryFor(59));
+}
+
+// A probe that its port does not take is named with its type, serial number, tip and port, and
+// what the port takes; while the same probe stays refused, once a minute with the count of
+// identifications since. Another refused probe is named at once, and a probe taken ends it.
+TEST_F(ProbeMetaCommunicator, ARefusedProbeIsNamedOnceAMinute)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        int port;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"probe serial 1500"}, Meta::kPortNmb,
+         "Probe refused: a Brevis (serial number 1500, tip 3) on port 0 (NMB), which takes a Nimbar or a BrevisQR; "
+         "a Brevis goes on port 1 (VRX1)"},
+        {{"probe serial 1500"}, Meta::kPortVrx2,
+         "Probe refused: a Brevis (serial number 1500, tip 3) on port 2 (VRX2), which takes a BrevisQR only; a "
+         "Brevis goes on port 1 (VRX1)"},
+        {{"probe serial 2500"}, Meta::kPortVrx1,
+         "Probe refused: a Nimbar (serial number 2500, tip 3) on port 1 (VRX1), which takes a Brevis or a BrevisQR; "
+         "a Nimbar goes on port 0 (NMB)"},
+        {{"probe serial 2500", "probe tip 0"}, Meta::kPortVrx2,
+         "Probe refused: a Nimbar (serial number 2500, tip 12) on port 2 (VRX2), which takes a BrevisQR only; a "
+         "Nimbar goes on port 0 (NMB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        Meta& meta = Connect(c.lines, c.port);
+        ManualClock clock;
+        meta.SetReportClock(clock);
+        const auto identify = [&meta] {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+            return testing::internal::GetCapturedStdout();
+        };
+        EXPECT_EQ(c.named + "\n", identify());
+        for (int k = 0; k < 3; ++k) {
+            clock.Advance(19000);
+            EXPECT_EQ("", identify());
+        }
+        clock.Advance(3000);
+        EXPECT_EQ(c.named + " (4 identifications since the last report)\n", identify());
+    }
+    // Another refused probe at once; a probe the port takes ends the refusal, which a probe
+    // refused again then begins anew.
+    Meta& meta = Connect({"probe serial 1500"}, Meta::kPortNmb);
+    ManualClock clock;
+    meta.SetReportClock(clock);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    Change("probe serial 1501");
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    Change("probe serial 2345");
+    EXPECT_EQ(0, meta.SetSystemInfoProbe());
+    Change("probe serial 1501");
+    EXPECT_EQ(45602, meta.SetSystemInfoProbe());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    std::istringstream lines(printed);
+    std::vector<std::string> serials;
+    for (std::string line; std::getline(lines, line);)
+        serials.push_back(line.substr(line.find("serial number "), 19));
+    EXPECT_EQ((std::vector<std::string> {"serial number 1500,", "serial number 1501,", "serial number 1501,"}), serials)
+        << printed;
+}
+
+// The end says why on standard error, after the line the firmware check writes.
 TEST_F(ProbeMetaCommunicator, OldTimingBoardFirmwareEndsTheProcess)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"board core-version 1.3", "board extension-version 1.8"},
-        {"board core-version 1.4", "board extension-version 1.7"},
-        {"board core-version 2.0", "board extension-version 1.0"},
+        {"board core-version 1.3", "board extension-version 1.8", "core 1.3, extension 1.8"},
+        {"board core-version 1.4", "board extension-version 1.7", "core 1.4, extension 1.7"},
+        {"board core-version 2.0", "board extension-version 1.0", "core 2.0, extension 1.0"},
     };
-    for (const auto& script : cases) {
-        SCOPED_TRACE(script.front() + " " + script.back());
-        StartDaemon(script);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back());
+        StartDaemon({c[0], c[1]});
         KDiagnosticModeFlag flag;
         Meta meta(flag, SocketPath());
         daemonClock_.Hold();
@@ -375,7 +490,9 @@ TEST_F(ProbeMetaCommunicator, OldTimingBoardFirmwareEndsTheProcess)
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 meta.ConnectToProbe();
             },
-            ::testing::ExitedWithCode(1), "OK\nTimingBoard software too old\n");
+            ::testing::ExitedWithCode(1),
+            "OK\nTimingBoard software too old\nSondrix: ends with 1: the timing board's software is too old: " + c.back()
+                + "; Sondrix needs core 1.4 and extension 1.8 or later\n");
     }
 }
 
