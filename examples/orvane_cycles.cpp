@@ -2,7 +2,9 @@
 // alone: it registers with a measuring driver, loads its settings from a file (or writes
 // default settings there first), initialises the system, starts measuring, prints a number of
 // cycles with the devices' states and serial numbers, stops and shuts the driver down. Any
-// failure prints the client API's error message and ends the program with 1.
+// failure prints the client API's error message and ends the program with 1. A call of
+// NextCycle that brings no new cycle (StreamLatest) is not printed as one: the program counts
+// such calls and says so before the next new cycle.
 //
 //   orvane_cycles [--settings FILE] [--driver ADDRESS] [--cycles N] [--markers N] [--pose]
 //                 [--mode StreamAll|StreamLatest] [--shutdown ARGUMENT] [--settings-only]
@@ -10,7 +12,7 @@
 //   --settings FILE      the settings file (default settings.lmx); read when it exists, else
 //                        default settings are written to it
 //   --driver ADDRESS     the driver to register with when several answer (default: the one)
-//   --cycles N           cycles to print (default 10)
+//   --cycles N           new cycles to print (default 10)
 //   --markers N          markers on strober port 0; the changed settings are saved to the file
 //   --pose               ask for the probe's pose (6D) instead of marker positions; saved too
 //   --mode MODE          every cycle streamed (StreamAll) or only the latest one (StreamLatest,
@@ -19,10 +21,11 @@
 //   --settings-only      prepares the settings file alone (read or written, the options'
 //                        changes saved) and ends; no driver is looked for
 
-#include <KData6D.h>
-#include <KDataXYZ.h>
-#include <KOrvaneAPI.h>
+#include <OrvaneAPI/KData6D.h>
+#include <OrvaneAPI/KDataXYZ.h>
+#include <OrvaneAPI/KOrvaneAPI.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,8 @@ namespace {
 
 constexpr uint16_t kPositions = 0x10;
 constexpr uint16_t kPose = 0x20;
+// How long the program waits for a new cycle before it gives up.
+constexpr int kNoCycleSeconds = 10;
 
 struct Options {
     std::string settings = "settings.lmx";
@@ -269,12 +274,33 @@ int main(int argc, char** argv)
         return Fail(api, "StartMeasurements");
     std::printf("measuring\n");
 
-    for (long i = 0; i < options.cycles; ++i) {
+    // A cycle is new when its number differs from the last one's: in StreamLatest NextCycle
+    // succeeds also when no new cycle has come, and the views still show the last one (before
+    // the first, cycle 0 with nothing in it). The calls that brought none are counted, and a
+    // driver that sends nothing for kNoCycleSeconds ends the program.
+    const KData* first = api.GetCycleData(0);
+    uint16_t last = first != nullptr ? first->GetCycleNumber() : 0;
+    long idleCalls = 0;
+    auto lastNew = std::chrono::steady_clock::now();
+    for (long taken = 0; taken < options.cycles;) {
         if (api.NextCycle() != 0)
             return Fail(api, "NextCycle");
-        const KData* first = api.GetCycleData(0);
-        std::printf("cycle %u%s\n", first != nullptr ? static_cast<unsigned>(first->GetCycleNumber()) : 0u,
-                    api.IsDataValid() ? "" : " (invalid)");
+        if (first != nullptr && first->GetCycleNumber() == last) {
+            ++idleCalls;
+            if (std::chrono::steady_clock::now() - lastNew > std::chrono::seconds(kNoCycleSeconds)) {
+                std::fprintf(stderr, "no new cycle came for %d s (%ld calls of NextCycle)\n", kNoCycleSeconds,
+                             idleCalls);
+                return 1;
+            }
+            continue;
+        }
+        if (idleCalls > 0)
+            std::printf("no new cycle in %ld calls\n", idleCalls);
+        idleCalls = 0;
+        lastNew = std::chrono::steady_clock::now();
+        ++taken;
+        last = first != nullptr ? first->GetCycleNumber() : 0;
+        std::printf("cycle %u%s\n", static_cast<unsigned>(last), api.IsDataValid() ? "" : " (invalid)");
         for (int c = 0; c < controllers; ++c) {
             PrintDevice(api, c, "  ");
             PrintCycle(api, c, pose);

@@ -22,3 +22,8 @@ void KReportBound::Clear()
     reported_ = false;
     occurrences_ = 0;
 }
+
+std::string KReportBound::Since(uint64_t count, const char* what)
+{
+    return count == 0 ? std::string() : " (" + std::to_string(count) + " " + what + " since the last report)";
+}

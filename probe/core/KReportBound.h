@@ -5,6 +5,7 @@
 #include "util/KTime.h"
 
 #include <cstdint>
+#include <string>
 
 // How often a failure that persists is written to the process's output: its first occurrence,
 // then at most one occurrence a minute, each report with the count of occurrences since the one
@@ -29,6 +30,10 @@ public:
 
     // The failure is over: its next occurrence is the first again.
     void Clear();
+
+    // What a report adds for the count Occur gave: " (N WHAT since the last report)", or
+    // nothing for the first report.
+    static std::string Since(uint64_t count, const char* what);
 
 private:
     const KClock* clock_;

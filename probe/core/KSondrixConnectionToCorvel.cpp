@@ -217,10 +217,8 @@ bool KSondrixConnectionToCorvel::HasSearchInterface()
         std::cout << "No network interface whose name begins with \"eth\" has an IPv4 address: Sondrix looks for "
                      "the application PC on those interfaces alone (the measuring driver's configuration service, "
                      "multicast "
-                  << kConfigServiceGroup << ":" << kConfigServicePort << "), so no search goes out";
-        if (looks > 0)
-            std::cout << " (" << looks << " searches since the last report)";
-        std::cout << std::endl;
+                  << kConfigServiceGroup << ":" << kConfigServicePort << "), so no search goes out"
+                  << KReportBound::Since(looks, "searches") << std::endl;
     }
     return false;
 }

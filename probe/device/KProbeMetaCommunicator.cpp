@@ -391,10 +391,6 @@ void KProbeMetaCommunicator::ReportRefusal(uint16_t probeType, uint16_t serial, 
         lastRefusal_ = line;
     }
     uint64_t tries = 0;
-    if (!refusalReports_.Occur(tries))
-        return;
-    std::cout << line;
-    if (tries > 0)
-        std::cout << " (" << tries << " identifications since the last report)";
-    std::cout << std::endl;
+    if (refusalReports_.Occur(tries))
+        std::cout << line << KReportBound::Since(tries, "identifications") << std::endl;
 }

@@ -149,12 +149,8 @@ int KProbeMetaCommunicatorTMB::ConnectToProbe()
         std::cout << connecting << std::flush;
     if (timingBoard_->ConnectToPeer() != 0) {
         uint64_t tries = 0;
-        if (connectReports_.Occur(tries)) {
-            std::cout << " failed! " << KSondrixEnd::RootErrorText();
-            if (tries > 0)
-                std::cout << " (" << tries << " tries since the last report)";
-            std::cout << std::endl;
-        }
+        if (connectReports_.Occur(tries))
+            std::cout << " failed! " << KSondrixEnd::RootErrorText() << KReportBound::Since(tries, "tries") << std::endl;
         return K_CASCADE_ERROR(kErrorConnectToProbe);
     }
     connectReports_.Clear();

@@ -9,7 +9,8 @@
 # 192.0.2.7, an address of this machine that the host name does not name, from which datagrams
 # reach eth0's sockets as from another host.
 # With --private-tmp the program also gets an empty /tmp of its own (a private mount namespace),
-# for programs that use fixed paths there (the serial-interface daemon's /tmp/serif).
+# for programs that use fixed paths there (the serial-interface daemon's /tmp/serif); a program
+# and a working directory under /tmp (a checkout there) stay where they are.
 # Usage: run-in-netns.sh [--hostname NAME] [--private-tmp] PROGRAM [ARGUMENT...]
 #   (as root; CTest does it for k_add_test NETNS, HOSTNAME or PRIVATE_TMP)
 set -eu
@@ -25,20 +26,33 @@ if [ "${1:-}" = "--inside" ]; then
     private_tmp=$2
     shift 2
     if [ -n "$private_tmp" ]; then
-        # A program built under /tmp (a checkout there) stays reachable at its own path: its
-        # top directory is held aside, then bound back into the empty /tmp.
-        keep=
-        case "$1" in /tmp/?*) keep=$(echo "$1" | cut -d/ -f1-3) ;; esac
-        hold=
-        if [ -n "$keep" ]; then
+        # A program built under /tmp, and the working directory (a checkout there), stay
+        # reachable at their own paths: their top directories are held aside, then bound back
+        # into the empty /tmp.
+        keeps=
+        for path in "$1" "$PWD"; do
+            case "$path" in
+                /tmp/?*)
+                    top=$(echo "$path" | cut -d/ -f1-3)
+                    case " $keeps " in *" $top "*) ;; *) keeps="$keeps $top" ;; esac
+                    ;;
+            esac
+        done
+        holds=
+        for keep in $keeps; do
             hold=$(mktemp -d /dev/shm/run-in-netns.XXXXXX) || fail "cannot make a holding directory"
             mount --bind "$keep" "$hold" || fail "cannot hold $keep aside"
-        fi
+            holds="$holds $keep=$hold"
+        done
         mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "cannot mount a private /tmp"
-        if [ -n "$hold" ]; then
+        for pair in $holds; do
+            keep=${pair%%=*}
+            hold=${pair#*=}
             mkdir -p "$keep" && mount --bind "$hold" "$keep" || fail "cannot bind $keep back"
             umount "$hold" && rmdir "$hold"
-        fi
+        done
+        # The working directory as its path names it now.
+        cd "$PWD" 2>/dev/null || true
     fi
     ip link set lo up || fail "cannot bring up lo in the test namespace"
     # The ports the system gives sockets that ask for none stay clear of every fixed port of the

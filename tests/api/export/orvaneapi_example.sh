@@ -1,26 +1,37 @@
 #!/bin/sh
-# The example program of examples/, as its users build it: the library installed into a new
-# prefix, the example built from the install tree alone as a project of its own, then run in
-# the test network beside the fake measuring driver with two controllers:
+# The example programs of examples/, as their users build them: the library installed into a
+# new prefix, the examples built from the install tree alone as a project of their own, then run
+# in the test network beside the fake measuring driver with two controllers:
+#   0. the guide's first program (first_cycles.cpp, which the guide shows as it is): ten new
+#      cycles, each with its first marker where the driver put it;
 #   1. without a settings file: default settings written, 3 markers and StreamAll saved, 3 cycles of marker
 #      positions with the devices' states and serial numbers, stop and shut-down;
 #   2. with --pose: the saved settings loaded (still 3 markers), 2 cycles of poses;
-#   3. without a driver: the client API's error message and exit status 1;
-#   4. the runs that look for no driver (orvane_cycles_alone.sh, which the Windows build runs
+#   3. in the default settings' mode, StreamLatest, where NextCycle also succeeds with no new
+#      cycle: only new cycles are printed as cycles, never the empty view of none;
+#   4. without a driver: the client API's error message and exit status 1;
+#   5. the runs that look for no driver (orvane_cycles_alone.sh, which the Windows build runs
 #      under wine).
 # The positions and poses are the fake driver's: marker m of controller c in cycle n at
 # (n, m, c), the pose's translation (n + 3.5, n + 13.5, n + 23.5).
-#   orvaneapi_example.sh BUILD_DIR EXAMPLES_DIR CXX_COMPILER DRIVER [LINKER_FLAGS]   (in the test network)
+#   orvaneapi_example.sh BUILD_DIR EXAMPLES_DIR GUIDE CXX_COMPILER DRIVER [LINKER_FLAGS]   (in the test network)
 set -eu
 build=$1
 examples=$2
-cxx=$3
-driver=$4
-flags=${5:-}
+guide=$3
+cxx=$4
+driver=$5
+flags=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$here/package_support.sh"
+
+# The guide shows the first program as the file is: the fenced block after the line that names it.
+awk '/^<!-- examples\/first_cycles.cpp -->$/ { named = 1; next }
+     named && /^```/ { if (inside) exit; inside = 1; next }
+     inside { print }' "$guide" >"$work/listing.cpp"
+diff -u "$examples/first_cycles.cpp" "$work/listing.cpp" || fail "the guide's listing is not examples/first_cycles.cpp"
 
 install_package "$build" "$work/prefix" "$work"
 build_against "$work/prefix" "$examples" "$work/build" "$cxx" "$flags"
@@ -43,6 +54,14 @@ count() {
   found=$(grep -c -E -- "$2" "$work/$1.out" || true)
   [ "$found" -eq "$3" ] || { cat "$work/$1.out"; fail "$1: $found lines '$2', not $3"; }
 }
+
+# The first program: ten new cycles, numbered upwards, each marker where the driver put it.
+program=$work/build/first_cycles
+run first
+count first '^cycle [0-9]+: marker 0 at \([0-9]+\.000, 0\.000, 0\.000\)$' 10
+awk -F'[ :(,]+' '/^cycle / { if ($2 <= last || $6 != $2 ".000") { print; bad = 1 } last = $2 }
+     END { exit bad }' "$work/first.out" || fail "first: cycles that are not new, or not the driver's"
+program=$work/build/orvane_cycles
 
 run markers --cycles 3 --markers 3 --mode StreamAll
 expect markers "default settings written to settings.lmx"
@@ -71,6 +90,18 @@ count pose '^    pose translation ' 4
 awk '/^cycle / { n = $2 }
      /^    pose translation / { gsub(/[(),]/, ""); if ($3 != n + 3.5 || $4 != n + 13.5 || $5 != n + 23.5) { print; bad = 1 } }
      END { exit bad }' "$work/pose.out" || fail "pose: translations that are not the driver's"
+
+# The default settings' mode: the calls that bring no new cycle are counted, never printed as a
+# cycle; every cycle printed is new and the driver's.
+run latest --settings latest.lmx --cycles 4 --markers 2
+expect latest "settings: marker positions, 2 markers, cycle period 66666 us, StreamLatest"
+count latest '^cycle [0-9]+$' 4
+count latest '^cycle 0$' 0
+awk '/^cycle / { if ($2 <= last) { print; bad = 1 } last = $2; n = $2; c = -1 }
+     /^  controller / { c = $2 }
+     /^    marker / { gsub(/[(),]/, ""); if ($3 != n || $4 != $2 || $5 != c) { print; bad = 1 } }
+     /^no new cycle in [0-9]+ calls$/ { next }
+     END { exit bad }' "$work/latest.out" || fail "latest: cycles that are not new, or not the driver's"
 
 # Without a driver: the message of the failure and status 1.
 status=0

@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/package_support.sh"
 
 install_package "$build" "$work/prefix" "$work"
-library=$(find "$work/prefix" -name libOrvaneAPI.so)
+library=$(find "$work/prefix" -name libOrvaneAPI.so -type f)
 build_against "$work/prefix" "$consumer" "$work/build" "$cxx" "$flags"
 program="$work/build/orvaneapi_consumer"
 

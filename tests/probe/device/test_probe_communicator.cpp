@@ -138,7 +138,7 @@ TEST_F(ProbeCommunicator, TipNumbersFollowTheirRules)
         {"2345", Meta::kPortNmb, "1e", 0, 3},
         {"2345", Meta::kPortNmb, "73", 0, 12},      // 115: 11 is no tip on the NMB port
         {"2345", Meta::kPortVrx1, "73", 0, 11},
-        {"2345", Meta::kPortVrx1, "32", 45124, -1}, // 50: a Nimbar on VRX1 without tip 11
+        {"2345", Meta::kPortVrx1, "32", 45124, 5},  // 50: a Nimbar on VRX1 without tip 11 (the tip read given)
         {"2345", Meta::kPortVrx2, "32", 0, 5},
         {"1234", Meta::kPortVrx1, "32", 0, 5},      // a Brevis may carry any tip
         {"1234", Meta::kPortVrx1, "73", 0, 11},
