@@ -162,12 +162,13 @@ int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCoun
 
     // The work file goes with this call however it ends (the object removes it on the ways out
     // that fail): left behind under a name of its own, it would lie where nobody looks for it.
-    // The copy takes the old destination's place in one step, so that one that fails leaves it
-    // whole; only a directory there cannot be replaced by a file.
-    KFileSystem::Status status;
-    if (KFileSystem::GetStatus(destination, status) && status.isDirectory)
+    // The copy takes the place of the entry at the destination in one step, so that one that
+    // fails leaves the old destination whole, and a link there is replaced itself: the file it
+    // names is never written. An entry this process may not remove, or a directory, is an old
+    // file that cannot be removed.
+    if (!KFileSystem::MayReplace(destination))
         return K_ROOT_ERROR(kErrorRemoveOld);
-    if (!KFileHandler().Copy(work.GetPath(), destination, false))
+    if (!KFileSystem::CopyFile(work.GetPath(), destination))
         return K_ROOT_ERROR(kErrorCopy);
     // Removed here, so that one that cannot be removed is told.
     const std::string image = work.GetPath();

@@ -67,12 +67,13 @@ public:
     // took. 8607 without a connection; 8608 on top of the socket error.
     int Send(const char* data, int count, int& sent);
 
-    // Receives until byteCount bytes have come or the server closes the connection, then
-    // replaces the destination file with them. 8610 before anything is received when the work
-    // directory is not safe to use (KFileTransferPrepareWorkDirectory) or the work file cannot be
-    // made, and when it cannot be written; 8609 when receiving fails; 8611 when the destination
-    // is a directory, 8612 when the copy fails (the destination as it was), 8613 when the work
-    // file cannot be removed.
+    // Receives until byteCount bytes have come or the server closes the connection, then puts
+    // them in the place of the entry at the destination, a link there included (the file it
+    // names is never written). 8610 before anything is received when the work directory is not
+    // safe to use (KFileTransferPrepareWorkDirectory) or the work file cannot be made, and when
+    // it cannot be written; 8609 when receiving fails; 8611 when the destination is a directory
+    // or an entry this process may not replace (KFileSystem::MayReplace), 8612 when the copy
+    // fails (the destination as it was), 8613 when the work file cannot be removed.
     int ReceiveFile(const std::string& destination, uint32_t byteCount);
 
     // Receives a device's directory listing, at most byteCount bytes, into a work file of its own

@@ -12,16 +12,6 @@ class KArchiveFile {
 public:
     enum class Access { Readable, Missing, Unreadable, CloseFailed };
 
-    // What a save does with a symbolic link at the file's name.
-    enum class Links {
-        // The file the link names is replaced and the link stays: a settings file kept
-        // elsewhere and linked to.
-        Follow,
-        // The link itself is replaced, and nothing is written through it: a file the program
-        // makes anew at a name of its choosing (a dump, an export).
-        Replace,
-    };
-
     // What Load found. Only a file that does not exist is Missing; one that exists but cannot
     // be opened for reading is Unreadable; one that was opened but could not be closed again
     // is CloseFailed, whatever reading it gave.
@@ -41,9 +31,9 @@ public:
     static Contents Load(const std::string& path, std::size_t largest);
 
     // Writes a new file beside the old one and renames it into place. An existing file keeps
-    // its permissions; one that may not be written is left alone.
-    static bool Replace(const std::string& path, const std::string& contents, std::string& reason,
-                        Links links = Links::Follow);
+    // its permissions; one that may not be written is left alone. A symbolic link at the name
+    // is replaced itself, and the file it names is never written.
+    static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
 
 private:
     // False with the reason when a file the process may not write stands at the target.

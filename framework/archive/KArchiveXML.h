@@ -54,12 +54,9 @@ public:
     int OpenNew();
 
     // Saves the document unless the archive is read-only or has no file name. The file is
-    // replaced whole: a failed or interrupted save leaves the previous file as it was.
+    // replaced whole: a failed or interrupted save leaves the previous file as it was. A link at
+    // the file's name is replaced itself; the file it names is never written.
     int Close() override;
-
-    // What a save does with a symbolic link at the file's name: by default the file it names
-    // is replaced; a file the program makes anew at a fixed name replaces the link instead.
-    void SetLinkHandling(KArchiveFile::Links links) { links_ = links; }
 
     // Replaces the document (an empty text starts a new one with the root element) and sets
     // the read-only flag. 1147 for a text that is not a well-formed document.
@@ -300,7 +297,6 @@ private:
     KXmlDocument document_;
     bool readOnly_ = true;
     bool sequentialRead_ = false;
-    KArchiveFile::Links links_ = KArchiveFile::Links::Follow;
 };
 
 #endif

@@ -135,7 +135,7 @@ int KArchiveXML::Close()
 
     std::string text = document_.GetDoc();
     std::string reason;
-    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason, links_)) {
+    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason)) {
         K_ROOT_ERROR(kSaveFailed);
         return K_CASCADE_ERROR(kCloseFailed);
     }

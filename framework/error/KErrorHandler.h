@@ -76,7 +76,8 @@ public:
     // The same with the table file given.
     bool ReadErrorMapFile(const std::string& path);
 
-    // Writes the table to "ErrorMap.csv" in the working directory, replacing the file.
+    // Writes the table to "ErrorMap.csv" in the working directory, replacing the file in one step
+    // (KFileReplacement): a link at that name is replaced itself, never written through.
     bool WriteErrorMapFile() const;
 
     // One default row per root code of the registry, with its registered text.

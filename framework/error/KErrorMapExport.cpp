@@ -11,7 +11,6 @@ int KErrorMap::ExportErrorCodes(const std::string& fileName) const
     // A new document, never the earlier file's: a damaged earlier export is replaced too, and so
     // is a link at the name, which is never written through.
     KArchiveXML archive(fileName, 0, true, std::string());
-    archive.SetLinkHandling(KArchiveFile::Links::Replace);
     int result = archive.OpenNew();
     if (result == 0)
         result = archive.WriteContainer("errorCodes", texts_);
@@ -44,5 +43,5 @@ bool KErrorMap::WriteHTML(const char* fileName) const
     }
     page += "</table>\n";
     std::string reason;
-    return KArchiveFile::Replace(fileName, page, reason, KArchiveFile::Links::Replace);
+    return KArchiveFile::Replace(fileName, page, reason);
 }

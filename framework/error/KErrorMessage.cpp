@@ -1,6 +1,7 @@
 #include "error/KErrorHandler.h"
 
 #include "error/KErrorMap.h"
+#include "util/KFileReplacement.h"
 #include "util/KFileSystem.h"
 
 #include <algorithm>
@@ -149,16 +150,14 @@ bool KErrorHandler::ReadErrorMapFile(const std::string& path)
 
 bool KErrorHandler::WriteErrorMapFile() const
 {
-    std::ofstream out("ErrorMap.csv", std::ios::trunc);
-    if (!out)
-        return false;
+    std::string table;
     for (const auto& row : messageTable_) {
         std::string text = row.second.second;
         std::replace(text.begin(), text.end(), '\n', kLineBreakByte);
-        out << row.first << ';' << row.second.first << ';' << text << '\n';
+        table += std::to_string(row.first) + ';' + std::to_string(row.second.first) + ';' + text + '\n';
     }
-    out.flush();
-    return static_cast<bool>(out);
+    std::string reason;
+    return KFileReplacement::Replace("ErrorMap.csv", table, reason);
 }
 
 void KErrorHandler::FillDefaultMessageTable()

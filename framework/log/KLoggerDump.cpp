@@ -103,7 +103,6 @@ bool KLogger::WriteArchive(const std::string& fileName, const std::string& appli
     // A new document, never the earlier file's: the dump replaces that file whole or not at all,
     // and replaces a link at its name instead of writing through it.
     KArchiveXML archive(fileName, 0, false, std::string());
-    archive.SetLinkHandling(KArchiveFile::Links::Replace);
     if (archive.OpenNew() != 0)
         return false;
 
@@ -149,7 +148,7 @@ int KLogger::WriteFormatted(const std::string& fileName, const std::string& appl
     out << "Application" << application << '\n' << "Build" << build << '\n';
     const int result = WriteEventList(out);
     std::string reason;
-    if (!KArchiveFile::Replace(fileName, out.str(), reason, KArchiveFile::Links::Replace)) {
+    if (!KArchiveFile::Replace(fileName, out.str(), reason)) {
         SetRootError(kCannotWrite);
         return kCannotWrite;
     }

@@ -480,8 +480,10 @@ bool KFileHandler::CopyOrMove(const std::string& source, const std::string& dest
             return false;
     }
 
+    // A copy is runnable as it is made; a moved file is made so at its new name, unless a link
+    // took that name meanwhile.
     const bool done = move ? KFileSystem::MoveFile(source, target) : KFileSystem::CopyFile(source, target);
-    if (done)
+    if (done && move)
         KFileSystem::MakeRunnable(target);
     KFileSystem::SyncAll();
     return done;

@@ -90,8 +90,9 @@ public:
 
     // The source file to the destination (a directory takes the source's name), replacing it
     // in one step: one that fails (a full disk among the causes) leaves the old destination,
-    // and a move's source, as they were. With onlyIfNewer, false without copying unless the
-    // destination is older. The result is that of the copy or move itself.
+    // and a move's source, as they were. A link at the destination's name is replaced itself,
+    // never written through. With onlyIfNewer, false without copying unless the destination is
+    // older. The result is that of the copy or move itself.
     bool Copy(const std::string& source, const std::string& destination, bool onlyIfNewer);
     bool Move(const std::string& source, const std::string& destination, bool onlyIfNewer);
 

@@ -11,15 +11,15 @@
 // one step: a reader sees the old file or the new one, never a part of either, and a
 // replacement that fails at any point, or is never committed, leaves the old file as it was and
 // removes its own. The rename replaces the directory entry at the path: a symbolic link there is
-// replaced itself, and nothing is ever written through it (a caller that means the file a link
-// names resolves the link first).
+// replaced itself, and nothing is ever written through it.
 //
 //     KFileReplacement replacement(path);
 //     if (!replacement.Begin(reason) || !replacement.Write(data, size, reason) || !replacement.Commit(reason))
 //         ...  the file at path is as it was; reason says why
 //
 // This is the one way the framework replaces a file: the archive's saves, the event log's dumps,
-// the error-code export and the file handler's copies, moves and conversions go through it.
+// the error-code export, the user message table, the file handler's copies, moves and
+// conversions, and so a received file, go through it.
 class KFileReplacement {
 public:
     // How long a new file of a replacement must have been left unwritten before a later one may

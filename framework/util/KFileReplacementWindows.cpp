@@ -16,9 +16,11 @@ bool KFileReplacement::Commit(std::string& reason)
         return false;
     }
     // A read-only file is replaced as Linux replaces one, by its directory's leave: the flag is
-    // taken off for the move, and comes back on the old file when the move fails.
+    // taken off for the move, and comes back on the old file when the move fails. A link's flags
+    // are left alone: setting them could reach the file it names.
     const DWORD attributes = GetFileAttributesA(path_.c_str());
-    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0
+                          && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     if (readOnly)
         SetFileAttributesA(path_.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     // The new file takes the old one's place in one step: a reader sees the one or the other.

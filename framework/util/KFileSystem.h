@@ -52,11 +52,21 @@ public:
     // Removes a directory and everything below it; links are removed, never followed.
     static bool RemoveTree(const std::string& path);
 
+    // Whether a file may take the place of the entry at the path: true where nothing stands
+    // there, false for a directory and where the entry's directory does not let this process
+    // remove it (it may not write to the directory, or the directory is sticky and neither it nor
+    // the entry is the process's; on Windows, where the entry cannot be opened for removal, as a
+    // file another program holds without leave to remove it). A link at the path is the entry;
+    // what it names plays no part.
+    static bool MayReplace(const std::string& path);
+
     // Puts a copy of the source's bytes, flushed to the disk, in the destination's place in one
     // step (KFileReplacement): a copy that fails, a full disk among the causes, leaves the
-    // destination as it was. A link at the destination is followed, as a copy command does; a
-    // new file takes the source's permissions. Fails, touching nothing, when both name the same
-    // file.
+    // destination as it was. The directory entry at the destination is replaced: a link there
+    // is replaced itself, and nothing is written through it. The copy is readable and runnable by
+    // everybody and writable by its owner, as the file helpers' copies are (on Windows, where any
+    // readable file runs, it is read-only as the source is). Fails, touching nothing, when both
+    // name the same file.
     static bool CopyFile(const std::string& source, const std::string& destination);
 
     // Moves a file in one step, replacing what stands at the destination; across file systems
@@ -64,7 +74,8 @@ public:
     // fails leaves both as they were.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
-    // Makes a file readable and runnable by everybody and writable by its owner.
+    // Makes the file at the path readable and runnable by everybody and writable by its owner.
+    // A link there is left as it is, and so is what it names (on Linux the call then fails).
     static bool MakeRunnable(const std::string& path);
 
     // Writes every buffered change of every file system to the disk.

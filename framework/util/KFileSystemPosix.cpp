@@ -31,6 +31,15 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return std::remove(path) == 0 ? 0 : -1;
 }
 
+// The directory that holds the entry at the path, as written.
+std::string DirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The source's bytes as the new file at the destination, with the permissions given.
 bool CopyInto(const std::string& source, const std::string& destination, mode_t permissions)
 {
@@ -130,18 +139,37 @@ bool KFileSystem::RemoveTree(const std::string& path)
     return ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
+bool KFileSystem::MayReplace(const std::string& path)
+{
+    // Where nothing can be seen at the path, the copy itself tells whether a file can be made.
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) != 0)
+        return true;
+    if (S_ISDIR(entry.st_mode))
+        return false;
+    const std::string directory = DirectoryOf(path);
+    struct stat holder;
+    if (::stat(directory.c_str(), &holder) != 0
+        || ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    // In a sticky directory an entry goes only at the hand of its owner, of the directory's
+    // owner, or of a process that may ignore owners (root is taken for one).
+    const uid_t self = ::geteuid();
+    return (holder.st_mode & S_ISVTX) == 0 || self == 0 || entry.st_uid == self || holder.st_uid == self;
+}
+
 bool KFileSystem::CopyFile(const std::string& source, const std::string& destination)
 {
     struct stat sourceStatus;
     if (::stat(source.c_str(), &sourceStatus) != 0 || S_ISDIR(sourceStatus.st_mode))
         return false;
-    // Replacing a file by a copy of itself gains nothing; its other names would lose it.
+    // Replacing a file by a copy of itself gains nothing; its other names would lose it. A link
+    // to the source is only a name that the copy replaces.
     struct stat destinationStatus;
-    if (::stat(destination.c_str(), &destinationStatus) == 0 && destinationStatus.st_dev == sourceStatus.st_dev
+    if (::lstat(destination.c_str(), &destinationStatus) == 0 && destinationStatus.st_dev == sourceStatus.st_dev
         && destinationStatus.st_ino == sourceStatus.st_ino)
         return false;
-    const std::string real = GetRealPath(destination);
-    return CopyInto(source, real.empty() ? destination : real, sourceStatus.st_mode & 07777);
+    return CopyInto(source, destination, 0755);
 }
 
 bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)
@@ -157,7 +185,7 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
 
 bool KFileSystem::MakeRunnable(const std::string& path)
 {
-    return ::chmod(path.c_str(), 0755) == 0;
+    return ::fchmodat(AT_FDCWD, path.c_str(), 0755, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void KFileSystem::SyncAll()

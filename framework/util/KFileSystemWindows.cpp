@@ -28,11 +28,26 @@ int64_t SecondsSinceEpoch(const FILETIME& time)
     return (intervals - kEpochOffset) / 10000000;
 }
 
-// A file or a directory opened for its identity and its final path; links are followed.
-HANDLE OpenExisting(const std::string& path, DWORD access)
+// A file or a directory opened for its identity and its final path; links are followed unless
+// the flags hold FILE_FLAG_OPEN_REPARSE_POINT, which opens a link itself.
+HANDLE OpenExisting(const std::string& path, DWORD access, DWORD flags = 0)
 {
     return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+bool StatusOf(const std::string& path, DWORD flags, KFileSystem::Status& status)
+{
+    KWindowsHandle handle(OpenExisting(path, 0, flags));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!handle.IsOpen() || !GetFileInformationByHandle(handle.Get(), &information))
+        return false;
+    status.isDirectory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.size = (static_cast<int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    status.modificationTime = SecondsSinceEpoch(information.ftLastWriteTime);
+    status.device = information.dwVolumeSerialNumber;
+    status.inode = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
 }
 
 DWORD Attributes(const std::string& path)
@@ -128,16 +143,7 @@ std::string KFileSystem::GetExecutablePath()
 
 bool KFileSystem::GetStatus(const std::string& path, Status& status)
 {
-    KWindowsHandle handle(OpenExisting(path, 0));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!handle.IsOpen() || !GetFileInformationByHandle(handle.Get(), &information))
-        return false;
-    status.isDirectory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    status.size = (static_cast<int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    status.modificationTime = SecondsSinceEpoch(information.ftLastWriteTime);
-    status.device = information.dwVolumeSerialNumber;
-    status.inode = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return true;
+    return StatusOf(path, 0, status);
 }
 
 std::string KFileSystem::GetRealPath(const std::string& path)
@@ -216,18 +222,31 @@ bool KFileSystem::RemoveTree(const std::string& path)
     return RemoveEntry(path) && removed;
 }
 
+bool KFileSystem::MayReplace(const std::string& path)
+{
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    // A directory takes no file's place, nor does a link to one: it is a directory itself.
+    if (IsDirectoryAttribute(attributes))
+        return false;
+    // The entry's own leave to be removed, a link's and not that of what it names.
+    KWindowsHandle entry(OpenExisting(path, DELETE, FILE_FLAG_OPEN_REPARSE_POINT));
+    return entry.IsOpen();
+}
+
 bool KFileSystem::CopyFile(const std::string& source, const std::string& destination)
 {
     Status sourceStatus;
     if (!GetStatus(source, sourceStatus) || sourceStatus.isDirectory)
         return false;
-    // Replacing a file by a copy of itself gains nothing; its other names would lose it.
+    // Replacing a file by a copy of itself gains nothing; its other names would lose it. A link
+    // to the source is only a name that the copy replaces.
     Status destinationStatus;
-    if (GetStatus(destination, destinationStatus) && destinationStatus.device == sourceStatus.device
-        && destinationStatus.inode == sourceStatus.inode)
+    if (StatusOf(destination, FILE_FLAG_OPEN_REPARSE_POINT, destinationStatus)
+        && destinationStatus.device == sourceStatus.device && destinationStatus.inode == sourceStatus.inode)
         return false;
-    const std::string real = GetRealPath(destination);
-    return CopyInto(source, real.empty() ? destination : real);
+    return CopyInto(source, destination);
 }
 
 bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)

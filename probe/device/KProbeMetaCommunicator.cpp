@@ -8,10 +8,11 @@
 #include "probe/core/KSondrixSettings.h"
 #include "probe/device/KProbeCommandSet.h"
 #include "probe/device/KProbeCommunicator.h"
+#include "util/KAppendFile.h"
 #include "util/KClock.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -128,8 +129,11 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     for (;;) {
         const bool beep = recovery_.underWay && recovery_.beepNext;
         if (beep && diagnosticMode_.Get() && !recovery_.traced) {
-            // The trace file is there once a recovery began, whether or not a line follows.
-            const std::ofstream created(kTraceFile, std::ios::app);
+            // The trace file is there once a recovery began, whether or not a line follows. The
+            // trace is the diagnosis's, not the command's: one that cannot be written (a link
+            // at its name among the causes) changes nothing of the exchange.
+            std::string ignored;
+            KAppendFile::Append(kTraceFile, std::string(), ignored);
             recovery_.traced = true;
         }
         int result = beep ? SendMessageToProbe(sizeof kRecovery, kRecovery) : SendMessageToProbe(commandCount, command);
@@ -158,12 +162,14 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     if (ended.recoveries > 0 && !serialNumberText_.empty() && ConfirmProbe() != 0)
         return K_CASCADE_ERROR(kErrorSendAndReceive);
     if (ended.traced) {
-        std::ofstream trace(kTraceFile, std::ios::app);
+        std::ostringstream trace;
         trace << "command: ";
         WriteTraceBytes(trace, commandCount, command);
         trace << " answer: ";
         WriteTraceBytes(trace, expected, buffer);
         trace << "\n";
+        std::string ignored;
+        KAppendFile::Append(kTraceFile, trace.str(), ignored);
     }
     return 0;
 }

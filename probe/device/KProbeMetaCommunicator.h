@@ -113,7 +113,8 @@ public:
     // kUnansweredAnswerTimes answer times of the first send or of the last recovery the probe
     // answered, after kRecoveryLimit recoveries, or at the first failure that waiting cannot
     // mend (FailedForLackOfAnswer). With the diagnostic flag set, a command answered after a
-    // recovery appends one line to kTraceFile.
+    // recovery appends one line to kTraceFile, at its own name (KAppendFile): a link there is
+    // refused and nothing is written.
     int SendAndReceive(uint16_t commandCount, const uint8_t* command, uint16_t answerCount, uint8_t* answer,
                        uint8_t& status);
 

@@ -22,6 +22,9 @@
 #include <string>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
+#include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -556,6 +559,24 @@ int ReadReport(int report, std::string& tree)
     return result;
 }
 
+// A receipt of ReceiveInChild, waited for to the child's end: its result (-1 when none came), its
+// error tree, and the child's wait status.
+int ReceiveInChildToItsEnd(const std::string& work, bool listing, const std::string& destination,
+                           const std::function<bool()>& setup, std::string& tree, int& status)
+{
+    status = -1;
+    int report[2];
+    if (pipe(report) != 0)
+        return -1;
+    const pid_t child = ReceiveInChild(work, listing, destination, setup, report[1]);
+    close(report[1]);
+    const int result = child > 0 ? ReadReport(report[0], tree) : -1;
+    close(report[0]);
+    if (child > 0 && waitpid(child, &status, 0) != child)
+        status = -1;
+    return result;
+}
+
 // The place of a receipt: a work directory made ready, and a destination that holds an old file.
 struct ReceiptPlace {
     static constexpr const char* kOld = "the old file";
@@ -735,17 +756,11 @@ TEST(FTLeftovers, AReceiptWhoseCopyFailsLeavesTheDestinationWholeAndNothingBehin
             FileTransferScript script;
             script.listing = Pattern(1000);
             FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
-            int report[2];
-            ASSERT_EQ(pipe(report), 0);
-            const pid_t child = ReceiveInChild(place.work.Path(), listing, place.destination,
-                                               [&step] { return syscallfault::Fail(step.calls, step.error); }, report[1]);
-            close(report[1]);
-            ASSERT_GT(child, 0);
             std::string tree;
-            const int result = ReadReport(report[0], tree);
-            close(report[0]);
             int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const int result = ReceiveInChildToItsEnd(
+                place.work.Path(), listing, place.destination,
+                [&step] { return syscallfault::Fail(step.calls, step.error); }, tree, status);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(result, 8612) << tree;
             EXPECT_EQ(ReadFileBytes(place.destination), ReceiptPlace::kOld);
@@ -753,6 +768,134 @@ TEST(FTLeftovers, AReceiptWhoseCopyFailsLeavesTheDestinationWholeAndNothingBehin
             EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
             server.Upload();
         }
+    }
+}
+
+// Users other than root for the rows that need them, made by the child processes that act as
+// them (no account is needed for a user id).
+const uid_t kReceivingUser = 41001;
+const uid_t kOtherUser = 41002;
+
+// Makes the process the user, for good; false when it cannot.
+bool BecomeUser(uid_t user)
+{
+    return setgroups(0, nullptr) == 0 && setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0;
+}
+
+// The entry's owner, mode and, for a file, its bytes (its size when it is long); for a
+// directory, its entries. Empty when nothing stands there (a link is not followed).
+std::string Described(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return "";
+    std::ostringstream mode;
+    mode << std::oct << (status.st_mode & 07777);
+    std::string text = "owner " + std::to_string(status.st_uid) + ", mode " + mode.str();
+    if (S_ISLNK(status.st_mode)) {
+        char target[4096];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        return text + ", a link to " + std::string(target, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    }
+    if (S_ISDIR(status.st_mode))
+        return text + ", a directory of " + testing::PrintToString(SortedEntriesOf(path));
+    const std::string bytes = ReadFileBytes(path);
+    if (bytes.size() > 64)
+        return text + ", a file of " + std::to_string(bytes.size()) + " bytes";
+    return text + ", the file \"" + bytes + "\"";
+}
+
+// A receipt puts the received file in the place of the entry at its destination and never
+// writes through a link there: the file, directory or nothing the link names stays as it was
+// (bytes, mode, owner). A link that another user planted in a sticky directory, which everybody
+// may write to, is not the receiving user's to replace; nor is a file in a directory the user
+// may not write to: the receipt fails with 8611 (the old file cannot be removed), and both the
+// entry and what it names stay. The rows of a receiving user other than root need root.
+TEST(FTDestination, ALinkAtTheDestinationIsReplacedItselfAndNeverWrittenThrough)
+{
+    enum Entry { kLinkToFile, kDanglingLink, kLinkToDirectory, kFile, kNothing };
+    struct Row {
+        const char* what;
+        Entry entry;
+        mode_t directoryMode;  // of the destination's directory, root's
+        bool notRoot;          // the receipt runs as kReceivingUser, not as the test's user
+        bool entryOfOther;     // the destination's entry is kOtherUser's, not the receiver's
+        int result;
+    };
+    const Row rows[] = {
+        {"a link to a file of the same user", kLinkToFile, 0755, false, false, 0},
+        {"a dangling link", kDanglingLink, 0755, false, false, 0},
+        {"a link to a directory", kLinkToDirectory, 0755, false, false, 0},
+        {"a link to the user's private file, planted by another user in a sticky directory", kLinkToFile, 01777,
+         true, true, 8611},
+        {"the user's own link in a sticky directory", kLinkToFile, 01777, true, false, 0},
+        {"another user's dangling link in a sticky directory", kDanglingLink, 01777, true, true, 8611},
+        {"a file in a directory the user may not write to", kFile, 0555, true, false, 8611},
+        {"nothing, in a directory the user may not write to", kNothing, 0555, true, false, 8612},
+    };
+    const std::string payload = Pattern(1000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.notRoot && geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << row.what << ": needs root, to act as other users\n";
+            continue;
+        }
+        const uid_t receiver = row.notRoot ? kReceivingUser : geteuid();
+        const ReceiptPlace place;
+        ASSERT_EQ(chown(place.work.Path().c_str(), receiver, receiver), 0);
+        // The receiving user's own files, private to the user, and the destination's directory.
+        const TempDir& top = place.files;
+        const std::string own = top.MakeDir("own");
+        const std::string file = top.Write("own/private", "the user's private file");
+        const std::string folder = top.MakeDir("own/folder");
+        for (const std::string& path : {own, file, folder}) {
+            ASSERT_EQ(chown(path.c_str(), receiver, receiver), 0);
+            ASSERT_EQ(chmod(path.c_str(), path == file ? 0600 : 0700), 0);
+        }
+        const std::string directory = top.MakeDir("place");
+        const std::string destination = directory + "/out.bin";
+        const std::string named = row.entry == kLinkToFile        ? file
+                                  : row.entry == kLinkToDirectory ? folder
+                                                                  : own + "/missing";
+        const uid_t entryOwner = row.entryOfOther ? kOtherUser : receiver;
+        if (row.entry == kFile) {
+            top.Write("place/out.bin", "the old file");
+            ASSERT_EQ(chown(destination.c_str(), entryOwner, entryOwner), 0);
+        } else if (row.entry != kNothing) {
+            ASSERT_EQ(symlink(named.c_str(), destination.c_str()), 0);
+            ASSERT_EQ(lchown(destination.c_str(), entryOwner, entryOwner), 0);
+        }
+        ASSERT_EQ(chmod(directory.c_str(), row.directoryMode), 0);
+        const std::string before = Described(destination);
+        const std::string namedBefore = Described(named);
+
+        FileTransferScript script;
+        script.listing = payload;
+        FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+        std::string tree;
+        int status = 0;
+        const int result = ReceiveInChildToItsEnd(
+            place.work.Path(), false, destination, [&row] { return !row.notRoot || BecomeUser(kReceivingUser); },
+            tree, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        server.Upload();
+
+        EXPECT_EQ(result, row.result) << tree;
+        if (row.result == 0) {
+            EXPECT_EQ(Described(destination), "owner " + std::to_string(receiver) + ", mode 755, a file of 1000 bytes");
+            EXPECT_TRUE(ReadFileBytes(destination) == payload);
+        } else {
+            EXPECT_EQ(Described(destination), before);
+        }
+        EXPECT_EQ(Described(named), namedBefore);
+        EXPECT_EQ(Described(file),
+                  "owner " + std::to_string(receiver) + ", mode 600, the file \"the user's private file\"");
+        EXPECT_EQ(SortedEntriesOf(own), (std::vector<std::string> {"folder", "private"}));
+        EXPECT_EQ(SortedEntriesOf(folder), std::vector<std::string> {});
+        const std::vector<std::string> left = SortedEntriesOf(directory);
+        EXPECT_EQ(left, row.entry == kNothing ? std::vector<std::string> {} : std::vector<std::string> {"out.bin"});
+        EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
+        chmod(directory.c_str(), 0755);
     }
 }
 

@@ -536,21 +536,36 @@ TEST_F(ArchiveFile, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(Entries(), std::vector<std::string>{"settings.xml"});
 }
 
-TEST_F(ArchiveFile, SavingKeepsPermissionsAndFollowsLinks)
+// A save keeps the permissions of the file it replaces. A link at the file's name is replaced
+// itself: the file it names is read, but never written.
+TEST_F(ArchiveFile, SavingKeepsPermissionsAndReplacesALinkItself)
 {
     WriteFile(path, Document("<v>1</v>\r\n"));
     chmod(path.c_str(), 0640);
-    const std::string link = dir + "/link.xml";
-    ASSERT_EQ(symlink("settings.xml", link.c_str()), 0);
-
-    KArchiveXML archive(link, 0, false, "");
-    ASSERT_EQ(archive.Open(false), 0);
-    archive.WriteObject("v", 2);
-    ASSERT_EQ(archive.Close(), 0);
-
-    EXPECT_TRUE(fs::is_symlink(link));
+    {
+        KArchiveXML archive(path, 0, false, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        archive.WriteObject("v", 2);
+        ASSERT_EQ(archive.Close(), 0);
+    }
     EXPECT_EQ(ReadFile(path), Document("<v>2</v>\r\n"));
     struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    const std::string link = dir + "/link.xml";
+    ASSERT_EQ(symlink("settings.xml", link.c_str()), 0);
+    KArchiveXML archive(link, 0, false, "");
+    ASSERT_EQ(archive.Open(false), 0);
+    int v = 0;
+    EXPECT_EQ(archive.ReadObject("v", &v), 0);
+    EXPECT_EQ(v, 2);
+    archive.WriteObject("v", 3);
+    ASSERT_EQ(archive.Close(), 0);
+
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(link), Document("<v>3</v>\r\n"));
+    EXPECT_EQ(ReadFile(path), Document("<v>2</v>\r\n"));
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(Entries().size(), 2u);

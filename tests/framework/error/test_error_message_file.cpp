@@ -170,3 +170,30 @@ TEST(UserMessageFile, TheConfigurationNamesAnAbsoluteOrMissingTable)
     EXPECT_EQ(outcome.message, "Error Codes: 1900");
 }
 #endif
+
+// Writing the table replaces a link at its name, and writes nothing through it: the file the
+// link names keeps its bytes and mode.
+TEST(UserMessageFile, WritingTheTableReplacesALinkAtItsName)
+{
+    TempDir root;
+    const std::string named = root.Write("named", "keep me");
+    ASSERT_EQ(::chmod(named.c_str(), 0600), 0);
+    const std::string work = root.MakeDir("work");
+    ASSERT_EQ(::symlink(named.c_str(), (root / "work/ErrorMap.csv").c_str()), 0);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    KErrorHandler tree;
+    tree.FillDefaultMessageTable();
+    const bool written = tree.WriteErrorMapFile();
+    ASSERT_EQ(::chdir(here), 0);
+
+    EXPECT_TRUE(written);
+    struct stat status;
+    ASSERT_EQ(::lstat((root / "work/ErrorMap.csv").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(ReadFileBytes(root / "work/ErrorMap.csv").rfind("0;0;No Error (T850_SUCCESS)\n", 0), 0u);
+    EXPECT_EQ(ReadFileBytes(named), "keep me");
+    ASSERT_EQ(::stat(named.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}

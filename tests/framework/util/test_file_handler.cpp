@@ -366,6 +366,29 @@ TEST_F(FileHandlerTest, CopyAndMoveRefuseWhatWouldLoseData)
     EXPECT_FALSE(PathExists(dir_ / "old"));
 }
 
+// A copy or a move to a name where a symbolic link stands replaces the link and writes nothing
+// through it: the file it names keeps its bytes and mode, and the new file is runnable.
+TEST_F(FileHandlerTest, CopiesAndMovesReplaceALinkAtTheDestination)
+{
+    TempDir outside;
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "a move" : "a copy");
+        const std::string named = outside.Write("named", "keep me");
+        ASSERT_EQ(::chmod(named.c_str(), 0600), 0);
+        dir_.Write("source", "new");
+        ASSERT_EQ(::symlink(named.c_str(), (dir_ / "link").c_str()), 0);
+        EXPECT_TRUE(move ? handler_.Move("source", "link", false) : handler_.Copy("source", "link", false));
+        struct stat status;
+        ASSERT_EQ(::lstat((dir_ / "link").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0755u);
+        EXPECT_EQ(ReadFileBytes(dir_ / "link"), "new");
+        EXPECT_EQ(ReadFileBytes(named), "keep me");
+        EXPECT_EQ(Mode(named), 0600u);
+        ASSERT_EQ(::unlink((dir_ / "link").c_str()), 0);
+    }
+}
+
 TEST_F(FileHandlerTest, DeletingNeverFollowsLinks)
 {
     TempDir outside;

@@ -5,6 +5,7 @@
 #include "error/KErrorHandler.h"
 #include "framework/util/temp_dir.h"
 #include "util/KFileHandler.h"
+#include "util/KFileSystem.h"
 #include "util/KPathList.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,27 @@ TEST_F(FileHandlerWindows, CopyReplacesAndNeverDestroysTheSource)
 
     EXPECT_FALSE(files_.Copy(At("missing.txt"), At("target.txt"), false));
     EXPECT_FALSE(files_.Copy(At("source.txt"), At("no such dir\\target.txt"), false));
+}
+
+// A file may take an entry's place where nothing is and over a file, a read-only one among them
+// (a replacement takes the flag off for its move), but not over a directory, nor over a file
+// that another program holds open without leave to remove it.
+TEST_F(FileHandlerWindows, WhatAFileMayReplace)
+{
+    EXPECT_TRUE(KFileSystem::MayReplace(At("missing.txt")));
+    dir_.Write("plain.txt", "x");
+    EXPECT_TRUE(KFileSystem::MayReplace(At("plain.txt")));
+    dir_.Write("locked.txt", "x");
+    MakeReadOnly(At("locked.txt"));
+    EXPECT_TRUE(KFileSystem::MayReplace(At("locked.txt")));
+    dir_.MakeDir("folder");
+    EXPECT_FALSE(KFileSystem::MayReplace(At("folder")));
+    const HANDLE held = CreateFileA(At("plain.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(KFileSystem::MayReplace(At("plain.txt")));
+    CloseHandle(held);
+    EXPECT_TRUE(KFileSystem::MayReplace(At("plain.txt")));
 }
 
 TEST_F(FileHandlerWindows, MoveAndRenameReplaceWhatIsThere)

@@ -3,10 +3,12 @@
 // recovery of unanswered commands and its trace, the timing board's firmware check, and the
 // fake probe's changes while it runs.
 
+#include "framework/util/temp_dir.h"
 #include "manual_clock.h"
 #include "probe_steps.h"
 #include "probe_test_support.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -269,6 +271,45 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
     std::string written;
     ASSERT_TRUE(ReadTrace(written));
     EXPECT_EQ("command: [1] 32  answer: [1] 5 \ncommand: [1] 34  answer: [1] 30 \n", written);
+}
+
+// The trace is appended at its own name only: a link standing there is refused, so that the
+// file it names, or the nothing it names, stays as it was, and the command goes as it goes
+// without a trace.
+TEST_F(ProbeMetaCommunicator, TheTraceIsNeverWrittenThroughALinkAtItsName)
+{
+    TempDir outside;
+    const std::string file = outside.Write("private", "the user's file");
+    ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    struct Case {
+        const char* what;
+        std::string named;
+    };
+    const Case cases[] = {{"a link to a file", file}, {"a dangling link", outside / "missing"}};
+    WorkInPrivateDirectory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(KProbeMetaCommunicator::kTraceFile);
+        ASSERT_EQ(0, symlink(c.named.c_str(), KProbeMetaCommunicator::kTraceFile));
+        Meta& meta = Connect({"probe drop 1 26"}, Meta::kPortNmb, true);
+        meta.SetProbeAnswerClock(silence_);
+        const uint8_t command = 26;
+        uint8_t answer[2] = {0, 0};
+        uint8_t status = 0;
+        EXPECT_EQ(0, SendOverSteps(meta, 1, &command, 2, answer, status));
+        EXPECT_EQ(std::vector<std::string>({"26", "46 17", "26"}), NewProbeCommands());
+        EXPECT_EQ(std::vector<uint8_t>({0x19, 0x80}), std::vector<uint8_t>(answer, answer + 2));
+
+        char target[4096];
+        const ssize_t length = readlink(KProbeMetaCommunicator::kTraceFile, target, sizeof target);
+        EXPECT_EQ(c.named, std::string(target, static_cast<std::size_t>(std::max<ssize_t>(length, 0))));
+        EXPECT_EQ("the user's file", ReadFileBytes(file));
+        struct stat mode {};
+        ASSERT_EQ(0, stat(file.c_str(), &mode));
+        EXPECT_EQ(0600u, mode.st_mode & 07777);
+        EXPECT_FALSE(PathExists(outside / "missing"));
+    }
+    std::remove(KProbeMetaCommunicator::kTraceFile);
 }
 
 TEST_F(ProbeMetaCommunicator, SerialNumberAndVersionComeWithoutRecovery)
