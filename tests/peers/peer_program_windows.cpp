@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace {
+
+constexpr int kStarts = 3;
 
 std::string ProgramFolder()
 {
@@ -31,15 +35,26 @@ bool PeerProgram::Start(const std::string& name, const std::vector<std::string>&
     std::string commandLine = "\"" + program + "\"";
     for (const std::string& argument : arguments)
         commandLine += " " + argument;
-    STARTUPINFOA startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION information {};
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &information))
-        return false;
-    CloseHandle(information.hThread);
-    process_ = information.hProcess;
-    return true;
+    // Under wine a new process now and then dies in its loader, before its first line, when an
+    // address-space layout took the address it needs (c0000018): CreateProcess then fails, and
+    // another start succeeds. A program that is not there or not a program fails every start.
+    for (int start = 1; start <= kStarts; ++start) {
+        STARTUPINFOA startup {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION information {};
+        if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &information)) {
+            CloseHandle(information.hThread);
+            process_ = information.hProcess;
+            return true;
+        }
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "PeerProgram: %s could not be started (error %lu, start %d of %d)\n", name.c_str(),
+                     static_cast<unsigned long>(error), start, kStarts);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_EXE_FORMAT)
+            break;
+    }
+    return false;
 }
 
 int PeerProgram::Finish(int timeoutMs)
