@@ -72,16 +72,25 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
 
 int KProbeBeeper::Switch(bool on)
 {
-    const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); });
+    const Shown wanted = on ? Shown::kOn : Shown::kOff;
+    const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); },
+                                         shown_ == Shown::kUnknown && lastKnown_ == wanted);
     if (result != KProbeSendBound::kWaits)
-        shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
+        shown_ = result != 0 ? Shown::kUnknown : wanted;
+    lastKnown_ = result == 0 ? wanted : lastKnown_;
     return result;
 }
 
 int KProbeBeeper::SetFrequency(int frequency)
 {
-    return beeperBound_.Send(*communicator_, kFrequencyCommand,
-                             [&] { return communicator_->SetBeeperFrequency(frequency); });
+    // A frequency the probe has already is not sent again.
+    if (frequency == shownFrequency_)
+        return 0;
+    const int result = beeperBound_.Send(*communicator_, kFrequencyCommand,
+                                         [&] { return communicator_->SetBeeperFrequency(frequency); });
+    if (result != KProbeSendBound::kWaits)
+        shownFrequency_ = result == 0 ? frequency : kNoFrequency;
+    return result;
 }
 
 int KProbeBeeper::Beep(int count, int duration)
@@ -165,6 +174,8 @@ int KProbeBeeper::NextStep()
 
 int KProbeBeeper::SendVolume(int level)
 {
+    // A volume sent again after one that failed is owed to the PC's command that set it: it
+    // waits as any other.
     const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); });
     if (result == KProbeSendBound::kWaits)
         return result;
@@ -223,7 +234,8 @@ int KProbeBeeper::SetVolume(int level)
         K_ROOT_ERROR(KProbeCommunicator::kErrorSetBeeperVolume);
         return K_CASCADE_ERROR(kErrorSetVolume);
     }
-    const int result = SendVolume(level);
+    // A level the probe has already is carried out: nothing to send.
+    const int result = level == shownVolume_ ? 0 : SendVolume(level);
     if (result != 0 && result != KProbeSendBound::kWaits) {
         if (volume_ == kNoVolume && volumeBound_.LastMayHaveBeenTaken())
             K_CASCADE_ERROR(kErrorEarlierVolumeUnknown);

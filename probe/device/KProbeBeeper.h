@@ -16,7 +16,8 @@ class KProbeCommunicatorLink;
 // step by step from the ticks. Beside what the beeper should do, the model keeps what the probe
 // was last seen to take (the beeper on or off, the volume): a step, a pattern or the end of a
 // sequence takes place only once the probe took its commands, and is tried again on the next
-// tick until it did; a beeper or a volume the probe may not show is set again on a tick. So a
+// tick until it did; a beeper, a frequency or a volume the probe may not show is set again on a
+// tick, and one it shows is not sent again. So a
 // new model first switches the beeper off, and a pattern goes out from a silent beeper. The
 // beeper and the volume are sent within a bound each (KProbeSendBound): while one waits for its
 // next try the other still goes on, and the sequence's time runs on, so that a beeper the probe
@@ -100,6 +101,11 @@ private:
     bool played_ = false;
     KProbeCommunicatorLink* communicator_;
     Shown shown_ = Shown::kUnknown;
+    // What it was last known to take: what it shows unless it took a command that failed since.
+    Shown lastKnown_ = Shown::kUnknown;
+    // The frequency value the probe was last seen to take.
+    static constexpr int kNoFrequency = -1;
+    int shownFrequency_ = kNoFrequency;
     // The last volume set, and the one the probe was last seen to take (kNoVolume: none).
     int volume_ = kNoVolume;
     int shownVolume_ = kNoVolume;
