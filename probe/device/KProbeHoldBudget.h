@@ -44,22 +44,28 @@ public:
     };
 
     // An item (any object that stands for it) and its own share; whether the send tries again what
-    // failed, and the item's failures in a row.
+    // failed, and the item's sends in a row that the probe did not take.
     Draw Choose(const void* item, const KProbeHoldShare& own, bool again, int inARow, const KMillisecondStamp& now) const;
     // The item's send held the loop at that moment: it pays its own share and the shared one; its
     // failures in a row after it.
     void Held(const void* item, KProbeHoldShare& own, int inARow, const KMillisecondStamp& now);
     // The item's failures in a row after a send that held nothing.
     void Stands(const void* item, int inARow);
+    // The item may not send what it wants to now: a failing one is still failing.
+    void Waits(const void* item, const KMillisecondStamp& now);
 
 private:
     struct Spell {
         int inARow = 0;
+        // When it last held the loop or found it may not send what it wants to.
+        KMillisecondStamp activeAt {};
         // Whether it began while another item was in its first failures in a row.
         bool together = false;
     };
-    // Whether another item than this one has failed so often in a row, and fewer than below.
-    bool AnotherFails(const void* item, int from, int below) const;
+    // Whether another item than this one has failed so often in a row, and fewer than below, and
+    // held the loop or waited within so many milliseconds: one that no longer wants to send what
+    // failed holds no one else's sends back for good.
+    bool AnotherFails(const void* item, int from, int below, int64_t withinMs, const KMillisecondStamp& now) const;
 
     KProbeHoldShare shared_ {kSharedExchanges, kSharedRefillMs};
     std::map<const void*, Spell> spells_;

@@ -13,6 +13,10 @@ int KProbeHoldShare::Left(const KMillisecondStamp& now) const
 
 void KProbeHoldShare::Pay(const KMillisecondStamp& now)
 {
-    left_ = std::max(0, Left(now) - 1);
+    // A share with none left stays at none, its refill going on.
+    const int left = Left(now);
+    if (left == 0)
+        return;
+    left_ = left - 1;
     since_ = now;
 }

@@ -7,9 +7,9 @@
 
 // A share of the main loop's time: a number of exchanges that the probe may leave untaken, each
 // of which pays one. One comes back a refill interval after the share was last paid or last
-// grew, up to its size; a share paid while it has none stays at none, its refill begun anew. So
-// once it is spent, the exchanges that pay it come a whole interval apart, and any two intervals
-// hold at most two of them.
+// grew, up to its size; an exchange that holds the loop while the share has none (one that may go
+// without it) leaves it at none, its refill going on. So once it is spent, the exchanges it pays
+// come a whole interval apart.
 class KProbeHoldShare {
 public:
     KProbeHoldShare(int exchanges, int refillMs) : exchanges_(exchanges), refillMs_(refillMs), left_(exchanges) {}

@@ -45,8 +45,9 @@ public:
     {
         KProbeHoldBudget& budget = communicator.GetHoldBudget();
         const KMillisecondStamp now = clock_.Now();
-        const KProbeHoldBudget::Draw draw = budget.Choose(this, own_, failures_.IsAgain(command), failures_.InARow(), now);
+        const KProbeHoldBudget::Draw draw = budget.Choose(this, own_, failures_.IsAgain(command), failures_.GetFailures(), now);
         if (failures_.IsPaused(now) || !draw.may) {
+            budget.Waits(this, now);
             Refused(makesSure);
             return kWaits;
         }
