@@ -139,7 +139,9 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
             led.GetShown() == Shown::kUnknown && led.GetLastKnown() == wanted);
         if (result == KProbeSendBound::kWaits)
             return 0;
-        led.SetShown(result == 0 ? wanted : Shown::kUnknown);
+        // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
+        if (result == 0 || bound.LastMayHaveBeenTaken())
+            led.SetShown(result == 0 ? wanted : Shown::kUnknown);
         if (result != 0)
             return result;
     }
@@ -241,7 +243,7 @@ int KConnectionToProbeStateConnected::SetAutoTipDetection(bool on)
 }
 
 template <class Call>
-int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, bool owes, Call call)
+int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, Call call)
 {
     // Counted before the model takes it: a command the probe takes at once is carried out. One
     // the model keeps while its item waits hears so in the tick after, when the model finds it
@@ -249,19 +251,17 @@ int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, bool owe
     bound.AskedByPc();
     if (call() != 0) {
         // The command failed, changed nothing, and hears so. Should the probe have taken it all
-        // the same, the model sends what it held again, which is owed to the PC's earlier
-        // command.
-        bound.FailedAtOnce(owes);
+        // the same, the model sends what it held again, which only makes sure.
+        bound.FailedAtOnce();
         return 1;
     }
-    bound.AcceptedByPc();
     return 0;
 }
 
 int KConnectionToProbeStateConnected::SetFeedbackLed(int led, int duration, int offTime, int onTime)
 {
     KProbeFeedbackLed& model = *FeedbackLed(led);
-    return AskedByPc(model.GetSendBound(), true,
+    return AskedByPc(model.GetSendBound(),
                      [&] {
                          model.SetLed(duration, offTime, onTime);
                          return 0;
@@ -273,7 +273,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
     const auto request = [&] { return led.SetLed(colour); };
     // A request the LED ignores (not active, or no colour) asks for nothing.
-    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), false, request)
+    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), request)
                                                 : request();
     if (result != 0)
         return K_CASCADE_ERROR(kErrorSetThreeColouredFeedbackLed);
@@ -283,7 +283,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
 int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence)
 {
     KProbeBeeper& beeper = *Beeper();
-    if (AskedByPc(beeper.GetBeeperBound(), true, [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
+    if (AskedByPc(beeper.GetBeeperBound(), [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeper);
     return 0;
 }
@@ -291,7 +291,7 @@ int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::ve
 int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 {
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
-    if (AskedByPc(led.GetSendBound(), false, [&] { return led.Activate(on); }) != 0)
+    if (AskedByPc(led.GetSendBound(), [&] { return led.Activate(on); }) != 0)
         return K_CASCADE_ERROR(kErrorActivateThreeColouredFeedbackLed);
     return 0;
 }
@@ -299,9 +299,7 @@ int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 int KConnectionToProbeStateConnected::SetBeeperVolume(int level)
 {
     KProbeBeeper& beeper = *Beeper();
-    // Before the PC set a volume the probe's own is not known: a refused one owes nothing.
-    const bool owes = beeper.HasVolume();
-    if (AskedByPc(beeper.GetVolumeBound(), owes, [&] { return beeper.SetVolume(level); }) != 0)
+    if (AskedByPc(beeper.GetVolumeBound(), [&] { return beeper.SetVolume(level); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeperVolume);
     return 0;
 }

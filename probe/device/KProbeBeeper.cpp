@@ -75,7 +75,8 @@ int KProbeBeeper::Switch(bool on)
     const Shown wanted = on ? Shown::kOn : Shown::kOff;
     const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); },
                                          shown_ == Shown::kUnknown && lastKnown_ == wanted);
-    if (result != KProbeSendBound::kWaits)
+    // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
+    if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
         shown_ = result != 0 ? Shown::kUnknown : wanted;
     lastKnown_ = result == 0 ? wanted : lastKnown_;
     return result;
@@ -88,7 +89,7 @@ int KProbeBeeper::SetFrequency(int frequency)
         return 0;
     const int result = beeperBound_.Send(*communicator_, kFrequencyCommand,
                                          [&] { return communicator_->SetBeeperFrequency(frequency); });
-    if (result != KProbeSendBound::kWaits)
+    if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
         shownFrequency_ = result == 0 ? frequency : kNoFrequency;
     return result;
 }
@@ -174,13 +175,17 @@ int KProbeBeeper::NextStep()
 
 int KProbeBeeper::SendVolume(int level)
 {
-    // A volume sent again after one that failed is owed to the PC's command that set it: it
-    // waits as any other.
-    const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); });
+    // A volume sent again after one that failed only makes sure, as long as the probe may still
+    // show it.
+    const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); },
+                                         shownVolume_ == kNoVolume && lastKnownVolume_ == level);
     if (result == KProbeSendBound::kWaits)
         return result;
-    // The probe may have taken the level, whatever the command gave.
-    shownVolume_ = result == 0 ? level : kNoVolume;
+    // The probe may have taken the level, whatever the command gave, unless the wireless kit
+    // answered it.
+    if (result == 0 || volumeBound_.LastMayHaveBeenTaken())
+        shownVolume_ = result == 0 ? level : kNoVolume;
+    lastKnownVolume_ = result == 0 ? level : lastKnownVolume_;
     if (result == 0)
         volumeBound_.CarriedOut();
     return result;

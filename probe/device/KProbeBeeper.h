@@ -50,8 +50,6 @@ public:
     // have reached the probe then says so (41906 under 41900). While the volume waits for its
     // next try (KProbeSendBound) the level is kept and sent then: 0.
     int SetVolume(int level);
-    // Whether a volume was set since the model was made.
-    bool HasVolume() const { return volume_ != kNoVolume; }
 
     // Off at once; 0 or 41905.
     int Reset();
@@ -109,6 +107,8 @@ private:
     // The last volume set, and the one the probe was last seen to take (kNoVolume: none).
     int volume_ = kNoVolume;
     int shownVolume_ = kNoVolume;
+    // The level it was last known to take: what it has unless it took a command that failed since.
+    int lastKnownVolume_ = kNoVolume;
     KProbeSendBound beeperBound_;
     KProbeSendBound volumeBound_;
 };

@@ -9,18 +9,9 @@ void KProbePcCommands::Asked(bool earlierCarriedOut)
     untold_.push_back(++last_);
 }
 
-void KProbePcCommands::Accepted()
-{
-    standing_ = last_;
-    standingTold_ = false;
-}
-
-void KProbePcCommands::FailedAtOnce(bool undone)
+void KProbePcCommands::FailedAtOnce()
 {
     untold_.erase(std::remove(untold_.begin(), untold_.end(), last_), untold_.end());
-    const bool owed = std::find(untold_.begin(), untold_.end(), standing_) != untold_.end();
-    if (undone && standing_ != 0 && !standingTold_ && !owed)
-        untold_.push_back(standing_);
 }
 
 void KProbePcCommands::CarriedOut()
@@ -34,8 +25,6 @@ int KProbePcCommands::TakeUntold(bool waits)
     if (untold_.empty() || (!missed_ && !waits))
         return 0;
     const int due = static_cast<int>(untold_.size());
-    if (std::find(untold_.begin(), untold_.end(), standing_) != untold_.end())
-        standingTold_ = true;
     untold_.clear();
     missed_ = false;
     return due;

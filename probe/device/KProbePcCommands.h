@@ -8,19 +8,16 @@
 // end is not spoken of; one that is not carried out now (its item waits with something to send
 // that the probe does not show, or it was over before the probe could show it) is told so once,
 // whatever the item's other commands do meanwhile; one that failed at once heard its own error
-// and nothing more. A command the probe may have taken although it failed is undone: what the
-// item held before is sent again, owed to the command that asked for it (the standing one), which
-// is told once should that wait, if it had heard nothing.
+// and nothing more. What the item held before such a command, sent again should the probe have
+// taken it, only makes sure: the probe shows it unless it took the failed one, and the command that
+// asked for it hears nothing of that.
 class KProbePcCommands {
 public:
     // The PC asked for something of the item. The commands before it that were not told were
     // carried out as far as they went when nothing of the item failed or waited since (earlier).
     void Asked(bool earlierCarriedOut);
-    // The command was taken into the model: it stands, having heard nothing.
-    void Accepted();
-    // The command failed at once and heard so. Should the probe have taken it all the same
-    // (undone), what the standing command asked is sent again, owed to it.
-    void FailedAtOnce(bool undone);
+    // The command failed at once and heard so.
+    void FailedAtOnce();
     // The probe shows what the model holds, and the model has nothing more to do: every command
     // not told is carried out.
     void CarriedOut();
@@ -33,8 +30,6 @@ public:
 private:
     uint64_t last_ = 0;
     std::vector<uint64_t> untold_;
-    uint64_t standing_ = 0;
-    bool standingTold_ = false;
     bool missed_ = false;
 };
 

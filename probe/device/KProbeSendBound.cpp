@@ -14,7 +14,7 @@ void KProbeSendBound::Refused(bool makesSure)
 void KProbeSendBound::Taken(int command, KProbeHoldBudget& budget)
 {
     failures_.Taken(command);
-    budget.Stands(this, failures_.GetFailures());
+    budget.Stands(this, failures_.InARow());
     sentSinceWait_ = true;
     newlyWaiting_ = false;
 }
@@ -31,9 +31,9 @@ void KProbeSendBound::NotTaken(int command, bool wentOut, KProbeHoldBudget& budg
     lastMayHaveBeenTaken_ = !kit;
     failures_.NotTaken(command, kit, now);
     if (kit)
-        budget.Stands(this, failures_.GetFailures());
+        budget.Stands(this, failures_.InARow());
     else
-        budget.Held(this, own_, failures_.GetFailures(), now);
+        budget.Held(this, own_, failures_.InARow(), now);
 }
 
 void KProbeSendBound::AskedByPc()

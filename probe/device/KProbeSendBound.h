@@ -45,7 +45,7 @@ public:
     {
         KProbeHoldBudget& budget = communicator.GetHoldBudget();
         const KMillisecondStamp now = clock_.Now();
-        const KProbeHoldBudget::Draw draw = budget.Choose(this, own_, failures_.IsAgain(command), failures_.GetFailures(), now);
+        const KProbeHoldBudget::Draw draw = budget.Choose(this, own_, failures_.IsAgain(command), failures_.InARow(), now);
         if (failures_.IsPaused(now) || !draw.may) {
             budget.Waits(this, now);
             Refused(makesSure);
@@ -77,11 +77,8 @@ public:
 
     // The PC asked for something of the item (KProbePcCommands): nothing of it went out yet.
     void AskedByPc();
-    // The model took it.
-    void AcceptedByPc() { pc_.Accepted(); }
-    // It failed at once, and the PC heard so. Should the probe have taken it all the same, the
-    // model sends what it held again (owes), which is owed to the command that asked for that.
-    void FailedAtOnce(bool owes) { pc_.FailedAtOnce(owes && lastMayHaveBeenTaken_); }
+    // It failed at once, and the PC heard so.
+    void FailedAtOnce() { pc_.FailedAtOnce(); }
     // The probe shows what the model wants of the item, and the model has nothing more to do
     // (its blink, sequence or hold is over, or it stays as it is for good).
     void CarriedOut() { pc_.CarriedOut(); }

@@ -97,7 +97,9 @@ int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communica
     // While the LED waits the probe shows what it showed.
     if (result == KProbeSendBound::kWaits)
         return 0;
-    shownColour_ = result == 0 ? colour : kColourUnknown;
+    // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
+    if (result == 0 || sendBound_.LastMayHaveBeenTaken())
+        shownColour_ = result == 0 ? colour : kColourUnknown;
     lastKnownColour_ = result == 0 ? colour : lastKnownColour_;
     return result;
 }

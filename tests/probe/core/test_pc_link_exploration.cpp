@@ -1384,9 +1384,14 @@ protected:
 
     // A notice the PC heard at the moment for the item is false when the probe showed then what
     // the item's last command, a gap and more before, asks for good, and nothing of the item that
-    // lasts a while (a blink, a sequence) was under way or just over.
-    void CheckNoticeShown(Item item, int64_t at)
+    // lasts a while (a blink, a sequence) was under way or just over, while Sondrix knew what the
+    // probe showed (it took a send of the item since it was identified, none late since, and it
+    // was not silent).
+    void CheckNoticeShown(Item item, int64_t at, const Faults& faults)
     {
+        // What the probe shows while it is silent is nothing Sondrix can know.
+        if (faults.Silent(at - 2 * kProbeSettleMs, at))
+            return;
         const Sent* last = nullptr;
         for (const Sent& sent : sent_) {
             if (sent.command.item != item || sent.moment.at > at)
@@ -1462,7 +1467,7 @@ protected:
                 const bool heldOfLate = std::any_of(sends.begin(), sends.end(), [&](const Send& send) {
                     return !send.taken && !send.kit && send.at <= at && send.at >= at - kMinuteMs - kGapMs;
                 });
-                ASSERT_NO_FATAL_FAILURE(CheckNoticeShown(static_cast<Item>(item), at));
+                ASSERT_NO_FATAL_FAILURE(CheckNoticeShown(static_cast<Item>(item), at, faults));
                 if (FailedBySends(static_cast<Item>(item), at) || heldOfLate || metHold || afterSilence)
                     continue;
                 ADD_FAILURE() << "the PC heard at " << at - run_.start << " that a command for the " << kItemNames[item]
@@ -1541,7 +1546,11 @@ protected:
     void CheckReadings()
     {
         const Faults faults = ReadFaults();
-        const std::vector<int64_t> held = HeldSends();
+        // Every exchange that held the loop, the recovery's beeps among them.
+        std::vector<int64_t> held;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+            if (Untaken(line.text) && !KitAnswered(line.text))
+                held.push_back(line.at);
         for (const Item item : {kTip, kTemperatures}) {
             const int first = item == kTip ? 34 : 26;
             const int64_t interval = item == kTip ? 2000 : 6000;

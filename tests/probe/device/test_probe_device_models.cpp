@@ -127,16 +127,16 @@ TEST_F(ProbeDeviceModels, ABeepPatternIsPlayedByTheProbeAndOtherSequencesStepByS
     EXPECT_EQ(Strings({"41", "42 20", "46 21"}), NewBeeperCommands());
 
     // The same steps within 3200 ms (16 beeps) are played by the ticks, until the total has
-    // passed.
+    // passed; a frequency the probe has already is not sent again.
     EXPECT_EQ(0, connection.SetBeeper(3200, {{1000, 100}, {0, 100}}));
     EXPECT_EQ(0, Tick());
-    EXPECT_EQ(Strings({"42 20", "40"}), NewBeeperCommands());
+    EXPECT_EQ(Strings({"40"}), NewBeeperCommands());
     EXPECT_EQ(0, Tick(100));
     EXPECT_EQ(Strings(), NewBeeperCommands());
     EXPECT_EQ(0, Tick(1));
     EXPECT_EQ(Strings({"41"}), NewBeeperCommands());
     EXPECT_EQ(0, Tick(101));
-    EXPECT_EQ(Strings({"42 20", "40"}), NewBeeperCommands());
+    EXPECT_EQ(Strings({"40"}), NewBeeperCommands());
     EXPECT_EQ(0, TicksFor(3500));
     EXPECT_EQ("41", NewBeeperCommands().back());
     EXPECT_EQ(0, TicksFor(1000));
@@ -147,8 +147,7 @@ TEST_F(ProbeDeviceModels, ABeepPatternIsPlayedByTheProbeAndOtherSequencesStepByS
     EXPECT_EQ(0, Tick());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(0, Tick(101));
-    EXPECT_EQ(Strings({"42 20", "40", "42 9", "41", "42 20", "40", "42 9", "41", "42 20", "40"}),
-              NewBeeperCommands());
+    EXPECT_EQ(Strings({"40", "42 9", "41", "42 20", "40", "42 9", "41", "42 20", "40"}), NewBeeperCommands());
 
     // Off for good, and the volume at once.
     EXPECT_EQ(0, connection.SetBeeper(-1, {{0, 0}}));

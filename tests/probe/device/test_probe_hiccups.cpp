@@ -693,7 +693,9 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         reports_.clear();
         const int64_t begun = daemon_->Milliseconds();
         const std::vector<int64_t> clicks = Clicks(begun + 1000, static_cast<int>(kRunMs / 7000));
-        int commands = c.before ? 1 : 0;
+        // The command before, which the probe carried out and goes on showing, hears nothing: the
+        // volume set back after each refused one only makes sure.
+        int commands = 0;
         int failed = 0;
         for (int64_t next = begun; daemon_->Milliseconds() < begun + kRunMs;) {
             // What the PC sent while a step held the loop is read together after it.
@@ -1161,8 +1163,9 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 
 // One send in ten of a LED dropped at random, never three in a row, for 30 minutes, the PC
 // switching the LED every 2 s or the LED blinking by itself (a send every 6 s: about a drop a
-// minute), and the first send of every command dropped, the PC switching the LED every 3 s beside
-// the three-coloured LED's off never taken. Judged by what the probe shows and the PC hears: the
+// minute), and for 10 minutes beside the three-coloured LED's off never taken; and the first send
+// of every command dropped, the PC switching the LED every 3 s beside that item never taken. While
+// the PC switches the LED, a send of it is taken at least every 30 s and two held exchanges. Judged by what the probe shows and the PC hears: the
 // LED shows each of the PC's commands within its own share's refill and two held exchanges
 // (35.2 s), most within two held exchanges; the PC hears that a command is not carried out only
 // while the probe does not show what it asks; the loop is held at most two exchanges in any minute
@@ -1186,6 +1189,8 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
          [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, false, 30 * 60000, 20},
         {"the PC switching the LED every 3 s, the first send of every command dropped, beside an item never taken",
          "probe hiccup 1 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 3000, true, 10 * 60000, 5},
+        {"the PC switching the LED every 2 s beside an item never taken", "probe hiccups 10 7 48 49",
+         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, true, 10 * 60000, 10},
     };
     const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
     for (const auto& c : cases) {
@@ -1212,6 +1217,7 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
         }
 
         std::vector<int64_t> drops;
+        std::vector<int64_t> taken;
         bool twoInARow = false;
         bool lastDropped = false;
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=4")) {
@@ -1221,9 +1227,14 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
             const bool dropped = line.text.find(" silent") != std::string::npos;
             twoInARow = twoInARow || (dropped && lastDropped);
             lastDropped = dropped;
-            if (dropped)
-                drops.push_back(line.at);
+            (dropped ? drops : taken).push_back(line.at);
         }
+        // While the PC switches the LED, a send of it is taken at least every 30 s (its own share's
+        // refill) and two held exchanges.
+        int64_t apart = 0;
+        for (std::size_t k = 1; toggles && k < taken.size(); ++k)
+            apart = std::max(apart, taken[k] - taken[k - 1]);
+        EXPECT_LE(apart, KProbeHoldBudget::kItemRefillMs + 2 * exchange);
         ASSERT_GE(drops.size(), c.drops);
         const std::string lit = "acquisition=on";
         const std::string dark = "acquisition=off";
@@ -1261,12 +1272,78 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
         // The item never taken beside the LED adds its own try and the answer time of the next.
         EXPECT_LE(held, (twoInARow ? 4 : 2) * exchange + (c.never ? kAnswerMs + kStep : 0));
         std::printf("%s: %zu drops in %lld minutes (%s), at most %lld ms held in a minute; the PC's commands shown within "
-                    "%lld ms, %d of them later than two held exchanges\n",
+                    "%lld ms, %d of them later than two held exchanges; taken sends at most %lld ms apart\n",
                     c.name, drops.size(), static_cast<long long>(c.runMs / 60000), twoInARow ? "two in a row" : "none two in a row",
-                    static_cast<long long>(held), static_cast<long long>(longest), late);
+                    static_cast<long long>(held), static_cast<long long>(longest), late, static_cast<long long>(apart));
         if (HasFailure())
             return;
     }
+}
+
+}
+
+namespace {
+
+// A model keeps what the probe shows while it waits, and sends only what differs. The
+// three-coloured LED, green, has spent its own share (two greens left untaken, a third taken);
+// the PC asks for orange, which waits: the PC hears so once, the fall-back to green after the
+// hold time changes nothing the probe shows, and green is not sent again.
+TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 2 53"));
+    EXPECT_NE(0, connection_->ActivateThreeColouredFeedbackLed(true));
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    for (int k = 0; k < 2; ++k) {
+        connection_->ActivateThreeColouredFeedbackLed(true);
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    }
+    ASSERT_EQ("green", daemon_->Probe().Showing().colour);
+    reports_.clear();
+    const std::size_t greens = DaemonLines("probe command=53 ").size();
+    EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(0)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 40000)) << ErrorTreeText();
+    EXPECT_EQ(greens, DaemonLines("probe command=53 ").size()) << "green sent again, which the probe showed";
+    EXPECT_EQ("green", daemon_->Probe().Showing().colour);
+    EXPECT_EQ(std::vector<int>({KConnectionToProbeStateConnected::kErrorThreeColouredLedWaits}), ErrorTops());
+}
+
+// Two items the probe took before and then never takes, the PC renewing both every 3 s (the
+// exterior-button LED's lighting and a volume): together they cost the loop no more than one,
+// three exchanges in the first 20 s and then one and the answer time of the next in any minute,
+// and the PC hears of each of its commands once at most.
+TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
+{
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    Start();
+    EXPECT_EQ(0, connection_->SetSettings(2, 1500, 1000, 0, 5)) << ErrorTreeText();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe mute 44"));
+    ASSERT_TRUE(daemon_->Apply("probe mute 50"));
+    reports_.clear();
+    const int64_t begun = daemon_->Milliseconds();
+    // The two before, which the probe carried out: the volume is set back to its own should the
+    // probe have taken a refused one, and it may hear once that it waits.
+    int commands = 2;
+    int failed = 0;
+    for (int64_t next = begun; daemon_->Milliseconds() < begun + 180000;) {
+        for (; next <= daemon_->Milliseconds(); next += 3000) {
+            commands += 2;
+            failed += connection_->SetSettings(1, 1500, 1000, 0, 5) != 0;
+            failed += connection_->SetFeedbackLed(1, -1, 400, -1) != 0;
+        }
+        ASSERT_TRUE(Step()) << ErrorTreeText();
+    }
+    int64_t first = -1;
+    for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+        if (first < 0 && line.text.find(" silent") != std::string::npos)
+            first = line.at;
+    ASSERT_GE(first, 0);
+    EXPECT_LE(HeldWithin(first, first + 20000), 3 * exchange);
+    EXPECT_LE(MostHeldInAMinute(first + 20000, begun + 180000), exchange + kAnswerMs + kStep);
+    EXPECT_LE(failed + static_cast<int>(ErrorTops().size()), commands);
 }
 
 }
