@@ -195,10 +195,15 @@ int KProbeBeeper::Go()
 {
     // The volume and the beeper each have their turn, whatever the other's failed.
     int volume = 0;
-    if (volume_ == kNoVolume || shownVolume_ == volume_)
+    // A level the probe has unless it took a refused one is carried out: sending it only makes
+    // sure.
+    if (volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_))
         volumeBound_.CarriedOut();
-    else if (const int result = SendVolume(volume_))
-        volume = result == KProbeSendBound::kWaits ? 0 : K_CASCADE_ERROR(kErrorGo);
+    if (volume_ != kNoVolume && shownVolume_ != volume_) {
+        const int result = SendVolume(volume_);
+        if (result != 0 && result != KProbeSendBound::kWaits)
+            volume = K_CASCADE_ERROR(kErrorGo);
+    }
     const int beeper = GoBeeper();
     return volume != 0 ? volume : beeper;
 }

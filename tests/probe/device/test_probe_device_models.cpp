@@ -210,7 +210,8 @@ TEST_F(ProbeDeviceModels, TheThreeColouredLedShowsRequestsForTheirHoldTimes)
 // The probe process runs for months: the models time a command of the PC the same on day 100 of
 // a connection as on day 1. Each row passes so long between the connection (the three-coloured
 // LED activated then) and the commands: red for its hold time of 1000 ms, LED 0 lit for a total
-// of 1000 ms, the beeper on for a total of 500 ms.
+// of 1000 ms, the beeper on for a total of 500 ms; one row's hold crosses 2^32 ms of the LED's clock,
+// where a clock read in 32 bits would wrap.
 TEST_F(ProbeDeviceModels, TheModelsTimeCommandsAsOnTheFirstDayMonthsIntoAConnection)
 {
     // What the step sent of them, in any order: the order of the models is not timing.
@@ -219,7 +220,8 @@ TEST_F(ProbeDeviceModels, TheModelsTimeCommandsAsOnTheFirstDayMonthsIntoAConnect
         std::sort(commands.begin(), commands.end());
         return commands;
     };
-    for (const LongSpan& row : LongSpansAfter({{"at once", 0}})) {
+    // The red request's hold crosses 2^32 ms of the three-coloured LED's clock in the last row.
+    for (const LongSpan& row : LongSpansAfter({{"at once", 0}, {"a hold across 2^32 ms", (int64_t {1} << 32) - 2000}})) {
         SCOPED_TRACE(row.name);
         KConnectionToProbe& connection = Connected();
         EXPECT_EQ(0, connection.ActivateThreeColouredFeedbackLed(true));

@@ -1065,9 +1065,11 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
         std::map<int, int> triesOfCode;
         for (const std::string& command : never)
             triesOfCode[codes.at(command)] += tries[command];
+        // Logged each time the item comes to wait: after each of its untaken sends that it cannot
+        // follow at once (for its share, or its own wait), but perhaps the last.
         for (const auto& code : triesOfCode) {
             EXPECT_GE(code.second, 2) << code.first;
-            EXPECT_GE(logged[code.first], 1) << code.first;
+            EXPECT_GE(logged[code.first], code.second - 1) << code.first;
             EXPECT_LE(logged[code.first], code.second) << code.first;
         }
         // The exterior-button LED's first command (its blink's lighting, or its dark once the blink
