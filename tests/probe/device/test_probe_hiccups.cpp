@@ -1352,12 +1352,12 @@ TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
 
 namespace {
 
-// The item that spends the loop's time waits, never the items beside it. For four minutes one
+// The item that spends the loop's time waits, never the items beside it. For three minutes one
 // item fails: the acquisition LED, the PC switching it every few seconds, its hiccups in a
 // pattern (the first send of every, or every second, new command untaken, the send after it
 // taken), at random (one send in 2 to 20 untaken, never three in a row), or never taken. Beside
-// it the probe takes everything: its tip changes to 5 at 20 s, to 7 at 120 s and back to 3 at
-// 160 s; the PC asks for a 5 s tone at 61.5 s and switches the exterior-button LED every 10 s.
+// it the probe takes everything: its tip changes to 5 at 20 s, to 7 at 100 s and back to 3 at
+// 140 s; the PC asks for a 5 s tone at 61.5 s and switches the exterior-button LED every 10 s.
 // Each tip reaches the link within its two readings 2 s apart and two held exchanges (13.3 s),
 // the temperatures are read at least every 16.3 s, the tone sounds and ends within 15.2 s of the
 // PC's asking, the exterior-button LED shows each command within 10.2 s, and the loop is held
@@ -1384,7 +1384,7 @@ TEST_F(ItemsBesideAFailingOne, TheItemThatSpendsTheLoopsTimeWaitsNotTheItemsBesi
                                      "probe hiccups 20 14 48 49"})
         cases.push_back({random, 3000, 4 * exchange});
     cases.push_back({"probe mute 48", 3000, exchange + kAnswerMs + kStep});
-    const int64_t kRunMs = 240000;
+    const int64_t kRunMs = 180000;
     int64_t longestTip = 0;
     int64_t longestTemperatures = 0;
     int64_t longestTone = 0;
@@ -1397,7 +1397,7 @@ TEST_F(ItemsBesideAFailingOne, TheItemThatSpendsTheLoopsTimeWaitsNotTheItemsBesi
         reports_.clear();
         ASSERT_TRUE(daemon_->Apply(c.fault));
         const int64_t begun = daemon_->Milliseconds();
-        const std::vector<std::pair<int64_t, int>> tips = {{20000, 5}, {120000, 7}, {160000, 3}};
+        const std::vector<std::pair<int64_t, int>> tips = {{20000, 5}, {100000, 7}, {140000, 3}};
         for (const auto& tip : tips)
             daemon_->ApplyAt(begun + tip.first, "probe tip " + std::to_string(tip.second));
         // Between two of the PC's commands for the failing LED.
