@@ -71,17 +71,16 @@ int KConnectionToProbeStateConnected::RunModels()
 {
     // Every model has its turn: one whose command the probe did not take costs only itself, and
     // the others go on (refused at once while that command is recovered). So that an item the
-    // probe takes is not held back by one it does not, a model whose next send may hold the loop
-    // (KProbeSendBound::IsRisky) has its turn after the others. Of such models, one that failed
-    // once goes first (most likely a hiccup, which costs nothing once taken), then the others in
-    // the order of their last failure, so that the budget's tries go round. Of the others, the
-    // single-colour LEDs go first: a model the probe has not yet been seen to fail can hold the
-    // loop the first time, and the LEDs (the exterior-button LED's blink the sign that a probe
-    // was found) are not to wait behind such a step. Any other failure ends the step.
+    // probe takes is not held back by one it does not, a model with an item in a spell (it held
+    // the loop of late, or failed: KProbeSendBound::IsInSpell) has its turn after the others. Of
+    // such models, one that failed once goes first (most likely a hiccup, whose next send is
+    // taken), then the others in the order of their last failure, so that their tries go round.
+    // Of the others, the single-colour LEDs go first (the exterior-button LED's blink the sign
+    // that a probe was found). Any other failure ends the step.
     struct Model {
         std::function<int()> go;
-        std::vector<const KProbeSendBound*> bounds;
-        bool risky = false;
+        std::vector<KProbeSendBound*> bounds;
+        bool inSpell = false;
         bool once = false;
         int64_t failedAt = 0;
     };
@@ -95,19 +94,20 @@ int KConnectionToProbeStateConnected::RunModels()
         {[this] { return Temperatures()->Go(); }, {&Temperatures()->GetSendBound()}},
     };
     for (Model& model : models) {
-        for (const KProbeSendBound* bound : model.bounds) {
-            if (!bound->IsRisky())
+        for (KProbeSendBound* bound : model.bounds) {
+            bound->NewTurn();
+            if (!bound->IsInSpell())
                 continue;
             const int64_t at = int64_t {bound->GetFailedAt().seconds} * 1000 + bound->GetFailedAt().milliseconds;
-            model.failedAt = model.risky ? std::min(model.failedAt, at) : at;
-            model.once = (!model.risky || model.once) && bound->GetFailures() == 1;
-            model.risky = true;
+            model.failedAt = model.inSpell ? std::min(model.failedAt, at) : at;
+            model.once = (!model.inSpell || model.once) && bound->GetFailures() == 1;
+            model.inSpell = true;
         }
     }
     std::stable_sort(models.begin(), models.end(), [](const Model& a, const Model& b) {
-        if (a.risky != b.risky)
-            return b.risky;
-        if (!a.risky || a.once != b.once)
+        if (a.inSpell != b.inSpell)
+            return b.inSpell;
+        if (!a.inSpell || a.once != b.once)
             return a.once && !b.once;
         return a.failedAt < b.failedAt;
     });
@@ -133,12 +133,15 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     KProbeSendBound& bound = led.GetSendBound();
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
     if (led.GetShown() != wanted) {
-        const int result = bound.Send(communicator, lit, [&] {
-            return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit);
-        });
+        const int result = bound.Send(
+            communicator, lit,
+            [&] { return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit); },
+            led.GetShown() == Shown::kUnknown && led.GetLastKnown() == wanted);
         if (result == KProbeSendBound::kWaits)
             return 0;
-        led.SetShown(result == 0 ? wanted : Shown::kUnknown);
+        // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
+        if (result == 0 || bound.LastMayHaveBeenTaken())
+            led.SetShown(result == 0 ? wanted : Shown::kUnknown);
         if (result != 0)
             return result;
     }
@@ -160,12 +163,9 @@ int KConnectionToProbeStateConnected::WaitError(const KProbeSendBound& bound, in
 
 void KConnectionToProbeStateConnected::Report(KProbeSendBound& bound, int code)
 {
-    KProbeCommunicator* communicator = Owner().GetProbeCommunicator();
-    if (!communicator)
-        return;
     // Each command of the PC's that is not carried out now hears so once, with the failure that
     // keeps the item waiting, the item's code on top.
-    for (int due = bound.TakeUnreported(communicator->GetHoldBudget()); due > 0; --due) {
+    for (int due = bound.TakeUnreported(); due > 0; --due) {
         const int reported = WaitError(bound, code);
         if (Owner().ReportErrorToLink() != 0)
             KReportDismissed(reported, kClassNumber, __LINE__, this);
@@ -243,25 +243,25 @@ int KConnectionToProbeStateConnected::SetAutoTipDetection(bool on)
 }
 
 template <class Call>
-int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, int code, bool owes, Call call)
+int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, Call call)
 {
-    // Counted before the model takes it: a command the probe takes at once is carried out.
+    // Counted before the model takes it: a command the probe takes at once is carried out. One
+    // the model keeps while its item waits hears so in the tick after, when the model finds it
+    // has something to send that may not go; one for what the probe already shows hears nothing.
     bound.AskedByPc();
     if (call() != 0) {
         // The command failed, changed nothing, and hears so. Should the probe have taken it all
-        // the same, the model sends what it held again, which is owed to the PC's earlier
-        // command.
-        bound.FailedAtOnce(owes);
+        // the same, the model sends what it held again, which only makes sure.
+        bound.FailedAtOnce();
         return 1;
     }
-    Report(bound, code);
     return 0;
 }
 
 int KConnectionToProbeStateConnected::SetFeedbackLed(int led, int duration, int offTime, int onTime)
 {
     KProbeFeedbackLed& model = *FeedbackLed(led);
-    return AskedByPc(model.GetSendBound(), led == 0 ? kErrorAcquisitionLedWaits : kErrorExteriorButtonLedWaits, true,
+    return AskedByPc(model.GetSendBound(),
                      [&] {
                          model.SetLed(duration, offTime, onTime);
                          return 0;
@@ -273,7 +273,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
     const auto request = [&] { return led.SetLed(colour); };
     // A request the LED ignores (not active, or no colour) asks for nothing.
-    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), kErrorThreeColouredLedWaits, false, request)
+    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), request)
                                                 : request();
     if (result != 0)
         return K_CASCADE_ERROR(kErrorSetThreeColouredFeedbackLed);
@@ -283,7 +283,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
 int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence)
 {
     KProbeBeeper& beeper = *Beeper();
-    if (AskedByPc(beeper.GetBeeperBound(), kErrorBeeperWaits, true, [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
+    if (AskedByPc(beeper.GetBeeperBound(), [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeper);
     return 0;
 }
@@ -291,7 +291,7 @@ int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::ve
 int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 {
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
-    if (AskedByPc(led.GetSendBound(), kErrorThreeColouredLedWaits, false, [&] { return led.Activate(on); }) != 0)
+    if (AskedByPc(led.GetSendBound(), [&] { return led.Activate(on); }) != 0)
         return K_CASCADE_ERROR(kErrorActivateThreeColouredFeedbackLed);
     return 0;
 }
@@ -299,9 +299,7 @@ int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 int KConnectionToProbeStateConnected::SetBeeperVolume(int level)
 {
     KProbeBeeper& beeper = *Beeper();
-    // Before the PC set a volume the probe's own is not known: a refused one owes nothing.
-    const bool owes = beeper.HasVolume();
-    if (AskedByPc(beeper.GetVolumeBound(), kErrorVolumeWaits, owes, [&] { return beeper.SetVolume(level); }) != 0)
+    if (AskedByPc(beeper.GetVolumeBound(), [&] { return beeper.SetVolume(level); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeperVolume);
     return 0;
 }

@@ -72,12 +72,10 @@ private:
     void Report(KProbeSendBound& bound, int code);
     // That error tree, made the thread's; its top code.
     int WaitError(const KProbeSendBound& bound, int code);
-    // A command of the PC's for the item: call() gives it to the model, 0 or a failure. Taken,
-    // the PC is told at once when the item waits; failed, it owes nothing, unless the PC had set
-    // the item before (owes) and the probe may have taken the refused command: what the model
-    // held is then sent again, owed to that earlier command. 0 or 1.
+    // A command of the PC's for the item: call() gives it to the model, 0 or a failure, which
+    // the PC hears and nothing more. 0 or 1.
     template <class Call>
-    int AskedByPc(KProbeSendBound& bound, int code, bool owes, Call call);
+    int AskedByPc(KProbeSendBound& bound, Call call);
     // Runs LED index's blink and switches the real LED when it is not known to show what the
     // blink says.
     int SwitchLed(int index);

@@ -72,16 +72,26 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
 
 int KProbeBeeper::Switch(bool on)
 {
-    const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); });
-    if (result != KProbeSendBound::kWaits)
-        shown_ = result != 0 ? Shown::kUnknown : on ? Shown::kOn : Shown::kOff;
+    const Shown wanted = on ? Shown::kOn : Shown::kOff;
+    const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); },
+                                         shown_ == Shown::kUnknown && lastKnown_ == wanted);
+    // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
+    if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
+        shown_ = result != 0 ? Shown::kUnknown : wanted;
+    lastKnown_ = result == 0 ? wanted : lastKnown_;
     return result;
 }
 
 int KProbeBeeper::SetFrequency(int frequency)
 {
-    return beeperBound_.Send(*communicator_, kFrequencyCommand,
-                             [&] { return communicator_->SetBeeperFrequency(frequency); });
+    // A frequency the probe has already is not sent again.
+    if (frequency == shownFrequency_)
+        return 0;
+    const int result = beeperBound_.Send(*communicator_, kFrequencyCommand,
+                                         [&] { return communicator_->SetBeeperFrequency(frequency); });
+    if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
+        shownFrequency_ = result == 0 ? frequency : kNoFrequency;
+    return result;
 }
 
 int KProbeBeeper::Beep(int count, int duration)
@@ -165,11 +175,17 @@ int KProbeBeeper::NextStep()
 
 int KProbeBeeper::SendVolume(int level)
 {
-    const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); });
+    // A volume sent again after one that failed only makes sure, as long as the probe may still
+    // show it.
+    const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); },
+                                         shownVolume_ == kNoVolume && lastKnownVolume_ == level);
     if (result == KProbeSendBound::kWaits)
         return result;
-    // The probe may have taken the level, whatever the command gave.
-    shownVolume_ = result == 0 ? level : kNoVolume;
+    // The probe may have taken the level, whatever the command gave, unless the wireless kit
+    // answered it.
+    if (result == 0 || volumeBound_.LastMayHaveBeenTaken())
+        shownVolume_ = result == 0 ? level : kNoVolume;
+    lastKnownVolume_ = result == 0 ? level : lastKnownVolume_;
     if (result == 0)
         volumeBound_.CarriedOut();
     return result;
@@ -179,10 +195,15 @@ int KProbeBeeper::Go()
 {
     // The volume and the beeper each have their turn, whatever the other's failed.
     int volume = 0;
-    if (volume_ == kNoVolume || shownVolume_ == volume_)
+    // A level the probe has unless it took a refused one is carried out: sending it only makes
+    // sure.
+    if (volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_))
         volumeBound_.CarriedOut();
-    else if (const int result = SendVolume(volume_))
-        volume = result == KProbeSendBound::kWaits ? 0 : K_CASCADE_ERROR(kErrorGo);
+    if (volume_ != kNoVolume && shownVolume_ != volume_) {
+        const int result = SendVolume(volume_);
+        if (result != 0 && result != KProbeSendBound::kWaits)
+            volume = K_CASCADE_ERROR(kErrorGo);
+    }
     const int beeper = GoBeeper();
     return volume != 0 ? volume : beeper;
 }
@@ -223,7 +244,8 @@ int KProbeBeeper::SetVolume(int level)
         K_ROOT_ERROR(KProbeCommunicator::kErrorSetBeeperVolume);
         return K_CASCADE_ERROR(kErrorSetVolume);
     }
-    const int result = SendVolume(level);
+    // A level the probe has already is carried out: nothing to send.
+    const int result = level == shownVolume_ ? 0 : SendVolume(level);
     if (result != 0 && result != KProbeSendBound::kWaits) {
         if (volume_ == kNoVolume && volumeBound_.LastMayHaveBeenTaken())
             K_CASCADE_ERROR(kErrorEarlierVolumeUnknown);

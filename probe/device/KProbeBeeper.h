@@ -16,7 +16,8 @@ class KProbeCommunicatorLink;
 // step by step from the ticks. Beside what the beeper should do, the model keeps what the probe
 // was last seen to take (the beeper on or off, the volume): a step, a pattern or the end of a
 // sequence takes place only once the probe took its commands, and is tried again on the next
-// tick until it did; a beeper or a volume the probe may not show is set again on a tick. So a
+// tick until it did; a beeper, a frequency or a volume the probe may not show is set again on a
+// tick, and one it shows is not sent again. So a
 // new model first switches the beeper off, and a pattern goes out from a silent beeper. The
 // beeper and the volume are sent within a bound each (KProbeSendBound): while one waits for its
 // next try the other still goes on, and the sequence's time runs on, so that a beeper the probe
@@ -49,8 +50,6 @@ public:
     // have reached the probe then says so (41906 under 41900). While the volume waits for its
     // next try (KProbeSendBound) the level is kept and sent then: 0.
     int SetVolume(int level);
-    // Whether a volume was set since the model was made.
-    bool HasVolume() const { return volume_ != kNoVolume; }
 
     // Off at once; 0 or 41905.
     int Reset();
@@ -100,9 +99,16 @@ private:
     bool played_ = false;
     KProbeCommunicatorLink* communicator_;
     Shown shown_ = Shown::kUnknown;
+    // What it was last known to take: what it shows unless it took a command that failed since.
+    Shown lastKnown_ = Shown::kUnknown;
+    // The frequency value the probe was last seen to take.
+    static constexpr int kNoFrequency = -1;
+    int shownFrequency_ = kNoFrequency;
     // The last volume set, and the one the probe was last seen to take (kNoVolume: none).
     int volume_ = kNoVolume;
     int shownVolume_ = kNoVolume;
+    // The level it was last known to take: what it has unless it took a command that failed since.
+    int lastKnownVolume_ = kNoVolume;
     KProbeSendBound beeperBound_;
     KProbeSendBound volumeBound_;
 };

@@ -49,6 +49,9 @@ public:
     int GetOffTime() const { return offTime_; }
 
     Shown GetShown() const { return shown_; }
+    // What the real LED was last known to show: what it shows unless it took a command that
+    // failed since.
+    Shown GetLastKnown() const { return lastKnown_; }
     // Whether the blink will not change what it says any more: not active, or lit for good.
     bool IsAtRest() const;
     // Whether the last SetLed asked for light and the real LED has not been seen lit since.
@@ -56,6 +59,7 @@ public:
     void SetShown(Shown shown)
     {
         shown_ = shown;
+        lastKnown_ = shown == Shown::kUnknown ? lastKnown_ : shown;
         seenLit_ = seenLit_ || shown == Shown::kLit;
     }
 
@@ -78,6 +82,7 @@ private:
     int current_ = kNotActive;
     std::array<std::unique_ptr<KProbeFeedbackLedState>, 3> states_;
     Shown shown_ = Shown::kUnknown;
+    Shown lastKnown_ = Shown::kUnknown;
     bool lighting_ = false;
     bool seenLit_ = false;
     KProbeSendBound sendBound_;

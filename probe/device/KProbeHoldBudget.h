@@ -1,79 +1,74 @@
 #ifndef KPROBEHOLDBUDGET_H
 #define KPROBEHOLDBUDGET_H
 
+#include "probe/device/KProbeHoldShare.h"
 #include "util/KTime.h"
 
-#include <cstdint>
+#include <map>
 
 // What the exchanges a probe does not take may cost the main loop, for every item of one probe
 // (its LEDs, beeper, volume, tip and temperature reads). An exchange that went out and was not
 // taken (left unanswered, or answered after its wait) holds the loop for its wait and the
-// recovery's look in the next step, about two answer times (5.1 s), and pays for that at once,
-// whatever becomes of its command later: a success buys nothing back, so no pattern of untaken
-// and taken sends holds the loop for more than the budget. An answer of the wireless kit, or a
-// send refused before it went out, holds nothing and pays nothing.
+// recovery's look in the next step, about two answer times (5.1 s), and pays at once, whatever
+// becomes of its command later. An answer of the wireless kit, or a send refused before it went
+// out, holds nothing and pays nothing; neither does a send the probe takes.
 //
-// The budget is two shares, each a number of exchanges that refills with time, one exchange per
-// interval up to its size. The hiccups' share is kept for the items the probe takes: a probe
-// that drops an answer now and then (at most about once a minute) always finds it, and such a
-// hiccup costs only itself. The failing share is for what the probe does not take: all failing
-// items together draw on it, so that two items the probe never takes cost the loop no more than
-// one, and they never spend what the hiccups need. A send may go only while its share has a whole
-// exchange left; which share that is, the item's bound decides (KProbeSendBound):
-//   - kHiccups: a new command of an item the probe takes;
-//   - kFailingThenHiccups: a new command of an item the probe has not taken yet: the failing
-//     share while it has an exchange left, then the hiccups';
-//   - kFailing: a command that failed, any of an item that failed twice in a row, and any of an
-//     item the probe has not taken yet once it failed (but for the next case);
-//   - kFailingOrLoan: the next send of a command that held the loop once after the probe took
-//     its item (a hiccup, or the first failure of a command it will not take): while the
-//     failing share has no exchange left but is not in debt, it lends one, so that a hiccup's
-//     next send goes although failing items spent their share, the hiccups' share standing for
-//     it (it must have an exchange left). Should that send hold the loop too, the failing share
-//     pays it, one exchange into debt, and its items wait the longer.
+// The item that spends the loop's time waits, never the items beside it. Each item has a share of
+// its own (kItemExchanges, one back kItemRefillMs after it was last paid or last grew), and every
+// exchange it holds pays it. An item whose own share is whole and that has not failed since the
+// probe last took it is quiet: it goes whatever the others spent. Any other item is in a spell:
+// a new command of it (not one that tries again what failed) goes only while its own share has
+// an exchange left, so that hiccups in a pattern, whatever the PC asks, hold the loop at most
+// twice in any minute once that share is spent. What an item tries again after a failure (its
+// three in a row, then its own tries, KProbeItemFailures) is bounded by its own waits, and goes
+// freely while no other item fails beside it. Items that fail together share one budget, the
+// shared share (kSharedExchanges, one back kSharedRefillMs after it was last paid or last grew),
+// which every held exchange pays: an item needs an exchange of it to try again while another item
+// is in its first failures in a row, to make its own tries while another item fails at all, and
+// for any send of a spell that began while another item was in its first failures. So two or
+// three items the probe never takes together cost the loop no more than one, and an item that
+// hiccups beside one never taken does not wait for what that one spent.
 class KProbeHoldBudget {
 public:
-    // The hiccups' share: two exchanges, one back every 30 s. So a pattern of hiccups (every
-    // new command's first send dropped) holds the loop twice at first and then at most twice in
-    // any minute, and a LED whose lighting and dark are dropped in turn finds both exchanges again
-    // after a minute.
-    static constexpr int kHiccupExchanges = 2;
-    static constexpr int kHiccupRefillMs = 30000;
-    // The failing share: three exchanges (an item's sends in a row before it waits), one back
-    // every 60 s.
-    static constexpr int kFailingExchanges = 3;
-    static constexpr int kFailingRefillMs = 60000;
+    static constexpr int kItemExchanges = 2;
+    static constexpr int kItemRefillMs = 30000;
+    static constexpr int kSharedExchanges = 3;
+    static constexpr int kSharedRefillMs = 60000;
 
-    enum class Share { kHiccups, kFailingThenHiccups, kFailing, kFailingOrLoan };
-
-    // Whether a send that draws on the share may go now.
-    bool Has(Share share, const KMillisecondStamp& now) const;
-    // An exchange that drew on the share held the loop, at that moment: it pays one exchange.
-    void Charge(Share share, const KMillisecondStamp& now);
-
-private:
-    // One share: how long it takes to refill, as of a moment (longer than to refill it from
-    // nothing while it is in debt).
-    class Part {
-    public:
-        Part(int exchanges, int refillMs) : exchanges_(exchanges), refillMs_(refillMs) {}
-        // Whether the share has a whole exchange left; is not in debt.
-        bool Has(const KMillisecondStamp& now) const { return DueAt(now) <= int64_t {exchanges_ - 1} * refillMs_; }
-        bool IsClear(const KMillisecondStamp& now) const { return DueAt(now) <= int64_t {exchanges_} * refillMs_; }
-        void Charge(const KMillisecondStamp& now);
-
-    private:
-        // How many milliseconds from now on until the share is whole again.
-        int64_t DueAt(const KMillisecondStamp& now) const;
-
-        const int exchanges_;
-        const int refillMs_;
-        int64_t dueMs_ = 0;
-        KMillisecondStamp at_ {};
+    // What an item's send needs, chosen once at the send: its own share, the shared one; and
+    // whether it may go.
+    struct Draw {
+        bool own = false;
+        bool shared = false;
+        bool may = true;
     };
 
-    Part hiccups_ {kHiccupExchanges, kHiccupRefillMs};
-    Part failing_ {kFailingExchanges, kFailingRefillMs};
+    // An item (any object that stands for it) and its own share; whether the send tries again what
+    // failed, and the item's sends in a row that the probe did not take.
+    Draw Choose(const void* item, const KProbeHoldShare& own, bool again, int inARow, const KMillisecondStamp& now) const;
+    // The item's send held the loop at that moment: it pays its own share and the shared one; its
+    // failures in a row after it.
+    void Held(const void* item, KProbeHoldShare& own, int inARow, const KMillisecondStamp& now);
+    // The item's failures in a row after a send that held nothing.
+    void Stands(const void* item, int inARow);
+    // The item may not send what it wants to now: a failing one is still failing.
+    void Waits(const void* item, const KMillisecondStamp& now);
+
+private:
+    struct Spell {
+        int inARow = 0;
+        // When it last held the loop or found it may not send what it wants to.
+        KMillisecondStamp activeAt {};
+        // Whether it began while another item was in its first failures in a row.
+        bool together = false;
+    };
+    // Whether another item than this one has failed so often in a row, and fewer than below, and
+    // held the loop or waited within so many milliseconds: one that no longer wants to send what
+    // failed holds no one else's sends back for good.
+    bool AnotherFails(const void* item, int from, int below, int64_t withinMs, const KMillisecondStamp& now) const;
+
+    KProbeHoldShare shared_ {kSharedExchanges, kSharedRefillMs};
+    std::map<const void*, Spell> spells_;
 };
 
 #endif

@@ -89,9 +89,19 @@ int KProbeThreeColouredFeedbackLed::Go()
 
 int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communicator, int colour)
 {
-    const int result = sendBound_.Send(communicator, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); });
-    shownColour_ = result == 0 ? colour : kColourUnknown;
-    return result == KProbeSendBound::kWaits ? 0 : result;
+    // A colour the probe shows already is not sent again.
+    if (shownColour_ == colour)
+        return 0;
+    const int result = sendBound_.Send(communicator, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); },
+                                       shownColour_ == kColourUnknown && lastKnownColour_ == colour);
+    // While the LED waits the probe shows what it showed.
+    if (result == KProbeSendBound::kWaits)
+        return 0;
+    // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
+    if (result == 0 || sendBound_.LastMayHaveBeenTaken())
+        shownColour_ = result == 0 ? colour : kColourUnknown;
+    lastKnownColour_ = result == 0 ? colour : lastKnownColour_;
+    return result;
 }
 
 int KProbeThreeColouredFeedbackLed::ChangeState(int index)

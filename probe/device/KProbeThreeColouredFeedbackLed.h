@@ -67,10 +67,10 @@ public:
     // The colour the probe was last seen to take, or kColourUnknown.
     int GetShownColour() const { return shownColour_; }
 
-    // Sends the probe the colour code within the LED's bound, and keeps what the probe was seen
-    // to take: the colour, or (the command failed, or the wireless kit answered for the probe)
-    // none known. 0 or the failure's code; 0 without sending while the bound has the LED wait,
-    // the colour then not known.
+    // Sends the probe the colour code within the LED's bound, unless the probe shows it already,
+    // and keeps what the probe was seen to take: the colour, or (the command failed, or the
+    // wireless kit answered for the probe) none known. 0 or the failure's code; 0 without
+    // sending while the bound has the LED wait, the probe showing what it showed.
     int SendColour(KProbeCommunicatorLink& communicator, int colour);
     KProbeSendBound& GetSendBound() { return sendBound_; }
 
@@ -92,6 +92,9 @@ private:
     int current_ = kNotActive;
     KTimeStamp clock_;
     int shownColour_ = kColourUnknown;
+    // The colour it was last known to show: what it shows unless it took a command that failed
+    // since.
+    int lastKnownColour_ = kColourUnknown;
     KProbeSendBound sendBound_;
 };
 

@@ -669,10 +669,11 @@ protected:
         bool taken;
         bool kit;
         int command;
-        // Whether it drew on the hiccups' share, since the probe was identified: a command other
-        // than the last of its item that held the loop (or that one, taken since), of an item
-        // that has not failed twice in a row, nor once before the probe first took it.
-        bool hiccups = false;
+        // Whether its item was quiet: it held the loop for none of the minute before (since the
+        // probe was identified) and the probe took its last send.
+        bool quiet = false;
+        // Whether the probe took it and answered after its wait: Sondrix cannot know.
+        bool late = false;
     };
 
     // What the schedule's run saw, on the daemon's clock.
@@ -888,33 +889,26 @@ protected:
             std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data);
             const Item item = ItemOf(command, data);
             if (item != kItems)
-                sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command});
+                sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command, false,
+                                        line.text.find(" held") != std::string::npos});
         }
         for (auto& sends : sends_) {
-            int heldCommand = -1;
-            int heldTimes = 0;
-            int failures = 0;
-            bool taken = false;
+            int64_t lastHeld = -1;
+            // The commands whose last send held the loop.
+            std::map<int, bool> held;
             std::size_t identification = 0;
             for (Send& send : sends) {
                 for (; identification < run_.identified.size() && run_.identified[identification].at <= send.at; ++identification) {
-                    heldTimes = 0;
-                    failures = 0;
-                    taken = false;
+                    lastHeld = -1;
+                    held.clear();
                 }
-                const bool failing = (heldTimes > 0 && send.command == heldCommand) || failures >= 2 || (!taken && failures > 0);
-                send.hiccups = !failing;
+                const bool failing = std::any_of(held.begin(), held.end(), [](const std::pair<const int, bool>& c) { return c.second; });
+                send.quiet = !failing && (lastHeld < 0 || send.at - lastHeld > kMinuteMs);
                 if (send.kit)
                     continue;
-                if (send.taken) {
-                    heldTimes = send.command == heldCommand ? 0 : heldTimes;
-                    failures = 0;
-                    taken = true;
-                    continue;
-                }
-                heldTimes = send.command == heldCommand ? heldTimes + 1 : 1;
-                heldCommand = send.command;
-                ++failures;
+                held[send.command] = !send.taken;
+                if (!send.taken)
+                    lastHeld = send.at;
             }
         }
         for (int item = 0; item < kPcItems; ++item) {
@@ -927,8 +921,8 @@ protected:
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
     // commands held the loop, or the PC heard since its last taken send that a command of it is
-    // not carried out now, or the hiccups' share was spent (it waits for its share of the
-    // budget): it may wait for its next try, and show what it showed before.
+    // not carried out now (it waits for its next try or for its share of the loop's time): it may
+    // show what it showed before.
     bool Failing(Item item, int64_t at) const
     {
         const std::vector<Send>& sends = sends_[item];
@@ -939,7 +933,7 @@ protected:
                 lastTaken = send->at;
         const std::vector<int64_t>& notices = notices_[item];
         return std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
-               || FailedBySends(item, at) || HiccupsLeft(at) < 1.002;
+               || FailedBySends(item, at);
     }
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
@@ -1231,107 +1225,60 @@ protected:
         return held;
     }
 
-    // What the budget had spare at the moment, in exchanges, as the test counts it: its two shares
-    // together (five exchanges, one back every 30 s and one every 60 s), each probe's own from its
-    // identification on, paid by every exchange that held the loop (in a silence too: its item
-    // went out before the probe was found silent). More than the shares may have, never less.
-    double Spare(int64_t at) const
-    {
-        return std::max(0.0, Left([](const Send&) { return true; }, 5.0, 1.0 / 30000 + 1.0 / 60000, at));
-    }
-
-    // What a share of the budget had left at the moment, in exchanges, as the test counts it: so
-    // many whole, the rate at which it comes back, paid an answer time after each send that held
-    // the loop and that the share pays.
-    template <class Pays>
-    double Left(Pays pays, double whole, double perMs, int64_t at) const
-    {
-        double left = whole;
-        int64_t since = run_.start;
-        std::size_t identification = 0;
-        const auto to = [&](int64_t moment) {
-            for (; identification < run_.identified.size() && run_.identified[identification].at <= moment; ++identification) {
-                left = whole;
-                since = run_.identified[identification].at;
-            }
-            left = std::min(whole, left + static_cast<double>(moment - since) * perMs);
-            since = moment;
-        };
-        for (const int64_t charge : Charges(pays)) {
-            if (charge > at)
-                break;
-            to(charge);
-            left -= 1.0;
-        }
-        to(at);
-        return left;
-    }
-
-    // When the exchanges that held the loop and that the share pays were paid: an answer time
-    // after each send, in order.
-    template <class Pays>
-    std::vector<int64_t> Charges(Pays pays) const
-    {
-        std::vector<int64_t> charges;
-        for (const auto& sends : sends_)
-            for (const Send& send : sends)
-                if (!send.taken && !send.kit && pays(send))
-                    charges.push_back(send.at + kAnswerMs);
-        std::sort(charges.begin(), charges.end());
-        return charges;
-    }
-
-    // Every exchange that held the loop and drew on the failing share (Send::hiccups false) paid
-    // it, and it lends one exchange at the most: as the test counts it (three exchanges, one back
-    // every 60 s), it never fell below that. The first sends of items the probe had not taken yet
-    // may pay it too, which the test leaves out: its count is never the smaller.
-    void CheckFailingShare()
-    {
-        // What a probe not identified is sent is its search's, not an item's.
-        const Faults faults = ReadFaults();
-        const auto pays = [&](const Send& send) { return !send.hiccups && !faults.Silent(send.at, send.at); };
-        for (const int64_t charge : Charges(pays)) {
-            const double left = Left(pays, 3.0, 1.0 / 60000, charge);
-            EXPECT_GE(left, -1.0 - 0.01) << "the failing share overdrawn by the exchange at " << charge - kAnswerMs - run_.start;
-            if (left < -1.0 - 0.01)
-                return;
-        }
-    }
-
     // The exchanges the probe did not take, each holding the loop for kExchangeMs (the wireless
     // kit's answers hold nothing, and what went out while the probe was unplugged is its
-    // silence's), hold it for at most kMostHeldMs in any minute, and what the budget had spare at
-    // its beginning, but for those within the first stretch of a fault of their item, or of the
-    // probe.
+    // silence's), but for those within the first stretch of a fault of their item, or of the
+    // probe, hold it in any minute for at most two exchanges of each item that held it, one more
+    // for each untaken send right after one of the same item's (two in a row), and one more for
+    // an item that had held the loop for none of the minute before its first in the minute (its
+    // own share whole again), as docs/probe.md states the worst.
     void CheckHeldShare()
     {
         const Faults faults = ReadFaults();
-        std::vector<int64_t> counted;
-        for (int item = 0; item < kItems; ++item)
+        struct Counted {
+            int64_t at;
+            int item;
+            bool again;   // right after an untaken send of the item
+            bool quiet;   // the item held the loop for none of the minute before
+        };
+        std::vector<Counted> counted;
+        for (int item = 0; item < kItems; ++item) {
+            bool lastUntaken = false;
             for (const Send& send : sends_[item]) {
                 // Within the first stretch of a fault of the item's own, or of the probe's.
                 bool early = false;
                 for (std::size_t f = 0; f < faults.at.size(); ++f)
                     early = early || ((faults.items[f] == item || faults.items[f] == kItems) && send.at >= faults.at[f]
                                       && send.at <= faults.at[f] + kFreeMs);
-                if (!send.taken && !send.kit && !faults.Silent(send.at, send.at) && !early) {
-                    counted.push_back(send.at);
+                const bool held = !send.taken && !send.kit;
+                if (held && !faults.Silent(send.at, send.at) && !early) {
+                    counted.push_back({send.at, item, lastUntaken, send.quiet});
                     heldCounted_[item] += 1;
                 }
+                if (!send.kit)
+                    lastUntaken = held;
             }
-        std::sort(counted.begin(), counted.end());
+        }
+        std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) { return a.at < b.at; });
         const int64_t end = daemon_->Milliseconds();
         for (int64_t begin = run_.start; begin + kMinuteMs <= end; begin += 250) {
             int64_t held = 0;
-            for (const int64_t at : counted)
-                held += std::max<int64_t>(0, std::min(begin + kMinuteMs, at + kExchangeMs) - std::max(begin, at));
+            std::array<int, kItems> allowed {};
+            for (const Counted& c : counted) {
+                const int64_t part = std::max<int64_t>(0, std::min(begin + kMinuteMs, c.at + kExchangeMs) - std::max(begin, c.at));
+                if (part == 0)
+                    continue;
+                held += part;
+                if (allowed[c.item] == 0)
+                    allowed[c.item] = 2 + (c.quiet ? 1 : 0);
+                allowed[c.item] += c.again ? 1 : 0;
+            }
             mostHeld_ = std::max(mostHeld_, held);
-            if (held <= kMostHeldMs)
-                continue;
-            const double spare = Spare(begin);
-            EXPECT_LE(held, kMostHeldMs + static_cast<int64_t>(spare * kExchangeMs))
-                << "the minute from " << begin - run_.start << ", the budget having " << spare << " exchanges spare";
-            if (held > kMostHeldMs + static_cast<int64_t>(spare * kExchangeMs))
+            int exchanges = 0;
+            for (const int a : allowed)
+                exchanges += a;
+            EXPECT_LE(held, exchanges * kExchangeMs) << "the minute from " << begin - run_.start;
+            if (held > exchanges * kExchangeMs)
                 return;
         }
     }
@@ -1427,22 +1374,71 @@ protected:
         }
     }
 
-    // The hiccups' share of the budget as the test counts it (two exchanges, one back every 30 s;
-    // each probe's own from its identification on): whole exchanges left at the moment. Paid by
-    // every exchange that held the loop of a command that draws on it (Send::hiccups), which
-    // counts, so as to allow for it, an item the probe had not taken yet (it pays the hiccups'
-    // share only when the failing share has nothing).
-    double HiccupsLeft(int64_t at) const
+    // What the probe showed at the end of the last link's step by the moment.
+    const serifpeer::ProbeShows* ShowsAt(int64_t at) const
     {
-        return Left([](const Send& send) { return send.hiccups; }, 2.0, 1.0 / 30000, at);
+        const auto after = std::upper_bound(run_.samples.begin(), run_.samples.end(), at,
+                                            [](int64_t moment, const Sample& sample) { return moment < sample.moment.at; });
+        return after == run_.samples.begin() ? nullptr : &(after - 1)->shows;
+    }
+
+    // A notice the PC heard at the moment for the item is false when the probe showed then what
+    // the item's last command, a gap and more before, asks for good, and nothing of the item that
+    // lasts a while (a blink, a sequence) was under way or just over, while Sondrix knew what the
+    // probe showed (it took a send of the item since it was identified, none late since, and it
+    // was not silent).
+    void CheckNoticeShown(Item item, int64_t at, const Faults& faults)
+    {
+        // What the probe shows while it is silent is nothing Sondrix can know.
+        if (faults.Silent(at - 2 * kProbeSettleMs, at))
+            return;
+        const Sent* last = nullptr;
+        for (const Sent& sent : sent_) {
+            if (sent.command.item != item || sent.moment.at > at)
+                continue;
+            if (sent.moment.at > at - kGapMs - kLoopPeriodMs
+                || (sent.command.lastsMs > 0 && sent.moment.at + sent.command.lastsMs + 2 * kGapMs + kExchangeMs >= at))
+                return;
+            if (sent.outcome != Sent::kFailed)
+                last = &sent;
+        }
+        // What the probe shows is not known to Sondrix before it took a send of the item since the
+        // probe was identified, nor after a send the probe took after its wait, since the last
+        // Sondrix saw taken.
+        int64_t identified = -1;
+        for (const Moment& moment : run_.identified)
+            if (moment.at <= at)
+                identified = moment.at;
+        bool known = false;
+        bool lateSince = false;
+        for (const Send& send : sends_[item])
+            if (send.at <= at && send.at >= identified) {
+                known = known || send.taken;
+                lateSince = send.taken ? false : lateSince || send.late;
+            }
+        const serifpeer::ProbeShows* shows = ShowsAt(at);
+        if (!known || lateSince || !last || !shows || last->command.lastsMs > 0 || (item == kColour && last->command.value == -1))
+            return;
+        bool shown = false;
+        switch (item) {
+        case kAcquisition: shown = shows->acquisitionLed == last->command.on; break;
+        case kExterior: shown = shows->exteriorLed == last->command.on; break;
+        case kColour: shown = shows->colour == (last->command.on ? "green" : "off"); break;
+        case kVolume: shown = shows->volume == last->command.value; break;
+        default: return;
+        }
+        ++shownChecked_;
+        EXPECT_FALSE(shown) << "the PC heard at " << at - run_.start << " that its command for the " << kItemNames[item]
+                            << " sent at " << last->moment.at - run_.start << " is not carried out, the probe showing it";
     }
 
     // The PC hears of each of its commands at most once: that it failed, or that it is not
     // carried out now (40311 to 40315). The latter only while the item waits: it failed (its last
-    // send, or the last of one of its commands, held the loop), or the hiccups' share, on which
-    // an item the probe takes draws, was spent (the test's own account, above), or a command of
-    // the item met the loop held or the probe silent (a sequence whose time ran out unplayed is
-    // not carried out).
+    // send, or the last of one of its commands, held the loop), or it held the loop in the minute
+    // before (it may wait for its share), or a command of the item met the loop held or the probe
+    // silent (a sequence whose time ran out unplayed is not carried out); and never while the
+    // probe shows what the item's last command asks for good (a LED on or off, the three-coloured
+    // LED's activation, a volume).
     void CheckNotices()
     {
         const Faults faults = ReadFaults();
@@ -1467,33 +1463,42 @@ protected:
                 });
                 // What was over during a silence is told when the probe answers again.
                 const bool afterSilence = faults.Silent(at - kProbeSettleMs - kExchangeMs, at);
-                if (FailedBySends(static_cast<Item>(item), at) || metHold || afterSilence || HiccupsLeft(at) < 1.002)
+                const std::vector<Send>& sends = sends_[item];
+                const bool heldOfLate = std::any_of(sends.begin(), sends.end(), [&](const Send& send) {
+                    return !send.taken && !send.kit && send.at <= at && send.at >= at - kMinuteMs - kGapMs;
+                });
+                ASSERT_NO_FATAL_FAILURE(CheckNoticeShown(static_cast<Item>(item), at, faults));
+                if (FailedBySends(static_cast<Item>(item), at) || heldOfLate || metHold || afterSilence)
                     continue;
                 ADD_FAILURE() << "the PC heard at " << at - run_.start << " that a command for the " << kItemNames[item]
-                              << " waits, which had no failure of its own and found the budget";
+                              << " waits, which had held the loop for none of the minute before";
             }
         }
     }
 
-    // A rare hiccup (an exchange of an item the probe takes that held the loop, no other hiccup
-    // in the minute before, the hiccups' share whole, no silence of the probe near), also beside
-    // an item the probe never takes, costs only itself: the item is sent again as soon as the
-    // recovery ends (a temperature at its next reading), and the PC hears nothing of it.
+    // A rare hiccup (an exchange that held the loop of an item that had held it for none of the
+    // minute before and whose last send the probe took, no other item in its first failures in a
+    // row around it, no silence of the probe near), also beside an item the probe never takes,
+    // costs only itself: the item is sent again as soon as the recovery ends (a temperature at its
+    // next reading), and the PC hears nothing of it.
     void CheckRareHiccups()
     {
         const Faults faults = ReadFaults();
         const std::vector<int64_t> held = HeldSends();
         const std::vector<Line> errors = PcLines("error ");
         const std::vector<ClockedDaemon::Line> recoveries = daemon_->LinesStartingWith("probe command=46 data=17 ");
-        // The exchanges that held the loop and drew on the hiccups' share, or may have borrowed
-        // from the failing share (the second of an item's that did): what an item the probe never
-        // takes spends leaves the hiccups' share whole and the failing share not in debt.
-        std::vector<int64_t> hiccups;
-        for (const auto& sends : sends_)
-            for (std::size_t k = 0; k < sends.size(); ++k)
-                if (!sends[k].taken && !sends[k].kit
-                    && (sends[k].hiccups || (k > 0 && !sends[k - 1].taken && !sends[k - 1].kit && sends[k - 1].hiccups)))
-                    hiccups.push_back(sends[k].at);
+        // The untaken sends of each item that were among its first three in a row.
+        std::vector<std::pair<int64_t, int>> firstFailures;
+        for (int item = 0; item < kItems; ++item) {
+            int inARow = 0;
+            for (const Send& send : sends_[item]) {
+                if (send.kit)
+                    continue;
+                inARow = send.taken ? 0 : inARow + 1;
+                if (!send.taken && inARow <= 3)
+                    firstFailures.push_back({send.at, item});
+            }
+        }
         for (int item = 0; item < kItems; ++item) {
             const std::vector<Send>& sends = sends_[item];
             for (std::size_t k = 1; k + 1 < sends.size(); ++k) {
@@ -1509,16 +1514,17 @@ protected:
                 const bool unrecovered = std::any_of(recoveries.begin(), recoveries.end(), [&](const ClockedDaemon::Line& line) {
                     return line.at > send.at && line.at <= soon && Untaken(line.text);
                 });
-                if (send.taken || send.kit || !send.hiccups || !sends[k - 1].taken || unrecovered || HiccupsLeft(send.at) < 2.0 - 0.002
-                    || std::any_of(hiccups.begin(), hiccups.end(), [&](int64_t at) { return at < send.at && at >= send.at - kMinuteMs; })
+                if (send.taken || send.kit || !send.quiet || unrecovered
+                    || std::any_of(firstFailures.begin(), firstFailures.end(), [&](const std::pair<int64_t, int>& other) {
+                           return other.second != item && other.first >= send.at - kMinuteMs && other.first <= soon;
+                       })
                     || faults.Silent(send.at - kProbeSettleMs - kExchangeMs, soon) || soon > daemon_->Milliseconds())
                     continue;
                 ++rareChecked_;
                 EXPECT_LE(sends[k + 1].at, soon) << "after a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start
                                                  << " it was sent again only at " << sends[k + 1].at - run_.start;
                 // A command whose time ran out meanwhile (a short blink) is over unplayed, and the
-                // PC hears so; what another item's hiccup costs the hiccups' share, CheckNotices
-                // judges.
+                // PC hears so.
                 const bool over = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
                     return sent.command.item == item && sent.command.lastsMs > 0 && sent.moment.at <= send.at + kExchangeMs
                            && sent.moment.at + sent.command.lastsMs + kGapMs >= send.at;
@@ -1528,6 +1534,53 @@ protected:
                         return line.at >= send.at && line.at <= soon && Names(line.text, kWaitCodes[item]);
                     })) << "the PC heard of a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start;
                 }
+            }
+        }
+    }
+
+    // The tip is read every second (every two while a new tip is confirmed), the temperatures
+    // every 6 s, and neither waits for what other items spend: two reads lie at most their
+    // interval apart, the exchanges other items left untaken between them, and a gap, wherever the
+    // probe answered the reads and held the loop for none of them in the minute before, was not
+    // silent, not identified anew and no fault of any command came between.
+    void CheckReadings()
+    {
+        const Faults faults = ReadFaults();
+        // Every exchange that held the loop, the recovery's beeps among them.
+        std::vector<int64_t> held;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+            if (Untaken(line.text) && !KitAnswered(line.text))
+                held.push_back(line.at);
+        for (const Item item : {kTip, kTemperatures}) {
+            const int first = item == kTip ? 34 : 26;
+            const int64_t interval = item == kTip ? 2000 : 6000;
+            std::vector<const Send*> reads;
+            for (const Send& send : sends_[item])
+                if (send.command == first)
+                    reads.push_back(&send);
+            for (std::size_t k = 1; k < reads.size(); ++k) {
+                const Send& before = *reads[k - 1];
+                const Send& read = *reads[k];
+                // An item that held the loop of late may wait for its own share.
+                const bool heldOfLate = std::any_of(sends_[item].begin(), sends_[item].end(), [&](const Send& send) {
+                    return !send.taken && !send.kit && send.at >= before.at - kMinuteMs && send.at <= read.at;
+                });
+                if (!before.taken || !read.taken || heldOfLate || faults.Silent(before.at - kProbeSettleMs, read.at))
+                    continue;
+                bool disturbed = false;
+                for (std::size_t f = 0; f < faults.at.size(); ++f)
+                    disturbed = disturbed
+                                || (faults.items[f] == kItems && faults.applied[f] >= before.at - kProbeSettleMs
+                                    && faults.applied[f] <= read.at);
+                if (disturbed)
+                    continue;
+                const auto others = std::count_if(held.begin(), held.end(), [&](int64_t at) { return at >= before.at && at < read.at; });
+                const int64_t bound = interval + others * kExchangeMs + kGapMs;
+                ++readingsChecked_[item == kTip ? 0 : 1];
+                EXPECT_LE(read.at - before.at, bound) << "the " << kItemNames[item] << " read at " << before.at - run_.start
+                                                       << " and not again until " << read.at - run_.start;
+                if (read.at - before.at > bound)
+                    return;
             }
         }
     }
@@ -1637,10 +1690,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CheckSamples());
         ASSERT_NO_FATAL_FAILURE(CheckReached());
         ASSERT_NO_FATAL_FAILURE(CheckHeldShare());
-        ASSERT_NO_FATAL_FAILURE(CheckFailingShare());
         ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
         ASSERT_NO_FATAL_FAILURE(CheckNotices());
         ASSERT_NO_FATAL_FAILURE(CheckRareHiccups());
+        ASSERT_NO_FATAL_FAILURE(CheckReadings());
         ASSERT_NO_FATAL_FAILURE(CheckPresses());
         CountRenewals();
         CountKinds(schedule);
@@ -1662,13 +1715,14 @@ protected:
         figures << "reached " << reachedChecked_ << " (behind junk " << reachedBehindJunk_ << ", longest " << longestReach_
                 << " ms), came back " << backChecked_ << " (longest " << longestBack_ << " ms), refused " << failed_
                 << ", longest lifetick wait " << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()))
-                << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_
+                << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_ << " (" << shownChecked_ << " against what the probe showed)"
                 << ", renewals of a failing item " << renewedFailing_ << ", most held in a minute " << mostHeld_ << " ms";
         for (int item = 0; item < kItems; ++item)
             figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
         for (int kind = 0; kind < 3; ++kind)
             figures << ", short faults " << kShortFaultNames[kind] << " " << shortChecked_[kind];
-        figures << ", rare hiccups " << rareChecked_;
+        figures << ", rare hiccups " << rareChecked_ << ", tip reads " << readingsChecked_[0] << ", temperature reads "
+                << readingsChecked_[1];
         for (int kind = 0; kind < kKinds; ++kind)
             figures << ", " << kKindNames[kind] << " " << exercised_[kind];
         std::printf("%s\n", figures.str().c_str());
@@ -1697,6 +1751,8 @@ protected:
     std::array<int, kItems> heldCounted_ {};
     int64_t mostHeld_ = 0;
     int noticesChecked_ = 0;
+    int shownChecked_ = 0;
+    std::array<int, 2> readingsChecked_ {};
     int renewedFailing_ = 0;
     int pressesChecked_ = 0;
     std::array<int, kKinds> exercised_ {};
@@ -1772,6 +1828,9 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         EXPECT_GT(shortChecked_[ShortFault::kUnanswered] + shortChecked_[ShortFault::kLate], 0);
     }
     EXPECT_GT(rareChecked_, 0);
+    EXPECT_GT(readingsChecked_[0], 0);
+    EXPECT_GT(readingsChecked_[1], 0);
+    EXPECT_GT(shownChecked_, 0);
 }
 
 // Half an hour of hiccups in a pattern (even seeds) or at random (odd seeds), with or without a

@@ -202,7 +202,8 @@ protected:
         const int64_t errors = static_cast<int64_t>(PcLines("error ").size());
         EXPECT_LE(errors, commands_);
         if (told) {
-            EXPECT_GE(errors, commands_ - (renewMs_ == 0 ? 0 : 3 * kExchangeMs / renewMs_ + 1));
+            // Each command hears once, but for the last, which may be waiting to hear.
+            EXPECT_GE(errors, commands_ - 1);
         }
     }
 

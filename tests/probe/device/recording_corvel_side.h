@@ -25,7 +25,16 @@ public:
     // The software version of every probe reported connected.
     std::vector<std::string> probeVersions;
 
-    int OnError() override { return Finish("OnError()"); }
+    // Each error as the link reads it, at the call: "ROOT TOP ROOT-TEXT".
+    std::vector<std::string> errors;
+
+    int OnError() override
+    {
+        const KErrorHandler* tree = KErrorHandler::GetInstance();
+        errors.push_back(std::to_string(tree->GetRootErrorCode()) + " " + std::to_string(tree->GetErrorCodeAt(tree->GetLastIndex()))
+                         + " " + tree->GetErrorTextAt(0));
+        return Finish("OnError()");
+    }
     int OnProbeAlarm(const std::string& alarm) override
     {
         alarms.push_back(alarm);

@@ -127,16 +127,16 @@ TEST_F(ProbeDeviceModels, ABeepPatternIsPlayedByTheProbeAndOtherSequencesStepByS
     EXPECT_EQ(Strings({"41", "42 20", "46 21"}), NewBeeperCommands());
 
     // The same steps within 3200 ms (16 beeps) are played by the ticks, until the total has
-    // passed.
+    // passed; a frequency the probe has already is not sent again.
     EXPECT_EQ(0, connection.SetBeeper(3200, {{1000, 100}, {0, 100}}));
     EXPECT_EQ(0, Tick());
-    EXPECT_EQ(Strings({"42 20", "40"}), NewBeeperCommands());
+    EXPECT_EQ(Strings({"40"}), NewBeeperCommands());
     EXPECT_EQ(0, Tick(100));
     EXPECT_EQ(Strings(), NewBeeperCommands());
     EXPECT_EQ(0, Tick(1));
     EXPECT_EQ(Strings({"41"}), NewBeeperCommands());
     EXPECT_EQ(0, Tick(101));
-    EXPECT_EQ(Strings({"42 20", "40"}), NewBeeperCommands());
+    EXPECT_EQ(Strings({"40"}), NewBeeperCommands());
     EXPECT_EQ(0, TicksFor(3500));
     EXPECT_EQ("41", NewBeeperCommands().back());
     EXPECT_EQ(0, TicksFor(1000));
@@ -147,8 +147,7 @@ TEST_F(ProbeDeviceModels, ABeepPatternIsPlayedByTheProbeAndOtherSequencesStepByS
     EXPECT_EQ(0, Tick());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(0, Tick(101));
-    EXPECT_EQ(Strings({"42 20", "40", "42 9", "41", "42 20", "40", "42 9", "41", "42 20", "40"}),
-              NewBeeperCommands());
+    EXPECT_EQ(Strings({"40", "42 9", "41", "42 20", "40", "42 9", "41", "42 20", "40"}), NewBeeperCommands());
 
     // Off for good, and the volume at once.
     EXPECT_EQ(0, connection.SetBeeper(-1, {{0, 0}}));
@@ -211,7 +210,8 @@ TEST_F(ProbeDeviceModels, TheThreeColouredLedShowsRequestsForTheirHoldTimes)
 // The probe process runs for months: the models time a command of the PC the same on day 100 of
 // a connection as on day 1. Each row passes so long between the connection (the three-coloured
 // LED activated then) and the commands: red for its hold time of 1000 ms, LED 0 lit for a total
-// of 1000 ms, the beeper on for a total of 500 ms.
+// of 1000 ms, the beeper on for a total of 500 ms; one row's hold crosses 2^32 ms of the LED's clock,
+// where a clock read in 32 bits would wrap.
 TEST_F(ProbeDeviceModels, TheModelsTimeCommandsAsOnTheFirstDayMonthsIntoAConnection)
 {
     // What the step sent of them, in any order: the order of the models is not timing.
@@ -220,7 +220,8 @@ TEST_F(ProbeDeviceModels, TheModelsTimeCommandsAsOnTheFirstDayMonthsIntoAConnect
         std::sort(commands.begin(), commands.end());
         return commands;
     };
-    for (const LongSpan& row : LongSpansAfter({{"at once", 0}})) {
+    // The red request's hold crosses 2^32 ms of the three-coloured LED's clock in the last row.
+    for (const LongSpan& row : LongSpansAfter({{"at once", 0}, {"a hold across 2^32 ms", (int64_t {1} << 32) - 2000}})) {
         SCOPED_TRACE(row.name);
         KConnectionToProbe& connection = Connected();
         EXPECT_EQ(0, connection.ActivateThreeColouredFeedbackLed(true));

@@ -18,7 +18,10 @@
 #include "probe/core/KSondrixMainLoop.h"
 #include "probe/device/KConnectionToProbe.h"
 #include "probe/device/KConnectionToProbeStateConnected.h"
+#include "probe/device/KProbeHoldBudget.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
+#include "probe/device/KProbeTemperatures.h"
+#include "probe/device/KProbeTip.h"
 #include "probe/device/KTimingBoard.h"
 #include "probe/device/serif.h"
 #include "probe_steps.h"
@@ -153,6 +156,7 @@ protected:
         connection_ = std::make_unique<Connection>(meta_.get(), *daemon_);
         connection_->SetConnectionToCorvel(&link_);
         link_.New();
+        errorsSeen_ = link_.errors.size();
         steps_.clear();
         lastStep_ = daemon_->Milliseconds() - kStep;
         longest_ = 0;
@@ -179,12 +183,9 @@ protected:
         steps_.push_back({lastStep_, daemon_->Milliseconds() - lastStep_});
         for (const std::string& call : link_.New()) {
             std::string report = call;
-            // What an error says, root first.
-            if (call == "OnError()") {
-                const KErrorHandler* tree = KErrorHandler::GetInstance();
-                report += " " + std::to_string(tree->GetRootErrorCode()) + " "
-                          + std::to_string(tree->GetErrorCodeAt(tree->GetLastIndex())) + " " + tree->GetErrorTextAt(0);
-            }
+            // What an error says, root first, as the link read it at the call.
+            if (call == "OnError()")
+                report += " " + link_.errors.at(errorsSeen_++);
             reports_.push_back({daemon_->Milliseconds(), report});
         }
         return result == 0;
@@ -288,6 +289,27 @@ protected:
         return tops;
     }
 
+    // The last "probe shows" line by the moment.
+    std::string ShowsAt(int64_t at) const
+    {
+        std::string shows = serifpeer::ProbeShows().Text();
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
+            if (line.at <= at)
+                shows = line.text.substr(12);
+        return shows;
+    }
+
+    // The first moment from the one on at which the probe shows the text, or -1.
+    int64_t ShownFrom(int64_t from, const std::string& text) const
+    {
+        if (ShowsAt(from).find(text) != std::string::npos)
+            return from;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
+            if (line.at > from && line.text.find(text) != std::string::npos)
+                return line.at;
+        return -1;
+    }
+
     std::size_t Connections() const { return daemon_->LinesStartingWith("client connected").size(); }
 
     // The daemon's lines that start with the prefix, as their texts.
@@ -305,6 +327,7 @@ protected:
     std::unique_ptr<Meta> meta_;
     std::unique_ptr<Connection> connection_;
     RecordingCorvelSide link_;
+    std::size_t errorsSeen_ = 0;
     std::vector<Report> reports_;
     // Each step's beginning and length.
     heldsteps::Steps steps_;
@@ -670,7 +693,9 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         reports_.clear();
         const int64_t begun = daemon_->Milliseconds();
         const std::vector<int64_t> clicks = Clicks(begun + 1000, static_cast<int>(kRunMs / 7000));
-        int commands = c.before ? 1 : 0;
+        // The command before, which the probe carried out and goes on showing, hears nothing: the
+        // volume set back after each refused one only makes sure.
+        int commands = 0;
         int failed = 0;
         for (int64_t next = begun; daemon_->Milliseconds() < begun + kRunMs;) {
             // What the PC sent while a step held the loop is read together after it.
@@ -1040,9 +1065,11 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
         std::map<int, int> triesOfCode;
         for (const std::string& command : never)
             triesOfCode[codes.at(command)] += tries[command];
+        // Logged each time the item comes to wait: after each of its untaken sends that it cannot
+        // follow at once (for its share, or its own wait), but perhaps the last.
         for (const auto& code : triesOfCode) {
             EXPECT_GE(code.second, 2) << code.first;
-            EXPECT_GE(logged[code.first], 1) << code.first;
+            EXPECT_GE(logged[code.first], code.second - 1) << code.first;
             EXPECT_LE(logged[code.first], code.second) << code.first;
         }
         // The exterior-button LED's first command (its blink's lighting, or its dark once the blink
@@ -1065,7 +1092,7 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
 // (two held exchanges each, as many as a minute may hold), and takes everything else: the dark is
 // taken within 12.5 s of the PC's asking, and the PC hears nothing. With the three-coloured LED's off never taken from the identification on (it spends
 // the failing share), a lighting of the acquisition LED dropped once a minute is lit within
-// 7.5 s, and the PC hears nothing.
+// 5.2 s, and the PC hears nothing.
 TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 {
     const auto lit = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
@@ -1115,8 +1142,14 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
         const int64_t asked = daemon_->Milliseconds();
         while (!daemon_->Probe().Showing().acquisitionLed && daemon_->Milliseconds() < asked + 60000)
             ASSERT_TRUE(Step()) << ErrorTreeText();
-        EXPECT_LE(daemon_->Milliseconds() - asked, 7500);
-        longestLit = std::max(longestLit, daemon_->Milliseconds() - asked);
+        // Lit when the probe took the lighting, whatever else the step went on to do.
+        int64_t lit = -1;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows acquisition=on"))
+            if (lit < 0 && line.at >= asked)
+                lit = line.at - asked;
+        EXPECT_GE(lit, 0);
+        EXPECT_LE(lit, 2 * kAnswerMs + 3 * kStep);
+        longestLit = std::max(longestLit, lit);
         ASSERT_TRUE(StepsUntil(begun + 30000)) << ErrorTreeText();
         EXPECT_EQ(0, dark(*connection_));
         ASSERT_TRUE(StepsUntil(begun + 40000)) << ErrorTreeText();
@@ -1132,17 +1165,15 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 
 // One send in ten of a LED dropped at random, never three in a row, for 30 minutes, the PC
 // switching the LED every 2 s or the LED blinking by itself (a send every 6 s: about a drop a
-// minute). Each drop pays the budget as KProbeHoldBudget states it, which the test counts from
-// the probe's lines: a new command the hiccups' share (two exchanges, one back every 30 s), a
-// command that held the loop and was not taken since, or any once the LED failed twice in a row,
-// the failing share (three, one back every 60 s; the send after a command's single failure may
-// borrow from it while it is not in debt and the hiccups' share has an exchange). No send goes
-// that its share could not pay or in the LED's own wait after three failures in a row; the LED
-// waits only then, and the PC hears only then: wherever neither held it back, the PC hears
-// nothing and no two taken sends lie more than three held exchanges apart. A third case drops
-// the first send of every command the PC gives every 3 s, beside an item never taken that spends
-// the failing share.
-TEST_F(ProbeHiccups, DropsAtRandomWithinTheBudgetCostOnlyThemselves)
+// minute), and for 10 minutes beside the three-coloured LED's off never taken; and the first send
+// of every command dropped, the PC switching the LED every 3 s beside that item never taken. While
+// the PC switches the LED, a send of it is taken at least every 30 s and two held exchanges. Judged by what the probe shows and the PC hears: the
+// LED shows each of the PC's commands within its own share's refill and two held exchanges
+// (35.2 s), most within two held exchanges; the PC hears that a command is not carried out only
+// while the probe does not show what it asks; the loop is held at most two exchanges in any minute
+// after the first 20 s, four where the probe left two sends of the LED in a row untaken (the item
+// never taken beside it adding its tries: one exchange and the answer time of the next).
+TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
 {
     using Command = std::function<int(Connection&)>;
     const struct {
@@ -1158,153 +1189,293 @@ TEST_F(ProbeHiccups, DropsAtRandomWithinTheBudgetCostOnlyThemselves)
          0, false, 30 * 60000, 20},
         {"the PC switching the LED every 2 s", "probe hiccups 10 7 48 49",
          [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, false, 30 * 60000, 20},
-        // Every send of a new command, the lighting's and the dark's in turn, dropped once: the
-        // hiccups spend the failing share as well, which the item never taken spends too.
         {"the PC switching the LED every 3 s, the first send of every command dropped, beside an item never taken",
          "probe hiccup 1 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 3000, true, 10 * 60000, 5},
+        {"the PC switching the LED every 2 s beside an item never taken", "probe hiccups 10 7 48 49",
+         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, true, 10 * 60000, 10},
     };
     const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int64_t kRunMs = c.runMs;
         const bool toggles = c.togglesMs > 0;
         Start(c.never ? std::vector<std::string>({"probe mute 55"}) : std::vector<std::string>());
         ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
         ASSERT_TRUE(daemon_->Apply(c.hiccups));
+        reports_.clear();
         EXPECT_EQ(0, c.start(*connection_)) << ErrorTreeText();
         const int64_t begun = daemon_->Milliseconds();
         bool on = true;
-        for (int64_t next = begun + c.togglesMs; daemon_->Milliseconds() < begun + kRunMs;) {
+        std::vector<std::pair<int64_t, bool>> asked = {{begun, true}};
+        // How many reports came before each command.
+        std::vector<std::size_t> reportsBefore = {0};
+        for (int64_t next = begun + c.togglesMs; daemon_->Milliseconds() < begun + c.runMs;) {
             for (; toggles && next <= daemon_->Milliseconds(); next += c.togglesMs) {
                 on = !on;
+                asked.push_back({daemon_->Milliseconds(), on});
+                reportsBefore.push_back(reports_.size());
                 EXPECT_EQ(0, connection_->SetFeedbackLed(0, on ? -1 : 0, 400, -1)) << ErrorTreeText();
             }
             ASSERT_TRUE(Step()) << ErrorTreeText();
         }
 
-        // The two shares as the test counts them, in exchanges, and which one the LED's next send
-        // draws on: the hiccups' while its last command that held the loop has been taken since,
-        // else the failing one (with its loan for the send after a single failure).
-        struct Share {
-            double size;
-            int64_t refillMs;
-            double left;
-            int64_t at;
-            double Left(int64_t now) const { return std::min(size, left + static_cast<double>(now - at) / refillMs); }
-            void Pay(int64_t now)
-            {
-                left = Left(now) - 1.0;
-                at = now;
-            }
-        };
-        // Full when the probe was identified: the item never taken pays from then on.
-        const std::vector<ClockedDaemon::Line> lines = daemon_->LinesStartingWith("probe command=");
-        ASSERT_FALSE(lines.empty());
-        Share hiccups {kHiccupExchanges, kHiccupRefillMs, kHiccupExchanges, lines.front().at};
-        Share failing {kFailingExchanges, kFailingRefillMs, kFailingExchanges, lines.front().at};
-        std::string held;   // the last command that held the loop
-        int heldTimes = 0;  // its sends that did since it was taken
-        int failures = 0;   // the LED's sends not taken since it last took one
-        // The LED's own wait after three failures in a row (of the LED, or of one command): from
-        // the last, 30 s when the three came within 20 s, else 55 s.
-        int64_t runSince = 0;
-        int64_t failedAt = 0;
-        int64_t waitMs = 0;
-        const auto inARow = [&] { return std::max(failures, heldTimes); };
-        // A command that held the loop and was not taken since is failing, and so is every
-        // command once the LED failed twice in a row: they draw on the failing share; the
-        // others on the hiccups'.
-        const auto failingCommand = [&](const std::string& command) {
-            return (heldTimes > 0 && command == held) || failures >= 2;
-        };
-        // Whether a send of the command may go at the moment.
-        const auto mayGo = [&](int64_t now, const std::string& command) {
-            if (inARow() >= kFailuresBeforeWait && now < failedAt + waitMs)
-                return false;
-            // The test pays at the end of the answer time, the probe side at the end of the
-            // poll that ends its wait: a little earlier, so that the test's shares are never
-            // the smaller. Against rounding only.
-            const double whole = 0.999;
-            if (!failingCommand(command))
-                return hiccups.Left(now) >= whole;
-            const bool once = heldTimes == 1 && command == held;
-            return failing.Left(now) >= whole || (once && failing.Left(now) >= whole - 1.0 && hiccups.Left(now) >= whole);
-        };
-        // Whether the LED may have waited then, whichever command it was to send.
-        const auto mayWait = [&](int64_t now) { return !mayGo(now, "48") || !mayGo(now, "49"); };
-        std::vector<int64_t> taken;
         std::vector<int64_t> drops;
-        std::vector<std::pair<int64_t, int64_t>> waits;   // when the LED may have waited
-        int64_t last = begun;
-        // The item never taken pays the failing share, its first exchange the hiccups' share
-        // where the failing one had none.
-        bool neverPaid = false;
-        for (const ClockedDaemon::Line& line : lines) {
-            const std::string command = line.text.substr(14, 2);
-            if (command == "55" && line.text.find(" silent") != std::string::npos) {
-                (neverPaid || failing.Left(line.at + kAnswerMs) >= 0.999 ? failing : hiccups).Pay(line.at + kAnswerMs);
-                neverPaid = true;
+        std::vector<int64_t> taken;
+        bool twoInARow = false;
+        bool lastDropped = false;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=4")) {
+            const bool ofLed = line.text.rfind("probe command=48 ", 0) == 0 || line.text.rfind("probe command=49 ", 0) == 0;
+            if (!ofLed || line.at < begun)
                 continue;
-            }
-            if (line.at < begun || (command != "48" && command != "49"))
-                continue;
-            // Since the last send: from its end on (in its step, a held one's after the answer
-            // time), the LED may have waited where its share had nothing or its own wait ran.
-            for (int64_t at = last; at < line.at; at += 250)
-                if (mayWait(at))
-                    waits.push_back({at, at + 250});
-            EXPECT_TRUE(mayGo(line.at, command)) << "a send at " << line.at - begun << " that its share could not pay";
-            last = line.at + kAnswerMs;
-            if (line.text.find(" silent") == std::string::npos) {
-                taken.push_back(line.at);
-                heldTimes = command == held ? 0 : heldTimes;
-                failures = 0;
-                last = line.at;
-                continue;
-            }
-            drops.push_back(line.at);
-            // The probe side knows of the failure at the end of the answer time, within a step.
-            if (inARow() == 0)
-                runSince = line.at;
-            (failingCommand(command) ? failing : hiccups).Pay(line.at + kAnswerMs);
-            heldTimes = command == held ? heldTimes + 1 : 1;
-            held = command;
-            ++failures;
-            failedAt = line.at + kAnswerMs;
-            waitMs = inARow() == kFailuresBeforeWait && line.at - runSince <= kShortFaultMs ? kFirstWaitMs : kWaitMs;
+            const bool dropped = line.text.find(" silent") != std::string::npos;
+            twoInARow = twoInARow || (dropped && lastDropped);
+            lastDropped = dropped;
+            (dropped ? drops : taken).push_back(line.at);
         }
-        for (int64_t at = last; at < daemon_->Milliseconds(); at += 250)
-            if (mayWait(at))
-                waits.push_back({at, at + 250});
-        const auto waited = [&](int64_t from, int64_t to) {
-            return std::any_of(waits.begin(), waits.end(), [&](const std::pair<int64_t, int64_t>& w) {
-                return w.first <= to && w.second >= from;
-            });
-        };
+        // While the PC switches the LED, a send of it is taken at least every 30 s (its own share's
+        // refill) and two held exchanges.
+        int64_t apart = 0;
+        for (std::size_t k = 1; toggles && k < taken.size(); ++k)
+            apart = std::max(apart, taken[k] - taken[k - 1]);
+        EXPECT_LE(apart, KProbeHoldBudget::kItemRefillMs + 2 * exchange);
         ASSERT_GE(drops.size(), c.drops);
-        const int64_t apart = 3 * exchange + 2 * kStep + (toggles ? c.togglesMs : 6000);
-        for (std::size_t k = 1; k < taken.size(); ++k)
-            if (!waited(taken[k - 1], taken[k])) {
-                EXPECT_LE(taken[k] - taken[k - 1], apart) << "taken sends at " << taken[k - 1] - begun << " and " << taken[k] - begun;
+        const std::string lit = "acquisition=on";
+        const std::string dark = "acquisition=off";
+        int64_t longest = 0;
+        int late = 0;
+        if (toggles) {
+            // Each command the PC did not replace first is shown within the LED's own share's refill
+            // and two held exchanges, and within two held exchanges where the LED held the loop
+            // for none in the half minute before.
+            for (std::size_t k = 0; k + 1 < asked.size(); ++k) {
+                const int64_t at = asked[k].first;
+                const int64_t shown = ShownFrom(at, asked[k].second ? lit : dark);
+                if (shown < 0 || shown > asked[k + 1].first)
+                    continue;
+                const bool heldBefore = std::any_of(drops.begin(), drops.end(), [&](int64_t drop) {
+                    return drop < at && drop >= at - KProbeHoldBudget::kItemRefillMs - exchange;
+                });
+                EXPECT_LE(shown - at, heldBefore ? KProbeHoldBudget::kItemRefillMs + 2 * exchange : 2 * exchange)
+                    << "the command at " << at - begun;
+                longest = std::max(longest, shown - at);
+                late += shown - at > 2 * exchange;
             }
-        for (const Report& report : reports_)
-            if (report.call.rfind("OnError() ", 0) == 0) {
-                // The refusal came in the step that made the notice, a second at most before the
-                // test's count let the LED go again; an exchange the step held after it (the
-                // other command's send) comes between.
-                EXPECT_TRUE(waited(report.at - 1000 - kAnswerMs - kStep, report.at)) << "a notice at " << report.at - begun << ": " << report.call;
+            // A notice only while the probe does not show what the PC last asked before the step
+            // that told it.
+            for (std::size_t r = 0; r < reports_.size(); ++r) {
+                const Report& report = reports_[r];
+                if (report.call.rfind("OnError() ", 0) != 0)
+                    continue;
+                const auto last = std::upper_bound(reportsBefore.begin(), reportsBefore.end(), r) - reportsBefore.begin() - 1;
+                EXPECT_EQ(std::string::npos, ShowsAt(report.at).find(asked[last].second ? lit : dark))
+                    << "a notice at " << report.at - begun << " while the probe showed what the PC asked";
             }
-        // How many drops stayed within the budget: the two taken sends after each came in time.
-        const int within = static_cast<int>(std::count_if(drops.begin(), drops.end(), [&](int64_t drop) {
-            const auto after = std::upper_bound(taken.begin(), taken.end(), drop);
-            return after == taken.begin() || after == taken.end() || after + 1 == taken.end()
-                   || (*after - *(after - 1) <= apart && *(after + 1) - *after <= apart);
-        }));
-        std::printf("%s: %zu drops in %lld minutes, %d of them within the budget\n", c.name, drops.size(),
-                    static_cast<long long>(kRunMs / 60000), within);
+        }
+        const int64_t held = MostHeldInAMinute(drops.front() + 20000, begun + c.runMs);
+        // The item never taken beside the LED adds its own try and the answer time of the next.
+        EXPECT_LE(held, (twoInARow ? 4 : 2) * exchange + (c.never ? kAnswerMs + kStep : 0));
+        std::printf("%s: %zu drops in %lld minutes (%s), at most %lld ms held in a minute; the PC's commands shown within "
+                    "%lld ms, %d of them later than two held exchanges; taken sends at most %lld ms apart\n",
+                    c.name, drops.size(), static_cast<long long>(c.runMs / 60000), twoInARow ? "two in a row" : "none two in a row",
+                    static_cast<long long>(held), static_cast<long long>(longest), late, static_cast<long long>(apart));
         if (HasFailure())
             return;
     }
+}
+
+}
+
+namespace {
+
+// A model keeps what the probe shows while it waits, and sends only what differs. The
+// three-coloured LED, green, has spent its own share (two greens left untaken, a third taken);
+// the PC asks for orange, which waits: the PC hears so once, the fall-back to green after the
+// hold time changes nothing the probe shows, and green is not sent again.
+TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 2 53"));
+    EXPECT_NE(0, connection_->ActivateThreeColouredFeedbackLed(true));
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    for (int k = 0; k < 2; ++k) {
+        connection_->ActivateThreeColouredFeedbackLed(true);
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    }
+    ASSERT_EQ("green", daemon_->Probe().Showing().colour);
+    reports_.clear();
+    const std::size_t greens = DaemonLines("probe command=53 ").size();
+    EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(0)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 40000)) << ErrorTreeText();
+    EXPECT_EQ(greens, DaemonLines("probe command=53 ").size()) << "green sent again, which the probe showed";
+    EXPECT_EQ("green", daemon_->Probe().Showing().colour);
+    EXPECT_EQ(std::vector<int>({KConnectionToProbeStateConnected::kErrorThreeColouredLedWaits}), ErrorTops());
+}
+
+// Two items the probe took before and then never takes, the PC renewing both every 3 s (the
+// exterior-button LED's lighting and a volume): together they cost the loop no more than one,
+// three exchanges in the first 20 s and then one and the answer time of the next in any minute,
+// and the PC hears of each of its commands once at most.
+TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
+{
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    Start();
+    EXPECT_EQ(0, connection_->SetSettings(2, 1500, 1000, 0, 5)) << ErrorTreeText();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe mute 44"));
+    ASSERT_TRUE(daemon_->Apply("probe mute 50"));
+    reports_.clear();
+    const int64_t begun = daemon_->Milliseconds();
+    // The two before, which the probe carried out: the volume is set back to its own should the
+    // probe have taken a refused one, and it may hear once that it waits.
+    int commands = 2;
+    int failed = 0;
+    for (int64_t next = begun; daemon_->Milliseconds() < begun + 180000;) {
+        for (; next <= daemon_->Milliseconds(); next += 3000) {
+            commands += 2;
+            failed += connection_->SetSettings(1, 1500, 1000, 0, 5) != 0;
+            failed += connection_->SetFeedbackLed(1, -1, 400, -1) != 0;
+        }
+        ASSERT_TRUE(Step()) << ErrorTreeText();
+    }
+    int64_t first = -1;
+    for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+        if (first < 0 && line.text.find(" silent") != std::string::npos)
+            first = line.at;
+    ASSERT_GE(first, 0);
+    EXPECT_LE(HeldWithin(first, first + 20000), 3 * exchange);
+    EXPECT_LE(MostHeldInAMinute(first + 20000, begun + 180000), exchange + kAnswerMs + kStep);
+    EXPECT_LE(failed + static_cast<int>(ErrorTops().size()), commands);
+}
+
+}
+
+namespace {
+
+// The item that spends the loop's time waits, never the items beside it. For three minutes one
+// item fails: the acquisition LED, the PC switching it every few seconds, its hiccups in a
+// pattern (the first send of every, or every second, new command untaken, the send after it
+// taken), at random (one send in 2 to 20 untaken, never three in a row), or never taken. Beside
+// it the probe takes everything: its tip changes to 5 at 20 s, to 7 at 100 s and back to 3 at
+// 140 s; the PC asks for a 5 s tone at 61.5 s and switches the exterior-button LED every 10 s.
+// Each tip reaches the link within its two readings 2 s apart and two held exchanges (13.3 s),
+// the temperatures are read at least every 16.3 s, the tone sounds and ends within 15.2 s of the
+// PC's asking, the exterior-button LED shows each command within 10.2 s, and the loop is held
+// within its bounds: after the fault's first 20 s at most two exchanges in any minute for hiccups
+// in a pattern, one and an answer time for an item never taken, four for hiccups at random (two in
+// a row, every half minute).
+// The PC hears nothing of the items beside it, and of the failing LED only while the probe
+// does not show what it asks.
+class ItemsBesideAFailingOne : public ProbeHiccups {};
+
+TEST_F(ItemsBesideAFailingOne, TheItemThatSpendsTheLoopsTimeWaitsNotTheItemsBesideIt)
+{
+    struct Case {
+        std::string fault;   // the probe's line for the acquisition LED
+        int64_t everyMs;     // the PC switches it so often
+        int64_t mostHeldMs;  // in any minute after the fault's first 20 s
+    };
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    std::vector<Case> cases;
+    for (const char* const pattern : {"probe hiccup 1 48 49", "probe hiccup 2 48 49"})
+        for (const int64_t everyMs : {3000, 5000, 7000, 20000})
+            cases.push_back({pattern, everyMs, 2 * exchange});
+    for (const char* const random : {"probe hiccups 2 11 48 49", "probe hiccups 5 12 48 49", "probe hiccups 10 13 48 49",
+                                     "probe hiccups 20 14 48 49"})
+        cases.push_back({random, 3000, 4 * exchange});
+    cases.push_back({"probe mute 48", 3000, exchange + kAnswerMs + kStep});
+    const int64_t kRunMs = 180000;
+    int64_t longestTip = 0;
+    int64_t longestTemperatures = 0;
+    int64_t longestTone = 0;
+    int64_t longestLed = 0;
+    int64_t mostHeld = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault + ", the PC switching the LED every " + std::to_string(c.everyMs / 1000) + " s");
+        Start();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        reports_.clear();
+        ASSERT_TRUE(daemon_->Apply(c.fault));
+        const int64_t begun = daemon_->Milliseconds();
+        const std::vector<std::pair<int64_t, int>> tips = {{20000, 5}, {100000, 7}, {140000, 3}};
+        for (const auto& tip : tips)
+            daemon_->ApplyAt(begun + tip.first, "probe tip " + std::to_string(tip.second));
+        // Between two of the PC's commands for the failing LED.
+        const int64_t toneAt = begun + 61500;
+        bool toneAsked = false;
+        bool on = false;
+        bool exteriorOn = false;
+        std::vector<std::pair<int64_t, bool>> exterior;
+        for (int64_t next = begun, nextExterior = begun + 1000; daemon_->Milliseconds() < begun + kRunMs;) {
+            for (; next <= daemon_->Milliseconds(); next += c.everyMs) {
+                on = !on;
+                EXPECT_EQ(0, connection_->SetFeedbackLed(0, on ? -1 : 0, 400, -1)) << ErrorTreeText();
+            }
+            for (; nextExterior <= daemon_->Milliseconds(); nextExterior += 10000) {
+                exteriorOn = !exteriorOn;
+                exterior.push_back({daemon_->Milliseconds(), exteriorOn});
+                EXPECT_EQ(0, connection_->SetFeedbackLed(1, exteriorOn ? -1 : 0, 400, -1)) << ErrorTreeText();
+            }
+            if (!toneAsked && daemon_->Milliseconds() >= toneAt) {
+                toneAsked = true;
+                EXPECT_EQ(0, connection_->SetBeeper(5000, {{1000, 5000}})) << ErrorTreeText();
+            }
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        }
+
+        // Each tip, at the latest two readings and two held exchanges later.
+        for (const auto& tip : tips) {
+            int64_t reached = -1;
+            for (const Report& report : reports_)
+                if (reached < 0 && report.at >= begun + tip.first && report.call == "OnNewTipNumber(" + std::to_string(tip.second) + ")")
+                    reached = report.at - begun - tip.first;
+            EXPECT_GE(reached, 0) << "tip " << tip.second << " never reached the link";
+            EXPECT_LE(reached, 2 * KProbeTip::kWatchInterval + KProbeTip::kConfirmInterval / 2 + 2 * exchange + kStep) << "tip " << tip.second;
+            longestTip = std::max(longestTip, reached);
+        }
+        // The temperatures, read every 6 s and at least every two held exchanges more.
+        int64_t lastRead = begun;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=26 "))
+            if (line.at >= begun) {
+                EXPECT_LE(line.at - lastRead, KProbeTemperatures::kReadInterval + 2 * exchange + kStep) << "read at " << line.at - begun;
+                longestTemperatures = std::max(longestTemperatures, line.at - lastRead);
+                lastRead = line.at;
+            }
+        EXPECT_LE(begun + kRunMs - lastRead, KProbeTemperatures::kReadInterval + 2 * exchange + kStep);
+        // The tone sounded and ended within its 5 s and two held exchanges.
+        const int64_t sounded = ShownFrom(toneAt, "beeper=on");
+        EXPECT_GE(sounded, 0);
+        const int64_t silent = sounded < 0 ? -1 : ShownFrom(sounded, "beeper=off");
+        EXPECT_GE(silent, 0);
+        EXPECT_LE(silent - toneAt, 5000 + 2 * exchange);
+        longestTone = std::max(longestTone, silent - toneAt);
+        // The exterior-button LED shows each command within two held exchanges.
+        for (const auto& command : exterior) {
+            const int64_t shown = ShownFrom(command.first, command.second ? "exterior=on" : "exterior=off");
+            EXPECT_GE(shown, 0);
+            EXPECT_LE(shown - command.first, 2 * exchange) << "the exterior-button LED asked at " << command.first - begun;
+            longestLed = std::max(longestLed, shown - command.first);
+        }
+        // The loop's held share.
+        int64_t first = -1;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+            if (first < 0 && line.at >= begun && line.text.find(" silent") != std::string::npos)
+                first = line.at;
+        ASSERT_GE(first, 0);
+        const int64_t held = MostHeldInAMinute(first + 20000, begun + kRunMs);
+        EXPECT_LE(held, c.mostHeldMs);
+        mostHeld = std::max(mostHeld, held);
+        // The PC hears nothing of the items beside the failing one.
+        for (const int top : ErrorTops())
+            EXPECT_EQ(KConnectionToProbeStateConnected::kErrorAcquisitionLedWaits, top);
+        if (HasFailure())
+            return;
+    }
+    std::printf("the tip reached the link at the latest %lld ms after it changed, the temperatures read at least every %lld "
+                "ms, the tone over %lld ms after the PC asked, the other LED showed each command within %lld ms; "
+                "after the first 20 s at most %lld ms held in a minute\n",
+                static_cast<long long>(longestTip), static_cast<long long>(longestTemperatures),
+                static_cast<long long>(longestTone), static_cast<long long>(longestLed), static_cast<long long>(mostHeld));
 }
 
 }

@@ -1,0 +1,66 @@
+#ifndef KPROBEITEMFAILURES_H
+#define KPROBEITEMFAILURES_H
+
+#include "util/KTime.h"
+
+#include <string>
+#include <vector>
+
+// The failures of one item of a device model (a LED, the beeper, the volume, the tip or
+// temperature reads) and the item's own wait after them. A send that went out and was not taken
+// (left unanswered, or answered after its wait) held the loop and is a failure. A send the
+// wireless kit answered for the probe holds nothing: a spell of such answers is ridden out for
+// kKitSpellMs, and only a longer one fails the item, counted for each command the kit answered
+// however the item's other commands fare (a beeper whose tone the kit answers, its frequency
+// taken between). After kFailuresBeforeWait failures in a row (InARow) the item waits: its next
+// try comes kFirstWaitMs after the last of them when they came within kShortFaultMs (a short
+// fault ends soon), else kWaitMs after it, and kWaitMs after each later one. Only the probe
+// taking the item ends its failures, or a new probe, whose models are new.
+class KProbeItemFailures {
+public:
+    static constexpr int kFailuresBeforeWait = 3;
+    static constexpr int kFirstWaitMs = 30000;
+    static constexpr int kShortFaultMs = 20000;
+    static constexpr int kWaitMs = 55000;
+    static constexpr int kKitSpellMs = 1000;
+
+    // The item's failures in a row: its sends not taken since the probe last took one, or the
+    // failures of one command since the probe last took that one (a LED whose lighting the probe
+    // never takes, its dark taken between), whichever are more.
+    int InARow() const;
+    // Whether a send of the command tries again what failed: the command failed last of the
+    // item's, and has not been taken since. Any other is a new command, the PC's wish changed.
+    bool IsAgain(int command) const { return command == failingCommand_ && commandFailures_ > 0; }
+    // Whether the item's own wait after its failures in a row runs at the moment.
+    bool IsPaused(const KMillisecondStamp& now) const;
+
+    // The probe took the command.
+    void Taken(int command);
+    // The command went out and the probe did not take it, the wireless kit answering for it
+    // (kit) or not; at that moment. Whether it failed the item: a send that held the loop does,
+    // the kit's answers only past the spell's first second.
+    bool NotTaken(int command, bool kit, const KMillisecondStamp& now);
+
+    int GetFailures() const { return failures_; }
+    // The last failure's time, and its error tree as KErrorHandler::GetErrorString gave it (empty
+    // while the item has not failed).
+    const KMillisecondStamp& GetFailedAt() const { return failedAt_; }
+    const std::string& GetFailure() const { return failure_; }
+
+private:
+    int failures_ = 0;
+    int failingCommand_ = 0;
+    int commandFailures_ = 0;
+    // The first failure of those in a row, the last failure, and how long after it the next try
+    // is due once the item waits.
+    KMillisecondStamp runSince_ {};
+    KMillisecondStamp failedAt_ {};
+    int waitMs_ = 0;
+    // A spell of the wireless kit's answers: since when, and the commands it answered.
+    bool kitSpell_ = false;
+    KMillisecondStamp kitSince_ {};
+    std::vector<int> kitCommands_;
+    std::string failure_;
+};
+
+#endif
