@@ -7,6 +7,11 @@
 # Builds the variant first (as scripts/test.sh does), then runs each matching test until it
 # fails or has passed N times (default 20), two tests per processor, while the load builds the
 # tree from scratch, again and again, one compiler per processor. Ends with ctest's verdict.
+#   scripts/repeat-under-load.sh [--sanitize] --cpu-bound [--repeat N] [--cpus LIST]
+# The tests that spend processor time (k_add_test ... CPU_BOUND) all together, as scripts/test.sh
+# runs them, N times (default 5), pinned to the processors LIST (default 0,1: a 2-core machine)
+# with two busy processes on the same processors; prints each round's times and each test's
+# longest against its time-out. Ends failed if any round failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,14 +22,55 @@ if [ "${1:-}" = "--sanitize" ]; then
   build_args=(--sanitize)
   shift
 fi
+cpu_bound=
+if [ "${1:-}" = "--cpu-bound" ]; then
+  cpu_bound=1
+  shift
+fi
 repeat=20
+[ -n "$cpu_bound" ] && repeat=5
 if [ "${1:-}" = "--repeat" ]; then
   repeat=$2
   shift 2
 fi
-programs=${1:-'net_object|socket|message_event|double_connection|network|router_helper|local_addresses|pc_link|sondrix|serif|timing_board$|probe_|driver|cycle_stream|orvane_api|corvel|fernlift_program'}
 
 scripts/build.sh "${build_args[@]}"
+
+if [ -n "$cpu_bound" ]; then
+  list=0,1
+  if [ "${1:-}" = "--cpus" ]; then
+    list=$2
+    shift 2
+  fi
+  command -v taskset >/dev/null 2>&1 || "$PWD/scripts/deps.sh" util-linux
+  # The busy processes run in a process group of their own, so that they end together.
+  setsid bash -c 'taskset -c "$1" sh -c "while :; do :; done" & taskset -c "$1" sh -c "while :; do :; done" & wait' \
+    busy "$list" &
+  busy=$!
+  log=$(mktemp /tmp/orvane-cpu-bound.XXXXXX)
+  stop_busy() {
+    kill -- "-$busy" 2>/dev/null || true
+    wait "$busy" 2>/dev/null || true
+    rm -f "$log"
+  }
+  trap stop_busy EXIT
+  status=0
+  for round in $(seq "$repeat"); do
+    echo "round $round of $repeat: the CPU-bound tests on processors $list beside two busy processes"
+    rc=0
+    taskset -c "$list" scripts/ctest.sh "$variant" -L cpu_bound >"$log.out" 2>&1 || rc=$?
+    grep -E 'Test +#|tests passed|Total Test time' "$log.out" | tee -a "$log"
+    [ "$rc" -eq 0 ] || { status=1; grep -vE 'Test +#' "$log.out" | tail -n 40; }
+    rm -f "$log.out"
+  done
+  # Each test's longest time of all rounds beside its time-out.
+  echo "longest of $repeat rounds (time-out $(sed -n 's/^set(K_CPU_BOUND_TIMEOUT \([0-9]*\)).*/\1/p' tests/CMakeLists.txt) s):"
+  sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .*  \([0-9.]*\) sec$/\1 \2/p' "$log" |
+    sort -k1,1 -k2,2nr | awk '$1 != last { printf "  %-40s %8.1f s\n", $1, $2; last = $1 }'
+  exit "$status"
+fi
+
+programs=${1:-'net_object|socket|message_event|double_connection|network|router_helper|local_addresses|pc_link|sondrix|serif|timing_board$|probe_|driver|cycle_stream|orvane_api|corvel|fernlift_program'}
 
 cpus=$(nproc 2>/dev/null || echo 2)
 scratch=$(mktemp -d /tmp/orvane-load.XXXXXX)
@@ -43,8 +89,5 @@ stop_load() {
 }
 trap stop_load EXIT
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "repeating up to $repeat times under load ($cpus compilers): $programs"
-ctest --test-dir "build/$variant" -R "$programs" --repeat "until-fail:$repeat" -j $((cpus * 2)) \
-  --timeout 300 --output-on-failure
+scripts/ctest.sh "$variant" -R "$programs" --repeat "until-fail:$repeat"

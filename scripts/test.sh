@@ -11,7 +11,5 @@ variant=release
 [ "${1:-}" = "--sanitize" ] && variant=asan
 
 # Two tests per processor: most of a suite's time is tests waiting for their peers and time-outs.
-jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --timeout 300
+# The CPU-bound tests no more than one per processor (scripts/ctest.sh).
+scripts/ctest.sh "$variant"

@@ -59,6 +59,7 @@
 #include "error_tree_text.h"
 #include "peers/frame_wire.h"
 #include "probe/device/KProbeThreeColouredFeedbackLed.h"
+#include "test_part.h"
 
 #include <gtest/gtest.h>
 
@@ -1770,7 +1771,9 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         last = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
     if (const char* one = std::getenv("K_EXPLORATION_SEED"))
         first = last = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
-    for (unsigned seed = first; seed <= last; ++seed) {
+    // Split into parts (tests/test_part.h), the schedules are one run and each long run another.
+    const bool schedules = testpart::Takes(0);
+    for (unsigned seed = first; schedules && seed <= last; ++seed) {
         ASSERT_NO_FATAL_FAILURE(Explore(seed, MakeSchedule(seed)));
         if (HasFailure())
             return;
@@ -1785,13 +1788,15 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed)
             longSeeds.push_back(seed);
     }
-    for (const unsigned seed : longSeeds) {
-        ASSERT_NO_FATAL_FAILURE(Explore(seed, MakeLongSchedule(seed)));
+    for (std::size_t run = 0; run < longSeeds.size(); ++run) {
+        if (!testpart::Takes(static_cast<unsigned>(run + 1)))
+            continue;
+        ASSERT_NO_FATAL_FAILURE(Explore(longSeeds[run], MakeLongSchedule(longSeeds[run])));
         if (HasFailure())
             return;
     }
     PrintFigures();
-    if (first == last)
+    if (first == last || !schedules)
         return;
     for (int item = 0; item < kPcItems; ++item)
         EXPECT_GT(checked_[item], 0) << kItemNames[item];

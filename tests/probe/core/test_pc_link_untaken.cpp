@@ -24,6 +24,7 @@
 #include "error_tree_text.h"
 #include "long_spans.h"
 #include "probe/held_steps.h"
+#include "test_part.h"
 
 #include <gtest/gtest.h>
 
@@ -232,9 +233,12 @@ protected:
 
 TEST_F(ProbeFaultsThroughTheMainLoop, AnItemTheProbeNeverTakesCostsABoundedShareWhateverThePcRepeats)
 {
+    unsigned run = 0;
     for (const Item& item : kItems) {
         for (const int64_t renewMs : kRenewals) {
             if (item.pc.empty() && renewMs != 0)
+                continue;
+            if (!testpart::Takes(run++))
                 continue;
             SCOPED_TRACE(std::string("command ") + item.command + (renewMs == 0 ? ", never renewed" : ", renewed every " + std::to_string(renewMs) + " ms"));
             ASSERT_NO_FATAL_FAILURE(Run(item.setup, std::string("probe mute ") + item.command,
@@ -265,11 +269,14 @@ TEST_F(ProbeFaultsThroughTheMainLoop, AnItemTheProbeNeverTakesCostsABoundedShare
 TEST_F(ProbeFaultsThroughTheMainLoop, HiccupsInAPatternHoldTheLoopWithinTheBudget)
 {
     const std::vector<std::string> switching = {"setFeedbackLed 1 -1 400 -1", "setFeedbackLed 1 0 400 150"};
+    unsigned run = 0;
     for (const int every : {1, 2}) {
         for (const int64_t renewMs : {3000, 6000}) {
             // Where the PC's commands fall against the held sends decides whether a send is taken:
             // its first command at four moments of its period.
             for (int64_t offsetMs = 0; offsetMs < renewMs; offsetMs += renewMs / 4) {
+                if (!testpart::Takes(run++))
+                    continue;
                 SCOPED_TRACE("the first send of every " + std::string(every == 1 ? "" : "second ") + "command untaken, the PC every "
                              + std::to_string(renewMs) + " ms from " + std::to_string(offsetMs) + " ms on");
                 ASSERT_NO_FATAL_FAILURE(Run({}, "probe hiccup " + std::to_string(every) + " 50 51", switching, renewMs, offsetMs));
