@@ -1788,14 +1788,21 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed)
             longSeeds.push_back(seed);
     }
+    bool randomRun = false;
     for (std::size_t run = 0; run < longSeeds.size(); ++run) {
         if (!testpart::Takes(static_cast<unsigned>(run + 1)))
             continue;
+        randomRun = randomRun || longSeeds[run] % 2 == 1;
         ASSERT_NO_FATAL_FAILURE(Explore(longSeeds[run], MakeLongSchedule(longSeeds[run])));
         if (HasFailure())
             return;
     }
     PrintFigures();
+    // Rare hiccups come from the long runs' hiccups at random, so whichever part ran one checks
+    // that some were judged.
+    if (randomRun) {
+        EXPECT_GT(rareChecked_, 0);
+    }
     if (first == last || !schedules)
         return;
     for (int item = 0; item < kPcItems; ++item)
@@ -1826,13 +1833,11 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         EXPECT_GT(renewedFailing_, 0);
     }
     // A short fault ends undisturbed in some schedules: one of the kit's, and one left
-    // unanswered or answered late (test_probe_hiccups.cpp takes each way by itself); rare
-    // hiccups were checked.
+    // unanswered or answered late (test_probe_hiccups.cpp takes each way by itself).
     if (applied_[kShort]) {
         EXPECT_GT(shortChecked_[ShortFault::kKit], 0);
         EXPECT_GT(shortChecked_[ShortFault::kUnanswered] + shortChecked_[ShortFault::kLate], 0);
     }
-    EXPECT_GT(rareChecked_, 0);
     EXPECT_GT(readingsChecked_[0], 0);
     EXPECT_GT(readingsChecked_[1], 0);
     EXPECT_GT(shownChecked_, 0);
