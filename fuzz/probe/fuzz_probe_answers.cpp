@@ -2,7 +2,8 @@
 // the command set and the identification the input's bytes as the probe's answer bytes and
 // status bytes, and the operations the input picks decode them.
 //
-// Promised: a failed operation sets no output value; a temperature is 10000.0 or a degree
+// Promised: a failed operation sets no output value (but a Nimbar refused at VRX1 gives the
+// tip it read, to name the probe); a temperature is 10000.0 or a degree
 // from -128 to below 128; a tip is 1 to 25, and on a Nimbar at VRX1 only 11; every pending
 // alarm is a document "Alarm" with the serial-number text (if any), one "Condition" and at most 19
 // "BrokenLed" elements; an identification either names the probe by its kind or leaves the
@@ -103,6 +104,9 @@ void RunOperation(uint8_t choice, KProbeCommunicator& probe, int portCode, uint1
             fuzz::Check(tip >= 1 && tip <= 25, "a tip is 1 to 25");
             if (probeType == KSystemInfoProbe::kNimbar && portCode == KProbeMetaCommunicator::kPortVrx1)
                 fuzz::Check(tip == 11, "a Nimbar at VRX1 carries tip 11");
+        } else if (KErrorHandler::GetInstance()->GetRootErrorCode() == KProbeCommunicator::kErrorIllegalProbe) {
+            // The refused probe is named with the tip it carries.
+            fuzz::Check(tip >= 1 && tip <= 25 && tip != 11, "a Nimbar refused at VRX1 gives the tip it read");
         } else {
             fuzz::Check(tip == -1, "a failed tip sets nothing");
         }
