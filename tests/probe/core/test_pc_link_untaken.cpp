@@ -11,8 +11,8 @@
 // 57.5 s apart); 9 of the 13 clicks at least reach the PC; the PC hears of each of its commands
 // that is not carried out, once, whichever of the item's other commands the probe takes meanwhile
 // (a volume's set-back to the one it has, a beep sequence's tones): the PC renews its command
-// until 20 s before the end, so that the last has heard too. Without renewals the loop is held for three exchanges at first,
-// and nothing of the item is sent for 30 s after the third failure.
+// until 20 s before the end, so that the last has heard too. Without renewals the loop is held
+// for three exchanges at first, and nothing of the item is sent for 30 s after the third failure.
 //
 // A probe whose hiccups follow a pattern: it leaves the first send of every, or every second,
 // exterior-button LED command untaken and takes the send after it, the PC switching the LED every
@@ -65,11 +65,12 @@ const int64_t kClickMs = 300;
 const int kClicksReaching = 9;
 
 // A command of the probe's, what the PC sends first so that it means something (or another of the
-// same item, which the probe has), the PC's command that sends it (none: the probe process reads it by itself), and whether the probe process
-// sends it again by itself: a colour or a volume fails at once and is not, nor is a beeper's
-// frequency whose sequence is over by its next try; and how long what the PC's command asks
-// lasts, when longer than some renewals: one renewed before its end (here the end the probe never
-// takes) is carried out as far as it went, and those renewals are not run.
+// same item, which the probe has), the PC's command that sends it (none: the probe process reads
+// it by itself), and whether the probe process sends it again by itself: a colour or a volume
+// fails at once and is not, nor is a beeper's frequency whose sequence is over by its next try;
+// and how long what the PC's command asks lasts, when longer than some renewals: one renewed
+// before its end (here the end the probe never takes) is carried out as far as it went, and those
+// renewals are not run.
 struct Item {
     const char* command;
     std::vector<std::string> setup;
