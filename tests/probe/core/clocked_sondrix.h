@@ -157,6 +157,10 @@ protected:
     // link's.
     virtual void AfterProbeSide(int64_t /*begun*/) {}
     virtual void AfterLink() {}
+    // What the test does each time the link reads its clock during its step: a PC of its own
+    // writes what falls due meanwhile (WriteToLinkNow), which the link reads in that step, as it
+    // reads what a PC sent while a command of its waited for the probe.
+    virtual void WhileLinkSteps() {}
     // The configuration service took a query of the link's, at that moment.
     virtual void OnServiceQuery(int64_t /*at*/) {}
 
@@ -194,6 +198,17 @@ protected:
         std::string error;
         ASSERT_TRUE(pc_ != nullptr) << line;
         EXPECT_TRUE(pc_->Apply(line, error)) << line << ": " << error;
+    }
+
+    // The same, while the link's step runs (WhileLinkSteps): what the PC wrote is there for the
+    // link's next reading.
+    void WriteToLinkNow(const std::string& line)
+    {
+        ApplyToPc(line);
+        const KNetObjectEthernetTCP* connection = link_->GetCommandConnection();
+        if (connection && PcConnected()) {
+            EXPECT_TRUE(framepeer::WaitDelivered(pc_->GetConnectionDescriptor(), connection->GetSocket()->GetDescriptor(), 5000));
+        }
     }
 
     bool PcConnected() const { return pc_ && pc_->GetConnectionDescriptor() >= 0; }
@@ -261,7 +276,9 @@ private:
         {
             ++test_.linkSteps_;
             test_.Settle();
+            test_.linkStepping_ = true;
             const int result = test_.link_->Go();
+            test_.linkStepping_ = false;
             test_.Settle();
             test_.AfterLink();
             return result;
@@ -278,7 +295,17 @@ private:
     class ServingClock : public KClock {
     public:
         explicit ServingClock(ClockedSondrix& test) : test_(test) {}
-        KMillisecondStamp Now() const override { return test_.daemon_->Now(); }
+        KMillisecondStamp Now() const override
+        {
+            const KMillisecondStamp now = test_.daemon_->Now();
+            if (test_.linkStepping_) {
+                // Not again from within.
+                test_.linkStepping_ = false;
+                test_.WhileLinkSteps();
+                test_.linkStepping_ = true;
+            }
+            return now;
+        }
         // What falls due meanwhile on the configuration connection goes, so that a wait that
         // pauses between polls sees it as one that blocks.
         void Sleep(int milliseconds) const override
@@ -403,6 +430,7 @@ private:
     std::vector<std::pair<int64_t, std::string>> configDatagrams_;
     int sender_ = -1;
     uint64_t linkSteps_ = 0;
+    bool linkStepping_ = false;
 };
 
 #endif

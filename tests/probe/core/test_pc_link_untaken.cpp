@@ -9,8 +9,10 @@
 // its command for the item and renewing it every 2, 3, 5, 8 or 12 s or never: after the first
 // 20 s no minute holds the loop for more than one exchange and an answer time of the next (tries
 // 57.5 s apart); 9 of the 13 clicks at least reach the PC; the PC hears of each of its commands
-// that is not carried out, once. Without renewals the loop is held for three exchanges at first,
-// and nothing of the item is sent for 30 s after the third failure.
+// that is not carried out, once, whichever of the item's other commands the probe takes meanwhile
+// (a volume's set-back to the one it has, a beep sequence's tones): the PC renews its command
+// until 20 s before the end, so that the last has heard too. Without renewals the loop is held
+// for three exchanges at first, and nothing of the item is sent for 30 s after the third failure.
 //
 // A probe whose hiccups follow a pattern: it leaves the first send of every, or every second,
 // exterior-button LED command untaken and takes the send after it, the PC switching the LED every
@@ -18,7 +20,9 @@
 // in any minute, 9 of the 13 clicks at least reach the PC.
 //
 // The PC writes its commands as they fall due, also while the probe side holds the loop, so that
-// the link reads them in its step right after the hold, as a PC of its own would.
+// the link reads them in its step right after the hold, and while the link's own step holds it
+// (a command of the PC's waiting for the probe), so that the link reads them in that step, as a
+// PC of its own would: several commands are then taken in one step.
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
@@ -47,6 +51,9 @@ const int64_t kExchangeMs = 2 * kAnswerMs + 2 * 51;
 // two exchanges.
 const int64_t kMostHeldInAMinuteMs = kExchangeMs + kAnswerMs;
 const int64_t kMostHiccupsInAMinuteMs = 2 * kExchangeMs;
+// The PC renews its command for an item never taken until so long before the end, time for the
+// last to hear that it is not carried out.
+const int64_t kLastHearsMs = 20000;
 // How long after the first three exchanges nothing of an item the PC did not ask again is sent.
 const int64_t kQuietAfterMs = 30000;
 // A lifetick request is answered within one gap between the link's steps.
@@ -57,15 +64,19 @@ const int64_t kClickEveryMs = 7000;
 const int64_t kClickMs = 300;
 const int kClicksReaching = 9;
 
-// A command of the probe's, what the PC sends first so that it means something, the PC's command
-// that sends it (none: the probe process reads it by itself), and whether the probe process
-// sends it again by itself: a colour or a volume fails at once and is not, nor is a beeper's
-// frequency whose sequence is over by its next try.
+// A command of the probe's, what the PC sends first so that it means something (or another of the
+// same item, which the probe has), the PC's command that sends it (none: the probe process reads
+// it by itself), and whether the probe process sends it again by itself: a colour or a volume
+// fails at once and is not, nor is a beeper's frequency whose sequence is over by its next try;
+// and how long what the PC's command asks lasts, when longer than some renewals: one renewed
+// before its end (here the end the probe never takes) is carried out as far as it went, and those
+// renewals are not run.
 struct Item {
     const char* command;
     std::vector<std::string> setup;
     std::string pc;
     bool kept;
+    int64_t lastsMs = 0;
 };
 
 const Item kItems[] = {
@@ -79,9 +90,11 @@ const Item kItems[] = {
     {"55", {"activateThreeColouredFeedbackLed 1"}, "activateThreeColouredFeedbackLed 0", false},
     {"40", {}, "setBeeper -1 1000 200 2000 200", true},
     {"41", {}, "setBeeper 400 1000 200", true},
+    {"41", {}, "setBeeper 4000 1000 200 2000 300", true, 4000},
     {"42", {}, "setBeeper 400 1000 200", false},
     {"43", {}, "setSettings 0 500 1000 1000 2 10000 20000", false},
     {"44", {}, "setSettings 1 500 1000 1000 2 10000 20000", false},
+    {"44", {"setSettings 0 500 1000 1000 2 10000 20000"}, "setSettings 1 500 1000 1000 2 10000 20000", false},
     {"45", {}, "setSettings 2 500 1000 1000 2 10000 20000", false},
     {"34", {}, "", true},
     {"26", {}, "", true},
@@ -93,9 +106,9 @@ const int64_t kRenewals[] = {0, 2000, 3000, 5000, 8000, 12000};
 class ProbeFaultsThroughTheMainLoop : public ClockedSondrix {
 protected:
     // The PC's setup, then from the fault's line on (or so much later: offsetMs) its commands in
-    // turn, one every renewMs (or the first once, renewMs 0).
+    // turn, one every renewMs (or the first once, renewMs 0), for renewForMs.
     void Run(const std::vector<std::string>& setup, const std::string& fault, const std::vector<std::string>& pc,
-             int64_t renewMs, int64_t offsetMs = 0)
+             int64_t renewMs, int64_t offsetMs = 0, int64_t renewForMs = kRunMs)
     {
         pc_ = pc;
         renewMs_ = renewMs;
@@ -116,6 +129,7 @@ protected:
         start_ = daemon_->Milliseconds();
         shownFrom_ = start_;
         nextRenewal_ = start_ + offsetMs;
+        renewUntil_ = start_ + renewForMs;
         nextLifetick_ = start_;
         for (int k = 0; k < kClicks; ++k) {
             daemon_->ApplyAt(start_ + 1000 + kClickEveryMs * k, "probe press 0");
@@ -148,11 +162,18 @@ protected:
             ApplyToPc("send getLifetick");
     }
 
+    void WhileLinkSteps() override
+    {
+        if (start_ >= 0)
+            SendCommands();
+    }
+
     void SendCommands()
     {
-        for (; !pc_.empty() && nextRenewal_ <= daemon_->Milliseconds() && (renewMs_ > 0 || commands_ == 0);
+        for (; !pc_.empty() && nextRenewal_ <= daemon_->Milliseconds() && nextRenewal_ < renewUntil_
+               && (renewMs_ > 0 || commands_ == 0);
              nextRenewal_ += renewMs_) {
-            ApplyToPc("send " + pc_[commands_ % pc_.size()]);
+            WriteToLinkNow("send " + pc_[commands_ % pc_.size()]);
             ++commands_;
         }
     }
@@ -167,18 +188,18 @@ protected:
         return sends;
     }
 
-    // After the fault's first stretch, so much of any minute at most held.
-    void CheckHeld(int64_t fault, int64_t most)
+    // After the fault's first stretch (or from a later moment on: after), so much of any minute
+    // at most held.
+    void CheckHeld(int64_t fault, int64_t most, int64_t after = 0)
     {
-        const int64_t held = heldsteps::MostHeldInAMinute(steps_, fault + kFirstMs, start_ + kRunMs);
+        const int64_t held = heldsteps::MostHeldInAMinute(steps_, std::max(fault + kFirstMs, after), start_ + kRunMs);
         EXPECT_LE(held, most);
         mostHeld_ = std::max(mostHeld_, held);
         firstHeld_ = std::max(firstHeld_, heldsteps::HeldWithin(steps_, fault, fault + kFirstMs));
     }
 
-    // The clicks and the lifetick requests; and the PC heard of its commands once at most, of all
-    // but the last ones, which may be waiting to hear, at least once when told (each is not
-    // carried out).
+    // The clicks and the lifetick requests; and the PC heard of its commands once at most, and
+    // when told (each is not carried out) once each.
     void CheckPc(bool told)
     {
         const std::vector<Line> events = PcLines("buttonEvent ");
@@ -203,8 +224,7 @@ protected:
         const int64_t errors = static_cast<int64_t>(PcLines("error ").size());
         EXPECT_LE(errors, commands_);
         if (told) {
-            // Each command hears once, but for the last, which may be waiting to hear.
-            EXPECT_GE(errors, commands_ - 1);
+            EXPECT_EQ(errors, commands_);
         }
     }
 
@@ -220,6 +240,7 @@ protected:
     int64_t renewMs_ = 0;
     int64_t start_ = -1;
     int64_t nextRenewal_ = 0;
+    int64_t renewUntil_ = 0;
     int64_t nextLifetick_ = 0;
     int64_t probeSideEnd_ = 0;
     int64_t commands_ = 0;
@@ -236,17 +257,20 @@ TEST_F(ProbeFaultsThroughTheMainLoop, AnItemTheProbeNeverTakesCostsABoundedShare
     unsigned run = 0;
     for (const Item& item : kItems) {
         for (const int64_t renewMs : kRenewals) {
-            if (item.pc.empty() && renewMs != 0)
+            if ((item.pc.empty() || renewMs < item.lastsMs) && renewMs != 0)
                 continue;
             if (!testpart::Takes(run++))
                 continue;
             SCOPED_TRACE(std::string("command ") + item.command + (renewMs == 0 ? ", never renewed" : ", renewed every " + std::to_string(renewMs) + " ms"));
             ASSERT_NO_FATAL_FAILURE(Run(item.setup, std::string("probe mute ") + item.command,
-                                        item.pc.empty() ? std::vector<std::string>() : std::vector<std::string>({item.pc}), renewMs));
+                                        item.pc.empty() ? std::vector<std::string>() : std::vector<std::string>({item.pc}), renewMs,
+                                        0, kRunMs - kLastHearsMs));
             const std::vector<int64_t> sends = Sends(item.command);
             ASSERT_FALSE(sends.empty());
             const int64_t fault = sends.front();
-            CheckHeld(fault, kMostHeldInAMinuteMs);
+            // The first three sends hold the loop in the first stretch, or after it where the PC's
+            // renewals put them further apart (a sequence's end, wanted once in each sequence).
+            CheckHeld(fault, kMostHeldInAMinuteMs, sends.size() >= 3 ? sends[2] + kExchangeMs : 0);
             // A command that had to reach the probe at once and failed was not carried out, and
             // is not sent again: the PC may send it again. One the probe process keeps goes three
             // times in a row, then nothing until the item's own next try, that try, and no other

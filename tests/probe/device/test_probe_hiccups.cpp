@@ -1311,6 +1311,35 @@ TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
     EXPECT_EQ(std::vector<int>({KConnectionToProbeStateConnected::kErrorThreeColouredLedWaits}), ErrorTops());
 }
 
+// A command for what the probe shows is carried out at once, whatever its item spent: the volume,
+// 1, has spent its own share on two volumes left untaken (each failed at once, and the probe was
+// set back to 1, the second time once the share had an exchange again); the PC asks for 1 again:
+// nothing is sent, and the PC hears nothing.
+TEST_F(ProbeHiccups, AVolumeTheProbeHasIsCarriedOutWhateverItsItemSpent)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    EXPECT_EQ(0, connection_->SetSettings(1, 1500, 1000, 0, 5)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 2 45"));
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NE(0, connection_->SetSettings(2, 1500, 1000, 0, 5));
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    }
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 40000)) << ErrorTreeText();
+    ASSERT_EQ(1, daemon_->Probe().Showing().volume);
+    const auto volumes = [this] {
+        return DaemonLines("probe command=43 ").size() + DaemonLines("probe command=44 ").size()
+               + DaemonLines("probe command=45 ").size();
+    };
+    reports_.clear();
+    const std::size_t sent = volumes();
+    EXPECT_EQ(0, connection_->SetSettings(1, 1500, 1000, 0, 5)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 40000)) << ErrorTreeText();
+    EXPECT_EQ(sent, volumes()) << "a volume sent, which the probe had";
+    EXPECT_EQ(std::vector<int>(), ErrorTops());
+}
+
 // Two items the probe took before and then never takes, the PC renewing both every 3 s (the
 // exterior-button LED's lighting and a volume): together they cost the loop no more than one,
 // three exchanges in the first 20 s and then one and the answer time of the next in any minute,
