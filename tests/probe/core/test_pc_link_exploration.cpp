@@ -31,7 +31,8 @@
 //     docs/probe.md states them), however many items fail and whatever the PC repeats;
 //   - after a short fault the item is sent again and taken within a minute, or a minute more for
 //     each other exchange that held the loop meanwhile; after a spell of the kit's answers of a
-//     second or less within two seconds, and the PC hears no notice of it;
+//     second or less within two seconds, and the PC hears no notice of it; a change that must
+//     reach the probe at once and that the kit answered for fails at once and owes nothing;
 //   - a rare hiccup (the hiccups' share whole, no other hiccup in the minute before) is sent
 //     again as soon as the recovery ends, and the PC hears nothing of it;
 //   - the PC hears of each of its commands at most once in all, and that one is not carried out
@@ -106,6 +107,8 @@ const int64_t kMostHeldMs = 2 * kExchangeMs;
 const int64_t kNextTryMs = 60000;
 const int64_t kRiddenOutMs = 2000;
 const int64_t kShortKitSpellMs = 1000;
+// The code under a command that failed because the wireless kit answered for the probe.
+const int kKitAnsweredCode = 45125;
 
 // The schedule's window, after a warm-up in which the probe is found and the PC reached, and the
 // quiet after it in which everything settles.
@@ -1288,7 +1291,8 @@ protected:
     // fault's last untaken send and the last exchange of any item that held the loop before (the
     // items that fail take the budget's tries in turn, each a minute from the last); after a spell
     // of the kit's answers of a second or less within two seconds of the spell's end or of such
-    // an exchange's end, and the PC hears no notice of the spell.
+    // an exchange's end, and the PC hears no notice of the spell. A spell whose answer failed a
+    // change at once leaves nothing of the item owed: it goes with the PC's next command for it.
     void CheckShortFaults()
     {
         if (!applied_[kShort])
@@ -1316,6 +1320,19 @@ protected:
             if (static_cast<int>(faultSends.size()) < fault.sends)
                 continue;
             const int64_t last = faultSends.back();
+            // A change that must reach the probe at once (the three-coloured LED's, a volume) fails
+            // at once when the kit answers for it: the PC hears the command's own error over the
+            // kit's, the model changes nothing and the probe shows what it showed, so nothing of
+            // the item is owed before the PC's next command for it.
+            const auto failedAtOnce = [&](const Line& error) {
+                return error.at >= last && error.at <= last + kLoopPeriodMs && Names(error.text, kKitAnsweredCode)
+                       && std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                              return sent.command.item == item && sent.outcome == Sent::kFailed && sent.moment.at <= last
+                                     && sent.moment.at >= last - kGapMs && Names(error.text, sent.command.code);
+                          });
+            };
+            if (fault.kind == ShortFault::kKit && std::any_of(errors.begin(), errors.end(), failedAtOnce))
+                continue;
             const std::vector<Send>& sends = sends_[item];
             // An item whose exchanges held the loop not long before waits for the budget whatever
             // the kit did.
