@@ -1377,6 +1377,36 @@ TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
     EXPECT_LE(failed + static_cast<int>(ErrorTops().size()), commands);
 }
 
+// Another item's untaken exchange costs the temperatures that exchange and no more: the
+// acquisition LED's lighting is left unanswered in the step in which the temperatures fall due
+// (their read, after it in that step, cannot go out while the LED's command is recovered). The
+// temperatures are read in the first step that may send them, within their interval and one held
+// exchange of the read before, not a whole interval after that step.
+TEST_F(ProbeHiccups, AnotherItemsHiccupCostsTheTemperaturesOnlyItsExchange)
+{
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    const auto reads = [this] {
+        std::vector<int64_t> at;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=26 "))
+            at.push_back(line.at);
+        return at;
+    };
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 8000)) << ErrorTreeText();
+    ASSERT_FALSE(reads().empty());
+    const int64_t due = reads().back() + KProbeTemperatures::kReadInterval;
+    ASSERT_TRUE(StepsUntil(due - 1000)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(due + 20000)) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines("probe command=48 port=1 silent").size());
+    const std::vector<int64_t> at = reads();
+    for (std::size_t k = 1; k < at.size(); ++k)
+        EXPECT_LE(at[k] - at[k - 1], KProbeTemperatures::kReadInterval + exchange + 2 * kStep)
+            << "the temperatures read at " << at[k - 1] - kStart << " and then at " << at[k] - kStart;
+    EXPECT_TRUE(daemon_->Probe().Showing().acquisitionLed);
+}
+
 }
 
 namespace {
