@@ -1407,6 +1407,36 @@ TEST_F(ProbeHiccups, AnotherItemsHiccupCostsTheTemperaturesOnlyItsExchange)
     EXPECT_TRUE(daemon_->Probe().Showing().acquisitionLed);
 }
 
+// A command hears that it waits only when its own wish was found waiting. The exterior-button
+// LED is lit; its dark is never taken and waits for its item's next try, and the PC heard so.
+// The PC asks for light again just before a step in which no model has its turn (the acquisition
+// LED's command, left unanswered, is recovered and left unanswered again): the probe shows the
+// light all along, the only send it needs makes sure, and the PC hears nothing of it.
+TEST_F(ProbeHiccups, ACommandForWhatTheProbeShowsHearsNothingInAStepWithoutTheModels)
+{
+    Start();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Probe().Showing().exteriorLed);
+    ASSERT_TRUE(daemon_->Apply("probe mute 51"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, 150)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+    ASSERT_EQ(std::vector<int>({KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits}), ErrorTops());
+    reports_.clear();
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(Step()) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines("probe command=48 port=1 silent").size());
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 46"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 60000)) << ErrorTreeText();
+    EXPECT_EQ(1u, DaemonLines("probe command=46 data=17 port=1 silent").size());
+    EXPECT_TRUE(daemon_->Probe().Showing().exteriorLed);
+    const std::vector<int> tops = ErrorTops();
+    EXPECT_EQ(0, std::count(tops.begin(), tops.end(), KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits))
+        << "the PC heard that its light waits, which the probe showed";
+}
+
 }
 
 namespace {
