@@ -41,6 +41,10 @@ void KProbeSendBound::AskedByPc()
     // Nothing of this command went out yet.
     lastMayHaveBeenTaken_ = false;
     pc_.Asked(failures_.InARow() == 0 && !refused_);
+    // What the item found waiting was the wish before this one, which has not been tried yet: a
+    // step in which the models have no turn (the probe being recovered) tells this command
+    // nothing, and the next turn finds whether it waits.
+    refused_ = false;
 }
 
 bool KProbeSendBound::TakeNewlyWaiting()

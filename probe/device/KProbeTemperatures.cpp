@@ -47,14 +47,17 @@ int KProbeTemperatures::Go()
     readTimer_.Start();
     for (int i = 0; i < sensors_; ++i) {
         double reading = kNoTemperature;
+        const uint64_t sentBefore = communicator_->GetCommandsSent();
         const int result = bound_.Send(*communicator_, i, [&] { return communicator_->GetTemperature(i, reading); });
         // A reading that waits for its next try ends the pass; one that waits at the first
-        // sensor leaves the pass to begin at that try.
-        if (result == KProbeSendBound::kWaits) {
-            if (i == 0)
-                readTimer_ = lastPass;
+        // sensor, or that did not go out at all (another item's command is being recovered in
+        // this step), leaves the pass to begin at the next try: another item's untaken exchange
+        // costs the temperatures that exchange, not a whole interval more.
+        const bool unsent = result == KProbeSendBound::kWaits || (result != 0 && communicator_->GetCommandsSent() == sentBefore);
+        if (unsent && i == 0)
+            readTimer_ = lastPass;
+        if (result == KProbeSendBound::kWaits)
             return 0;
-        }
         if (result != 0) {
             if (KErrorHandler::GetInstance()->GetRootErrorCode() == KTimingBoard::kErrorStroberNothingReceived) {
                 KReportDismissed(result, kClassNumber, __LINE__, this);

@@ -1377,6 +1377,66 @@ TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
     EXPECT_LE(failed + static_cast<int>(ErrorTops().size()), commands);
 }
 
+// Another item's untaken exchange costs the temperatures that exchange and no more: the
+// acquisition LED's lighting is left unanswered in the step in which the temperatures fall due
+// (their read, after it in that step, cannot go out while the LED's command is recovered). The
+// temperatures are read in the first step that may send them, within their interval and one held
+// exchange of the read before, not a whole interval after that step.
+TEST_F(ProbeHiccups, AnotherItemsHiccupCostsTheTemperaturesOnlyItsExchange)
+{
+    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    const auto reads = [this] {
+        std::vector<int64_t> at;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=26 "))
+            at.push_back(line.at);
+        return at;
+    };
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 8000)) << ErrorTreeText();
+    ASSERT_FALSE(reads().empty());
+    const int64_t due = reads().back() + KProbeTemperatures::kReadInterval;
+    ASSERT_TRUE(StepsUntil(due - 1000)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(due + 20000)) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines("probe command=48 port=1 silent").size());
+    const std::vector<int64_t> at = reads();
+    for (std::size_t k = 1; k < at.size(); ++k)
+        EXPECT_LE(at[k] - at[k - 1], KProbeTemperatures::kReadInterval + exchange + 2 * kStep)
+            << "the temperatures read at " << at[k - 1] - kStart << " and then at " << at[k] - kStart;
+    EXPECT_TRUE(daemon_->Probe().Showing().acquisitionLed);
+}
+
+// A command hears that it waits only when its own wish was found waiting. The exterior-button
+// LED is lit; its dark is never taken and waits for its item's next try, and the PC heard so.
+// The PC asks for light again just before a step in which no model has its turn (the acquisition
+// LED's command, left unanswered, is recovered and left unanswered again): the probe shows the
+// light all along, the only send it needs makes sure, and the PC hears nothing of it.
+TEST_F(ProbeHiccups, ACommandForWhatTheProbeShowsHearsNothingInAStepWithoutTheModels)
+{
+    Start();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Probe().Showing().exteriorLed);
+    ASSERT_TRUE(daemon_->Apply("probe mute 51"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, 150)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+    ASSERT_EQ(std::vector<int>({KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits}), ErrorTops());
+    reports_.clear();
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(Step()) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines("probe command=48 port=1 silent").size());
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 46"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 60000)) << ErrorTreeText();
+    EXPECT_EQ(1u, DaemonLines("probe command=46 data=17 port=1 silent").size());
+    EXPECT_TRUE(daemon_->Probe().Showing().exteriorLed);
+    const std::vector<int> tops = ErrorTops();
+    EXPECT_EQ(0, std::count(tops.begin(), tops.end(), KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits))
+        << "the PC heard that its light waits, which the probe showed";
+}
+
 }
 
 namespace {
