@@ -147,7 +147,7 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     }
     if (led.IsAtRest() && led.IsLightingUnseen())
         bound.Missed();
-    if (led.IsAtRest())
+    else if (led.IsCarriedOut())
         bound.CarriedOut();
     return 0;
 }
@@ -243,12 +243,12 @@ int KConnectionToProbeStateConnected::SetAutoTipDetection(bool on)
 }
 
 template <class Call>
-int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, Call call)
+int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, bool carriedOut, Call call)
 {
     // Counted before the model takes it: a command the probe takes at once is carried out. One
     // the model keeps while its item waits hears so in the tick after, when the model finds it
     // has something to send that may not go; one for what the probe already shows hears nothing.
-    bound.AskedByPc();
+    bound.AskedByPc(carriedOut);
     if (call() != 0) {
         // The command failed, changed nothing, and hears so. Should the probe have taken it all
         // the same, the model sends what it held again, which only makes sure.
@@ -261,7 +261,7 @@ int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, Call cal
 int KConnectionToProbeStateConnected::SetFeedbackLed(int led, int duration, int offTime, int onTime)
 {
     KProbeFeedbackLed& model = *FeedbackLed(led);
-    return AskedByPc(model.GetSendBound(),
+    return AskedByPc(model.GetSendBound(), model.IsCarriedOut(),
                      [&] {
                          model.SetLed(duration, offTime, onTime);
                          return 0;
@@ -273,7 +273,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
     const auto request = [&] { return led.SetLed(colour); };
     // A request the LED ignores (not active, or no colour) asks for nothing.
-    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), request)
+    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), led.IsCarriedOut(), request)
                                                 : request();
     if (result != 0)
         return K_CASCADE_ERROR(kErrorSetThreeColouredFeedbackLed);
@@ -283,7 +283,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
 int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence)
 {
     KProbeBeeper& beeper = *Beeper();
-    if (AskedByPc(beeper.GetBeeperBound(), [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
+    if (AskedByPc(beeper.GetBeeperBound(), beeper.IsBeeperCarriedOut(), [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeper);
     return 0;
 }
@@ -291,7 +291,7 @@ int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::ve
 int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 {
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
-    if (AskedByPc(led.GetSendBound(), [&] { return led.Activate(on); }) != 0)
+    if (AskedByPc(led.GetSendBound(), led.IsCarriedOut(), [&] { return led.Activate(on); }) != 0)
         return K_CASCADE_ERROR(kErrorActivateThreeColouredFeedbackLed);
     return 0;
 }
@@ -299,7 +299,7 @@ int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 int KConnectionToProbeStateConnected::SetBeeperVolume(int level)
 {
     KProbeBeeper& beeper = *Beeper();
-    if (AskedByPc(beeper.GetVolumeBound(), [&] { return beeper.SetVolume(level); }) != 0)
+    if (AskedByPc(beeper.GetVolumeBound(), beeper.IsVolumeCarriedOut(), [&] { return beeper.SetVolume(level); }) != 0)
         return K_CASCADE_ERROR(kErrorSetBeeperVolume);
     return 0;
 }

@@ -73,9 +73,10 @@ private:
     // That error tree, made the thread's; its top code.
     int WaitError(const KProbeSendBound& bound, int code);
     // A command of the PC's for the item: call() gives it to the model, 0 or a failure, which
-    // the PC hears and nothing more. 0 or 1.
+    // the PC hears and nothing more; carriedOut is the model's judgement of what it held before
+    // (KProbeSendBound::AskedByPc). 0 or 1.
     template <class Call>
-    int AskedByPc(KProbeSendBound& bound, Call call);
+    int AskedByPc(KProbeSendBound& bound, bool carriedOut, Call call);
     // Runs LED index's blink and switches the real LED when it is not known to show what the
     // blink says.
     int SwitchLed(int index);

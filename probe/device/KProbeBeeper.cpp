@@ -195,9 +195,7 @@ int KProbeBeeper::Go()
 {
     // The volume and the beeper each have their turn, whatever the other's failed.
     int volume = 0;
-    // A level the probe has unless it took a refused one is carried out: sending it only makes
-    // sure.
-    if (volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_))
+    if (IsVolumeCarriedOut())
         volumeBound_.CarriedOut();
     if (volume_ != kNoVolume && shownVolume_ != volume_) {
         const int result = SendVolume(volume_);
@@ -208,11 +206,16 @@ int KProbeBeeper::Go()
     return volume != 0 ? volume : beeper;
 }
 
+bool KProbeBeeper::IsVolumeCarriedOut() const
+{
+    return volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_);
+}
+
 int KProbeBeeper::GoBeeper()
 {
     const int result = Play();
     // Silent once the sequence is over: what the PC asked of the beeper was played to its end.
-    if (result == 0 && !active_ && shown_ == Shown::kOff)
+    if (result == 0 && IsBeeperCarriedOut())
         beeperBound_.CarriedOut();
     return result == KProbeSendBound::kWaits ? 0 : result;
 }

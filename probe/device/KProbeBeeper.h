@@ -58,6 +58,13 @@ public:
     bool IsSounding() const { return sounding_; }
     bool ProbePlaysPattern() const { return probePlaysPattern_; }
 
+    // Whether what the PC asked of the beeper is carried out: its sequence is over and the probe
+    // was seen to take the silence.
+    bool IsBeeperCarriedOut() const { return !active_ && shown_ == Shown::kOff; }
+    // Whether what the PC asked of the volume is carried out: the probe has the level, unless it
+    // took a refused one (sending it again only makes sure), or none was asked.
+    bool IsVolumeCarriedOut() const;
+
     KProbeSendBound& GetBeeperBound() { return beeperBound_; }
     KProbeSendBound& GetVolumeBound() { return volumeBound_; }
 

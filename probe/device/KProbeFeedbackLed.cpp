@@ -49,6 +49,11 @@ bool KProbeFeedbackLed::IsAtRest() const
     return current_ == kNotActive || (current_ == kActiveOn && duration_ == kNoLimit && onTime_ == kNoLimit);
 }
 
+bool KProbeFeedbackLed::IsCarriedOut() const
+{
+    return IsAtRest() && shown_ == (current_ == kActiveOn ? Shown::kLit : Shown::kDark) && !IsLightingUnseen();
+}
+
 void KProbeFeedbackLed::ChangeState(int index)
 {
     states_.at(index)->TransitionFrom(*states_[current_]);

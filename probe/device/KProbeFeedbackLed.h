@@ -56,6 +56,9 @@ public:
     bool IsAtRest() const;
     // Whether the last SetLed asked for light and the real LED has not been seen lit since.
     bool IsLightingUnseen() const { return lighting_ && !seenLit_; }
+    // Whether what the PC asked is carried out: the blink is at rest, the real LED was seen to
+    // take what it says, and light it asked for was seen.
+    bool IsCarriedOut() const;
     void SetShown(Shown shown)
     {
         shown_ = shown;

@@ -14,7 +14,8 @@
 class KProbePcCommands {
 public:
     // The PC asked for something of the item. The commands before it that were not told were
-    // carried out as far as they went when nothing of the item failed or waited since (earlier).
+    // carried out as far as they went when the probe shows what they asked, or nothing of the
+    // item failed or waited since (earlier).
     void Asked(bool earlierCarriedOut);
     // The command failed at once and heard so.
     void FailedAtOnce();

@@ -36,11 +36,11 @@ void KProbeSendBound::NotTaken(int command, bool wentOut, KProbeHoldBudget& budg
         budget.Held(this, own_, failures_.InARow(), now);
 }
 
-void KProbeSendBound::AskedByPc()
+void KProbeSendBound::AskedByPc(bool carriedOut)
 {
     // Nothing of this command went out yet.
     lastMayHaveBeenTaken_ = false;
-    pc_.Asked(failures_.InARow() == 0 && !refused_);
+    pc_.Asked(carriedOut || (failures_.InARow() == 0 && !refused_));
     // What the item found waiting was the wish before this one, which has not been tried yet: a
     // step in which the models have no turn (the probe being recovered) tells this command
     // nothing, and the next turn finds whether it waits.

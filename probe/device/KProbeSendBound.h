@@ -76,7 +76,10 @@ public:
     bool LastMayHaveBeenTaken() const { return lastMayHaveBeenTaken_; }
 
     // The PC asked for something of the item (KProbePcCommands): nothing of it went out yet.
-    void AskedByPc();
+    // carriedOut: the model's own judgement of what it held before, as its tick makes it (the
+    // probe shows it and the model has nothing more to do), so that a command carried out is
+    // not told with a later one taken in the same tick.
+    void AskedByPc(bool carriedOut);
     // It failed at once, and the PC heard so.
     void FailedAtOnce() { pc_.FailedAtOnce(); }
     // The probe shows what the model wants of the item, and the model has nothing more to do

@@ -81,10 +81,14 @@ int KProbeThreeColouredFeedbackLed::Go()
     const int colour = kStateColours[current_];
     if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
         return K_CASCADE_ERROR(kErrorGo);
-    // Green or off stays as it is: a colour's hold and its fall-back are over.
-    if (shownColour_ == colour && (current_ == kGreen || current_ == kNotActive))
+    if (IsCarriedOut())
         sendBound_.CarriedOut();
     return 0;
+}
+
+bool KProbeThreeColouredFeedbackLed::IsCarriedOut() const
+{
+    return (current_ == kGreen || current_ == kNotActive) && shownColour_ == kStateColours[current_];
 }
 
 int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communicator, int colour)

@@ -66,6 +66,9 @@ public:
 
     // The colour the probe was last seen to take, or kColourUnknown.
     int GetShownColour() const { return shownColour_; }
+    // Whether what the PC asked is carried out: the probe was seen to take the state's colour,
+    // and the state stays as it is (green or off: a colour's hold and its fall-back are over).
+    bool IsCarriedOut() const;
 
     // Sends the probe the colour code within the LED's bound, unless the probe shows it already,
     // and keeps what the probe was seen to take: the colour, or (the command failed, or the

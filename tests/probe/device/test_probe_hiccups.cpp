@@ -1437,6 +1437,29 @@ TEST_F(ProbeHiccups, ACommandForWhatTheProbeShowsHearsNothingInAStepWithoutTheMo
         << "the PC heard that its light waits, which the probe showed";
 }
 
+// Commands the PC sends while the loop is held are taken in one step: the first of two, for what
+// the probe shows, is carried out before the second comes, whatever becomes of the second. The
+// wireless kit answers for the probe to each dark of the exterior-button LED, so the probe shows
+// lit all along and the probe process knows it.
+TEST_F(ProbeHiccups, ACommandForWhatTheProbeShowsIsNotToldWithALaterOneOfTheSameStep)
+{
+    const int waits = KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits;
+    Start();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Probe().Showing().exteriorLed);
+    ASSERT_TRUE(daemon_->Apply("probe wireless down 1000 51"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, 150)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+    ASSERT_EQ(std::vector<int>({waits}), ErrorTops());
+    reports_.clear();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, 150)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+    EXPECT_TRUE(daemon_->Probe().Showing().exteriorLed);
+    EXPECT_EQ(std::vector<int>({waits}), ErrorTops()) << "one for the dark, none for the lit the probe showed";
+}
+
 }
 
 namespace {
