@@ -1293,12 +1293,12 @@ TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
         const std::string top = scene.Path();
         std::string said = "no file system of its own";
         const uid_t user = otheruser::kUser;
-        const auto made = [user](const std::string& path, mode_t mode, const std::string& bytes = std::string()) {
+        const auto made = [](const std::string& path, mode_t mode, const std::string& bytes = std::string()) {
             if (!bytes.empty())
                 std::ofstream(path, std::ios::binary) << bytes;
             else
                 mkdir(path.c_str(), mode);
-            return chown(path.c_str(), user, user) == 0 && chmod(path.c_str(), mode) == 0;
+            return chown(path.c_str(), otheruser::kUser, otheruser::kUser) == 0 && chmod(path.c_str(), mode) == 0;
         };
         int stop[2];
         if (otheruser::MountPrivateTmpfs(top) && pipe(stop) == 0 && made(top + "/home", 0700)
