@@ -8,14 +8,18 @@
 // makes its own files there, named for these and made anew (util/KNewFile.h), and removes them
 // when it ends: two transfers at once never write, show or remove each other's.
 //
-// The Windows build keeps them in "c:\ft". The Linux build keeps them in a directory of the
-// user's own below /tmp, which nobody else can enter or change: a file there can be neither
-// read nor replaced by another user.
+// The Windows build keeps them in "c:\ft". The Linux build keeps them where nobody else can
+// enter, make or change anything: "orvane-ft" in the user's runtime directory ($XDG_RUNTIME_DIR,
+// when it is set and is the user's own, closed to others), or else a directory that the
+// transfer makes for itself under a random name below /tmp. No name there can be taken first by
+// another user: what stands in the way is stepped around, never a reason to fail.
 
 constexpr const char* kFileTransferImageName = "image";
 constexpr const char* kFileTransferListingName = "dirresult.txt";
 
-// The platform's directory of the work files.
+// The directory that the user's transfers share: on Linux "orvane-ft" in the runtime directory,
+// empty when there is no runtime directory that is the user's own and closed to others; on
+// Windows "c:\ft".
 std::string KFileTransferWorkDirectory();
 
 // Makes the directory when it is missing and checks that the work files may go there: on Linux
@@ -23,5 +27,10 @@ std::string KFileTransferWorkDirectory();
 // others may read is narrowed to 0700); on Windows a directory. False when it is missing and
 // cannot be made, or is not safe to use.
 bool KFileTransferPrepareWorkDirectory(const std::string& directory);
+
+// A new directory for one transfer's work files alone, when the shared one cannot be used: on
+// Linux made below /tmp under a random name, for the user alone (0700); empty when none can be
+// made, and always on Windows.
+std::string KFileTransferMakeOwnWorkDirectory();
 
 #endif

@@ -16,3 +16,9 @@ bool KFileTransferPrepareWorkDirectory(const std::string& directory)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
            && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
+
+std::string KFileTransferMakeOwnWorkDirectory()
+{
+    // The work files have "c:\ft" alone.
+    return std::string();
+}

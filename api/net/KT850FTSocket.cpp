@@ -5,6 +5,7 @@
 #include "api/net/KSocketLayerTexts.h"
 #include "error/KErrorRegistrar.h"
 #include "util/KFileHandler.h"
+#include "util/KFileReplacement.h"
 #include "util/KFileSystem.h"
 #include "util/KNewFile.h"
 #include "util/KTime.h"
@@ -74,10 +75,15 @@ const uint32_t kChunk = 2048;
 // The Windows socket error number of a time-out.
 const int kSocketTimedOut = 10060;
 
+// Removes what transfers killed before their end left in the work directory.
+void RemoveLeftoverWorkFiles(const std::string& directory)
+{
+    KNewFile::RemoveLeftovers(directory, {kFileTransferImageName, kFileTransferListingName});
 }
 
-KT850FTSocket::KT850FTSocket()
-    : KT850FTSocket(KFileTransferWorkDirectory())
+}
+
+KT850FTSocket::KT850FTSocket() : platformDirectory_(true)
 {
 }
 
@@ -89,6 +95,10 @@ KT850FTSocket::KT850FTSocket(const std::string& workDirectory)
 KT850FTSocket::~KT850FTSocket()
 {
     CloseSocket(socket_);
+    // Its own work files went with their objects; a listing handed out and still held keeps
+    // the directory.
+    if (!ownDirectory_.empty())
+        static_cast<void>(KFileSystem::Remove(ownDirectory_));
 }
 
 int KT850FTSocket::OpenClient(const std::string& address, uint16_t port)
@@ -162,14 +172,18 @@ int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCoun
 
     // The work file goes with this call however it ends (the object removes it on the ways out
     // that fail): left behind under a name of its own, it would lie where nobody looks for it.
-    // The copy takes the place of the entry at the destination in one step, so that one that
-    // fails leaves the old destination whole, and a link there is replaced itself: the file it
-    // names is never written. An entry this process may not remove, or a directory, is an old
-    // file that cannot be removed.
-    if (!KFileSystem::MayReplace(destination))
-        return K_ROOT_ERROR(kErrorRemoveOld);
-    if (!KFileSystem::CopyFile(work.GetPath(), destination))
-        return K_ROOT_ERROR(kErrorCopy);
+    // The copy takes the place of the entry at the destination in one step, in the destination's
+    // directory held open from the look at that entry to the rename, so that one that fails
+    // leaves the old destination whole, and a link there is replaced itself: the file it names
+    // is never written. An entry this process may not remove, or a directory, is an old file
+    // that cannot be removed.
+    KFileReplacement copy(destination);
+    copy.SetPermissions(0755);
+    copy.SetKeeps(KFileReplacement::Keeps::kWhatMayNotBeRemoved);
+    if (!copy.Begin(reason))
+        return copy.IsRefused() ? K_ROOT_ERROR(kErrorRemoveOld) : K_ROOT_ERROR_DETAILS(kErrorCopy, reason);
+    if (!copy.WriteFileContents(work.GetPath(), reason) || !copy.Commit(reason))
+        return K_ROOT_ERROR_DETAILS(kErrorCopy, reason);
     // Removed here, so that one that cannot be removed is told.
     const std::string image = work.GetPath();
     work.Release();
@@ -185,7 +199,10 @@ int KT850FTSocket::ReceiveListing(uint32_t byteCount, std::unique_ptr<KNewFile>&
         return kErrorWriteImage;
     if (!listing->Close(false, reason))
         return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
-    return ReceiveFile(listing->GetPath(), byteCount);
+    const int result = ReceiveFile(listing->GetPath(), byteCount);
+    // The copy took the listing's place: that file is the one to go with the object.
+    listing->AdoptReplacement();
+    return result;
 }
 
 int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& file)
@@ -193,26 +210,47 @@ int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& fil
     // A directory that another user could have put files into is used for nothing, whatever the
     // size: a work file there could be another's file handed back as the listing, or a link
     // through which the listing overwrites a file of this user's.
-    if (!KFileTransferPrepareWorkDirectory(workDirectory_))
-        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, "The work directory " + workDirectory_ + " is not safe to use.");
-    RemoveLeftoverWorkFiles();
+    std::string directory;
+    if (!ReadyWorkDirectory(directory))
+        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, "The work directory " + directory + " is not safe to use.");
+    RemoveLeftoverWorkFiles(directory);
     // A file of this transfer's own: another transfer of the user's, in this program or another,
     // never writes into it, nor copies or removes it.
-    file = std::make_unique<KNewFile>(KFileHandler().CombinePath(workDirectory_, name));
+    file = std::make_unique<KNewFile>(KFileHandler().CombinePath(directory, name));
     std::string reason;
     if (!file->Create(reason))
         return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
     return 0;
 }
 
+bool KT850FTSocket::ReadyWorkDirectory(std::string& directory)
+{
+    if (!platformDirectory_) {
+        directory = workDirectory_;
+        return KFileTransferPrepareWorkDirectory(directory);
+    }
+    // The user's shared place, where the next transfer tidies up after one that was killed;
+    // where there is none, or something stands in its way, a place of this transfer's own.
+    const std::string shared = KFileTransferWorkDirectory();
+    if (!shared.empty() && KFileTransferPrepareWorkDirectory(shared)) {
+        directory = shared;
+        return true;
+    }
+    if (ownDirectory_.empty())
+        ownDirectory_ = KFileTransferMakeOwnWorkDirectory();
+    directory = ownDirectory_.empty() ? shared : ownDirectory_;
+    return !ownDirectory_.empty();
+}
+
 int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
 {
     // An upload makes no work file, but tidies up after killed transfers as a receipt does: in a
     // work directory that is there already and safe to use.
+    const std::string shared = platformDirectory_ ? KFileTransferWorkDirectory() : workDirectory_;
     KFileSystem::Status status;
-    if (KFileSystem::GetStatus(workDirectory_, status) && status.isDirectory
-        && KFileTransferPrepareWorkDirectory(workDirectory_))
-        RemoveLeftoverWorkFiles();
+    if (!shared.empty() && KFileSystem::GetStatus(shared, status) && status.isDirectory
+        && KFileTransferPrepareWorkDirectory(shared))
+        RemoveLeftoverWorkFiles(shared);
     std::ifstream file(source, std::ios::binary);
     std::vector<char> buffer(kChunk);
     uint32_t total = 0;
@@ -236,11 +274,6 @@ int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
     if (AwaitServerEnd() != 0)
         return K_CASCADE_ERROR(kErrorSendFile);
     return 0;
-}
-
-void KT850FTSocket::RemoveLeftoverWorkFiles() const
-{
-    KNewFile::RemoveLeftovers(workDirectory_, {kFileTransferImageName, kFileTransferListingName});
 }
 
 int KT850FTSocket::AwaitServerEnd()

@@ -21,9 +21,9 @@ class KNewFile;
 // then copied to its destination, which the copy replaces in one step: transfers at once, in one
 // program or in several of the user's, never share one, and a copy that fails leaves the old
 // destination whole. The work file is removed when the transfer ends, however it ends. What a
-// program killed during a transfer left there (its work files, a copy's new file beside one) is
-// removed by the next transfer of any kind, a receipt or an upload, once that program has ended
-// and the file has lain unwritten for ten minutes.
+// program killed during a transfer left in a shared work directory (its work files, a copy's new
+// file beside one) is removed by the next transfer of any kind, a receipt or an upload, once that
+// program has ended and the file has lain unwritten for ten minutes.
 //
 // A device that holds the connection fails the transfer: every receive and send waits at most
 // the stall limit (kStallMilliseconds unless set otherwise) for a byte to come or to be taken,
@@ -39,7 +39,9 @@ public:
     // upload.
     static constexpr int kStallMilliseconds = 10000;
 
-    // Work files in the platform's directory for them.
+    // Work files in the platform's directory for them: the user's shared one
+    // (KFileTransferWorkDirectory), or, where that cannot be used, one the object makes for
+    // itself (KFileTransferMakeOwnWorkDirectory) and removes at its end.
     KT850FTSocket();
     // Work files in the given directory instead.
     explicit KT850FTSocket(const std::string& workDirectory);
@@ -69,11 +71,13 @@ public:
 
     // Receives until byteCount bytes have come or the server closes the connection, then puts
     // them in the place of the entry at the destination, a link there included (the file it
-    // names is never written). 8610 before anything is received when the work directory is not
-    // safe to use (KFileTransferPrepareWorkDirectory) or the work file cannot be made, and when
-    // it cannot be written; 8609 when receiving fails; 8611 when the destination is a directory
-    // or an entry this process may not replace (KFileSystem::MayReplace), 8612 when the copy
-    // fails (the destination as it was), 8613 when the work file cannot be removed.
+    // names is never written), as a file readable and runnable by everybody and writable by its
+    // owner, in the destination's directory as it was when the copy began (KFileReplacement).
+    // 8610 before anything is received when no work directory is safe to use
+    // (KFileTransferPrepareWorkDirectory) or the work file cannot be made, and when it cannot be
+    // written; 8609 when receiving fails; 8611 when the destination is a directory or an entry
+    // this process may not replace (KFileSystem::MayReplace), 8612 when the copy fails (the
+    // destination as it was), 8613 when the work file cannot be removed.
     int ReceiveFile(const std::string& destination, uint32_t byteCount);
 
     // Receives a device's directory listing, at most byteCount bytes, into a work file of its own
@@ -99,11 +103,16 @@ private:
     // connection, or 8608 on top of the socket error.
     int AwaitServerEnd();
 
-    // Removes what transfers killed before their end left in the work directory.
-    void RemoveLeftoverWorkFiles() const;
+    // The directory for this transfer's work files, made ready; false where none is safe to
+    // use, with the directory tried.
+    bool ReadyWorkDirectory(std::string& directory);
 
     KSocketHandle socket_ = kNoSocket;
+    // The directory given, or the platform's (platformDirectory_) with the one this object made
+    // for itself where that could not be used.
     std::string workDirectory_;
+    bool platformDirectory_ = false;
+    std::string ownDirectory_;
     int stallMilliseconds_ = kStallMilliseconds;
 };
 

@@ -5,8 +5,8 @@
 
 bool KArchiveFile::Replace(const std::string& path, const std::string& contents, std::string& reason)
 {
-    return KPathText::IsWhole(path, reason) && MayOverwrite(path, reason)
-           && KFileReplacement::Replace(path, contents, reason);
+    return KPathText::IsWhole(path, reason)
+           && KFileReplacement::Replace(path, contents, reason, KFileReplacement::Keeps::kUnwritableFile);
 }
 
 bool KArchiveFile::IsWithin(uintmax_t size, std::size_t largest, std::string& reason)

@@ -30,15 +30,13 @@ public:
     // closes it again.
     static Contents Load(const std::string& path, std::size_t largest);
 
-    // Writes a new file beside the old one and renames it into place. An existing file keeps
-    // its permissions; one that may not be written is left alone. A symbolic link at the name
-    // is replaced itself, and the file it names is never written.
+    // Writes a new file beside the old one and renames it into place (KFileReplacement). An
+    // existing file of the user's keeps its permissions; one that may not be written is left
+    // alone. A symbolic link at the name is replaced itself, and the file it names is never
+    // written.
     static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
 
 private:
-    // False with the reason when a file the process may not write stands at the target.
-    static bool MayOverwrite(const std::string& target, std::string& reason);
-
     // Whether a file of that size may be read; false with the reason when it is larger than
     // largest bytes.
     static bool IsWithin(uintmax_t size, std::size_t largest, std::string& reason);

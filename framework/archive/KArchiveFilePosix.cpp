@@ -77,13 +77,3 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t l
     contents.access = Access::Readable;
     return contents;
 }
-
-bool KArchiveFile::MayOverwrite(const std::string& target, std::string& reason)
-{
-    // A link that is replaced is no file of its own to check.
-    struct stat status;
-    if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || KFileSystem::CheckAccess(target, false, true))
-        return true;
-    reason = KFileSystem::ErrorText(errno);
-    return false;
-}

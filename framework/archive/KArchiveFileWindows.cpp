@@ -89,14 +89,3 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t l
     contents.access = Access::Readable;
     return contents;
 }
-
-bool KArchiveFile::MayOverwrite(const std::string& target, std::string& reason)
-{
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return true;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 && KFileSystem::CheckAccess(target, false, true))
-        return true;
-    reason = KFileSystem::ErrorText(ERROR_ACCESS_DENIED);
-    return false;
-}

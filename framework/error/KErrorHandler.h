@@ -77,7 +77,9 @@ public:
     bool ReadErrorMapFile(const std::string& path);
 
     // Writes the table to "ErrorMap.csv" in the working directory, replacing the file in one step
-    // (KFileReplacement): a link at that name is replaced itself, never written through.
+    // (KFileReplacement): a link at that name is replaced itself, never written through. False,
+    // with the file as it was, where one stands there that the process may not write (made
+    // read-only), as a settings file's save refuses it.
     bool WriteErrorMapFile() const;
 
     // One default row per root code of the registry, with its registered text.

@@ -156,8 +156,9 @@ bool KErrorHandler::WriteErrorMapFile() const
         std::replace(text.begin(), text.end(), '\n', kLineBreakByte);
         table += std::to_string(row.first) + ';' + std::to_string(row.second.first) + ';' + text + '\n';
     }
+    // A table its user made read-only is left alone, as a settings file is.
     std::string reason;
-    return KFileReplacement::Replace("ErrorMap.csv", table, reason);
+    return KFileReplacement::Replace("ErrorMap.csv", table, reason, KFileReplacement::Keeps::kUnwritableFile);
 }
 
 void KErrorHandler::FillDefaultMessageTable()

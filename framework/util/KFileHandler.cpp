@@ -461,8 +461,10 @@ bool KFileHandler::CopyOrMove(const std::string& source, const std::string& dest
 {
     if (source.empty() || destination.empty() || !FileExists(source))
         return false;
+    // Into a directory only when one stands at the destination itself: a link there, to a
+    // directory or not, is a name that the copy or move replaces.
     std::string target = destination;
-    if (DirectoryExists(destination)) {
+    if (KFileSystem::IsDirectoryEntry(Entered(destination)) && DirectoryExists(destination)) {
         target = Style().Join(destination, LastComponent(source));
     } else {
         const std::string directory = DirectoryPart(destination);
@@ -480,11 +482,8 @@ bool KFileHandler::CopyOrMove(const std::string& source, const std::string& dest
             return false;
     }
 
-    // A copy is runnable as it is made; a moved file is made so at its new name, unless a link
-    // took that name meanwhile.
+    // Both make the file runnable before it takes its place.
     const bool done = move ? KFileSystem::MoveFile(source, target) : KFileSystem::CopyFile(source, target);
-    if (done && move)
-        KFileSystem::MakeRunnable(target);
     KFileSystem::SyncAll();
     return done;
 }

@@ -88,11 +88,12 @@ public:
     bool DeleteDirectory(const std::string& path);
     bool Delete(const std::string& path);
 
-    // The source file to the destination (a directory takes the source's name), replacing it
-    // in one step: one that fails (a full disk among the causes) leaves the old destination,
-    // and a move's source, as they were. A link at the destination's name is replaced itself,
-    // never written through. With onlyIfNewer, false without copying unless the destination is
-    // older. The result is that of the copy or move itself.
+    // The source file to the destination (a directory that stands there takes the source's
+    // name), replacing it in one step, readable and runnable by everybody and writable by its
+    // owner: one that fails (a full disk among the causes) leaves the old destination, and a
+    // move's source, as they were. A link at the destination's name, to a directory or not, is
+    // replaced itself, never written through. With onlyIfNewer, false without copying unless the
+    // destination is older. The result is that of the copy or move itself.
     bool Copy(const std::string& source, const std::string& destination, bool onlyIfNewer);
     bool Move(const std::string& source, const std::string& destination, bool onlyIfNewer);
 

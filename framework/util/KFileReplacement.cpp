@@ -41,9 +41,11 @@ bool KFileReplacement::WriteFileContents(const std::string& source, std::string&
     return true;
 }
 
-bool KFileReplacement::Replace(const std::string& path, const std::string& contents, std::string& reason)
+bool KFileReplacement::Replace(const std::string& path, const std::string& contents, std::string& reason,
+                               Keeps keeps)
 {
     KFileReplacement replacement(path);
+    replacement.SetKeeps(keeps);
     return replacement.Begin(reason) && replacement.Write(contents.data(), contents.size(), reason)
            && replacement.Commit(reason);
 }

@@ -11,7 +11,14 @@
 // one step: a reader sees the old file or the new one, never a part of either, and a
 // replacement that fails at any point, or is never committed, leaves the old file as it was and
 // removes its own. The rename replaces the directory entry at the path: a symbolic link there is
-// replaced itself, and nothing is ever written through it.
+// replaced itself, whatever it names, and nothing is ever written through it.
+//
+// On Linux the new file is its owner's alone while it is written (KNewFile) and gets its final
+// mode, on its descriptor, just before it takes the path's place: what another user may ever
+// open of it is what the finished file lets them. The path's directory is held open from Begin
+// to the end, so that a parent renamed or swapped for a link meanwhile sends neither the rename
+// nor the removal of a failed replacement elsewhere, and Commit reports success only once the
+// file and the directory's new entry are on the disk.
 //
 //     KFileReplacement replacement(path);
 //     if (!replacement.Begin(reason) || !replacement.Write(data, size, reason) || !replacement.Commit(reason))
@@ -32,16 +39,35 @@ public:
     KFileReplacement(const KFileReplacement&) = delete;
     KFileReplacement& operator=(const KFileReplacement&) = delete;
 
+    // What stands at the path and is left alone: Begin then fails with nothing made, and
+    // IsRefused says so.
+    enum class Keeps {
+        // Nothing: any entry but a directory is replaced.
+        kNothing,
+        // A file that this process may not write (a file its user made read-only).
+        kUnwritableFile,
+        // A directory, and an entry that this process may not remove from its directory
+        // (KFileSystem::MayReplace): another user's in a sticky directory, any in a directory the
+        // process may not write to.
+        kWhatMayNotBeRemoved,
+    };
+
     // The permissions of the new file. Without them it takes those of the regular file that
-    // stands at the path (its owner too, where the process may set it), or, when none does,
-    // those of any new file. What Windows has of them is the read-only flag: set where the
-    // owner may not write.
+    // stands at the path when that is this user's (to root any file's, and its owner too), or
+    // those of any new file: read and write for all less the process's umask (on Linux without
+    // /proc, where the umask cannot be read without changing it, the owner's alone). What Windows
+    // has of them is the read-only flag: set where the owner may not write.
     void SetPermissions(uint32_t permissions);
+
+    void SetKeeps(Keeps keeps) { keeps_ = keeps; }
 
     // Creates the new file beside the path, after removing the new files that earlier
     // replacements of the same path left behind when their process ended before it renamed
     // them. A path that holds a NUL byte is refused before any file call.
     bool Begin(std::string& reason);
+
+    // Whether the last Begin failed for what stands at the path (SetKeeps).
+    bool IsRefused() const { return refused_; }
 
     bool Write(const char* data, std::size_t size, std::string& reason);
 
@@ -53,14 +79,22 @@ public:
     bool Commit(std::string& reason);
 
     // Begin, Write and Commit in one.
-    static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
+    static bool Replace(const std::string& path, const std::string& contents, std::string& reason,
+                        Keeps keeps = Keeps::kNothing);
 
 private:
     std::string path_;
     // The new file, named beside the path (KNewFile).
     KNewFile newFile_;
+    Keeps keeps_ = Keeps::kNothing;
+    bool refused_ = false;
     bool hasPermissions_ = false;
     uint32_t permissions_ = 0;
+    // What the file at the path hands on, as Begin found it (Linux's).
+    bool handsOn_ = false;
+    uint32_t oldPermissions_ = 0;
+    uint32_t oldOwner_ = 0;
+    uint32_t oldGroup_ = 0;
 };
 
 #endif

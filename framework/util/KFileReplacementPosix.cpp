@@ -1,46 +1,99 @@
 #include "util/KFileReplacement.h"
 
 #include "util/KFileSystem.h"
+#include "util/KHeldDirectory.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The mode of a file made anew: read and write for all, less the process's umask. The umask is
+// read where the system shows it; changing it to read it would widen, for that instant, what
+// the host program's other threads create. Without it the file is its owner's alone.
+mode_t NewFileMode()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return 0600;
+    unsigned int umask = 0;
+    bool found = false;
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+        found = std::sscanf(line, "Umask: %o", &umask) == 1;
+    std::fclose(status);
+    return found ? static_cast<mode_t>(0666 & ~umask) : 0600;
+}
+
+}
+
 bool KFileReplacement::Begin(std::string& reason)
 {
-    if (!newFile_.Create(reason))
+    refused_ = false;
+    handsOn_ = false;
+    if (!newFile_.OpenDirectory(reason))
         return false;
-    // Only a regular file at the name hands on its permissions; a link there is replaced, not
-    // looked through.
+    const int directory = static_cast<int>(newFile_.GetDirectoryHandle());
+    const char* const name = newFile_.GetTargetName().c_str();
+    // The entry as it stands, a link not looked through.
     struct stat old;
-    const bool keep = ::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const int fd = static_cast<int>(newFile_.GetHandle());
-    if (keep && !hasPermissions_) {
-        // The owner is kept where the process may keep it (as root); the permissions always.
-        const bool ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-        static_cast<void>(ownerKept);
-    }
-    if ((keep || hasPermissions_)
-        && ::fchmod(fd, hasPermissions_ ? static_cast<mode_t>(permissions_ & 07777) : old.st_mode & 07777) != 0) {
+    const bool regular = ::fstatat(directory, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    if (keeps_ == Keeps::kUnwritableFile && regular && ::faccessat(directory, name, W_OK, AT_EACCESS) != 0) {
         reason = KFileSystem::ErrorText(errno);
-        newFile_.Discard();
+        refused_ = true;
+    } else if (keeps_ == Keeps::kWhatMayNotBeRemoved && !KHeldDirectory::MayReplace(directory, name)) {
+        reason = "the entry at the path may not be replaced";
+        refused_ = true;
+    }
+    if (refused_ || !newFile_.Create(reason))
         return false;
+    // Only the user's own file hands on its permissions: another user's mode says nothing of who
+    // may read this user's bytes. Root keeps any file's, with its owner.
+    const uid_t self = ::geteuid();
+    if (regular && (old.st_uid == self || self == 0)) {
+        handsOn_ = true;
+        oldPermissions_ = old.st_mode & 07777;
+        oldOwner_ = old.st_uid;
+        oldGroup_ = old.st_gid;
     }
     return true;
 }
 
 bool KFileReplacement::Commit(std::string& reason)
 {
+    const int fd = static_cast<int>(newFile_.GetHandle());
+    if (fd == -1) {
+        reason = "no new file is open";
+        return false;
+    }
+    if (handsOn_ && !hasPermissions_) {
+        // The owner is kept where the process may keep it (as root, or the group of a user's own
+        // file), before the mode: a change of owner clears the set-id bits.
+        const bool ownerKept = ::fchown(fd, oldOwner_, oldGroup_) == 0;
+        static_cast<void>(ownerKept);
+    }
+    const mode_t mode = hasPermissions_ ? static_cast<mode_t>(permissions_ & 07777)
+                        : handsOn_      ? static_cast<mode_t>(oldPermissions_)
+                                        : NewFileMode();
+    if (::fchmod(fd, mode) != 0) {
+        reason = KFileSystem::ErrorText(errno);
+        newFile_.Discard();
+        return false;
+    }
     if (!newFile_.Close(true, reason)) {
         newFile_.Discard();
         return false;
     }
-    if (std::rename(newFile_.GetPath().c_str(), path_.c_str()) != 0) {
+    const int directory = static_cast<int>(newFile_.GetDirectoryHandle());
+    if (::renameat(directory, newFile_.GetName().c_str(), directory, newFile_.GetTargetName().c_str()) != 0) {
         reason = KFileSystem::ErrorText(errno);
         newFile_.Discard();
         return false;
     }
     newFile_.Release();
-    return true;
+    // Renamed, the new file stands at the path; only the directory on the disk makes that last.
+    return KHeldDirectory::Sync(directory, reason);
 }

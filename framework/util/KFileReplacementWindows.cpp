@@ -6,6 +6,15 @@
 
 bool KFileReplacement::Begin(std::string& reason)
 {
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    refused_ = (keeps_ == Keeps::kUnwritableFile && file
+                && ((attributes & FILE_ATTRIBUTE_READONLY) != 0 || !KFileSystem::CheckAccess(path_, false, true)))
+               || (keeps_ == Keeps::kWhatMayNotBeRemoved && !KFileSystem::MayReplace(path_));
+    if (refused_) {
+        reason = KFileSystem::ErrorText(ERROR_ACCESS_DENIED);
+        return false;
+    }
     return newFile_.Create(reason);
 }
 

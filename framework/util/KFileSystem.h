@@ -33,6 +33,9 @@ public:
     // The entry's status, following symbolic links.
     static bool GetStatus(const std::string& path, Status& status);
 
+    // Whether a directory itself stands at the path: a link to one is no directory here.
+    static bool IsDirectoryEntry(const std::string& path);
+
     // The path with every link, "." and ".." resolved; empty when it does not exist.
     static std::string GetRealPath(const std::string& path);
 
@@ -69,14 +72,14 @@ public:
     // name the same file.
     static bool CopyFile(const std::string& source, const std::string& destination);
 
-    // Moves a file in one step, replacing what stands at the destination; across file systems
-    // the copy takes the destination's place whole before the source is removed, so a move that
-    // fails leaves both as they were.
+    // Moves a file in one step, replacing the entry at the destination (a link there is
+    // replaced itself), and makes it readable and runnable by everybody and writable by its owner
+    // as it takes its place: on Linux the mode is set on the moved file itself, never on
+    // whatever stands at the destination's name afterwards, and the move fails, changing nothing,
+    // where it cannot be set. Across file systems the copy takes the destination's place whole
+    // before the source is removed, so a move that fails leaves both as they were. On Linux the
+    // destination's directory is put on the disk before the move counts as done.
     static bool MoveFile(const std::string& source, const std::string& destination);
-
-    // Makes the file at the path readable and runnable by everybody and writable by its owner.
-    // A link there is left as it is, and so is what it names (on Linux the call then fails).
-    static bool MakeRunnable(const std::string& path);
 
     // Writes every buffered change of every file system to the disk.
     static void SyncAll();
@@ -97,11 +100,17 @@ public:
         Search& operator=(const Search&) = delete;
 
         bool Open(const std::string& directory);
+        // Linux's: a search of the directory held open by the descriptor, which stays the
+        // caller's; the search, and the removals through it, stay in that directory.
+        bool OpenAt(intptr_t directory);
         bool IsOpen() const { return handle_ != nullptr; }
 
         // The next entry other than "." and "..", with its status (links followed); entries
         // whose status cannot be read are skipped. False at the end.
         bool Next(std::string& name, Status& status);
+
+        // Removes the entry of that name (not a directory) from the directory searched.
+        bool Remove(const std::string& name);
 
         // 0, or the system's non-zero result when closing fails; 0 when none is open.
         int Close();

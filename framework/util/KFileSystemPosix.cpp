@@ -1,6 +1,8 @@
 #include "util/KFileSystem.h"
 
+#include "util/KFileDescriptor.h"
 #include "util/KFileReplacement.h"
+#include "util/KHeldDirectory.h"
 #include "util/KPathStyle.h"
 
 #include <cerrno>
@@ -29,15 +31,6 @@ void FillStatus(const struct stat& st, KFileSystem::Status& status)
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return std::remove(path) == 0 ? 0 : -1;
-}
-
-// The directory that holds the entry at the path, as written.
-std::string DirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The source's bytes as the new file at the destination, with the permissions given.
@@ -95,6 +88,12 @@ bool KFileSystem::GetStatus(const std::string& path, Status& status)
     return true;
 }
 
+bool KFileSystem::IsDirectoryEntry(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string KFileSystem::GetRealPath(const std::string& path)
 {
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -141,21 +140,12 @@ bool KFileSystem::RemoveTree(const std::string& path)
 
 bool KFileSystem::MayReplace(const std::string& path)
 {
-    // Where nothing can be seen at the path, the copy itself tells whether a file can be made.
-    struct stat entry;
-    if (::lstat(path.c_str(), &entry) != 0)
-        return true;
-    if (S_ISDIR(entry.st_mode))
-        return false;
-    const std::string directory = DirectoryOf(path);
-    struct stat holder;
-    if (::stat(directory.c_str(), &holder) != 0
-        || ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    // In a sticky directory an entry goes only at the hand of its owner, of the directory's
-    // owner, or of a process that may ignore owners (root is taken for one).
-    const uid_t self = ::geteuid();
-    return (holder.st_mode & S_ISVTX) == 0 || self == 0 || entry.st_uid == self || holder.st_uid == self;
+    std::string directory;
+    std::string name;
+    KHeldDirectory::Split(path, directory, name);
+    // Where not even the directory can be seen, the copy itself tells whether a file can be made.
+    const KFileDescriptor held(KHeldDirectory::Open(directory));
+    return held.Get() < 0 || KHeldDirectory::MayReplace(held.Get(), name);
 }
 
 bool KFileSystem::CopyFile(const std::string& source, const std::string& destination)
@@ -174,18 +164,59 @@ bool KFileSystem::CopyFile(const std::string& source, const std::string& destina
 
 bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)
 {
-    if (std::rename(source.c_str(), destination.c_str()) == 0)
-        return true;
-    struct stat sourceStatus;
-    if (errno != EXDEV || ::stat(source.c_str(), &sourceStatus) != 0)
+    // Both ends in directories held open, and the file itself by a descriptor: whatever is renamed
+    // over either name meanwhile, the mode goes to the file that moves and nowhere else.
+    std::string fromDirectory;
+    std::string fromName;
+    std::string toDirectory;
+    std::string toName;
+    KHeldDirectory::Split(source, fromDirectory, fromName);
+    KHeldDirectory::Split(destination, toDirectory, toName);
+    const KFileDescriptor from(KHeldDirectory::Open(fromDirectory));
+    const KFileDescriptor to(KHeldDirectory::Open(toDirectory));
+    if (from.Get() < 0 || to.Get() < 0)
         return false;
-    // Across file systems the destination entry is replaced, as the rename would have.
-    return CopyInto(source, destination, sourceStatus.st_mode & 07777) && ::unlink(source.c_str()) == 0;
-}
-
-bool KFileSystem::MakeRunnable(const std::string& path)
-{
-    return ::fchmodat(AT_FDCWD, path.c_str(), 0755, AT_SYMLINK_NOFOLLOW) == 0;
+    // Opened only to hold it: without reading, and never through a link or into a FIFO's wait.
+    int fd = ::openat(from.Get(), fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(from.Get(), fromName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const KFileDescriptor file(fd);
+    struct stat moved;
+    struct stat fromStatus;
+    struct stat toStatus;
+    if (fd < 0 || ::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode) || ::fstat(from.Get(), &fromStatus) != 0
+        || ::fstat(to.Get(), &toStatus) != 0)
+        return false;
+    std::string reason;
+    const bool oneDirectory = fromStatus.st_dev == toStatus.st_dev && fromStatus.st_ino == toStatus.st_ino;
+    if (fromStatus.st_dev == toStatus.st_dev) {
+        // Runnable before it takes its place, so that no name is ever made runnable afterwards.
+        if (::fchmod(fd, 0755) != 0)
+            return false;
+        if (::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0) {
+            // What took the place is the file made runnable, unless the source's name was
+            // renamed over meanwhile: that is no move of the file asked for.
+            struct stat placed;
+            const bool same = ::fstatat(to.Get(), toName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0
+                              && placed.st_dev == moved.st_dev && placed.st_ino == moved.st_ino;
+            const bool kept = KHeldDirectory::Sync(to.Get(), reason)
+                              && (oneDirectory || KHeldDirectory::Sync(from.Get(), reason));
+            return same && kept;
+        }
+        const int error = errno;
+        ::fchmod(fd, moved.st_mode & 07777);
+        // A bind mount of one file system is another place to rename into.
+        if (error != EXDEV)
+            return false;
+    }
+    // Across file systems the copy is made runnable as it is made; the source goes only once the
+    // copy stands, and only the file that was copied.
+    if (!CopyInto(source, destination, 0755))
+        return false;
+    struct stat left;
+    return ::fstatat(from.Get(), fromName.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && left.st_dev == moved.st_dev
+           && left.st_ino == moved.st_ino && ::unlinkat(from.Get(), fromName.c_str(), 0) == 0
+           && KHeldDirectory::Sync(from.Get(), reason);
 }
 
 void KFileSystem::SyncAll()
@@ -232,6 +263,24 @@ bool KFileSystem::Search::Next(std::string& name, Status& status)
         return true;
     }
     return false;
+}
+
+bool KFileSystem::Search::OpenAt(intptr_t directory)
+{
+    Close();
+    // A descriptor of its own for the same directory: the stream reads and closes it.
+    const int fd = ::openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    handle_ = ::fdopendir(fd);
+    if (handle_ == nullptr)
+        ::close(fd);
+    return handle_ != nullptr;
+}
+
+bool KFileSystem::Search::Remove(const std::string& name)
+{
+    return handle_ != nullptr && ::unlinkat(::dirfd(static_cast<DIR*>(handle_)), name.c_str(), 0) == 0;
 }
 
 int KFileSystem::Search::Close()

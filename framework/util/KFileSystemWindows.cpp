@@ -146,6 +146,13 @@ bool KFileSystem::GetStatus(const std::string& path, Status& status)
     return StatusOf(path, 0, status);
 }
 
+bool KFileSystem::IsDirectoryEntry(const std::string& path)
+{
+    // A junction or a directory's symbolic link is a link here, as on Linux.
+    const DWORD attributes = Attributes(path);
+    return IsDirectoryAttribute(attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 std::string KFileSystem::GetRealPath(const std::string& path)
 {
     KWindowsHandle handle(OpenExisting(path, 0));
@@ -259,12 +266,6 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
     return CopyInto(source, destination) && RemoveEntry(source);
 }
 
-bool KFileSystem::MakeRunnable(const std::string& path)
-{
-    // Windows runs any file it can read; there are no mode bits to set.
-    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 void KFileSystem::SyncAll()
 {
     // Every copy and move has written its own file through already.
@@ -328,6 +329,12 @@ bool KFileSystem::Search::Next(std::string& name, Status& status)
         name = entryName;
         return true;
     }
+}
+
+bool KFileSystem::Search::Remove(const std::string& name)
+{
+    return handle_ != nullptr
+           && RemoveEntry(KPathStyle::Windows().Join(static_cast<SearchState*>(handle_)->directory, name));
 }
 
 int KFileSystem::Search::Close()

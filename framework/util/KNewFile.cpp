@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <exception>
 #include <limits>
+#include <random>
 
 namespace {
 
 const char kInfix[] = ".tmp.";
 
-// Names tried before a Create gives up: taken names are those of earlier processes of the same
-// identifier that were killed, each number at most once.
+// Names tried before a Create gives up. Names are random: one is taken only by chance, or by a
+// killed earlier process of the same identifier.
 const int kAttempts = 100;
 
 // A number as std::to_string writes an unsigned 32-bit value: decimal digits without a
@@ -68,21 +71,40 @@ bool IsNewFileOf(const std::string& entry, const std::string& fileName, std::vec
 
 KNewFile::KNewFile(const std::string& path) : target_(path)
 {
+    // The directory part as written, separator included, so that an entry's path is that part
+    // and its name; a name alone lives in the working directory.
+    const std::string separators = KFileSystem::PathStyle().GetSeparator() == '/' ? "/" : "/\\";
+    const std::size_t split = target_.find_last_of(separators);
+    directoryPart_ = split == std::string::npos ? std::string() : target_.substr(0, split + 1);
+    targetName_ = target_.substr(directoryPart_.size());
 }
 
 KNewFile::~KNewFile()
 {
     Discard();
+    CloseDirectory();
+}
+
+bool KNewFile::OpenDirectory(std::string& reason)
+{
+    if (!KPathText::IsWhole(target_, reason))
+        return false;
+    if (!directoryHeld_)
+        directoryHeld_ = HoldDirectory(reason);
+    return directoryHeld_;
 }
 
 bool KNewFile::Create(std::string& reason)
 {
     Discard();
-    if (!KPathText::IsWhole(target_, reason))
+    if (!OpenDirectory(reason))
         return false;
-    RemoveLeftoversBeside(target_);
+    KFileSystem::Search search;
+    if (OpenSearch(search))
+        RemoveLeftoversIn(search, {targetName_});
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        path_ = NextName(target_);
+        name_ = NextName(targetName_);
+        path_ = directoryPart_ + name_;
         const int opened = OpenExclusive(reason);
         if (opened > 0)
             return true;
@@ -91,6 +113,7 @@ bool KNewFile::Create(std::string& reason)
         reason = "every name tried was taken";
     }
     path_.clear();
+    name_.clear();
     return false;
 }
 
@@ -109,6 +132,7 @@ void KNewFile::Release()
     if (file_ != -1)
         CloseOpen(false, ignored);
     path_.clear();
+    name_.clear();
 }
 
 void KNewFile::Discard()
@@ -119,36 +143,33 @@ void KNewFile::Discard()
     if (!path_.empty())
         RemoveFile();
     path_.clear();
+    name_.clear();
 }
 
-std::string KNewFile::NextName(const std::string& target)
+std::string KNewFile::NextName(const std::string& targetName)
 {
-    static std::atomic<uint32_t> sequence {0};
-    return target + kInfix + std::to_string(KGetCurrentProcessId()) + "." + std::to_string(sequence++);
-}
-
-void KNewFile::RemoveLeftoversBeside(const std::string& target)
-{
-    // The directory part as written, separator included, so that an entry's path is that part
-    // and its name; a name alone lives in the working directory.
-    const std::string separators = KFileSystem::PathStyle().GetSeparator() == '/' ? "/" : "/\\";
-    const std::size_t split = target.find_last_of(separators);
-    const std::string directory = split == std::string::npos ? std::string() : target.substr(0, split + 1);
-    RemoveLeftoversAt(directory, {target.substr(directory.size())});
+    uint32_t number = 0;
+    try {
+        std::random_device random;
+        number = static_cast<uint32_t>(random());
+    } catch (const std::exception&) {
+        // Without a source of randomness the names are still new, only easier to guess; the
+        // exclusive creation keeps them the process's own.
+        static std::atomic<uint32_t> sequence {0};
+        number = sequence++ ^ static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return targetName + kInfix + std::to_string(KGetCurrentProcessId()) + "." + std::to_string(number);
 }
 
 void KNewFile::RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names)
 {
-    const char separator = KFileSystem::PathStyle().GetSeparator();
-    const bool ends = !directory.empty() && (directory.back() == separator || directory.back() == '/');
-    RemoveLeftoversAt(directory.empty() || ends ? directory : directory + separator, names);
+    KFileSystem::Search search;
+    if (search.Open(directory.empty() ? "." : directory))
+        RemoveLeftoversIn(search, names);
 }
 
-void KNewFile::RemoveLeftoversAt(const std::string& directoryPart, const std::vector<std::string>& names)
+void KNewFile::RemoveLeftoversIn(KFileSystem::Search& search, const std::vector<std::string>& names)
 {
-    KFileSystem::Search search;
-    if (!search.Open(directoryPart.empty() ? "." : directoryPart))
-        return;
     const uint32_t self = KGetCurrentProcessId();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     std::string entry;
@@ -165,6 +186,6 @@ void KNewFile::RemoveLeftoversAt(const std::string& directoryPart, const std::ve
         });
         // Removing is tidying up: the new file is made whatever it gives.
         if (leftover)
-            static_cast<void>(KFileSystem::Remove(directoryPart + entry));
+            static_cast<void>(search.Remove(entry));
     }
 }

@@ -1,17 +1,25 @@
 #ifndef KNEWFILE_H
 #define KNEWFILE_H
 
+#include "util/KFileSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // A file made anew beside a path, under a name of its own: the path's name, ".tmp.", the
-// process's identifier, "." and the number of the new file within the process. It is created
-// exclusively: never a file that was there already, never through a link, so that nothing can be
-// swapped in under the name, and no two new files of the same path, in one process or in several,
-// are ever one. It is removed when the object ends unless its owner released it (a replacement
-// renamed it into the path's place).
+// process's identifier, "." and a random number, which nobody can guess to take first. It is
+// created exclusively: never a file that was there already, never through a link, so that nothing
+// can be swapped in under the name, and no two new files of the same path, in one process or in
+// several, are ever one. It is removed when the object ends unless its owner released it (a
+// replacement renamed it into the path's place).
+//
+// On Linux it is born readable and writable by its owner only, so that another user who watches
+// the directory holds no descriptor of it when it is given a wider mode later (a replacement
+// gives it its mode once it is written). The path's directory is held open from Create to the
+// object's end, and the file is made, and removed, in that directory: a parent renamed or swapped
+// for a link meanwhile sends neither elsewhere.
 //
 //     KNewFile file(directory + "/image");
 //     if (!file.Create(reason) || !file.Write(data, size, reason) || !file.Close(false, reason))
@@ -37,6 +45,12 @@ public:
     // path. A path that holds a NUL byte is refused before any file call.
     bool Create(std::string& reason);
 
+    // Holds the path's directory open for the file (Linux's; Windows works by path), when Create
+    // has yet to: what is looked at in the directory before the file is made is then looked at
+    // where it will be made. False with the reason when the directory cannot be opened, or the
+    // path holds a NUL byte.
+    bool OpenDirectory(std::string& reason);
+
     bool Write(const char* data, std::size_t size, std::string& reason);
 
     // Closes the file, first putting it on the disk when asked to; the file stays until the
@@ -46,6 +60,10 @@ public:
     // The file is no longer this object's to remove (it was renamed away).
     void Release();
 
+    // The file that a replacement of this file's own name put in its place is the one to go
+    // with the object from now on (on Linux only the file made, or adopted, is ever removed).
+    void AdoptReplacement();
+
     // Closes and removes the file now.
     void Discard();
 
@@ -54,6 +72,15 @@ public:
 
     // The open file's descriptor (a Windows handle there), -1 while none is open.
     intptr_t GetHandle() const { return file_; }
+
+    // The new file's name in its directory (empty when there is none), and the name of the path
+    // it is made beside.
+    const std::string& GetName() const { return name_; }
+    const std::string& GetTargetName() const { return targetName_; }
+
+    // The descriptor of the directory the file is made in, held from Create to the object's end
+    // (Linux's; -1 on Windows, where the path is used).
+    intptr_t GetDirectoryHandle() const { return directory_; }
 
     // Removes from the directory what killed processes left of the new files of the names: a
     // name's new file, or a new file made beside one in turn, at any depth ("image.tmp.7.1",
@@ -65,28 +92,40 @@ public:
     static void RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names);
 
 private:
-    // The name of the process's next new file beside the target.
-    static std::string NextName(const std::string& target);
+    // A name for a new file beside the target, not yet tried.
+    static std::string NextName(const std::string& targetName);
 
-    // RemoveLeftovers for the target's name, beside it.
-    static void RemoveLeftoversBeside(const std::string& target);
-
-    // RemoveLeftovers in the directory of the entries' paths (the directory as written, its
-    // separator included; empty for the working directory).
-    static void RemoveLeftoversAt(const std::string& directoryPart, const std::vector<std::string>& names);
+    // RemoveLeftovers in the directory the search has open.
+    static void RemoveLeftoversIn(KFileSystem::Search& search, const std::vector<std::string>& names);
 
     // The platform's part (KNewFilePosix.cpp, KNewFileWindows.cpp).
-    // Makes the file at path_ exclusively: 1 made, 0 something stands at the name, -1 failed
+    // Opens the directory of the new file (directoryPart_) and holds it; false with the reason.
+    bool HoldDirectory(std::string& reason);
+    void CloseDirectory();
+    // Opens the search of the directory of the new file.
+    bool OpenSearch(KFileSystem::Search& search) const;
+    // Makes the file name_ exclusively: 1 made, 0 something stands at the name, -1 failed
     // with the reason.
     int OpenExclusive(std::string& reason);
     // Closes the open file, first putting it on the disk when asked to; false with the reason.
     bool CloseOpen(bool toDisk, std::string& reason);
-    // Removes the file at path_, whatever comes of it.
-    void RemoveFile() const;
+    // Removes the file name_, whatever comes of it; what stands at the name meanwhile, when it is
+    // no longer the file made, stays.
+    void RemoveFile();
 
     std::string target_;
+    // The target's directory as written, its separator included (empty for the working
+    // directory), and its last component.
+    std::string directoryPart_;
+    std::string targetName_;
+    std::string name_;
     std::string path_;
     intptr_t file_ = -1;
+    bool directoryHeld_ = false;
+    intptr_t directory_ = -1;
+    // The made file's identity, so that only it is ever removed (Linux's).
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
 };
 
 #endif

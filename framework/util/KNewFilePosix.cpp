@@ -1,21 +1,58 @@
 #include "util/KNewFile.h"
 
 #include "util/KFileSystem.h"
+#include "util/KHeldDirectory.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+bool KNewFile::HoldDirectory(std::string& reason)
+{
+    const int fd = KHeldDirectory::Open(directoryPart_);
+    if (fd < 0) {
+        reason = KFileSystem::ErrorText(errno);
+        return false;
+    }
+    directory_ = fd;
+    return true;
+}
+
+void KNewFile::CloseDirectory()
+{
+    if (directory_ != -1)
+        ::close(static_cast<int>(directory_));
+    directory_ = -1;
+}
+
+bool KNewFile::OpenSearch(KFileSystem::Search& search) const
+{
+    return directory_ != -1 && search.OpenAt(directory_);
+}
 
 int KNewFile::OpenExclusive(std::string& reason)
 {
-    // O_EXCL follows no link and opens nothing that exists.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        file_ = fd;
-        return 1;
+    // O_EXCL follows no link and opens nothing that exists. The file is its owner's alone from
+    // its first moment: a descriptor that another user opened before a later mode narrowed it
+    // would outlive the narrowing.
+    const int fd = ::openat(static_cast<int>(directory_), name_.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        reason = KFileSystem::ErrorText(errno);
+        return errno == EEXIST ? 0 : -1;
     }
-    reason = KFileSystem::ErrorText(errno);
-    return errno == EEXIST ? 0 : -1;
+    struct stat made;
+    if (::fstat(fd, &made) != 0) {
+        reason = KFileSystem::ErrorText(errno);
+        ::unlinkat(static_cast<int>(directory_), name_.c_str(), 0);
+        ::close(fd);
+        return -1;
+    }
+    device_ = static_cast<uint64_t>(made.st_dev);
+    inode_ = static_cast<uint64_t>(made.st_ino);
+    file_ = fd;
+    return 1;
 }
 
 bool KNewFile::Write(const char* data, std::size_t size, std::string& reason)
@@ -48,7 +85,23 @@ bool KNewFile::CloseOpen(bool toDisk, std::string& reason)
     return done;
 }
 
-void KNewFile::RemoveFile() const
+void KNewFile::AdoptReplacement()
 {
-    ::unlink(path_.c_str());
+    struct stat entry;
+    if (!name_.empty()
+        && ::fstatat(static_cast<int>(directory_), name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(entry.st_mode)) {
+        device_ = static_cast<uint64_t>(entry.st_dev);
+        inode_ = static_cast<uint64_t>(entry.st_ino);
+    }
+}
+
+void KNewFile::RemoveFile()
+{
+    // Only the file made goes: in a directory that others may write to, another entry may stand
+    // at its name by now.
+    struct stat entry;
+    if (::fstatat(static_cast<int>(directory_), name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0
+        && static_cast<uint64_t>(entry.st_dev) == device_ && static_cast<uint64_t>(entry.st_ino) == inode_)
+        ::unlinkat(static_cast<int>(directory_), name_.c_str(), 0);
 }

@@ -13,6 +13,21 @@ HANDLE AsHandle(intptr_t file)
 
 }
 
+bool KNewFile::HoldDirectory(std::string&)
+{
+    // Windows works by path.
+    return true;
+}
+
+void KNewFile::CloseDirectory()
+{
+}
+
+bool KNewFile::OpenSearch(KFileSystem::Search& search) const
+{
+    return search.Open(directoryPart_.empty() ? "." : directoryPart_);
+}
+
 int KNewFile::OpenExclusive(std::string& reason)
 {
     // CREATE_NEW opens nothing that exists, a link at the name included.
@@ -60,7 +75,12 @@ bool KNewFile::CloseOpen(bool toDisk, std::string& reason)
     return done;
 }
 
-void KNewFile::RemoveFile() const
+void KNewFile::AdoptReplacement()
+{
+    // Windows removes by name.
+}
+
+void KNewFile::RemoveFile()
 {
     DeleteFileA(path_.c_str());
 }

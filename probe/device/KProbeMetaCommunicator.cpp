@@ -129,11 +129,8 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     for (;;) {
         const bool beep = recovery_.underWay && recovery_.beepNext;
         if (beep && diagnosticMode_.Get() && !recovery_.traced) {
-            // The trace file is there once a recovery began, whether or not a line follows. The
-            // trace is the diagnosis's, not the command's: one that cannot be written (a link
-            // at its name among the causes) changes nothing of the exchange.
-            std::string ignored;
-            KAppendFile::Append(kTraceFile, std::string(), ignored);
+            // The trace file is there once a recovery began, whether or not a line follows.
+            Trace(std::string());
             recovery_.traced = true;
         }
         int result = beep ? SendMessageToProbe(sizeof kRecovery, kRecovery) : SendMessageToProbe(commandCount, command);
@@ -168,8 +165,7 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
         trace << " answer: ";
         WriteTraceBytes(trace, expected, buffer);
         trace << "\n";
-        std::string ignored;
-        KAppendFile::Append(kTraceFile, trace.str(), ignored);
+        Trace(trace.str());
     }
     return 0;
 }
@@ -386,6 +382,26 @@ std::string KProbeMetaCommunicator::RefusalLine(uint16_t probeType, uint16_t ser
     else if (!brevisQr && probeType == KSystemInfoProbe::kNimbar)
         line += "; a Nimbar goes on port 0 (NMB)";
     return line;
+}
+
+void KProbeMetaCommunicator::Trace(const std::string& text)
+{
+    // The trace is the diagnosis's, not the command's: one that cannot be written changes
+    // nothing of the exchange, but whoever asked for it hears why it stays empty.
+    std::string reason;
+    if (KAppendFile::Append(kTraceFile, text, reason)) {
+        traceReports_.Clear();
+        lastTraceFailure_.clear();
+        return;
+    }
+    if (reason != lastTraceFailure_) {
+        traceReports_.Clear();
+        lastTraceFailure_ = reason;
+    }
+    uint64_t failures = 0;
+    if (traceReports_.Occur(failures))
+        std::cerr << "The probe trace " << kTraceFile << " cannot be written: " << reason
+                  << KReportBound::Since(failures, "tries") << std::endl;
 }
 
 void KProbeMetaCommunicator::ReportRefusal(uint16_t probeType, uint16_t serial, int tip)

@@ -113,8 +113,11 @@ public:
     // kUnansweredAnswerTimes answer times of the first send or of the last recovery the probe
     // answered, after kRecoveryLimit recoveries, or at the first failure that waiting cannot
     // mend (FailedForLackOfAnswer). With the diagnostic flag set, a command answered after a
-    // recovery appends one line to kTraceFile, at its own name (KAppendFile): a link there is
-    // refused and nothing is written.
+    // recovery appends one line to kTraceFile, at its own name (KAppendFile): a link, a FIFO, a
+    // directory, a file with a second name or another user's file there is refused and nothing
+    // is written. A trace that cannot be written is said on standard error with the reason, once
+    // while the same reason stands and then at most once a minute (KReportBound); the command
+    // goes on as it goes without a trace.
     int SendAndReceive(uint16_t commandCount, const uint8_t* command, uint16_t answerCount, uint8_t* answer,
                        uint8_t& status);
 
@@ -155,7 +158,11 @@ public:
 
     // The clock of the bounds on the lines this object writes to standard output while a
     // failure persists (the steady clock unless set; not owned).
-    virtual void SetReportClock(const KClock& clock) { refusalReports_.SetClock(clock); }
+    virtual void SetReportClock(const KClock& clock)
+    {
+        refusalReports_.SetClock(clock);
+        traceReports_.SetClock(clock);
+    }
 
     // The line that names a probe the port does not take: "Probe refused: " the probe
     // ("a Nimbar, serial number 2345, tip 3"), the port ("on port 1 (VRX1)") and what that port
@@ -187,6 +194,9 @@ private:
     int OnUnanswered(int result, const KMillisecondStamp& callStart);
     // Writes the line of a probe the port does not take, where its bound lets it.
     void ReportRefusal(uint16_t probeType, uint16_t serial, int tip);
+    // Adds the text to the trace file; one that cannot be written is said on standard error,
+    // where its bound lets it. The exchange goes on either way.
+    void Trace(const std::string& text);
     // One command byte sent alone and one answer byte read, without recovery; 0 or code.
     int ReadByteAnswer(uint8_t command, uint8_t& answer, uint8_t& status, int code);
     // Whether the identified probe still answers: 0, 45213, or the root 45217.
@@ -207,6 +217,9 @@ private:
     // The lines of a refused probe: bound while the same probe is refused.
     KReportBound refusalReports_;
     std::string lastRefusal_;
+    // The lines of a trace file that cannot be written: bound while the same reason stands.
+    KReportBound traceReports_;
+    std::string lastTraceFailure_;
 };
 
 #endif

@@ -5,8 +5,10 @@
 #include "api/net/KT850FTSocket.h"
 #include "broken_pipe_support.h"
 #include "file_transfer_server_support.h"
+#include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
 #include "framework/socket/socket_test_support.h"
+#include "framework/util/other_user.h"
 #include "framework/util/syscall_fault.h"
 #include "peers/file_transfer_peer.h"
 #include "peers/frame_peer.h"
@@ -19,11 +21,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <ctime>
 #include <fcntl.h>
-#include <grp.h>
 #include <iostream>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -464,8 +468,6 @@ TEST_F(FTSocket, BytesThatComePastTheLimitAfterAnUploadFailIt)
 
 TEST(FTWorkDirectory, PrivateToTheUser)
 {
-    EXPECT_EQ(KFileTransferWorkDirectory(), "/tmp/orvane-ft-" + std::to_string(geteuid()));
-
     TempDir base;
     const std::string fresh = base / "fresh";
     ASSERT_TRUE(KFileTransferPrepareWorkDirectory(fresh));
@@ -505,9 +507,9 @@ TEST(FTWorkDirectory, PrivateToTheUser)
 
 // What a receipt stopped part-way leaves behind, as a program killed there would, and what a
 // receipt whose copy fails leaves. A receipt runs in a child process; the copy's steps after the
-// bytes have come are told by the system calls they make first: the copy's new file takes its
-// permissions as soon as it is made (no other file of a receipt does: the work directory is
-// made ready before), it is put on the disk, and renamed into the destination's place.
+// bytes have come are told by the system calls they make first: the copy's new file, once
+// written, takes its permissions (no other file of a receipt does: the work directory is made
+// ready before), it is put on the disk, and renamed into the destination's place.
 struct CopyStep {
     const char* name;
     std::vector<int> calls;
@@ -776,12 +778,6 @@ TEST(FTLeftovers, AReceiptWhoseCopyFailsLeavesTheDestinationWholeAndNothingBehin
 const uid_t kReceivingUser = 41001;
 const uid_t kOtherUser = 41002;
 
-// Makes the process the user, for good; false when it cannot.
-bool BecomeUser(uid_t user)
-{
-    return setgroups(0, nullptr) == 0 && setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0;
-}
-
 // The entry's owner, mode and, for a file, its bytes (its size when it is long); for a
 // directory, its entries. Empty when nothing stands there (a link is not followed).
 std::string Described(const std::string& path)
@@ -875,7 +871,7 @@ TEST(FTDestination, ALinkAtTheDestinationIsReplacedItselfAndNeverWrittenThrough)
         std::string tree;
         int status = 0;
         const int result = ReceiveInChildToItsEnd(
-            place.work.Path(), false, destination, [&row] { return !row.notRoot || BecomeUser(kReceivingUser); },
+            place.work.Path(), false, destination, [&row] { return !row.notRoot || otheruser::Become(kReceivingUser); },
             tree, status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         server.Upload();
@@ -897,6 +893,462 @@ TEST(FTDestination, ALinkAtTheDestinationIsReplacedItselfAndNeverWrittenThrough)
         EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
         chmod(directory.c_str(), 0755);
     }
+}
+
+// Everything that comes through the descriptor until its other end is closed; it is closed then.
+std::string ReadToEnd(int fd)
+{
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        all.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return all;
+}
+
+// Writes the text whole to the descriptor and ends the process: 0 when it was written.
+[[noreturn]] void ReportAndExit(int fd, const std::string& text)
+{
+    _exit(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+}
+
+// Runs the body in a child process, which checks nothing of the test's, and returns the text
+// it reported once the child has ended.
+std::string ReportOfChild(const std::function<std::string()>& body)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        ReportAndExit(report[1], body());
+    }
+    close(report[1]);
+    const std::string text = ReadToEnd(report[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return child > 0 ? text : "no child";
+}
+
+// The names in the directory that the programs' new files have, not yet in place.
+std::vector<std::string> NewFilesIn(const std::string& directory)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : SortedEntriesOf(directory))
+        if (name.find(".tmp.") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+// The exit code of a child's receipt: 0, or the code's last two digits (8612 gives 12).
+int ReceiptExitCode(int result)
+{
+    return result == 0 ? 0 : result % 100;
+}
+
+// A receipt works in the directory of its destination as it was when the copy began: another
+// user who swaps that directory for a link to a directory of the user's, once the copy's new file
+// stands beside the destination, sends neither the copy nor its cleanup there. The new file is
+// the user's alone, and whole, by then: it gets its mode only as it takes its place. And the
+// receipt reports success only once the directory that holds the file is on the disk.
+TEST(FTDestination, AReceiptStaysInTheDirectoryItBeganIn)
+{
+    const ReceiptPlace place;
+    const TempDir& top = place.files;
+    const std::string home = top.MakeDir("home");
+    const std::string own = top.Write("home/out.bin", "the user's own file");
+    ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+    const std::string directory = top.MakeDir("place");
+    const std::string moved = top / "place.old";
+    top.Write("place/out.bin", "the old file");
+    const std::string payload = Pattern(3000);
+    FileTransferScript script;
+    script.listing = payload;
+    FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+
+    const std::vector<int> changes = syscallfault::Joined({syscallfault::ModeChanges(), syscallfault::OwnerChanges()});
+    const std::vector<int> calls = syscallfault::Joined({changes, syscallfault::Renames(), syscallfault::Syncs()});
+    bool swapped = false;
+    std::string newFile;      // as it was at the first change of its mode or owner
+    std::vector<std::string> synced;  // since the last rename
+    const int status = syscallfault::Watch(
+        calls,
+        [&] {
+            KT850FTSocket socket(place.work.Path());
+            int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+            if (result == 0)
+                result = socket.ReceiveFile(directory + "/out.bin", 3000);
+            socket.Close();
+            return ReceiptExitCode(result);
+        },
+        [&](pid_t child, const syscallfault::Call& call) {
+            const auto is = [&call](const std::vector<int>& list) {
+                return std::find(list.begin(), list.end(), call.number) != list.end();
+            };
+            if (is(changes) && !swapped) {
+                const std::vector<std::string> names = NewFilesIn(directory);
+                if (names.empty())
+                    return;
+                newFile = Described(directory + "/" + names[0]);
+                swapped = rename(directory.c_str(), moved.c_str()) == 0 && symlink(home.c_str(), directory.c_str()) == 0;
+            } else if (is(syscallfault::Renames())) {
+                synced.clear();
+            } else if (is(syscallfault::Syncs())) {
+                std::error_code error;
+                synced.push_back(
+                    std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/fd/" + std::to_string(call.args[0]), error)
+                        .string());
+            }
+        });
+    server.Upload();
+    ASSERT_TRUE(swapped) << "the copy's new file was never seen";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string user = std::to_string(geteuid());
+    EXPECT_EQ(newFile, "owner " + user + ", mode 600, a file of 3000 bytes");
+    EXPECT_EQ(Described(moved + "/out.bin"), "owner " + user + ", mode 755, a file of 3000 bytes");
+    EXPECT_TRUE(ReadFileBytes(moved + "/out.bin") == payload);
+    EXPECT_EQ(SortedEntriesOf(moved), std::vector<std::string> {"out.bin"});
+    EXPECT_EQ(Described(own), "owner " + user + ", mode 600, the file \"the user's own file\"");
+    EXPECT_EQ(SortedEntriesOf(home), std::vector<std::string> {"out.bin"});
+    EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
+    EXPECT_TRUE(std::find(synced.begin(), synced.end(), std::filesystem::canonical(moved).string()) != synced.end())
+        << "synced after the last rename: " << testing::PrintToString(synced);
+}
+
+// The work directory cannot be taken by another user. With a runtime directory of the user's own
+// the work files go into "orvane-ft" there; without one, each transfer makes a directory of its
+// own under a random name below /tmp and removes it at its end. What another user put in the way
+// (at the fixed name an earlier build used below /tmp, or a runtime directory that others may
+// write to) stops no receipt and stays as it was. As root, with a /tmp of the test's own.
+TEST(FTWorkDirectory, NothingAnotherUserPutsInTheWayStopsAReceipt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own, and another user, need root";
+    enum Planted { kNothing, kDirectory, kLink };
+    enum Runtime { kNoRuntime, kOwnRuntime, kOpenRuntime };
+    struct Row {
+        const char* what;
+        Planted planted;
+        Runtime runtime;
+        std::string left;  // what stands in /tmp, and in the runtime directory, after the receipt
+    };
+    const Row rows[] = {
+        {"another user's directory at /tmp/orvane-ft-0", kDirectory, kNoRuntime,
+         "/tmp: [orvane-ft-0 of 4242, place]"},
+        {"another user's link at /tmp/orvane-ft-0", kLink, kNoRuntime, "/tmp: [orvane-ft-0 of 4242, place]"},
+        {"a runtime directory of the user's own", kNothing, kOwnRuntime,
+         "/tmp: [place, run of 0]; runtime: [orvane-ft of 0, mode 700]"},
+        {"a runtime directory that others may write to", kNothing, kOpenRuntime,
+         "/tmp: [place, run of 0]; runtime: []"},
+    };
+    const std::string payload = Pattern(1000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileTransferScript script;
+        script.listing = payload;
+        FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+        const std::string text = ReportOfChild([&] {
+            std::string said = "no /tmp of its own";
+            if (otheruser::MountPrivateTmpfs("/tmp", "mode=1777") && mkdir("/tmp/place", 0755) == 0) {
+                unsetenv("XDG_RUNTIME_DIR");
+                if (row.runtime != kNoRuntime) {
+                    mkdir("/tmp/run", row.runtime == kOwnRuntime ? 0700 : 0777);
+                    chmod("/tmp/run", row.runtime == kOwnRuntime ? 0700 : 0777);
+                    setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
+                }
+                if (row.planted != kNothing) {
+                    const pid_t other = fork();
+                    if (other == 0) {
+                        const bool made = otheruser::Become(otheruser::kOther)
+                                          && (row.planted == kDirectory ? mkdir("/tmp/orvane-ft-0", 0777) == 0
+                                                                        : symlink("/tmp/place", "/tmp/orvane-ft-0") == 0);
+                        _exit(made ? 0 : 1);
+                    }
+                    int planted = 0;
+                    waitpid(other, &planted, 0);
+                }
+                int result = -1;
+                {
+                    KT850FTSocket socket;
+                    result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                    if (result == 0)
+                        result = socket.ReceiveFile("/tmp/place/out.bin", 1000);
+                    socket.Close();
+                }
+                const auto listed = [](const std::string& directory) {
+                    std::string text;
+                    for (const std::string& name : SortedEntriesOf(directory)) {
+                        struct stat status {};
+                        lstat((directory + "/" + name).c_str(), &status);
+                        text += (text.empty() ? "" : ", ") + name;
+                        if (name != "place")
+                            text += " of " + std::to_string(status.st_uid);
+                        if (directory != "/tmp")
+                            text += ", mode " + std::to_string((status.st_mode & 0700) >> 6) + "00";
+                    }
+                    return "[" + text + "]";
+                };
+                said = "result " + std::to_string(result) + "; received "
+                       + (ReadFileBytes("/tmp/place/out.bin") == payload ? "whole" : "not whole") + "; /tmp: " + listed("/tmp");
+                if (row.runtime != kNoRuntime)
+                    said += "; runtime: " + listed("/tmp/run");
+            }
+            return said;
+        });
+        server.Upload();
+        EXPECT_EQ(text, "result 0; received whole; " + row.left);
+    }
+}
+
+// The attack of AnotherUserRacingReceiptsAndSavesGainsNothing, as the other user, until the stop
+// descriptor is readable: links, hard links, FIFOs and directories renamed over the
+// destination, the destinations' directories swapped for links to a directory of the user's and
+// back, and every new file and settings file that shows up opened for reading and for writing,
+// the descriptors of the user's files kept. Then what can be read through them, now that the
+// user is done, is looked at. Its report: whether it swapped directories, how many descriptors
+// of the user's files it got for writing, and how many read the secret.
+std::string Attack(const std::string& top, const std::string& secret, int stop)
+{
+    const std::string shared = top + "/shared";
+    const std::string place = shared + "/place";
+    std::mt19937 random(20240611);
+    // The user's group file is the other user's to write as a member of the group, through any
+    // name: a descriptor of it, the hard link renamed over a destination among them, is none
+    // of the user's files.
+    struct stat group {};
+    stat((shared + "/group.bin").c_str(), &group);
+    const auto theUsers = [&group](int fd) {
+        struct stat status {};
+        return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == otheruser::kUser
+               && !(status.st_dev == group.st_dev && status.st_ino == group.st_ino);
+    };
+    std::vector<int> kept;
+    int writable = 0;
+    int swaps = 0;
+    const std::string planted = place + "/planted";
+    for (pollfd done {stop, POLLIN, 0}; poll(&done, 1, 0) == 0;) {
+        switch (random() % 7) {
+        case 0: symlink((top + "/home/secret.txt").c_str(), planted.c_str()); break;
+        case 1: symlink((top + "/home/keep").c_str(), planted.c_str()); break;
+        case 2: link((shared + "/group.bin").c_str(), planted.c_str()); break;
+        case 3: mkfifo(planted.c_str(), 0666); break;
+        case 4: mkdir(planted.c_str(), 0777); break;
+        case 5: {
+            // A destination's directory for a link to the user's directory, or the link for the
+            // directory again.
+            const std::string directory = shared + (random() % 2 == 0 ? "/place" : "/sticky");
+            const std::string aside = directory + ".aside";
+            struct stat status {};
+            if (lstat(aside.c_str(), &status) == 0) {
+                unlink(directory.c_str());
+                rename(aside.c_str(), directory.c_str());
+            } else if (rename(directory.c_str(), aside.c_str()) == 0) {
+                symlink((top + "/home/keep").c_str(), directory.c_str());
+                ++swaps;
+            }
+            break;
+        }
+        default:
+            for (const char* name : {"/place", "/place.aside", "/sticky", "/sticky.aside"}) {
+                const std::string directory = shared + name;
+                for (const std::string& entry : SortedEntriesOf(directory)) {
+                    if (entry.find(".tmp.") == std::string::npos && entry != "settings.xml" && entry != "out.bin")
+                        continue;
+                    const std::string path = directory + "/" + entry;
+                    for (const int flags : {O_WRONLY, O_RDONLY}) {
+                        const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                        if (fd >= 0 && theUsers(fd)) {
+                            writable += flags == O_WRONLY ? 1 : 0;
+                            kept.push_back(fd);
+                        } else if (fd >= 0) {
+                            close(fd);
+                        }
+                    }
+                }
+            }
+            break;
+        }
+        rename(planted.c_str(), (place + "/out.bin").c_str());
+        rmdir(planted.c_str());
+        unlink(planted.c_str());
+    }
+    int secretsRead = 0;
+    for (const int fd : kept) {
+        std::string bytes(1 << 16, '\0');
+        const ssize_t got = pread(fd, &bytes[0], bytes.size(), 0);
+        if (got > 0 && bytes.substr(0, static_cast<std::size_t>(got)).find(secret) != std::string::npos)
+            ++secretsRead;
+        close(fd);
+    }
+    return "the other user swapped directories " + std::string(swaps > 0 ? "" : "never ") + "and got " + std::to_string(writable)
+           + " writable descriptors and " + std::to_string(secretsRead) + " with the secret";
+}
+
+// The user's side of AnotherUserRacingReceiptsAndSavesGainsNothing: receipts from the device and
+// saves of the settings in turn, in the places the test made. Its report: the results other
+// than success and the failures that say what the attack did (a destination that may not be
+// replaced, 8611; a copy or a save that could not be made, 8612, 1120; settings that could not
+// be opened or made, 1121, 1122).
+std::string ReceiveAndSave(const std::string& top, const std::string& payload, const std::string& secret, int rounds)
+{
+    std::set<int> unexpected;
+    int receipts = 0;
+    int saves = 0;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            KT850FTSocket socket(top + "/work");
+            int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+            if (result == 0)
+                result = socket.ReceiveFile(top + "/shared/place/out.bin", static_cast<uint32_t>(payload.size()));
+            socket.Close();
+            receipts += result == 0 ? 1 : 0;
+            if (result != 0 && result != 8611 && result != 8612)
+                unexpected.insert(result);
+        }
+        KArchiveXML archive(top + "/shared/sticky/settings.xml", 0, false, "");
+        int result = archive.Open(false);
+        if (result == 0)
+            result = archive.WriteObject("secret", secret + std::to_string(round));
+        if (result == 0)
+            result = archive.Close();
+        saves += result == 0 ? 1 : 0;
+        if (result != 0 && result != 1120 && result != 1121 && result != 1122)
+            unexpected.insert(result);
+    }
+    return "the user's receipts and saves ended with " + testing::PrintToString(unexpected) + " besides "
+           + (receipts > 0 && saves > 0 ? "successes" : "no success");
+}
+
+// What the attack left of the user's files: each private or group file as it was, every file the
+// user made in a directory of the user's whole, and nothing of the user's new files anywhere.
+std::string WhatIsLeft(const std::string& top, const std::string& payload, const std::string& secret)
+{
+    std::string text;
+    const auto kept = [&](const std::string& path, const std::string& bytes, mode_t mode) {
+        struct stat status {};
+        const bool same = lstat(path.c_str(), &status) == 0 && (status.st_mode & 07777) == mode
+                          && ReadFileBytes(path) == bytes;
+        text += path.substr(top.size()) + (same ? " as it was; " : " changed; ");
+    };
+    kept(top + "/home/secret.txt", "the user's private file", 0600);
+    kept(top + "/shared/group.bin", "the user's group file", 0660);
+    // The user's directory took what went to a destination whose directory it stood for: whole.
+    for (const std::string& name : SortedEntriesOf(top + "/home/keep")) {
+        const std::string bytes = ReadFileBytes(top + "/home/keep/" + name);
+        const bool whole = name == "out.bin" ? bytes == payload
+                                             : name == "settings.xml" && bytes.find(secret) != std::string::npos
+                                                   && bytes.find("</KArchiveXML>") != std::string::npos;
+        if (!whole)
+            text += "/home/keep/" + name + " is not whole; ";
+    }
+    std::vector<std::string> left;
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(top, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        struct stat status {};
+        if (entry->path().filename().string().find(".tmp.") != std::string::npos
+            && lstat(entry->path().c_str(), &status) == 0 && status.st_uid == otheruser::kUser)
+            left.push_back(entry->path().string().substr(top.size()));
+    }
+    return text + "left behind: " + testing::PrintToString(left);
+}
+
+// Another user who may write to the directories around the user's destinations, and shares the
+// user's group, attacks the user's receipts and saves while they run (at umask 002, the group
+// may write what the user makes): links, hard links, FIFOs and directories renamed over a
+// receipt's destination (in a directory that everybody may write to), the destinations'
+// directories swapped for links to a private directory of the user's and back, and every new
+// file opened as soon as it shows up, the descriptors kept. A fixed number of rounds; whatever
+// the interleaving, the other user reads nothing of the settings (kept at 0600 in a sticky
+// directory), gets no descriptor to write with, changes no file or mode of the user's, and no new
+// file of the user's is left behind. As root, in a file system of the test's own, the user and
+// the other user being users other than root.
+TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system of the test's own, and two other users, need root";
+    const int kRounds = 300;
+    const std::string payload = Pattern(5000);
+    const std::string secret = "SECRET-SETTINGS-";
+    // The device serves the receipts one after another.
+    const int listener = framepeer::ListenAt(kLoopback, framepeer::kCameraFileTransferPort);
+    ASSERT_GE(listener, 0);
+    const pid_t device = fork();
+    ASSERT_GE(device, 0);
+    if (device == 0) {
+        for (int round = 0; round < kRounds; ++round) {
+            const int connection = framepeer::AcceptOne(listener, 30000);
+            const bool sent = connection >= 0 && write(connection, payload.data(), payload.size()) == static_cast<ssize_t>(payload.size());
+            close(connection);
+            if (!sent)
+                _exit(1);
+        }
+        _exit(0);
+    }
+    close(listener);
+
+    TempDir scene;
+    const std::string text = ReportOfChild([&] {
+        const std::string top = scene.Path();
+        std::string said = "no file system of its own";
+        const uid_t user = otheruser::kUser;
+        const auto made = [](const std::string& path, mode_t mode, const std::string& bytes = std::string()) {
+            if (!bytes.empty())
+                std::ofstream(path, std::ios::binary) << bytes;
+            else
+                mkdir(path.c_str(), mode);
+            return chown(path.c_str(), otheruser::kUser, otheruser::kUser) == 0 && chmod(path.c_str(), mode) == 0;
+        };
+        int stop[2];
+        if (otheruser::MountPrivateTmpfs(top) && pipe(stop) == 0 && made(top + "/home", 0700)
+            && made(top + "/home/secret.txt", 0600, "the user's private file") && made(top + "/home/keep", 0700)
+            && mkdir((top + "/shared").c_str(), 0777) == 0 && chmod((top + "/shared").c_str(), 0777) == 0
+            && made(top + "/shared/group.bin", 0660, "the user's group file") && made(top + "/shared/place", 0777)
+            && made(top + "/shared/place/out.bin", 0600, "the user's old file") && made(top + "/shared/sticky", 01777)
+            && made(top + "/shared/sticky/settings.xml", 0600, "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n")
+            && made(top + "/work", 0700)) {
+            int heard[2];
+            pipe(heard);
+            const pid_t other = fork();
+            if (other == 0) {
+                close(stop[1]);
+                close(heard[0]);
+                ReportAndExit(heard[1], otheruser::Become(otheruser::kOther, user) ? Attack(top, secret, stop[0]) : "no other user");
+            }
+            close(stop[0]);
+            close(heard[1]);
+            int told[2];
+            pipe(told);
+            const pid_t victim = fork();
+            if (victim == 0) {
+                close(told[0]);
+                umask(002);
+                ReportAndExit(told[1], otheruser::Become(user) ? ReceiveAndSave(top, payload, secret, kRounds) : "no user");
+            }
+            close(told[1]);
+            said = ReadToEnd(told[0]) + "; ";
+            waitpid(victim, nullptr, 0);
+            close(stop[1]);
+            said += ReadToEnd(heard[0]) + "; ";
+            waitpid(other, nullptr, 0);
+            // The attack may have left a directory swapped for its link.
+            for (const char* name : {"/shared/place", "/shared/sticky"}) {
+                const std::string aside = top + name + ".aside";
+                if (access(aside.c_str(), F_OK) == 0 && unlink((top + name).c_str()) == 0)
+                    rename(aside.c_str(), (top + name).c_str());
+            }
+            said += WhatIsLeft(top, payload, secret);
+        }
+        return said;
+    });
+    int status = 0;
+    kill(device, SIGKILL);
+    waitpid(device, &status, 0);
+    EXPECT_EQ(text,
+              "the user's receipts and saves ended with {} besides successes; "
+              "the other user swapped directories and got 0 writable descriptors and 0 with the secret; "
+              "/home/secret.txt as it was; /shared/group.bin as it was; left behind: {}");
 }
 
 }

@@ -2,6 +2,7 @@
 // files of each case and runs the copy from another working directory, so the table is looked
 // for beside a real executable, as in the field.
 #include "error/KErrorHandler.h"
+#include "framework/util/other_user.h"
 #include "framework/util/temp_dir.h"
 #include "util/KFileHandler.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,4 +198,39 @@ TEST(UserMessageFile, WritingTheTableReplacesALinkAtItsName)
     EXPECT_EQ(ReadFileBytes(named), "keep me");
     ASSERT_EQ(::stat(named.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// A table that its user made read-only is left as it is, as a settings file's save leaves it:
+// writing the table fails, and nothing else stands in the directory afterwards. The writer runs
+// without root's right to ignore permissions (as another user when the tests run as root).
+TEST(UserMessageFile, AReadOnlyTableIsLeftAlone)
+{
+    TempDir root;
+    const std::string work = root.MakeDir("work");
+    const std::string table = root.Write("work/ErrorMap.csv", "1900;0;the user's own text\n");
+    ASSERT_EQ(::chmod(table.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(work.c_str(), otheruser::kUser, otheruser::kUser), 0);
+        ASSERT_EQ(::chown(table.c_str(), otheruser::kUser, otheruser::kUser), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if ((::geteuid() == 0 && !otheruser::Become(otheruser::kUser)) || ::chdir(work.c_str()) != 0)
+            ::_exit(10);
+        KErrorHandler tree;
+        tree.FillDefaultMessageTable();
+        ::_exit(tree.WriteErrorMapFile() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the table was written: " << status;
+    EXPECT_EQ(ReadFileBytes(table), "1900;0;the user's own text\n");
+    struct stat mode;
+    ASSERT_EQ(::stat(table.c_str(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 07777, 0444u);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> {"ErrorMap.csv"});
 }

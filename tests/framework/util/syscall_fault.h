@@ -4,8 +4,10 @@
 // Faults of the system's own calls, set in a child process that a test forked, through the
 // kernel's filter of system calls (seccomp): from then on every call of the system calls given
 // fails with the error number, or stops the process (SIGSTOP) before it is made, so that the
-// test finds the process at that point, alive, and may end it there as a kill would. Nothing of
-// the product changes for it. A filter cannot be taken back: it is for a child that ends after.
+// test finds the process at that point, alive, and may end it there as a kill would. Or the test
+// watches the calls (Watch): at each one the child waits while the test looks at it, or does
+// what another user would do at that moment, and then the call is made. Nothing of the product
+// changes for it. A filter cannot be taken back: it is for a child that ends after.
 
 #include <cerrno>
 #include <csignal>
@@ -14,8 +16,13 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <functional>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace syscallfault {
@@ -30,6 +37,47 @@ inline std::vector<int> Renames()
         __NR_renameat,
         __NR_renameat2,
     };
+}
+
+// The calls that change a file's mode by its descriptor or by its name, those the system has.
+inline std::vector<int> ModeChanges()
+{
+    return {
+        __NR_fchmod,
+#ifdef __NR_chmod
+        __NR_chmod,
+#endif
+        __NR_fchmodat,
+        452,  // fchmodat2, which older system headers do not name
+    };
+}
+
+// The calls that change an owner, those the system has.
+inline std::vector<int> OwnerChanges()
+{
+    return {
+        __NR_fchown,
+#ifdef __NR_chown
+        __NR_chown,
+        __NR_lchown,
+#endif
+        __NR_fchownat,
+    };
+}
+
+// The calls that put what was written on the disk.
+inline std::vector<int> Syncs()
+{
+    return {__NR_fsync, __NR_fdatasync, __NR_sync, __NR_syncfs};
+}
+
+// The calls of the lists, in one list.
+inline std::vector<int> Joined(const std::vector<std::vector<int>>& lists)
+{
+    std::vector<int> calls;
+    for (const std::vector<int>& list : lists)
+        calls.insert(calls.end(), list.begin(), list.end());
+    return calls;
 }
 
 // Sets the filter: the calls take the action, every other call goes on; false when the system
@@ -70,6 +118,71 @@ inline bool StopBefore(const std::vector<int>& calls)
     struct sigaction stop {};
     stop.sa_handler = [](int) { raise(SIGSTOP); };
     return sigaction(SIGSYS, &stop, nullptr) == 0 && Install(calls, SECCOMP_RET_TRAP);
+}
+
+// A call of the watched child's, as the test sees it at its entry.
+struct Call {
+    int number = -1;
+    uint64_t args[6] = {};
+};
+
+// Runs the body in a child process that this one traces, and returns the child's wait status
+// (-1 when it could not be traced). At the entry of every call of the system calls given, the
+// child waits while atEntry runs (it may look at the child's descriptors through /proc/<pid>, or
+// change the files the child works on), and then the call is made; atExit, when given, runs once
+// the call has returned, with its result. The body's result is the child's exit code; the child
+// ends with _exit, and checks nothing of the test's.
+inline int Watch(const std::vector<int>& calls, const std::function<int()>& body,
+                 const std::function<void(pid_t, const Call&)>& atEntry,
+                 const std::function<void(pid_t, const Call&, int64_t)>& atExit = {})
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0
+            || !Install(calls, SECCOMP_RET_TRACE))
+            _exit(127);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)
+        || ptrace(PTRACE_SETOPTIONS, child, nullptr,
+                  reinterpret_cast<void*>(static_cast<intptr_t>(PTRACE_O_TRACESECCOMP | PTRACE_O_TRACESYSGOOD
+                                                               | PTRACE_O_EXITKILL))) != 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    Call pending;
+    for (;;) {
+        if (waitpid(child, &status, 0) != child)
+            return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            return status;
+        __ptrace_syscall_info info {};
+        intptr_t signal = 0;
+        if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0) {
+                pending.number = static_cast<int>(info.seccomp.nr);
+                for (int i = 0; i < 6; ++i)
+                    pending.args[i] = info.seccomp.args[i];
+                if (atEntry)
+                    atEntry(child, pending);
+                if (atExit) {
+                    ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+                    continue;
+                }
+            }
+        } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0)
+                atExit(child, pending, info.exit.rval);
+        } else {
+            signal = WSTOPSIG(status);
+        }
+        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(signal));
+    }
 }
 
 }

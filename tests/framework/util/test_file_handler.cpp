@@ -2,8 +2,11 @@
 #include "util/KFileReplacement.h"
 #include "util/KNewFile.h"
 
+#include "archive/KArchiveXML.h"
 #include "error/KErrorHandler.h"
+#include "framework/util/other_user.h"
 #include "framework/util/running_process.h"
+#include "framework/util/syscall_fault.h"
 #include "framework/util/temp_dir.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
@@ -16,12 +19,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -367,25 +372,34 @@ TEST_F(FileHandlerTest, CopyAndMoveRefuseWhatWouldLoseData)
 }
 
 // A copy or a move to a name where a symbolic link stands replaces the link and writes nothing
-// through it: the file it names keeps its bytes and mode, and the new file is runnable.
+// through it, whatever it names: the file it names keeps its bytes and mode, the directory it
+// names stays empty, and the new file is runnable. Only a directory that stands at the name
+// itself takes the source's name inside it.
 TEST_F(FileHandlerTest, CopiesAndMovesReplaceALinkAtTheDestination)
 {
     TempDir outside;
-    for (const bool move : {false, true}) {
-        SCOPED_TRACE(move ? "a move" : "a copy");
-        const std::string named = outside.Write("named", "keep me");
-        ASSERT_EQ(::chmod(named.c_str(), 0600), 0);
-        dir_.Write("source", "new");
-        ASSERT_EQ(::symlink(named.c_str(), (dir_ / "link").c_str()), 0);
-        EXPECT_TRUE(move ? handler_.Move("source", "link", false) : handler_.Copy("source", "link", false));
-        struct stat status;
-        ASSERT_EQ(::lstat((dir_ / "link").c_str(), &status), 0);
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-        EXPECT_EQ(status.st_mode & 07777, 0755u);
-        EXPECT_EQ(ReadFileBytes(dir_ / "link"), "new");
-        EXPECT_EQ(ReadFileBytes(named), "keep me");
-        EXPECT_EQ(Mode(named), 0600u);
-        ASSERT_EQ(::unlink((dir_ / "link").c_str()), 0);
+    for (const bool toDirectory : {false, true}) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(move ? "a move" : "a copy") + " to a link to a " + (toDirectory ? "directory" : "file"));
+            const std::string named = toDirectory ? outside.MakeDir("named") : outside.Write("named", "keep me");
+            ASSERT_EQ(::chmod(named.c_str(), toDirectory ? 0700 : 0600), 0);
+            dir_.Write("source", "new");
+            ASSERT_EQ(::symlink(named.c_str(), (dir_ / "link").c_str()), 0);
+            EXPECT_TRUE(move ? handler_.Move("source", "link", false) : handler_.Copy("source", "link", false));
+            struct stat status;
+            ASSERT_EQ(::lstat((dir_ / "link").c_str(), &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, 0755u);
+            EXPECT_EQ(ReadFileBytes(dir_ / "link"), "new");
+            if (toDirectory) {
+                EXPECT_EQ(Entries(named), Strings {});
+            } else {
+                EXPECT_EQ(ReadFileBytes(named), "keep me");
+            }
+            EXPECT_EQ(Mode(named), toDirectory ? 0700u : 0600u);
+            ASSERT_EQ(::unlink((dir_ / "link").c_str()), 0);
+            std::filesystem::remove(named);
+        }
     }
 }
 
@@ -642,52 +656,60 @@ TEST_F(FileHandlerTest, NextNumberedNames)
 
 }
 
-// A replacement writes only into a new file it made itself, and replaces a link at the name
-// without looking through it: a link planted where the replacement's new file is about to be
-// made (its name is easily guessed), or one standing at the name itself, leaves the file it
-// names as it was, and the new file takes none of that file's permissions.
+// A replacement replaces a link at the name without looking through it: the file it names
+// stays as it was, and the new file takes none of that file's permissions.
 TEST(FileReplacement, ALinkIsNeverLookedThrough)
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const uint32_t fresh = 0666 & ~static_cast<uint32_t>(mask);
     TempDir outside;
-    struct Case {
-        const char* what;
-        bool atTheNewFile;
-    };
-    const Case cases[] = {{"a link at the name the new file is about to get", true}, {"a link at the name", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string victim = outside.Write("victim", "keep me");
-        ASSERT_EQ(::chmod(victim.c_str(), 0604), 0);
-        std::string planted = dir / "file";
-        if (c.atTheNewFile) {
-            // The next replacement's new file is numbered one past this one's.
-            std::string reason;
-            {
-                KFileReplacement peek(dir / "peek");
-                ASSERT_TRUE(peek.Begin(reason)) << reason;
-                const Strings entries = Entries(dir.Path());
-                ASSERT_EQ(entries.size(), 1u);
-                const std::string number = entries[0].substr(entries[0].rfind('.') + 1);
-                planted = dir / ("file.tmp." + std::to_string(::getpid()) + "." + std::to_string(std::stoul(number) + 1));
-            }
-        }
-        ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    TempDir dir;
+    const std::string victim = outside.Write("victim", "keep me");
+    ASSERT_EQ(::chmod(victim.c_str(), 0604), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (dir / "file").c_str()), 0);
 
-        std::string reason;
-        ASSERT_TRUE(KFileReplacement::Replace(dir / "file", "new", reason)) << reason;
-        EXPECT_EQ(ReadFileBytes(victim), "keep me");
-        struct stat status;
-        ASSERT_EQ(::stat(victim.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0604u);
-        ASSERT_EQ(::lstat((dir / "file").c_str(), &status), 0);
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-        EXPECT_EQ(status.st_mode & 07777, fresh);
-        EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
+    std::string reason;
+    ASSERT_TRUE(KFileReplacement::Replace(dir / "file", "new", reason)) << reason;
+    EXPECT_EQ(ReadFileBytes(victim), "keep me");
+    struct stat status;
+    ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    ASSERT_EQ(::lstat((dir / "file").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, fresh);
+    EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
+}
+
+// The names of new files cannot be guessed to be taken first: another user who fills the names
+// that follow the one a replacement just used, with files, links and directories, stops no
+// later replacement.
+TEST(NewFile, NamesTakenAheadStopNothing)
+{
+    TempDir dir;
+    std::string reason;
+    std::string used;
+    {
+        KFileReplacement peek(dir / "file");
+        ASSERT_TRUE(peek.Begin(reason)) << reason;
+        const Strings entries = Entries(dir.Path());
+        ASSERT_EQ(entries.size(), 1u);
+        used = entries[0];
     }
+    const std::string prefix = used.substr(0, used.rfind('.') + 1);
+    const unsigned long number = std::stoul(used.substr(prefix.size()));
+    for (unsigned long next = number + 1; next <= number + 300; ++next) {
+        const std::string taken = dir / (prefix + std::to_string(next));
+        if (next % 3 == 0) {
+            ASSERT_EQ(::symlink("elsewhere", taken.c_str()), 0);
+        } else if (next % 3 == 1) {
+            ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+        } else {
+            dir.Write(prefix + std::to_string(next), "taken");
+        }
+    }
+    EXPECT_TRUE(KFileReplacement::Replace(dir / "file", "new", reason)) << reason;
+    EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
 }
 
 // What killed processes left of the new files of several names, in one directory: a name's new
@@ -753,4 +775,221 @@ TEST(NewFile, LeftoversOfTheNamesGoAtAnyDepthOnceTheirProcessesEnded)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
+}
+
+namespace {
+
+// The entry's permission bits (a link not followed), and its bytes.
+struct Seen {
+    bool there = false;
+    mode_t mode = 0;
+    std::string bytes;
+};
+
+Seen Look(const std::string& path)
+{
+    Seen seen;
+    struct stat status;
+    seen.there = ::lstat(path.c_str(), &status) == 0;
+    seen.mode = seen.there ? status.st_mode & 07777 : 0;
+    seen.bytes = ReadFileBytes(path);
+    return seen;
+}
+
+// The new files that the programs made in the directory and have not yet put in place.
+Strings NewFilesIn(const std::string& directory)
+{
+    Strings found;
+    for (const std::string& name : Entries(directory))
+        if (name.find(".tmp.") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+int ExitCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}
+
+// A file that the programs make is readable and writable by its owner alone from its first
+// moment, and gets its mode (and, where it keeps one, its owner) only once it holds all its
+// bytes, just before it takes its place: a user who watches the directory can open nothing of it
+// that the finished file would not let them, whatever the umask. Seen from this process at the
+// first change of a mode or an owner that the writing process makes.
+TEST(NewFiles, AreTheirOwnersAloneUntilWholeAndTakeTheirModeOnlyThen)
+{
+    struct Row {
+        const char* what;
+        mode_t umask;
+        const char* name;       // of the file written in the directory
+        mode_t old;             // the mode of the file that stands there before; 0 for none
+        mode_t final;
+        std::function<bool(const std::string&)> write;  // in the writing process, given the directory
+    };
+    const std::string secret = "the user's secret settings";
+    const Row rows[] = {
+        {"a settings save over a file kept private, umask 022", 022, "settings.xml", 0600, 0600,
+         [&secret](const std::string& directory) {
+             KArchiveXML archive(directory + "/settings.xml", 0, false, "");
+             return archive.Open(false) == 0 && archive.WriteObject("secret", secret) == 0 && archive.Close() == 0;
+         }},
+        {"the user message table over a private one, umask 002", 002, "ErrorMap.csv", 0600, 0600,
+         [](const std::string& directory) {
+             KErrorHandler tree;
+             tree.FillDefaultMessageTable();
+             return ::chdir(directory.c_str()) == 0 && tree.WriteErrorMapFile();
+         }},
+        {"a copy, made runnable, umask 077", 077, "copy.bin", 0, 0755,
+         [&secret](const std::string& directory) {
+             const std::string source = directory + "/../source.bin";
+             { std::ofstream(source, std::ios::binary) << secret; }
+             return KFileHandler().Copy(source, directory + "/copy.bin", false);
+         }},
+        {"a file made anew, umask 000", 0, "new.txt", 0, 0666,
+         [&secret](const std::string& directory) {
+             std::string reason;
+             return KFileReplacement::Replace(directory + "/new.txt", secret, reason);
+         }},
+    };
+    const std::vector<int> calls = syscallfault::Joined({syscallfault::ModeChanges(), syscallfault::OwnerChanges()});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir top;
+        const std::string directory = top.MakeDir("shared");
+        const std::string path = directory + "/" + row.name;
+        if (row.old != 0) {
+            top.Write(std::string("shared/") + row.name, row.name == std::string("settings.xml")
+                                                              ? "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n"
+                                                              : "0;0;old\n");
+            ASSERT_EQ(::chmod(path.c_str(), row.old), 0);
+        }
+        std::vector<Seen> first;
+        const int status = syscallfault::Watch(
+            calls,
+            [&row, &directory] {
+                ::umask(row.umask);
+                return row.write(directory) ? 0 : 1;
+            },
+            [&first, &directory](pid_t, const syscallfault::Call&) {
+                if (!first.empty())
+                    return;
+                for (const std::string& name : NewFilesIn(directory))
+                    first.push_back(Look(directory + "/" + name));
+            });
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        const Seen done = Look(path);
+        EXPECT_EQ(done.mode, row.final);
+        ASSERT_EQ(first.size(), 1u) << "the new file when its mode or owner first changed";
+        EXPECT_EQ(first[0].mode, 0600u);
+        EXPECT_TRUE(first[0].bytes == done.bytes) << "not yet whole: " << first[0].bytes.size() << " of "
+                                                   << done.bytes.size() << " bytes";
+        EXPECT_EQ(NewFilesIn(directory), Strings {});
+    }
+}
+
+// A move makes runnable the file it moves, and nothing that stands at its destination's name
+// afterwards: another user who renames a hard link of the user's private file over the
+// destination the moment the move's rename has returned leaves that file as it was. The move
+// then reports that it failed: the file it moved no longer stands at the destination.
+TEST(FileHandlerMoves, AMoveMakesRunnableOnlyTheFileItMoves)
+{
+    TempDir dir;
+    const std::string source = dir.Write("source.bin", "moved");
+    ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+    const std::string own = dir.Write("own.bin", "the user's group file");
+    ASSERT_EQ(::chmod(own.c_str(), 0660), 0);
+    ASSERT_EQ(::link(own.c_str(), (dir / "hard").c_str()), 0);
+    bool swapped = false;
+    const int status = syscallfault::Watch(
+        syscallfault::Renames(), [&] { return KFileHandler().Move(source, dir / "out.bin", false) ? 0 : 1; },
+        {},
+        [&](pid_t, const syscallfault::Call&, int64_t result) {
+            if (swapped || result != 0)
+                return;
+            swapped = ::rename((dir / "hard").c_str(), (dir / "out.bin").c_str()) == 0;
+        });
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(ExitCode(status), 1) << status;
+    EXPECT_EQ(Look(own).mode, 0660u);
+    EXPECT_EQ(Look(own).bytes, "the user's group file");
+    EXPECT_EQ(Entries(dir.Path()), (Strings {"out.bin", "own.bin"}));
+}
+
+// Without /proc (a mount namespace that hides it), a move still makes the moved file runnable,
+// and a file made anew, whose umask cannot be read there, is its owner's alone. Needs root.
+TEST(FileHandlerMoves, WithoutProcAMoveSetsItsModeAndANewFileIsPrivate)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc needs a mount namespace of the test's own: root";
+    TempDir dir;
+    const std::string source = dir.Write("source.bin", "moved");
+    ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::umask(022);
+        if (!otheruser::MountPrivateTmpfs("/proc") || ::access("/proc/self/status", F_OK) == 0)
+            ::_exit(10);
+        std::string reason;
+        const bool moved = KFileHandler().Move(source, dir / "moved.bin", false);
+        const bool made = KFileReplacement::Replace(dir / "new.txt", "new", reason);
+        ::_exit((moved ? 0 : 1) | (made ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_NE(ExitCode(status), 10) << "/proc could not be hidden";
+    EXPECT_EQ(ExitCode(status), 0);
+    EXPECT_EQ(Look(dir / "moved.bin").mode, 0755u);
+    EXPECT_EQ(Look(dir / "moved.bin").bytes, "moved");
+    EXPECT_EQ(Look(dir / "new.txt").mode, 0600u);
+}
+
+// A save or a move reports success only once its directory is on the disk: after the rename
+// that puts the file in place, the directory is synced (or every file system is) before the
+// operation returns.
+TEST(FileReplacement, ASuccessComesOnlyOnceTheDirectoryIsOnTheDisk)
+{
+    struct Row {
+        const char* what;
+        std::function<bool(const std::string&)> write;
+    };
+    const Row rows[] = {
+        {"a settings save",
+         [](const std::string& directory) {
+             KArchiveXML archive(directory + "/settings.xml", 0, false, "");
+             return archive.Open(false) == 0 && archive.WriteObject("v", 2) == 0 && archive.Close() == 0;
+         }},
+        {"a move", [](const std::string& directory) {
+             const std::string source = directory + "/source.bin";
+             { std::ofstream(source, std::ios::binary) << "moved"; }
+             return KFileHandler().Move(source, directory + "/moved.bin", false);
+         }},
+    };
+    const std::vector<int> calls = syscallfault::Joined({syscallfault::Renames(), syscallfault::Syncs()});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string real = std::filesystem::canonical(dir.Path()).string();
+        // What was synced since the last rename: "sync", or the path of a descriptor synced.
+        Strings synced;
+        const int status = syscallfault::Watch(
+            calls, [&row, &dir] { return row.write(dir.Path()) ? 0 : 1; },
+            [&synced](pid_t child, const syscallfault::Call& call) {
+                if (call.number == __NR_sync) {
+                    synced.push_back("sync");
+                } else if (call.number == __NR_fsync || call.number == __NR_fdatasync || call.number == __NR_syncfs) {
+                    const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(call.args[0]);
+                    std::error_code error;
+                    synced.push_back(std::filesystem::read_symlink(link, error).string());
+                } else {
+                    synced.clear();
+                }
+            });
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        EXPECT_TRUE(std::find(synced.begin(), synced.end(), real) != synced.end()
+                    || std::find(synced.begin(), synced.end(), "sync") != synced.end())
+            << "synced after the last rename: " << testing::PrintToString(synced);
+    }
 }

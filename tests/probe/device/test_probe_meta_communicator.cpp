@@ -9,12 +9,18 @@
 #include "probe_test_support.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -273,43 +279,106 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
     EXPECT_EQ("command: [1] 32  answer: [1] 5 \ncommand: [1] 34  answer: [1] 30 \n", written);
 }
 
-// The trace is appended at its own name only: a link standing there is refused, so that the
-// file it names, or the nothing it names, stays as it was, and the command goes as it goes
-// without a trace.
-TEST_F(ProbeMetaCommunicator, TheTraceIsNeverWrittenThroughALinkAtItsName)
+// The trace is appended at its own name only, to a regular file of the user's with that one name:
+// a link, a hard link, a FIFO (with a reader or without one), a directory or another user's file
+// standing there is refused, so that what it names stays as it was, and nothing waits for a FIFO.
+// The commands go as they go without a trace, and the refusal is said once on standard error,
+// with its reason, however many troubled commands follow.
+TEST_F(ProbeMetaCommunicator, TheTraceIsWrittenOnlyToAFileOfItsOwn)
 {
+    enum Entry { kLink, kDanglingLink, kHardLink, kFifo, kFifoWithReader, kDirectory, kOthersFile };
+    struct Case {
+        const char* what;
+        Entry entry;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to a file", kLink, "a symbolic link stands at the path"},
+        {"a dangling link", kDanglingLink, "a symbolic link stands at the path"},
+        {"a hard link of the user's file", kHardLink, "the file has more than one name (a hard link)"},
+        {"a FIFO without a reader", kFifo, "No such device or address"},
+        {"a FIFO with a reader", kFifoWithReader, "not a regular file"},
+        {"a directory", kDirectory, "Is a directory"},
+        {"another user's file", kOthersFile, "the file belongs to another user"},
+    };
     TempDir outside;
     const std::string file = outside.Write("private", "the user's file");
     ASSERT_EQ(0, chmod(file.c_str(), 0600));
-    struct Case {
-        const char* what;
-        std::string named;
-    };
-    const Case cases[] = {{"a link to a file", file}, {"a dangling link", outside / "missing"}};
+    const std::string trace = KProbeMetaCommunicator::kTraceFile;
     WorkInPrivateDirectory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove(KProbeMetaCommunicator::kTraceFile);
-        ASSERT_EQ(0, symlink(c.named.c_str(), KProbeMetaCommunicator::kTraceFile));
-        Meta& meta = Connect({"probe drop 1 26"}, Meta::kPortNmb, true);
+        if (c.entry == kOthersFile && geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": needs root, to give the file to another user\n";
+            continue;
+        }
+        std::filesystem::remove_all(trace);
+        int reader = -1;
+        switch (c.entry) {
+        case kLink: ASSERT_EQ(0, symlink(file.c_str(), trace.c_str())); break;
+        case kDanglingLink: ASSERT_EQ(0, symlink((outside / "missing").c_str(), trace.c_str())); break;
+        case kHardLink: ASSERT_EQ(0, link(file.c_str(), trace.c_str())); break;
+        case kFifo: ASSERT_EQ(0, mkfifo(trace.c_str(), 0600)); break;
+        case kFifoWithReader:
+            ASSERT_EQ(0, mkfifo(trace.c_str(), 0600));
+            reader = open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            break;
+        case kDirectory: ASSERT_EQ(0, mkdir(trace.c_str(), 0700)); break;
+        case kOthersFile:
+            { std::ofstream(trace) << "another user's trace"; }
+            ASSERT_EQ(0, chown(trace.c_str(), 4242, 4242));
+            break;
+        }
+        // A FIFO that held the opener would hold the exchange for good: should it, the watchdog
+        // lets it go after a while, for as long as it takes, and says so.
+        std::atomic<bool> done {false};
+        std::atomic<bool> held {false};
+        std::thread watchdog([&] {
+            for (int waited = 0; waited < 20000 && !done; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!done) {
+                held = true;
+                const int release = open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                close(release);
+            }
+        });
+        testing::internal::CaptureStderr();
+        Meta& meta = Connect({"probe drop 1 26", "probe drop 1 34"}, Meta::kPortNmb, true);
         meta.SetProbeAnswerClock(silence_);
         const uint8_t command = 26;
         uint8_t answer[2] = {0, 0};
         uint8_t status = 0;
         EXPECT_EQ(0, SendOverSteps(meta, 1, &command, 2, answer, status));
-        EXPECT_EQ(std::vector<std::string>({"26", "46 17", "26"}), NewProbeCommands());
-        EXPECT_EQ(std::vector<uint8_t>({0x19, 0x80}), std::vector<uint8_t>(answer, answer + 2));
+        const uint8_t tip = 34;
+        EXPECT_EQ(0, SendOverSteps(meta, 1, &tip, 1, answer + 1, status));
+        done = true;
+        watchdog.join();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(held) << "opening the trace waited for a reader of the FIFO";
+        EXPECT_EQ(std::vector<std::string>({"26", "46 17", "26", "34", "46 17", "34"}), NewProbeCommands());
+        EXPECT_EQ(std::vector<uint8_t>({0x19, 30}), std::vector<uint8_t>(answer, answer + 2));
+        EXPECT_EQ("The probe trace probe.log cannot be written: " + std::string(c.reason) + "\n", said);
 
-        char target[4096];
-        const ssize_t length = readlink(KProbeMetaCommunicator::kTraceFile, target, sizeof target);
-        EXPECT_EQ(c.named, std::string(target, static_cast<std::size_t>(std::max<ssize_t>(length, 0))));
         EXPECT_EQ("the user's file", ReadFileBytes(file));
         struct stat mode {};
         ASSERT_EQ(0, stat(file.c_str(), &mode));
         EXPECT_EQ(0600u, mode.st_mode & 07777);
         EXPECT_FALSE(PathExists(outside / "missing"));
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "the trace went into the FIFO";
+            close(reader);
+        }
+        if (c.entry == kDirectory) {
+            EXPECT_TRUE(std::filesystem::is_empty(trace));
+        }
+        if (c.entry == kOthersFile) {
+            EXPECT_EQ("another user's trace", ReadFileBytes(trace));
+        }
     }
-    std::remove(KProbeMetaCommunicator::kTraceFile);
+    std::filesystem::remove_all(trace);
 }
 
 TEST_F(ProbeMetaCommunicator, SerialNumberAndVersionComeWithoutRecovery)
