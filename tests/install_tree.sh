@@ -30,6 +30,7 @@ done
   || fail "bin/libOrvaneAPI.so does not name lib/libOrvaneAPI.so"
 for file in include/OrvaneAPI/KOrvaneAPI.h lib/cmake/OrvaneAPI/OrvaneAPIConfig.cmake \
             share/doc/OrvaneAPI/examples/CMakeLists.txt share/doc/OrvaneAPI/examples/first_cycles.cpp \
+            share/doc/OrvaneAPI/examples/buffered_cycles.cpp \
             share/doc/OrvaneAPI/examples/orvane_cycles.cpp; do
   [ -f "$prefix/$file" ] || fail "no $file"
 done
