@@ -142,7 +142,11 @@ class TerminalShell {
 public:
     TerminalShell(const std::string& directory, const std::string& home)
     {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        // Wide enough that readline never scrolls a typed line sideways.
+        winsize size {};
+        size.ws_row = 50;
+        size.ws_col = 1000;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             if (chdir(directory.c_str()) != 0)
                 _exit(127);
@@ -205,6 +209,7 @@ public:
     bool Await(const std::string& text, int timeoutMs = kWaitMs) { return AwaitCount(text, mark_, 1, timeoutMs); }
 
     void Mark() { mark_ = output_.size(); }
+    std::string SinceMark() const { return output_.substr(mark_); }
     const std::string& Output() const { return output_; }
 
     // The directory "/" of the session's processes in a mount namespace other than the test's
@@ -370,7 +375,7 @@ TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
 
         shell.Mark();
         ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[2]));
-        const std::string after = shell.Output().substr(shell.Output().find(blocks[2][0]));
+        const std::string after = shell.SinceMark();
         for (const char* promised : {"serial=NMB-2345", "probeConnected", "temperatureEvent", "buttonEvent id=",
                                      "SondrixNMB.log"})
             EXPECT_NE(after.find(promised), std::string::npos) << promised << " not shown:\n" << after;
@@ -408,7 +413,7 @@ TEST(LauncherRecipe, TypedIntoAnInteractiveShell)
             EXPECT_TRUE(shell.AwaitFile("driver.log", "data listening")) << shell.Output();
         }
     }
-    const std::string shown = shell.Output().substr(shell.Output().find(blocks[1][0]));
+    const std::string shown = shell.SinceMark();
     for (const std::string& line : blocks[2]) {
         if (line != "...") {
             EXPECT_NE(shown.find(line + "\r\n"), std::string::npos) << line << " not shown:\n" << shown;
