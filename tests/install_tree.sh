@@ -4,8 +4,9 @@
 #   - into a new prefix: Sondrix and Fernlift in bin/, the library beside Fernlift as it loads it,
 #     the systemd unit sondrix@.service in lib/systemd/system naming the installed Sondrix, the
 #     headers, the CMake package, the examples and the list of error codes (the build's own);
-#   - the unit: an instance per port, started again whenever it ends, stopped with SIGINT, an
-#     [Install] section; checked with systemd-analyze verify where systemd is installed;
+#   - the unit: an instance per port, started again whenever it ends, stopped with systemd's own
+#     SIGTERM (which dumps the event log as SIGINT does), an [Install] section; checked with
+#     systemd-analyze verify where systemd is installed;
 #   - the installed programs run: Sondrix with a bad argument says why and ends with 1, Fernlift
 #     without a Corvel server finds the library through bin/ (no driver: 2, not 8);
 #   - with DESTDIR, as a package is built: the files under DESTDIR, the unit naming the prefix.
@@ -29,6 +30,7 @@ done
   || fail "bin/libOrvaneAPI.so does not name lib/libOrvaneAPI.so"
 for file in include/OrvaneAPI/KOrvaneAPI.h lib/cmake/OrvaneAPI/OrvaneAPIConfig.cmake \
             share/doc/OrvaneAPI/examples/CMakeLists.txt share/doc/OrvaneAPI/examples/first_cycles.cpp \
+            share/doc/OrvaneAPI/examples/buffered_cycles.cpp \
             share/doc/OrvaneAPI/examples/orvane_cycles.cpp; do
   [ -f "$prefix/$file" ] || fail "no $file"
 done
@@ -36,10 +38,11 @@ cmp "$prefix/share/doc/OrvaneAPI/api-errors.md" "$build/api/api-errors.md" || fa
 
 unit=$prefix/lib/systemd/system/sondrix@.service
 [ -f "$unit" ] || fail "no lib/systemd/system/sondrix@.service"
-for line in "ExecStart=$prefix/bin/Sondrix %i" "KillSignal=SIGINT" "Restart=always" "[Install]" \
+for line in "ExecStart=$prefix/bin/Sondrix %i" "Restart=always" "[Install]" \
             "WantedBy=multi-user.target" "WorkingDirectory=%S/sondrix/%i"; do
   grep -q -x -F "$line" "$unit" || { cat "$unit"; fail "the unit has no line '$line'"; }
 done
+! grep -q '^KillSignal=' "$unit" || { cat "$unit"; fail "the unit stops Sondrix with another signal than SIGTERM"; }
 if command -v systemd-analyze >/dev/null 2>&1; then
   # An instance of the template, as systemctl enable sondrix@0 makes one.
   mkdir "$work/units"

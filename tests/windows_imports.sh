@@ -5,13 +5,14 @@
 # only our files runs. A program may import one of our own DLLs only where it is named here.
 # OrvaneAPI.dll exports its exported classes and the launcher's creation function, nothing else;
 # Fernlift.exe, which loads it at run time, does not import it; the example programs
-# orvane_cycles.exe and first_cycles.exe, built as the library's users build them, do.
+# orvane_cycles.exe, first_cycles.exe and buffered_cycles.exe, built as the library's users
+# build them, do.
 set -eu
 folder=$1
 # Windows' own DLLs that the build may use.
 system='^(kernel32|kernelbase|msvcrt|ucrtbase|ws2_32|iphlpapi|advapi32|user32|shell32|ole32|oleaut32|bcrypt|ntdll|api-ms-win-.*)\.dll$'
 # Programs that use the client API's library, as its users do.
-ours='^(test_orvane_api_library\.exe|orvane_cycles\.exe|first_cycles\.exe) orvaneapi\.dll$'
+ours='^(test_orvane_api_library\.exe|orvane_cycles\.exe|first_cycles\.exe|buffered_cycles\.exe) orvaneapi\.dll$'
 classes="KOrvaneAPI KData KData6D KDataXYZ KDataCentroids KDataPixels KDataTemperatures KSettings KSystemInformation"
 # The one function the launcher looks up when it loads the library at run time.
 function=KOrvaneAPICreateLaunchClient

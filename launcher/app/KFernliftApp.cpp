@@ -35,58 +35,84 @@ void KFernliftApp::Exit()
 {
 }
 
-int KFernliftApp::LaunchViaApi()
+namespace {
+
+// The client API's user message for its calling thread's error tree, at most 511 characters;
+// false when the library gave none.
+bool ApiErrorMessage(KOrvaneAPILaunchClient& api, std::string& message)
 {
     std::vector<char> buffer(512, '\0');
     int size = static_cast<int>(buffer.size());
+    if (!api.GetLastErrorString(buffer.data(), size))
+        return false;
+    message = buffer.data();
+    return true;
+}
+
+}
+
+int KFernliftApp::LaunchViaApi()
+{
+    const std::string noServer = "no Corvel server on this computer was reached"
+                                 + (corvelFailure_.empty() ? std::string() : " (" + corvelFailure_ + ")");
 
     // Loaded now, at the first use; the client is never deleted and the facade never shut down:
     // both live until the process ends.
-    KOrvaneAPILaunchClient* const api = KOrvaneAPILibrary::GetClient();
+    std::string why;
+    KOrvaneAPILaunchClient* const api = KOrvaneAPILibrary::GetClient(&why);
     if (api == nullptr)
-        return kExitNoClientApi;
+        return KFernliftEnd(kExitNoClientApi, noServer + ", and the client API's library cannot be used: " + why);
 
+    std::string message;
     if (api->RegisterWithDriver(std::string()) != 0) {
-        if (api->GetLastErrorString(buffer.data(), size)) {
+        if (ApiErrorMessage(*api, message)) {
             KFernliftWriteLine("Error: Failed to connect to Corvel v27. Verify if Corvel is runnning.");
-            KFernliftWriteLine(buffer.data());
+            KFernliftWriteLine(message);
         }
-        return kExitNoConnection;
+        return KFernliftEnd(kExitNoConnection,
+                            noServer + ", and the client API registered with no measuring driver: " + message);
     }
 
     const int controllers = api->GetNumberOfControllers();
     if (controllers == 0) {
         KFernliftWriteLine("Error: No controllers present - impossible to start FT tool!");
-        return kExitNoController;
+        return KFernliftEnd(kExitNoController, "the measuring driver reports no controller");
     }
     if (controllers > 1) {
         KFernliftWriteLine("Error: Multiple controllers in the system, switch off all other controllers.");
-        return kExitSeveralControllers;
+        return KFernliftEnd(kExitSeveralControllers, "the measuring driver reports " + std::to_string(controllers)
+                                                         + " controllers, where one must be on alone");
     }
 
+    std::string device;
     std::string serialNumber;
     std::string ipAddress;
     if (!cameraMode_) {
         serialNumber = api->GetHardwareSerialNumberController(0);
         ipAddress = api->GetControllerIpAddress(0);
-        KFernliftWriteLine("Starting FT server on controller IP: " + ipAddress);
+        device = "controller";
     } else {
         // A controller has the one camera position 0.
         if ((api->GetConnectedCameras(0) & 1) == 0) {
             KFernliftWriteLine("Error: No cameras present on the controller.");
-            return kExitNoCamera;
+            return KFernliftEnd(kExitNoCamera, "CAMERA, and the measuring driver reports no camera of the controller "
+                                                   + api->GetHardwareSerialNumberController(0));
         }
         serialNumber = api->GetHardwareSerialNumberCamera(0, 0);
         ipAddress = api->GetCameraIpAddress(0, 0);
-        KFernliftWriteLine("Starting FT server on camera IP: " + ipAddress);
+        device = "camera";
     }
+    KFernliftWriteLine("Starting FT server on " + device + " IP: " + ipAddress);
     KFernliftWriteLine("Serial Number: " + serialNumber);
 
     // The device is named by its position, not by its serial number: a camera may have its
     // controller's number, and the search by number would find the controller.
     const int launched = cameraMode_ ? api->LaunchFtToolOfCamera(0, 0) : api->LaunchFtToolOfController(0);
-    if (launched != 0)
-        return kExitLaunchFailed;
+    if (launched != 0) {
+        ApiErrorMessage(*api, message);
+        return KFernliftEnd(kExitLaunchFailed, "the measuring driver did not have the " + device + " " + serialNumber
+                                                   + " start its file-transfer server: " + message);
+    }
     KFernliftWriteLine("Success.");
     return kExitSuccess;
 }

@@ -10,8 +10,9 @@
 // file-transfer server. It asks the Corvel server on this computer first and falls back on the
 // client API only when no Corvel server can be reached; the exit code tells the outcome.
 //
-// Standard error carries only the usage of a wrong command line; every other text goes to
-// standard output as one flushed line, and some failures also to the debugger's channel.
+// Every text of a road goes to standard output as one flushed line, and some failures also to
+// the debugger's channel. Standard error carries the usage of a wrong command line, and one
+// line that says why with every other end but a success (KFernliftEnd).
 class KFernliftApp : public KApp {
 public:
     static constexpr const char* kVersion = "2.0.30.1";
@@ -51,6 +52,8 @@ public:
 private:
     std::string device_;
     bool cameraMode_ = false;
+    // Why the Corvel road reached no server, for the end of the client API's road.
+    std::string corvelFailure_;
     const KClock* clock_ = &KClock::System();
 };
 

@@ -2,6 +2,7 @@
 
 #include "launcher/app/KFernliftDescription.h"
 #include "launcher/app/KFernliftOutput.h"
+#include "error/KProcessEnd.h"
 #include "launcher/corvel/KSynchronousCorvelConnection.h"
 
 namespace {
@@ -42,47 +43,54 @@ int KFernliftApp::LaunchViaCorvel()
     // Only a server on this computer is taken.
     if (corvel.ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255") != 0) {
         ReportErrorOutputFirst();
+        // Not an end: the client API's road follows, whose end says this too.
+        corvelFailure_ = KProcessEnd::RootErrorText();
         return kExitNoConnection;
     }
     if (corvel.Disable() != 0) {
         KFernliftWriteLine("Failed to bring Corvel into a known state.");
         KFernliftWriteDebug("Failed to bring Corvel into a known state.\n");
-        return kExitCorvelNotReady;
+        return KFernliftEndWithErrors(kExitCorvelNotReady,
+                                      "the Corvel server was not brought into a known state (its Disable failed)");
     }
     std::string document;
     if (corvel.Describe(document) != 0) {
         ReportErrorOutputFirst();
-        return kExitCorvelNotReady;
+        return KFernliftEndWithErrors(kExitCorvelNotReady, "the Corvel server did not describe the installation");
     }
 
+    const std::string unreadable = "the Corvel server's description of the installation cannot be read: ";
     KFernliftDescription description;
     switch (description.Read(document, cameraMode_)) {
     case KFernliftDescription::kRead:
         break;
     case KFernliftDescription::kNotWellFormed:
         KFernliftWriteDebug("KFernliftApp: Error parsing result Document\n");
-        return kExitBadDescription;
+        return KFernliftEnd(kExitBadDescription, unreadable + "it is not well-formed XML");
     case KFernliftDescription::kInputMissing:
         KFernliftWriteDebug("KFernliftApp: Error parsing result Document - Input field missing\n");
-        return kExitBadDescription;
+        return KFernliftEnd(kExitBadDescription, unreadable + "its root element holds no Input");
     case KFernliftDescription::kElementMissing:
-        return kExitBadDescription;
+        return KFernliftEnd(kExitBadDescription, unreadable + "it lacks " + description.GetMissingElement());
     }
 
-    if (description.GetNumberOfControllers() == 0) {
+    const int controllers = description.GetNumberOfControllers();
+    if (controllers == 0) {
         KFernliftWriteDebug("Error: No controllers present - impossible to start FT tool!\n");
         KFernliftWriteLine("Error: No controllers present - impossible to start FT tool!");
-        return kExitNoController;
+        return KFernliftEnd(kExitNoController,
+                            "the Corvel server's description names no controller of a \"Dravnet driver\" device");
     }
-    if (description.GetNumberOfControllers() > 1) {
+    if (controllers > 1) {
         KFernliftWriteDebug("Error: Multiple controllers present - switch off all other controllers\n");
         KFernliftWriteLine("Error: Multiple controllers in the system, switch off all other controllers.");
-        return kExitSeveralControllers;
+        return KFernliftEnd(kExitSeveralControllers, "the Corvel server's description names " + std::to_string(controllers)
+                                                         + " controllers, where one must be on alone");
     }
     if (cameraMode_ && description.GetNumberOfCameras() == 0) {
         KFernliftWriteDebug("Error: Error: No cameras present on the controller\n");
         KFernliftWriteLine("Error: No cameras present on the controller.");
-        return kExitNoCamera;
+        return KFernliftEnd(kExitNoCamera, "CAMERA, and the Corvel server's description names no camera of the controller");
     }
 
     KFernliftWriteLine("Starting FT server on " + device_ + " IP: " + description.GetIpAddress());
@@ -90,7 +98,9 @@ int KFernliftApp::LaunchViaCorvel()
 
     if (corvel.LaunchRemoteUpdate(kDeviceIdentifier, description.GetSerialNumber(), std::string()) != 0) {
         ReportErrorDebugFirst();
-        return kExitLaunchFailed;
+        return KFernliftEndWithErrors(kExitLaunchFailed, "the Corvel server did not queue the remote update that has "
+                                                             + description.GetSerialNumber()
+                                                             + " start its file-transfer server");
     }
     corvel.DisconnectFromCorvel();
     return kExitSuccess;

@@ -17,12 +17,19 @@ bool ChildText(KXmlDocument& document, const char* tag, std::string& text)
 
 }
 
+KFernliftDescription::Result KFernliftDescription::Missing(const char* element)
+{
+    missing_ = element;
+    return kElementMissing;
+}
+
 KFernliftDescription::Result KFernliftDescription::Read(const std::string& text, bool cameraMode)
 {
     controllers_ = 0;
     cameras_ = 0;
     serialNumber_.clear();
     ipAddress_.clear();
+    missing_.clear();
 
     KXmlDocument document;
     if (!document.SetDoc(text))
@@ -36,26 +43,28 @@ KFernliftDescription::Result KFernliftDescription::Read(const std::string& text,
         document.IntoElem();
         std::string identity;
         if (!ChildText(document, "Identity", identity))
-            return kElementMissing;
+            return Missing("the Identity of an InputDevice");
         if (identity == kDeviceIdentity) {
             if (!document.FindChildElem("Configuration"))
-                return kElementMissing;
+                return Missing("the Configuration after the Identity of a \"Dravnet driver\" InputDevice");
             document.IntoElem();
             while (document.FindChildElem("Controller")) {
                 ++controllers_;
                 document.IntoElem();
                 std::string controllerSerial;
                 if (!ChildText(document, "Identity", controllerSerial))
-                    return kElementMissing;
+                    return Missing("the Identity of a Controller");
                 if (!cameraMode) {
                     serialNumber_ = controllerSerial;
                     if (!ChildText(document, "IpAddress", ipAddress_))
-                        return kElementMissing;
+                        return Missing("the IpAddress after the Identity of a Controller");
                 } else if (document.FindChildElem("Camera")) {
                     ++cameras_;
                     document.IntoElem();
-                    if (!ChildText(document, "Identity", serialNumber_) || !ChildText(document, "IpAddress", ipAddress_))
-                        return kElementMissing;
+                    if (!ChildText(document, "Identity", serialNumber_))
+                        return Missing("the Identity of a Camera");
+                    if (!ChildText(document, "IpAddress", ipAddress_))
+                        return Missing("the IpAddress after the Identity of a Camera");
                     document.OutOfElem();
                 }
                 document.OutOfElem();

@@ -35,16 +35,22 @@ public:
     // controller (or camera) read.
     Result Read(const std::string& document, bool cameraMode);
 
+    // After kElementMissing: which element, and where ("the Identity of an InputDevice").
+    const std::string& GetMissingElement() const { return missing_; }
+
     int GetNumberOfControllers() const { return controllers_; }
     int GetNumberOfCameras() const { return cameras_; }
     const std::string& GetSerialNumber() const { return serialNumber_; }
     const std::string& GetIpAddress() const { return ipAddress_; }
 
 private:
+    Result Missing(const char* element);
+
     int controllers_ = 0;
     int cameras_ = 0;
     std::string serialNumber_;
     std::string ipAddress_;
+    std::string missing_;
 };
 
 #endif

@@ -1,70 +1,24 @@
 #include "probe/core/KSondrixEnd.h"
 
-#include "error/KErrorHandler.h"
-
-#include <iostream>
-#include <sstream>
+#include "error/KProcessEnd.h"
 
 namespace {
 
-// One entry's text ($name="value" assignments in parentheses at its end) as one readable line.
-std::string ReadableCause(const std::string& entry)
-{
-    std::string text = entry;
-    std::string values;
-    const std::size_t open = entry.rfind("($");
-    if (open != std::string::npos && entry.back() == ')') {
-        text = entry.substr(0, open);
-        values = entry.substr(open + 1, entry.size() - open - 2);
-    }
-    std::string line = KErrorHandler::ReplaceVariables(text, values);
-    for (std::size_t at = values.find('$'); at != std::string::npos;) {
-        const std::size_t equals = values.find("=\"", at);
-        const std::size_t close = equals == std::string::npos ? equals : values.find('"', equals + 2);
-        if (close == std::string::npos)
-            break;
-        const std::string name = values.substr(at + 1, equals - at - 1);
-        if (text.find("${" + name + "}") == std::string::npos)
-            line += " (" + name + ": " + values.substr(equals + 2, close - equals - 2) + ")";
-        at = values.find('$', close + 1);
-    }
-    std::string readable;
-    std::istringstream words(line);
-    for (std::string word; words >> word;)
-        readable += (readable.empty() ? "" : " ") + word;
-    return readable;
-}
+const char* const kProgram = "Sondrix";
 
-// The entry at the index as one readable line, its code first.
-std::string EntryText(int index)
-{
-    const KErrorHandler* errors = KErrorHandler::GetInstance();
-    return std::to_string(errors->GetErrorCodeAt(index)) + " " + ReadableCause(errors->GetErrorTextAt(index));
-}
-
-}
-
-std::string KSondrixEnd::ErrorTreeText()
-{
-    std::string text;
-    for (int i = 0; i <= KErrorHandler::GetInstance()->GetLastIndex(); ++i)
-        text += (text.empty() ? "" : "; ") + EntryText(i);
-    return text;
-}
-
-std::string KSondrixEnd::RootErrorText()
-{
-    return KErrorHandler::GetInstance()->GetLastIndex() < 0 ? std::string() : EntryText(0);
 }
 
 void KSondrixEnd::Write(int status, const std::string& why)
 {
-    std::cout << std::flush;
-    std::cerr << "Sondrix: ends with " << status << ": " << why << std::endl;
+    KProcessEnd::Write(kProgram, status, why);
 }
 
 void KSondrixEnd::WriteWithErrors(int status, const std::string& why)
 {
-    const std::string errors = ErrorTreeText();
-    Write(status, errors.empty() ? why : why + ": " + errors);
+    KProcessEnd::WriteWithErrors(kProgram, status, why);
+}
+
+std::string KSondrixEnd::RootErrorText()
+{
+    return KProcessEnd::RootErrorText();
 }

@@ -111,7 +111,7 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
         return kFailure;
     }
 
-    std::cout << " -- SIGINT received -- " << std::endl;
+    std::cout << " -- " << KSondrixSignals::InterruptName() << " received -- " << std::endl;
     KLogger::WriteBinary(KSondrixCommandLine::DumpFileName(portCode), KSondrixBuild::kApplicationName,
                          KSondrixBuild::Text());
     return 0;

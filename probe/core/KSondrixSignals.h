@@ -1,23 +1,26 @@
 #ifndef KSONDRIXSIGNALS_H
 #define KSONDRIXSIGNALS_H
 
-// The probe process's signal handling. SIGINT only raises a flag: the dump it asks for is
-// written by the main loop, outside the signal context, where writing a file is safe. The
-// fault signals (SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP) end the process at once with
-// 128 + the signal number and never return into the code that faulted.
+// The probe process's signal handling. SIGINT and SIGTERM only raise a flag: the dump they
+// ask for is written by the main loop, outside the signal context, where writing a file is
+// safe. SIGTERM is what kill, supervisors and container runtimes send to stop a process, so it
+// ends Sondrix as SIGINT does. The fault signals (SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP) end
+// the process at once with 128 + the signal number and never return into the code that faulted.
 class KSondrixSignals {
 public:
-    // Installs OnSignal for SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS and SIGTRAP, in that order,
-    // with an empty mask and no flags: interrupted calls are not restarted and the handler
-    // stays installed.
+    // Installs OnSignal for SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP and SIGTERM, in that
+    // order, with an empty mask and no flags: interrupted calls are not restarted and the
+    // handler stays installed.
     static void Install();
 
     // The handler.
     static void OnSignal(int signal);
 
-    // Whether a SIGINT has arrived since the start or the last Clear.
+    // Whether a SIGINT or a SIGTERM has arrived since the start or the last Clear.
     static bool InterruptRequested();
     static void ClearInterrupt();
+    // The name of the first of them that arrived ("SIGINT" or "SIGTERM"); "SIGINT" before any.
+    static const char* InterruptName();
 
     // The exit status after a fault signal.
     static int FaultExitStatus(int signal) { return 128 + signal; }

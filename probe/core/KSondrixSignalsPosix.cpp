@@ -5,10 +5,11 @@
 
 namespace {
 
-// The only state the handler touches: a flag of the type a handler may write.
-volatile std::sig_atomic_t interruptRequested = 0;
+// The only state the handler touches, of the type a handler may write: the signal that asked
+// for the end, 0 while none has.
+volatile std::sig_atomic_t interruptSignal = 0;
 
-const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
+const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM};
 
 const char* FaultName(int signal)
 {
@@ -82,8 +83,10 @@ void KSondrixSignals::Install()
 
 void KSondrixSignals::OnSignal(int signal)
 {
-    if (signal == SIGINT) {
-        interruptRequested = 1;
+    if (signal == SIGINT || signal == SIGTERM) {
+        // The first one names the end: a second, of either kind, finds the dump under way.
+        if (interruptSignal == 0)
+            interruptSignal = signal;
         return;
     }
     // Returning would run the faulting instruction again; only async-signal-safe calls here.
@@ -93,10 +96,15 @@ void KSondrixSignals::OnSignal(int signal)
 
 bool KSondrixSignals::InterruptRequested()
 {
-    return interruptRequested != 0;
+    return interruptSignal != 0;
 }
 
 void KSondrixSignals::ClearInterrupt()
 {
-    interruptRequested = 0;
+    interruptSignal = 0;
+}
+
+const char* KSondrixSignals::InterruptName()
+{
+    return interruptSignal == SIGTERM ? "SIGTERM" : "SIGINT";
 }

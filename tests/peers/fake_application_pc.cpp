@@ -72,6 +72,7 @@
 #include "peers/application_pc_peer.h"
 #include "peers/peer_program_support.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -115,6 +116,10 @@ int main(int argc, char** argv)
             return Usage("bad script line: " + line + " (" + error + ")");
     }
     const int stop = peerprogram::StopDescriptor();
+    // Started in the background of an interactive shell, the PC would be stopped by the terminal
+    // ("Stopped (tty input)") at its first read of it, and serve nothing: ignored, that read
+    // fails, and the PC reads no more lines from it and goes on.
+    std::signal(SIGTTIN, SIG_IGN);
     if (pc.Run(stop, STDIN_FILENO) != 0) {
         std::cerr << "fake_application_pc: cannot listen on " << address << ":" << port << "\n";
         return 1;

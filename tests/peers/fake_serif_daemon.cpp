@@ -317,6 +317,9 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    // Started in the background of an interactive shell with --stdin, the daemon would be stopped
+    // by the terminal at its first read of it; ignored, that read fails and it reads no more.
+    std::signal(SIGTTIN, SIG_IGN);
     serifpeer::StroberDevice& device = setup.withProbe ? static_cast<serifpeer::StroberDevice&>(setup.probe)
                                                        : static_cast<serifpeer::StroberDevice&>(setup.scripted);
     serifpeer::FakeSerifDaemon daemon(socketPath, setup.script, device, std::cout);

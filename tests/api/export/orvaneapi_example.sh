@@ -3,7 +3,9 @@
 # new prefix, the examples built from the install tree alone as a project of their own, then run
 # in the test network beside the fake measuring driver with two controllers:
 #   0. the guide's first program (first_cycles.cpp, which the guide shows as it is): ten new
-#      cycles, each with its first marker where the driver put it;
+#      cycles, each with its first marker where the driver put it; and its buffered measurement
+#      (buffered_cycles.cpp, shown as it is too): the buffer's lines of Initialise, then every
+#      cycle the driver buffered, in order, each marker where the driver put it;
 #   1. without a settings file: default settings written, 3 markers and StreamAll saved, 3 cycles of marker
 #      positions with the devices' states and serial numbers, stop and shut-down;
 #   2. with --pose: the saved settings loaded (still 3 markers), 2 cycles of poses;
@@ -27,24 +29,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$here/package_support.sh"
 
-# The guide shows the first program as the file is: the fenced block after the line that names it.
-awk '/^<!-- examples\/first_cycles.cpp -->$/ { named = 1; next }
-     named && /^```/ { if (inside) exit; inside = 1; next }
-     inside { print }' "$guide" >"$work/listing.cpp"
-diff -u "$examples/first_cycles.cpp" "$work/listing.cpp" || fail "the guide's listing is not examples/first_cycles.cpp"
+# The guide shows each listing as the file is: the fenced block after the line that names it.
+for listing in first_cycles buffered_cycles; do
+  awk -v name="<!-- examples/$listing.cpp -->" '$0 == name { named = 1; next }
+       named && /^```/ { if (inside) exit; inside = 1; next }
+       inside { print }' "$guide" >"$work/$listing.listing"
+  diff -u "$examples/$listing.cpp" "$work/$listing.listing" || fail "the guide's listing is not examples/$listing.cpp"
+done
 
 install_package "$build" "$work/prefix" "$work"
 build_against "$work/prefix" "$examples" "$work/build" "$cxx" "$flags"
 program=$work/build/orvane_cycles
 
-# run NAME [OPTION...]: the example beside the driver, in the working directory $work/run.
+# run NAME [OPTION...]: the example beside the driver (with $buffered cycles in its buffer), in
+# the working directory $work/run.
 mkdir "$work/run"
+buffered=0
 run() {
   name=$1
   shift
   (cd "$work/run" && bash "$examples/beside-driver.sh" "$driver" "$work/$name.driver" \
     --controller C1001,192.0.2.11,K2001,192.0.2.21 --controller C1002,192.0.2.12,K2002,192.0.2.22 \
-    -- "$program" "$@") >"$work/$name.out" 2>&1 || { cat "$work/$name.out"; fail "$name: the example failed"; }
+    --buffered-cycles "$buffered" -- "$program" "$@") >"$work/$name.out" 2>&1 \
+    || { cat "$work/$name.out"; fail "$name: the example failed"; }
 }
 expect() {
   grep -q -x -F -- "$2" "$work/$1.out" || { cat "$work/$1.out"; fail "$1: no line '$2'"; }
@@ -61,6 +68,20 @@ run first
 count first '^cycle [0-9]+: marker 0 at \([0-9]+\.000, 0\.000, 0\.000\)$' 10
 awk -F'[ :(,]+' '/^cycle / { if ($2 <= last || $6 != $2 ".000") { print; bad = 1 } last = $2 }
      END { exit bad }' "$work/first.out" || fail "first: cycles that are not new, or not the driver's"
+
+# The buffered measurement: Initialise's three lines for each controller's buffer, the count,
+# then the buffered cycles 1 to 5 in turn.
+program=$work/build/buffered_cycles
+buffered=5
+run buffered
+count buffered '^memory allocated for buffer \(kB\): [0-9]+$' 2
+count buffered '^encoded cycle size \(bytes\) +: [0-9]+$' 2
+count buffered '^cycleDataBuffer size \(cycles\) +: [0-9]+$' 2
+expect buffered "5 buffered cycles"
+count buffered '^cycle [0-9]+: marker 0 at \([0-9]+\.000, 0\.000, 0\.000\)$' 5
+awk -F'[ :(,]+' '/^cycle / { if ($2 != last + 1 || $6 != $2 ".000") { print; bad = 1 } last = $2 }
+     END { exit bad || last != 5 }' "$work/buffered.out" || fail "buffered: not the driver's cycles 1 to 5 in turn"
+buffered=0
 program=$work/build/orvane_cycles
 
 run markers --cycles 3 --markers 3 --mode StreamAll

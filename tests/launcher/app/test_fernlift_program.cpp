@@ -115,13 +115,21 @@ framepeer::DriverScript Driver(const std::vector<std::string>& options)
     return DriverPeer::Script(options);
 }
 
-void ExpectOutcome(const Outcome& outcome, int exitCode, const std::string& output, const std::string& debug = "")
+// Standard error holds nothing after a success, and the one line that says why after every other
+// end (a wrong command line's usage apart).
+void ExpectOutcome(const Outcome& outcome, int exitCode, const std::string& output, const std::string& debug = "",
+                   const std::string& why = "")
 {
     EXPECT_EQ(outcome.exitCode, exitCode);
     EXPECT_EQ(outcome.output, output);
-    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.error, why.empty() ? "" : "Fernlift: ends with " + std::to_string(exitCode) + ": " + why + "\n");
     EXPECT_EQ(outcome.debug, debug);
 }
+
+// The end line's reason when the client API's road followed a Corvel client that found no server.
+const std::string kNoCorvelReason = "no Corvel server on this computer was reached (134426 "
+                                    "KCorvelConnectionClient::ConnectToServer() Error Timeout connecting to server. "
+                                    "(KCORVELCONNECTIONCLIENT_CONNECTTOSERVER_TIMEOUT))";
 
 }
 
@@ -207,31 +215,37 @@ TEST(FernliftCorvelDevices, CountsThatEndTheRoad)
         int exitCode;
         const char* output;
         const char* debug;
+        const char* why;
     } cases[] = {
         {"near-miss identities only",
          Description(InputDevice("Dravnet Driver", {Controller()}) + InputDevice("Dravnet driver ", {second})),
          "CONTROLLER", 3, "Error: No controllers present - impossible to start FT tool!\n",
-         "Error: No controllers present - impossible to start FT tool!\n"},
+         "Error: No controllers present - impossible to start FT tool!\n",
+         "the Corvel server's description names no controller of a \"Dravnet driver\" device"},
         {"two in one device", Description(InputDevice("Dravnet driver", {Controller(), second})), "CONTROLLER", 4,
          "Error: Multiple controllers in the system, switch off all other controllers.\n",
-         "Error: Multiple controllers present - switch off all other controllers\n"},
+         "Error: Multiple controllers present - switch off all other controllers\n",
+         "the Corvel server's description names 2 controllers, where one must be on alone"},
         {"one in each of two devices",
          Description(InputDevice("Dravnet driver", {Controller()}) + InputDevice("Dravnet driver", {second})), "camera",
          4, "Error: Multiple controllers in the system, switch off all other controllers.\n",
-         "Error: Multiple controllers present - switch off all other controllers\n"},
+         "Error: Multiple controllers present - switch off all other controllers\n",
+         "the Corvel server's description names 2 controllers, where one must be on alone"},
         {"no camera", Description(InputDevice("Dravnet driver", {withoutCamera})), "CAMERA", 5,
-         "Error: No cameras present on the controller.\n", "Error: Error: No cameras present on the controller\n"},
+         "Error: No cameras present on the controller.\n", "Error: Error: No cameras present on the controller\n",
+         "CAMERA, and the Corvel server's description names no camera of the controller"},
     };
     FernliftInstallation installation(false, FernliftInstallation::kPaced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CorvelServer server(Server({Succeeds(), Describes(c.document)}));
-        ExpectOutcome(installation.Run({c.argument}), c.exitCode, c.output, c.debug);
+        ExpectOutcome(installation.Run({c.argument}), c.exitCode, c.output, c.debug, c.why);
         EXPECT_TRUE(FramesOf(server, kRemoteUpdate).empty());
     }
 }
 
-// Documents the launcher cannot read: only the first two say so, on the debugger's channel.
+// Documents the launcher cannot read: only the first two say so on the debugger's channel, each
+// on standard error with what it lacks.
 TEST(FernliftCorvelDocuments, UnreadableDescriptions)
 {
     const std::string device = "<InputDevice><Identity>Dravnet driver</Identity>";
@@ -239,47 +253,69 @@ TEST(FernliftCorvelDocuments, UnreadableDescriptions)
     const struct {
         const char* name;
         std::string document;
+        const char* argument;
         const char* debug;
+        const char* why;
     } cases[] = {
-        {"not well-formed", "<Description><Input></Description>", "KFernliftApp: Error parsing result Document\n"},
-        {"no Input", "<Description><Output/></Description>",
-         "KFernliftApp: Error parsing result Document - Input field missing\n"},
+        {"not well-formed", "<Description><Input></Description>", "CONTROLLER",
+         "KFernliftApp: Error parsing result Document\n", "it is not well-formed XML"},
+        {"no Input", "<Description><Output/></Description>", "CONTROLLER",
+         "KFernliftApp: Error parsing result Document - Input field missing\n", "its root element holds no Input"},
         {"Configuration before Identity",
          Description("<InputDevice><Configuration>" + controller + "</Configuration><Identity>Dravnet driver</Identity>"
                      "</InputDevice>"),
-         ""},
+         "CONTROLLER", "", "it lacks the Configuration after the Identity of a \"Dravnet driver\" InputDevice"},
+        {"an InputDevice without Identity", Description("<InputDevice><Configuration/></InputDevice>"), "CONTROLLER", "",
+         "it lacks the Identity of an InputDevice"},
         {"a controller without IpAddress",
          Description(device + "<Configuration><Controller><Identity>C1</Identity></Controller></Configuration>"
                               "</InputDevice>"),
-         ""},
+         "CONTROLLER", "", "it lacks the IpAddress after the Identity of a Controller"},
+        {"a camera without IpAddress",
+         Description(device + "<Configuration><Controller><Identity>C1</Identity><Camera><Identity>K1</Identity>"
+                              "</Camera></Controller></Configuration></InputDevice>"),
+         "CAMERA", "", "it lacks the IpAddress after the Identity of a Camera"},
     };
     FernliftInstallation installation(false, FernliftInstallation::kPaced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CorvelServer server(Server({Succeeds(), Describes(c.document)}));
-        ExpectOutcome(installation.Run({"CONTROLLER"}), 10, "", c.debug);
+        ExpectOutcome(installation.Run({c.argument}), 10, "", c.debug,
+                      std::string("the Corvel server's description of the installation cannot be read: ") + c.why);
         EXPECT_TRUE(FramesOf(server, kRemoteUpdate).empty());
     }
 }
 
 // A server that refuses: Disable (9, its own text), Describe (9, the user message), the
-// remote update after the device lines (7, the user message on the debugger channel first).
+// remote update after the device lines (7, the user message on the debugger channel first);
+// each end line holds the server's refusal, root first.
 TEST(FernliftCorvelFailures, RefusedRequests)
 {
     const std::string refused = "4711" + kSep + "not now";
+    // The entries of the end line above the server's own of a request's failure.
+    const std::string kFailed = "136802 KMessageCorvelServer2CorvelClient_resultFailure::ReactToEvent(): Error. "
+                                "(KMESSAGECORVELSERVER2CORVELCLIENT_RESULTFAILURE_REACTTOEVENT); 135221 "
+                                "KSynchronousCorvelConnection::WaitForResult() Error (KSYNCHRONOUSCORVELCONNECTION_WAITFRORESULT); ";
     FernliftInstallation installation(false, FernliftInstallation::kPaced);
     {
         SCOPED_TRACE("Disable");
         CorvelServer server(Server({Fails(refused)}));
         ExpectOutcome(installation.Run({"CONTROLLER"}), 9, "Failed to bring Corvel into a known state.\n",
-                      "Failed to bring Corvel into a known state.\n");
+                      "Failed to bring Corvel into a known state.\n",
+                      "the Corvel server was not brought into a known state (its Disable failed): 4711 not now; " + kFailed
+                          + "135213 KSynchronousCorvelConnection::Disable() Error (KSYNCHRONOUSCORVELCONNECTION_DISABLE)");
     }
     {
         SCOPED_TRACE("Describe");
         CorvelServer server(Server({Succeeds(), Fails(refused)}));
         const Outcome outcome = installation.Run({"CONTROLLER"});
         const std::string message = "Error Codes: 135210:135222:137002:4711";
-        ExpectOutcome(outcome, 9, message + "\n", message);
+        ExpectOutcome(outcome, 9, message + "\n", message,
+                      "the Corvel server did not describe the installation: 4711 not now; 137002 "
+                      "KMessageCorvelServer2CorvelClient_resultStringFailure::ReactToEvent(): Error. "
+                      "(KMESSAGECORVELSERVER2CORVELCLIENT_RESULTSTRINGFAILURE_REACTTOEVENT); 135222 "
+                      "KSynchronousCorvelConnection::WaitForResultDocument() (KSYNCHRONOUSCORVELCONNECTION_WAITFORRESULTDOCUEMNT); "
+                      "135210 KSynchronousCorvelConnection::Describe() Error (KSYNCHRONOUSCORVELCONNECTION_DESCRIBE)");
     }
     {
         SCOPED_TRACE("RemoteUpdate");
@@ -288,7 +324,10 @@ TEST(FernliftCorvelFailures, RefusedRequests)
         const std::string message = "Error Codes: 135220:135221:136802:4711";
         ExpectOutcome(outcome, 7,
                       "Starting FT server on CONTROLLER IP: 192.0.2.11\nSerial Number: C1001\n" + message + "\n",
-                      message);
+                      message,
+                      "the Corvel server did not queue the remote update that has C1001 start its file-transfer server: "
+                      "4711 not now; " + kFailed + "135220 KSynchronousCorvelConnection::LaunchRemoteUpdate() Error "
+                      "(KSYNCHRONOUSCORVELCONNECTION_LAUNCHREMOTEUPDATE)");
         EXPECT_TRUE(FramesOf(server, kDisconnect).empty()) << "only a launch that succeeded says goodbye";
     }
 }
@@ -301,7 +340,11 @@ TEST(FernliftCorvelSilence, DisableUnanswered)
     CorvelServer server(Server({Silent()}));
     const Outcome outcome = installation.Run({"CONTROLLER"}, std::string(), [&server] { return server.Saw('L'); });
     ExpectOutcome(outcome, 9, "Failed to bring Corvel into a known state.\n",
-                  "Failed to bring Corvel into a known state.\n");
+                  "Failed to bring Corvel into a known state.\n",
+                  "the Corvel server was not brought into a known state (its Disable failed): 135223 "
+                  "KSynchronousCorvelConnection::WaitForResult() Error Waiting for result timed out "
+                  "(KSYNCHRONOUSCORVELCONNECTION_WAITFORRESULT_TIMEOUT); 135213 KSynchronousCorvelConnection::Disable() "
+                  "Error (KSYNCHRONOUSCORVELCONNECTION_DISABLE)");
     EXPECT_TRUE(outcome.clockReleased);
 }
 
@@ -374,23 +417,27 @@ TEST(FernliftApiDevices, CountsThatEndTheRoad)
         const char* argument;
         int exitCode;
         const char* line;
+        const char* why;
     } cases[] = {
-        {"none", none, "CONTROLLER", 3, "Error: No controllers present - impossible to start FT tool!\n"},
-        {"two", two, "CONTROLLER", 4, "Error: Multiple controllers in the system, switch off all other controllers.\n"},
-        {"no camera 0", otherCameras, "CAMERA", 5, "Error: No cameras present on the controller.\n"},
+        {"none", none, "CONTROLLER", 3, "Error: No controllers present - impossible to start FT tool!\n",
+         "the measuring driver reports no controller"},
+        {"two", two, "CONTROLLER", 4, "Error: Multiple controllers in the system, switch off all other controllers.\n",
+         "the measuring driver reports 2 controllers, where one must be on alone"},
+        {"no camera 0", otherCameras, "CAMERA", 5, "Error: No cameras present on the controller.\n",
+         "CAMERA, and the measuring driver reports no camera of the controller C1001"},
     };
     FernliftInstallation installation(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DriverPeer driver(c.script);
-        ExpectOutcome(installation.Run({c.argument}), c.exitCode, kNoCorvel + "\n" + c.line, kNoCorvel);
+        ExpectOutcome(installation.Run({c.argument}), c.exitCode, kNoCorvel + "\n" + c.line, kNoCorvel, c.why);
         EXPECT_TRUE(driver.LinesWith("command received 282").empty());
         EXPECT_TRUE(driver.LinesWith("command received 283").empty());
     }
 }
 
-// The driver refuses the launch (7, nothing more written); no driver at all (2, the client
-// API's message after the launcher's line).
+// The driver refuses the launch (7, nothing more on standard output, the refusal's codes on
+// standard error); no driver at all (2, the client API's message after the launcher's line).
 TEST(FernliftApiFailures, RefusedLaunchAndNoDriver)
 {
     FernliftInstallation installation(true);
@@ -398,27 +445,29 @@ TEST(FernliftApiFailures, RefusedLaunchAndNoDriver)
         SCOPED_TRACE("refused");
         DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11", "--on", "282=error:501=no transfer"}));
         ExpectOutcome(installation.Run({"CONTROLLER"}), 7,
-                      kNoCorvel + "\nStarting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\n", kNoCorvel);
+                      kNoCorvel + "\nStarting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\n", kNoCorvel,
+                      "the measuring driver did not have the controller C1001 start its file-transfer server: "
+                      "Error Codes: 35325:28200:35312:17001:35301:29100:501");
     }
     {
         SCOPED_TRACE("no driver");
         DriverPeer nobody(Driver({"--no-answer"}));
         const Outcome outcome = installation.Run({"CONTROLLER"});
         EXPECT_EQ(outcome.exitCode, 2);
-        EXPECT_EQ(outcome.error, "");
         EXPECT_EQ(outcome.debug, kNoCorvel);
         const std::string head = kNoCorvel + "\nError: Failed to connect to Corvel v27. Verify if Corvel is runnning.\n";
         ASSERT_EQ(outcome.output.compare(0, head.size(), head), 0) << outcome.output;
-        // The client API's own user message, one line of its codes.
+        // The client API's own user message, one line of its codes: the search found no driver.
         const std::string message = outcome.output.substr(head.size());
-        EXPECT_EQ(message.compare(0, 13, "Error Codes: "), 0) << message;
-        EXPECT_NE(message.find("35300"), std::string::npos) << message;
-        EXPECT_EQ(message.back(), '\n');
+        EXPECT_EQ(message, "Error Codes: 35300:34201:35101:17003\n");
+        EXPECT_EQ(outcome.error, "Fernlift: ends with 2: " + kNoCorvelReason
+                                     + ", and the client API registered with no measuring driver: " + message);
     }
 }
 
 // Without the library beside the program: 8, after the Corvel client's message and nothing
-// more, also when the working directory holds a copy of the library.
+// more on standard output, also when the working directory holds a copy of the library;
+// standard error names the library looked for and why it could not be loaded.
 TEST(FernliftNoLibrary, NotCreatedWithoutALibraryBesideTheProgram)
 {
     FernliftInstallation installation(false);
@@ -429,7 +478,9 @@ TEST(FernliftNoLibrary, NotCreatedWithoutALibraryBesideTheProgram)
     for (const std::string& directory : {std::string(), working.Path()}) {
         SCOPED_TRACE(directory);
         const Outcome outcome = installation.Run({"CONTROLLER"}, directory);
-        ExpectOutcome(outcome, 8, kNoCorvel + "\n", kNoCorvel);
+        ExpectOutcome(outcome, 8, kNoCorvel + "\n", kNoCorvel,
+                      kNoCorvelReason + ", and the client API's library cannot be used: " + installation.Directory()
+                          + "/libOrvaneAPI.so cannot be loaded: cannot open shared object file: No such file or directory");
         EXPECT_GE(outcome.milliseconds, 5000);
     }
     // A query of the test's own, once the runs are over: the driver takes its queries in turn, so
@@ -448,7 +499,9 @@ TEST(FernliftNoLibrary, TheUserMessageOfTheTableBesideTheProgram)
     FernliftInstallation installation(false);
     installation.AddFile("ErrorMap.csv", "134426;0;No Corvel server answered.\n");
     const std::string message = "No Corvel server answered.\n" + kNoCorvel;
-    ExpectOutcome(installation.Run({"CAMERA"}), 8, message + "\n", message);
+    ExpectOutcome(installation.Run({"CAMERA"}), 8, message + "\n", message,
+                  kNoCorvelReason + ", and the client API's library cannot be used: " + installation.Directory()
+                      + "/libOrvaneAPI.so cannot be loaded: cannot open shared object file: No such file or directory");
 }
 
 // A Corvel server on another computer is not taken, and no route is asked of the router
@@ -469,7 +522,9 @@ TEST(FernliftForeignServer, TheClientApiRoadRuns)
     elsewhere.echoText = "<Reply><Version>2</Version><IpAddressRemote>192.0.2.1</IpAddressRemote></Reply>";
     CorvelServer server(elsewhere);
     FernliftInstallation installation(false);
-    ExpectOutcome(installation.Run({"CONTROLLER"}), 8, kNoCorvel + "\n", kNoCorvel);
+    ExpectOutcome(installation.Run({"CONTROLLER"}), 8, kNoCorvel + "\n", kNoCorvel,
+                  kNoCorvelReason + ", and the client API's library cannot be used: " + installation.Directory()
+                      + "/libOrvaneAPI.so cannot be loaded: cannot open shared object file: No such file or directory");
     EXPECT_TRUE(server.Frames('M').empty());
     EXPECT_FALSE(router.ReadTaggedReport(tag, payload, 100)) << "a request of class " << ClassOf(payload);
     // The service gives up waiting for the one request it expects.

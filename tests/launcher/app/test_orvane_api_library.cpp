@@ -97,28 +97,36 @@ TEST(OrvaneAPILibrary, TakesTheLibraryOfTheDirectoryByItsFullPath)
 #endif
 }
 
+// Each way of getting no client says why, naming the library it looked for.
 TEST(OrvaneAPILibrary, NoClientWithoutTheLibraryBesideIt)
 {
     ScratchDirectory empty;
     ScratchDirectory working;
     fs::copy_file(K_ORVANEAPI_LIBRARY, working.Library());
+    std::string why;
     {
         // A copy in the working directory only is not taken, by a relative directory or by the
         // program's own directory: that directory alone decides (the Windows build keeps its
         // programs and libraries in one folder, this build its tests apart from the library).
         WorkingDirectory in(working.Path());
-        EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(empty.Path())), nullptr);
-        EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(".")), nullptr);
+        EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(empty.Path(), &why)), nullptr);
+        EXPECT_EQ(why.rfind(KOrvaneAPILibrary::PathIn(empty.Path()) + " cannot be loaded: ", 0), 0u) << why;
+        EXPECT_GT(why.size(), KOrvaneAPILibrary::PathIn(empty.Path()).size() + 20) << "no reason: " << why;
+        EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(".", &why)), nullptr);
+        EXPECT_EQ(why.rfind("the program's own directory is not known", 0), 0u) << why;
         const fs::path own = fs::path(KFileHandler().GetExecutableDirectory()) / KOrvaneAPILibrary::kFileName;
         EXPECT_EQ(Keep(KOrvaneAPILibrary::GetClient()) != nullptr, fs::exists(own)) << own;
     }
 
     ScratchDirectory broken;
     std::ofstream(broken.Library()) << "not a library";
-    EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(broken.Path())), nullptr);
+    EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(broken.Path(), &why)), nullptr);
+    EXPECT_EQ(why.rfind(KOrvaneAPILibrary::PathIn(broken.Path()) + " cannot be loaded: ", 0), 0u) << why;
 
     // A shared library without the creation function.
     ScratchDirectory foreign;
     fs::copy_file(K_FOREIGN_LIBRARY, foreign.Library());
-    EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(foreign.Path())), nullptr);
+    EXPECT_EQ(Keep(KOrvaneAPILibrary::CreateClient(foreign.Path(), &why)), nullptr);
+    EXPECT_EQ(why, KOrvaneAPILibrary::PathIn(foreign.Path())
+                       + " is not the client API's library: it has no KOrvaneAPICreateLaunchClient");
 }

@@ -16,6 +16,7 @@
 #include "peers/peer_program.h"
 #include "peers/serif_daemon_process.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,12 +160,23 @@ protected:
         return lines;
     }
 
-    // The one line of standard error with which the last Sondrix ended, which must start so.
-    void ExpectEndLine(const std::string& start)
+    // The one line of standard error with which the last Sondrix ended; a failure, and "", where
+    // it wrote none or more, so that the checks of its text after it fail and the suite goes on.
+    std::string EndLine() const
     {
         const std::vector<std::string> lines = StandardError();
-        ASSERT_EQ(1u, lines.size()) << ::testing::PrintToString(lines);
-        EXPECT_EQ(0u, lines.front().rfind(start, 0)) << lines.front();
+        EXPECT_EQ(1u, lines.size()) << "standard error should hold one end line: " << ::testing::PrintToString(lines);
+        return lines.size() == 1 ? lines.front() : std::string();
+    }
+
+    // The end line, which must start so.
+    std::string ExpectEndLine(const std::string& start) const
+    {
+        const std::string line = EndLine();
+        if (!line.empty()) {
+            EXPECT_EQ(0u, line.rfind(start, 0)) << line;
+        }
+        return line;
     }
 
     // Starts everything and waits until the PC has been told of the probe.
@@ -340,8 +352,8 @@ TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNet
         c.prepare(work_);
         StartSondrix();
         EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
-        ExpectEndLine("Sondrix: ends with 1: the settings file T850ProbeConfigNMB.xml cannot be read: 11");
-        const std::string line = StandardError().empty() ? "" : StandardError().front();
+        const std::string line =
+            ExpectEndLine("Sondrix: ends with 1: the settings file T850ProbeConfigNMB.xml cannot be read: 11");
         EXPECT_EQ(std::string::npos, line.find_first_of("\xA7\t")) << line;
         EXPECT_EQ(std::string::npos, line.find("${")) << line;
         EXPECT_NE(std::string::npos, line.find(c.cause)) << c.cause;
@@ -580,15 +592,28 @@ TEST_F(SondrixPcCommands, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
 // The signals that end the process.
 class SondrixSignals : public SondrixProcess {};
 
-TEST_F(SondrixSignals, SigintWritesTheLogDumpAndExitsZero)
+// A plain kill (SIGTERM, which supervisors and container runtimes send too) ends the process as
+// SIGINT does: the line that names it, the dump, status 0, and nothing on standard error.
+TEST_F(SondrixSignals, SigintAndSigtermWriteTheLogDumpAndExitZero)
 {
-    StartConnected();
-    sondrix_->Signal(SIGINT);
-    EXPECT_TRUE(Await(*sondrix_, " -- SIGINT received -- ", kWaitMs));
-    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
-    const std::string dump = ReadFile(work_ / "SondrixNMB.log");
-    EXPECT_NE(dump.find("<KArchiveXML"), std::string::npos);
-    EXPECT_NE(dump.find("Sondrix"), std::string::npos);
+    StartConfigAndPc();
+    for (const auto& signal : {std::make_pair(SIGINT, "SIGINT"), std::make_pair(SIGTERM, "SIGTERM")}) {
+        SCOPED_TRACE(signal.second);
+        std::remove((work_ / "SondrixNMB.log").c_str());
+        StartDaemon();
+        StartSondrix();
+        ASSERT_TRUE(Await(*pc_, "probeConnected"));
+        sondrix_->Signal(signal.first);
+        EXPECT_TRUE(Await(*sondrix_, std::string(" -- ") + signal.second + " received -- ", kWaitMs));
+        EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 0);
+        const std::string dump = ReadFile(work_ / "SondrixNMB.log");
+        EXPECT_NE(dump.find("<KArchiveXML"), std::string::npos);
+        EXPECT_NE(dump.find("Sondrix"), std::string::npos);
+        EXPECT_TRUE(StandardError().empty()) << ::testing::PrintToString(StandardError());
+    }
+    // An end without its line is a failure of the check, not of the suite.
+    EXPECT_NONFATAL_FAILURE((void)ExpectEndLine("Sondrix: ends with 1: a step failed ").find(" s after "),
+                            "standard error should hold one end line");
 }
 
 TEST_F(SondrixSignals, SigintOnTheSecondVrxPortDumpsUnderItsName)
@@ -706,11 +731,10 @@ TEST_F(SondrixRebuild, AFailureSoonAfterABuildExitsOneAndALaterOneRebuilds)
     sondrix_->Send("fail");
     EXPECT_TRUE(Await(*sondrix_, "step failed", kWaitMs));
     EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 1);
-    ExpectEndLine("Sondrix: ends with 1: a step failed ");
-    EXPECT_NE(std::string::npos,
-              StandardError().front().find(" s after the objects were built (a failure within 600 s of their build ends "
-                                    "Sondrix, a later one builds them anew)"))
-        << StandardError().front();
+    const std::string line = ExpectEndLine("Sondrix: ends with 1: a step failed ");
+    EXPECT_NE(std::string::npos, line.find(" s after the objects were built (a failure within 600 s of their build ends "
+                                           "Sondrix, a later one builds them anew)"))
+        << line;
 
     for (const char* fault : {"fail", "throw"}) {
         SCOPED_TRACE(fault);
@@ -798,8 +822,8 @@ TEST_F(SondrixRebuild, AYoungBuildEndsTheProcessWithOne)
         Inject(fault);
         EXPECT_EQ(1, AwaitExit(*sondrix_));
         // Standard error names what became of the daemon's connection, as the PC's error does.
-        ExpectEndLine("Sondrix: ends with 1: a step failed ");
-        EXPECT_NE(std::string::npos, StandardError().front().find(fault.named)) << StandardError().front();
+        const std::string line = ExpectEndLine("Sondrix: ends with 1: a step failed ");
+        EXPECT_NE(std::string::npos, line.find(fault.named)) << line;
         // What Sondrix sent the PC comes before the end of its connection, however late the PC
         // reads it.
         ASSERT_TRUE(Await(*pc_, "closed"));

@@ -1,0 +1,534 @@
+// The client API's guide against the library: the table of docs/api.md that says what each call
+// leaves in the calling thread's error tree when it fails is read from the guide itself, and
+// every row is made, in each mode it names, through the shared library against the fake
+// measuring driver in the test network: the message of the tree after the call must be the
+// row's codes, or the tree an earlier call left where the row says it stays. Every call of
+// KOrvaneAPI.h has a row, and every situation and call this test can make is one the guide
+// names, so that the guide and the library cannot drift apart.
+
+#include "KOrvaneAPI.h"
+#include "api/driver/driver_test_support.h"
+#include "archive/KArchiveXML.h"
+#include "framework/util/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The heading the table stands under, and its header row.
+const char* const kHeading = "### What a failed call leaves in the error tree";
+const char* const kHeader = "| call | when | modes | error codes |";
+// The code of the fake driver's error replies, which the guide writes D.
+const char* const kDriverCode = "501";
+
+const char* const kModes[] = {"StreamAll", "StreamLatest", "BufferedLinear", "BufferedRing"};
+
+struct Row {
+    int line = 0;                     // in the guide
+    std::vector<std::string> calls;   // as the guide writes them
+    std::string when;
+    std::vector<std::string> modes;   // empty: before any settings
+    std::string codes;                // as GetLastErrorString lists them, or "unchanged"
+};
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The texts between backquotes.
+std::vector<std::string> Quoted(const std::string& cell)
+{
+    std::vector<std::string> quoted;
+    for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+        const std::size_t close = cell.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        quoted.push_back(cell.substr(open + 1, close - open - 1));
+        open = cell.find('`', close + 1);
+    }
+    return quoted;
+}
+
+// The table's rows; a row that does not read as one fails the test that reads it.
+std::vector<Row> GuideRows(std::string& error)
+{
+    std::ifstream guide(K_API_GUIDE);
+    std::vector<Row> rows;
+    bool underHeading = false;
+    bool inTable = false;
+    int number = 0;
+    for (std::string line; std::getline(guide, line);) {
+        ++number;
+        if (line == kHeading) {
+            underHeading = true;
+            continue;
+        }
+        if (!underHeading)
+            continue;
+        if (!inTable) {
+            inTable = line == kHeader;
+            continue;
+        }
+        if (line.rfind("|---", 0) == 0)
+            continue;
+        if (line.rfind("|", 0) != 0)
+            break;
+        std::vector<std::string> cells;
+        std::istringstream split(line.substr(1));
+        for (std::string cell; std::getline(split, cell, '|');)
+            cells.push_back(Trimmed(cell));
+        if (cells.size() != 4) {
+            error += "line " + std::to_string(number) + ": not four cells\n";
+            continue;
+        }
+        Row row;
+        row.line = number;
+        row.calls = Quoted(cells[0]);
+        row.when = cells[1];
+        if (cells[2] == "every mode") {
+            row.modes.assign(std::begin(kModes), std::end(kModes));
+        } else if (cells[2] != "no settings yet") {
+            std::istringstream modes(cells[2]);
+            for (std::string mode; std::getline(modes, mode, ',');)
+                row.modes.push_back(Trimmed(mode));
+        }
+        const std::vector<std::string> codes = Quoted(cells[3]);
+        row.codes = cells[3] == "unchanged" ? cells[3] : codes.size() == 1 ? codes[0] : std::string();
+        if (row.calls.empty() || row.codes.empty())
+            error += "line " + std::to_string(number) + ": no call, or not one code list or \"unchanged\"\n";
+        rows.push_back(row);
+    }
+    if (rows.empty())
+        error += std::string("no table under \"") + kHeading + "\" headed \"" + kHeader + "\"\n";
+    return rows;
+}
+
+std::string LastError(KOrvaneAPI& api)
+{
+    int length = 0;
+    api.GetLastErrorString(nullptr, length);
+    std::vector<char> buffer(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    api.GetLastErrorString(buffer.data(), length);
+    return buffer.data();
+}
+
+// An application in one of the modes (none: no settings yet), with the fake driver the
+// situation asks for.
+struct Session {
+    explicit Session(const std::string& exchangeMode) : mode(exchangeMode) {}
+
+    // The driver, with its options and two controllers with a camera each unless they name
+    // others.
+    void StartDriver(std::vector<std::string> options = {})
+    {
+        if (std::find(options.begin(), options.end(), "--controller") == options.end())
+            options.insert(options.end(), {"--controller", "C1001,192.0.2.11,K2001,192.0.2.21", "--controller",
+                                           "C1002,192.0.2.12,K2002,192.0.2.22"});
+        driver = std::make_unique<DriverPeer>(DriverPeer::Script(options));
+    }
+
+    // Default settings written to a file of its own, then its mode, marker positions and two
+    // markers; none before any settings.
+    void Settings()
+    {
+        if (mode.empty())
+            return;
+        std::string file = dir / "settings.lmx";
+        ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0) << LastError(api);
+        KSettings settings(api.GetSettings());
+        settings.SetRequestedData(0x10);
+        settings.SetMarkersOnPort(0, 2);
+        const e_measureMode modes[] = {StreamAll, StreamLatest, BufferedLinear, BufferedRing};
+        for (std::size_t i = 0; i < std::size(kModes); ++i)
+            if (mode == kModes[i])
+                settings.SetDataExchangeMode(modes[i]);
+        api.SetSettings(&settings);
+    }
+
+    void Register()
+    {
+        ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
+        ASSERT_NE(driver->WaitForLine("command received 284"), "");
+    }
+
+    std::string mode;
+    TempDir dir;
+    std::unique_ptr<DriverPeer> driver;
+    KOrvaneAPI api;
+};
+
+// What the application did before the call: the driver it met and the calls it made.
+struct Situation {
+    std::function<void(Session&)> prepare;
+};
+
+// The steps up to a measurement, each after the one before.
+enum class Stage { kSettings, kRegistered, kInitialised, kMeasuring, kStopped };
+
+Situation Reached(Stage stage, std::vector<std::string> driverOptions = {},
+                  std::function<void(Session&)> then = nullptr)
+{
+    return {[=](Session& s) {
+        s.StartDriver(driverOptions);
+        s.Settings();
+        if (stage >= Stage::kRegistered)
+            s.Register();
+        if (stage >= Stage::kInitialised) {
+            ASSERT_EQ(s.api.Initialise(), 0) << LastError(s.api);
+        }
+        if (stage >= Stage::kMeasuring) {
+            ASSERT_EQ(s.api.StartMeasurements(), 0) << LastError(s.api);
+        }
+        if (stage >= Stage::kStopped) {
+            ASSERT_EQ(s.api.StopMeasurements(false), 0) << LastError(s.api);
+        }
+        if (then)
+            then(s);
+    }};
+}
+
+// No driver: the application's settings alone, in its mode.
+Situation SettingsOnly(std::function<void(Session&)> then = nullptr)
+{
+    return {[=](Session& s) {
+        s.Settings();
+        if (then)
+            then(s);
+    }};
+}
+
+// The driver answers the command of that class with an error reply of code D.
+std::vector<std::string> Refusing(int classNumber)
+{
+    return {"--on", std::to_string(classNumber) + "=error:" + kDriverCode + "=refused by the fake driver"};
+}
+
+// Settings that let the registration choose among the drivers that answer.
+void NotOnlyLocal(Session& s)
+{
+    std::string file = s.dir / "settings.lmx";
+    {
+        KArchiveXML archive(file, 0, true, "");
+        ASSERT_EQ(archive.Open(false), 0);
+        ASSERT_EQ(archive.WriteObject("OnlyConnectToLocalDrivers", static_cast<unsigned short>(0)), 0);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    ASSERT_EQ(s.api.LoadSettings(&file[0]), 0) << LastError(s.api);
+}
+
+const std::map<std::string, Situation>& Situations()
+{
+    static const std::map<std::string, Situation> situations = {
+        {"no driver answers the search", SettingsOnly()},
+        {"two drivers answer and the loaded settings say `OnlyConnectToLocalDrivers` 0",
+         Reached(Stage::kSettings, {"--answer", "", "--answer", "127.0.0.2"}, NotOnlyLocal)},
+        {"the driver sends no server ID (the call waits 5 s for it)", Reached(Stage::kSettings, {"--no-server-id"})},
+        {"the driver refuses getDevicesAndStatus", Reached(Stage::kSettings, Refusing(281))},
+        {"the pointer or the name is null", SettingsOnly()},
+        {"the name is empty", SettingsOnly()},
+        {"the file's directory does not exist", SettingsOnly()},
+        {"the file does not exist", SettingsOnly()},
+        {"the file is no settings archive", SettingsOnly([](Session& s) {
+             std::ofstream(s.dir / "plain.txt") << "plain text\n";
+         })},
+        {"no settings were loaded, defaulted or sent", SettingsOnly()},
+        {"the driver has closed the command connection",
+         Reached(Stage::kRegistered, {"--on", "285=close"}, [](Session& s) {
+             EXPECT_EQ(s.api.RunUnitTests(), 1);
+         })},
+        {"the settings name no markers", Reached(Stage::kRegistered, {}, [](Session& s) {
+             KSettings settings(s.api.GetSettings());
+             settings.SetMarkersOnPort(0, 0);
+             s.api.SetSettings(&settings);
+         })},
+        {"the settings name more markers than one cycle message can carry (3000)",
+         Reached(Stage::kRegistered, {}, [](Session& s) {
+             KSettings settings(s.api.GetSettings());
+             settings.SetMarkersOnPort(0, 3000);
+             s.api.SetSettings(&settings);
+         })},
+        {"the driver reports no camera",
+         Reached(Stage::kRegistered, {"--controller", "C1001,192.0.2.11", "--controller", "C1002,192.0.2.12"})},
+        {"the driver refuses Initialise", Reached(Stage::kRegistered, Refusing(270))},
+        {"the driver refuses startMeasuring", Reached(Stage::kInitialised, Refusing(273))},
+        {"the driver refuses startStream", Reached(Stage::kInitialised, Refusing(275))},
+        // The NextCycle that takes the invalid cycle fails as each one after it does; a stream
+        // of the latest cycle succeeds until the cycle has come.
+        {"a cycle marked invalid has come", Reached(Stage::kMeasuring, {"--invalid-cycle", "2"}, [](Session& s) {
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             while (s.api.IsDataValid() && std::chrono::steady_clock::now() < end)
+                 s.api.NextCycle();
+             ASSERT_FALSE(s.api.IsDataValid());
+         })},
+        {"StartMeasurements failed at the driver's startStream",
+         Reached(Stage::kInitialised, Refusing(275), [](Session& s) { EXPECT_EQ(s.api.StartMeasurements(), 1); })},
+        {"measuring stopped, the download not enabled", Reached(Stage::kStopped)},
+        {"the download has handed out every buffered cycle",
+         Reached(Stage::kStopped, {"--buffered-cycles", "2"}, [](Session& s) {
+             uint32_t count = 0;
+             ASSERT_EQ(s.api.GetNumberOfBufferedCycles(&count), 0) << LastError(s.api);
+             ASSERT_EQ(count, 2u);
+             ASSERT_EQ(s.api.EnableBufferedCyclesDownload(), 0) << LastError(s.api);
+             for (uint32_t i = 0; i < count; ++i)
+                 ASSERT_EQ(s.api.NextCycle(), 0) << LastError(s.api);
+         })},
+        {"the settings are in a stream mode", Reached(Stage::kMeasuring)},
+        {"the driver answers with an acknowledgement alone", Reached(Stage::kInitialised, {"--on", "286=ack"})},
+        {"the driver refuses enableBufferedCyclesDownload", Reached(Stage::kInitialised, Refusing(288))},
+        {"the driver refuses stopStream", Reached(Stage::kMeasuring, Refusing(276))},
+        {"the driver refuses stopMeasuring", Reached(Stage::kMeasuring, Refusing(274))},
+        {"the driver refuses shutdown", Reached(Stage::kInitialised, Refusing(277))},
+        {"the driver refuses resume", Reached(Stage::kRegistered, Refusing(278))},
+        {"the driver refuses RunUnitTests", Reached(Stage::kRegistered, Refusing(285))},
+        {"the driver refuses the controller's request", Reached(Stage::kRegistered, Refusing(282))},
+        {"the driver refuses the camera's request", Reached(Stage::kRegistered, Refusing(283))},
+        {"no controller and no camera 0 has the serial number", Reached(Stage::kMeasuring)},
+        {"any time: these calls never fail", Reached(Stage::kMeasuring)},
+    };
+    return situations;
+}
+
+// The calls as the guide writes them; true when the call reported a failure (1, false or null).
+using Call = std::function<bool(Session&)>;
+
+const std::map<std::string, Call>& Calls()
+{
+    static char buffer[64];
+    static int length = sizeof buffer;
+    static const std::map<std::string, Call> calls = {
+        {"RegisterWithDriver(\"\")", [](Session& s) { return s.api.RegisterWithDriver("") != 0; }},
+        {"RegisterWithDriver(\"192.0.2.99\")", [](Session& s) { return s.api.RegisterWithDriver("192.0.2.99") != 0; }},
+        {"GetNumberOfDetectedDrivers()", [](Session& s) { return s.api.GetNumberOfDetectedDrivers() < 1; }},
+        {"GetDetectedDriverList(nullptr)", [](Session& s) { return s.api.GetDetectedDriverList(nullptr) != 0; }},
+        {"SetDefaultSettings(nullptr)", [](Session& s) { return s.api.SetDefaultSettings(nullptr) != 0; }},
+        {"SetDefaultSettings(\"\")",
+         [](Session& s) {
+             char empty[] = "";
+             return s.api.SetDefaultSettings(empty) != 0;
+         }},
+        {"SetDefaultSettings(\"missing/settings.lmx\")",
+         [](Session& s) {
+             std::string file = s.dir / "missing/settings.lmx";
+             return s.api.SetDefaultSettings(&file[0]) != 0;
+         }},
+        {"LoadSettings(nullptr)", [](Session& s) { return s.api.LoadSettings(nullptr) != 0; }},
+        {"LoadSettings(\"missing.lmx\")",
+         [](Session& s) {
+             std::string file = s.dir / "missing.lmx";
+             return s.api.LoadSettings(&file[0]) != 0;
+         }},
+        {"LoadSettings(\"plain.txt\")",
+         [](Session& s) {
+             std::string file = s.dir / "plain.txt";
+             return s.api.LoadSettings(&file[0]) != 0;
+         }},
+        {"SaveSettings(nullptr)", [](Session& s) { return s.api.SaveSettings(nullptr) != 0; }},
+        {"SaveSettings(\"settings.lmx\")",
+         [](Session& s) {
+             std::string file = s.dir / "settings.lmx";
+             return s.api.SaveSettings(&file[0]) != 0;
+         }},
+        {"SaveSettings(\"missing/settings.lmx\")",
+         [](Session& s) {
+             std::string file = s.dir / "missing/settings.lmx";
+             return s.api.SaveSettings(&file[0]) != 0;
+         }},
+        {"GetSettings()", [](Session& s) { return s.api.GetSettings() == nullptr; }},
+        {"SetSettings(nullptr)",
+         [](Session& s) {
+             s.api.SetSettings(nullptr);
+             return false;
+         }},
+        {"GetDriverSettings()", [](Session& s) { return s.api.GetDriverSettings() == nullptr; }},
+        {"GetNumberOfControllers(nullptr)", [](Session& s) { return s.api.GetNumberOfControllers(nullptr) != 0; }},
+        {"GetNumberOfControllers(&n)",
+         [](Session& s) {
+             int n = 0;
+             return s.api.GetNumberOfControllers(&n) != 0;
+         }},
+        {"GetControllerState(0, nullptr)", [](Session& s) { return s.api.GetControllerState(0, nullptr) != 0; }},
+        {"GetControllerState(0, &state)",
+         [](Session& s) {
+             KControllerState_t state;
+             return s.api.GetControllerState(0, &state) != 0;
+         }},
+        {"GetCameraState(0, 0, nullptr)", [](Session& s) { return s.api.GetCameraState(0, 0, nullptr) != 0; }},
+        {"GetCameraState(0, 0, &state)",
+         [](Session& s) {
+             KCameraState_t state;
+             return s.api.GetCameraState(0, 0, &state) != 0;
+         }},
+        {"GetControllerStateName(0, nullptr, length)",
+         [](Session& s) { return s.api.GetControllerStateName(0, nullptr, length) != 0; }},
+        {"GetControllerStateName(0, buffer, length)",
+         [](Session& s) { return s.api.GetControllerStateName(0, buffer, length) != 0; }},
+        {"GetCameraStateName(0, 0, nullptr, length)",
+         [](Session& s) { return s.api.GetCameraStateName(0, 0, nullptr, length) != 0; }},
+        {"GetCameraStateName(0, 0, buffer, length)",
+         [](Session& s) { return s.api.GetCameraStateName(0, 0, buffer, length) != 0; }},
+        {"GetCycleData(8)", [](Session& s) { return s.api.GetCycleData(8) == nullptr; }},
+        {"GetCycleCentroids(0, 1)", [](Session& s) { return s.api.GetCycleCentroids(0, 1) == nullptr; }},
+        {"GetCyclePixels(0, 1)", [](Session& s) { return s.api.GetCyclePixels(0, 1) == nullptr; }},
+        {"GetCameraTemperatures(0, 1)", [](Session& s) { return s.api.GetCameraTemperatures(0, 1) == nullptr; }},
+        {"Initialise()", [](Session& s) { return s.api.Initialise() != 0; }},
+        {"StartMeasurements()", [](Session& s) { return s.api.StartMeasurements() != 0; }},
+        {"NextCycle()", [](Session& s) { return s.api.NextCycle() != 0; }},
+        {"StopMeasurements(false)", [](Session& s) { return s.api.StopMeasurements(false) != 0; }},
+        {"ShutDown(0)", [](Session& s) { return s.api.ShutDown(0) != 0; }},
+        {"Resume()", [](Session& s) { return s.api.Resume() != 0; }},
+        {"RunUnitTests()", [](Session& s) { return s.api.RunUnitTests() != 0; }},
+        {"IsDataValid()", [](Session& s) { return !s.api.IsDataValid(); }},
+        {"IsInStreamState()", [](Session& s) { return !s.api.IsInStreamState(); }},
+        {"IsInBufferedMeasureMode()", [](Session& s) { return !s.api.IsInBufferedMeasureMode(); }},
+        {"GetCycleDataBufferSize()", [](Session& s) { return s.api.GetCycleDataBufferSize() == 0; }},
+        {"GetNumberOfBufferedCycles(nullptr)",
+         [](Session& s) { return s.api.GetNumberOfBufferedCycles(nullptr) != 0; }},
+        {"GetNumberOfBufferedCycles(&count)",
+         [](Session& s) {
+             uint32_t count = 0;
+             return s.api.GetNumberOfBufferedCycles(&count) != 0;
+         }},
+        {"EnableBufferedCyclesDownload()", [](Session& s) { return s.api.EnableBufferedCyclesDownload() != 0; }},
+        {"GetLastErrorCode()", [](Session& s) { return s.api.GetLastErrorCode() == 0; }},
+        {"GetLastErrorString(buffer, length)", [](Session& s) { return !s.api.GetLastErrorString(buffer, length); }},
+        {"HasError(code)", [](Session& s) { return !s.api.HasError(35316); }},
+        {"LaunchFtTool(\"C1001\")", [](Session& s) { return s.api.LaunchFtTool("C1001") != 0; }},
+        {"LaunchFtTool(\"K2001\")", [](Session& s) { return s.api.LaunchFtTool("K2001") != 0; }},
+        {"LaunchFtTool(\"X0000\")", [](Session& s) { return s.api.LaunchFtTool("X0000") != 0; }},
+        {"GetSystemInformation()", [](Session& s) { return s.api.GetSystemInformation() == nullptr; }},
+    };
+    return calls;
+}
+
+// A tree of the application's own before each call, which no call of the table leaves: default
+// settings written to a name that is a directory, whose failure changes nothing.
+std::string PlantTree(Session& s)
+{
+    std::string directory = s.dir.Path();
+    EXPECT_EQ(s.api.SetDefaultSettings(&directory[0]), 1);
+    return LastError(s.api);
+}
+
+std::string Codes(const std::string& message)
+{
+    const std::string prefix = "Error Codes: ";
+    const std::size_t at = message.find(prefix);
+    return at == std::string::npos ? message : message.substr(at + prefix.size());
+}
+
+struct Case {
+    Row row;
+    std::string mode;
+};
+
+std::vector<Case> Cases()
+{
+    std::string error;
+    std::vector<Case> cases;
+    for (const Row& row : GuideRows(error)) {
+        if (row.modes.empty())
+            cases.push_back({row, ""});
+        for (const std::string& mode : row.modes)
+            cases.push_back({row, mode});
+    }
+    return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return "line" + std::to_string(info.param.row.line) + (info.param.mode.empty() ? "" : "_" + info.param.mode);
+}
+
+class GuideRow : public testing::TestWithParam<Case> {};
+
+
+// The guide's table reads as one, and names what the test can make: every situation and call
+// it names, and each known one in some row; every call of the facade stands in a row.
+TEST(GuideTable, NamesWhatTheLibraryHasAndTheTestMakes)
+{
+    std::string error;
+    const std::vector<Row> rows = GuideRows(error);
+    EXPECT_EQ(error, "");
+    std::set<std::string> situations;
+    std::set<std::string> calls;
+    std::set<std::string> named;
+    for (const Row& row : rows) {
+        SCOPED_TRACE("docs/api.md line " + std::to_string(row.line));
+        EXPECT_EQ(Situations().count(row.when), 1u) << "a situation the test does not make: " << row.when;
+        situations.insert(row.when);
+        for (const std::string& mode : row.modes)
+            EXPECT_EQ(std::count(std::begin(kModes), std::end(kModes), mode), 1) << "no mode " << mode;
+        for (const std::string& call : row.calls) {
+            EXPECT_EQ(Calls().count(call), 1u) << "a call the test does not make: " << call;
+            calls.insert(call);
+            named.insert(call.substr(0, call.find('(')));
+        }
+    }
+    for (const auto& situation : Situations())
+        EXPECT_EQ(situations.count(situation.first), 1u) << "no row for: " << situation.first;
+    for (const auto& call : Calls())
+        EXPECT_EQ(calls.count(call.first), 1u) << "no row for: " << call.first;
+
+    // The public calls of the facade, from its header.
+    std::ifstream header(K_ORVANEAPI_HEADER);
+    bool inPublic = false;
+    for (std::string line; std::getline(header, line);) {
+        if (line == "public:" || line == "private:") {
+            inPublic = line == "public:";
+            continue;
+        }
+        const std::size_t open = line.find('(');
+        if (!inPublic || open == std::string::npos || line.find("//") != std::string::npos || line.find("KOrvaneAPI(") != std::string::npos
+            || line.find("operator=") != std::string::npos)
+            continue;
+        const std::size_t start = line.rfind(' ', open);
+        const std::string name = line.substr(start == std::string::npos ? 0 : start + 1, open - start - 1);
+        EXPECT_EQ(named.count(name.substr(name.find_first_not_of("*&"))), 1u) << "no row for the call " << name;
+    }
+}
+
+TEST_P(GuideRow, TheErrorTreeIsTheGuides)
+{
+    const Case& c = GetParam();
+    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when);
+    const auto situation = Situations().find(c.row.when);
+    ASSERT_NE(situation, Situations().end()) << "a situation the test does not make";
+    Session session(c.mode);
+    situation->second.prepare(session);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string expected = c.row.codes;
+    for (std::size_t at = expected.find('D'); at != std::string::npos; at = expected.find('D', at))
+        expected.replace(at, 1, kDriverCode);
+    for (const std::string& text : c.row.calls) {
+        SCOPED_TRACE(text);
+        const auto call = Calls().find(text);
+        ASSERT_NE(call, Calls().end()) << "a call the test does not make";
+        const std::string before = PlantTree(session);
+        const bool failed = call->second(session);
+        const std::string after = LastError(session.api);
+        if (c.row.codes == "unchanged") {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(Codes(after), expected) << after;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideRow, testing::ValuesIn(Cases()), CaseName);
+
+}
