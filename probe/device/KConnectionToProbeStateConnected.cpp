@@ -69,51 +69,67 @@ KConnectionToProbeStateConnected::~KConnectionToProbeStateConnected()
 
 int KConnectionToProbeStateConnected::RunModels()
 {
-    // Every model has its turn: one whose command the probe did not take costs only itself, and
-    // the others go on (refused at once while that command is recovered). So that an item the
-    // probe takes is not held back by one it does not, a model with an item in a spell (it held
-    // the loop of late, or failed: KProbeSendBound::IsInSpell) has its turn after the others. Of
-    // such models, one that failed once goes first (most likely a hiccup, whose next send is
-    // taken), then the others in the order of their last failure, so that their tries go round.
-    // Of the others, the single-colour LEDs go first (the exterior-button LED's blink the sign
-    // that a probe was found). Any other failure ends the step.
-    struct Model {
+    // Every item has its turn: one whose command the probe did not take costs only itself, and the
+    // others go on (refused at once while that command is recovered). So that an item the probe
+    // takes is not held back by one it does not, the items that work go first, the single-colour
+    // LEDs first of them (the exterior-button LED's blink the sign that a probe was found), and
+    // the volume before the tone it sounds with. The items that do not work follow: those waiting
+    // in the line of the bound over all items in their places, then one that failed once
+    // (most likely a hiccup, whose next send is taken), then the others in the order of their last
+    // failure, so that their tries go round. Any other failure ends the step.
+    struct Item {
         std::function<int()> go;
-        std::vector<KProbeSendBound*> bounds;
-        bool inSpell = false;
+        KProbeSendBound* bound;
+        // Whether what the model holds stays as it is, and whether the probe showed the command
+        // as far as it asks.
+        std::function<bool()> atRest;
+        std::function<bool()> shown = [] { return true; };
+        bool works = true;
+        bool waiting = false;
+        int place = 0;
         bool once = false;
         int64_t failedAt = 0;
     };
     KProbeBeeper& beeper = *Beeper();
-    std::vector<Model> models = {
-        {[this] { return SwitchLed(0); }, {&FeedbackLed(0)->GetSendBound()}},
-        {[this] { return SwitchLed(1); }, {&FeedbackLed(1)->GetSendBound()}},
-        {[this] { return ThreeColouredLed()->Go(); }, {&ThreeColouredLed()->GetSendBound()}},
-        {[this] { return Tip()->Go(); }, {&Tip()->GetSendBound()}},
-        {[this] { return Beeper()->Go(); }, {&beeper.GetBeeperBound(), &beeper.GetVolumeBound()}},
-        {[this] { return Temperatures()->Go(); }, {&Temperatures()->GetSendBound()}},
+    const auto always = [] { return true; };
+    std::vector<Item> items = {
+        {[this] { return SwitchLed(0); }, &FeedbackLed(0)->GetSendBound(), [this] { return FeedbackLed(0)->IsAtRest(); }},
+        {[this] { return SwitchLed(1); }, &FeedbackLed(1)->GetSendBound(), [this] { return FeedbackLed(1)->IsAtRest(); }},
+        {[this] { return ThreeColouredLed()->Go(); }, &ThreeColouredLed()->GetSendBound(),
+         [this] { return ThreeColouredLed()->IsAtRest(); }},
+        {[this] { return Tip()->Go(); }, &Tip()->GetSendBound(), always},
+        {[&beeper] { return beeper.GoVolume(); }, &beeper.GetVolumeBound(), always},
+        {[&beeper] { return beeper.GoBeeper(); }, &beeper.GetBeeperBound(), [&beeper] { return !beeper.IsActive(); },
+         [&beeper] { return beeper.HasShownSequence(); }},
+        {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), always},
     };
-    for (Model& model : models) {
-        for (KProbeSendBound* bound : model.bounds) {
-            bound->NewTurn();
-            if (!bound->IsInSpell())
-                continue;
-            const int64_t at = int64_t {bound->GetFailedAt().seconds} * 1000 + bound->GetFailedAt().milliseconds;
-            model.failedAt = model.inSpell ? std::min(model.failedAt, at) : at;
-            model.once = (!model.inSpell || model.once) && bound->GetFailures() == 1;
-            model.inSpell = true;
-        }
+    KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
+    communicator.GetLoopBound().NewStep();
+    for (Item& item : items) {
+        KProbeSendBound& bound = *item.bound;
+        bound.NewTurn();
+        item.works = bound.Works();
+        item.waiting = bound.PlaceInLine(communicator, item.place);
+        item.once = bound.GetFailures() == 1;
+        item.failedAt = int64_t {bound.GetFailedAt().seconds} * 1000 + bound.GetFailedAt().milliseconds;
     }
-    std::stable_sort(models.begin(), models.end(), [](const Model& a, const Model& b) {
-        if (a.inSpell != b.inSpell)
-            return b.inSpell;
-        if (!a.inSpell || a.once != b.once)
-            return a.once && !b.once;
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.works != b.works)
+            return a.works;
+        if (a.works)
+            return false;
+        if (a.waiting != b.waiting)
+            return a.waiting;
+        if (a.waiting)
+            return a.place < b.place;
+        if (a.once != b.once)
+            return a.once;
         return a.failedAt < b.failedAt;
     });
     int first = 0;
-    for (const Model& model : models) {
-        const int result = model.go();
+    for (const Item& item : items) {
+        const int result = item.go();
+        item.bound->EndTurn(item.atRest(), item.shown());
         if (result == 0)
             continue;
         if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))
@@ -165,7 +181,7 @@ void KConnectionToProbeStateConnected::Report(KProbeSendBound& bound, int code)
 {
     // Each command of the PC's that is not carried out now hears so once, with the failure that
     // keeps the item waiting, the item's code on top.
-    for (int due = bound.TakeUnreported(); due > 0; --due) {
+    for (int due = bound.TakeNotices(); due > 0; --due) {
         const int reported = WaitError(bound, code);
         if (Owner().ReportErrorToLink() != 0)
             KReportDismissed(reported, kClassNumber, __LINE__, this);
@@ -242,30 +258,33 @@ int KConnectionToProbeStateConnected::SetAutoTipDetection(bool on)
     return Tip()->SetAutoTipDetection(on);
 }
 
-template <class Call>
-int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, bool carriedOut, Call call)
+template <class Call, class Shows>
+int KConnectionToProbeStateConnected::AskedByPc(KProbeSendBound& bound, Call call, Shows shows)
 {
-    // Counted before the model takes it: a command the probe takes at once is carried out. One
-    // the model keeps while its item waits hears so in the tick after, when the model finds it
+    // Recorded before the model takes it, so that a send the model makes at once is the command's.
+    // One the model keeps while its item waits hears so in the step after, when the model finds it
     // has something to send that may not go; one for what the probe already shows hears nothing.
-    bound.AskedByPc(carriedOut);
+    bound.AskedByPc();
     if (call() != 0) {
         // The command failed, changed nothing, and hears so. Should the probe have taken it all
         // the same, the model sends what it held again, which only makes sure.
         bound.FailedAtOnce();
         return 1;
     }
+    bound.TakenByModel(shows());
     return 0;
 }
 
 int KConnectionToProbeStateConnected::SetFeedbackLed(int led, int duration, int offTime, int onTime)
 {
     KProbeFeedbackLed& model = *FeedbackLed(led);
-    return AskedByPc(model.GetSendBound(), model.IsCarriedOut(),
-                     [&] {
-                         model.SetLed(duration, offTime, onTime);
-                         return 0;
-                     });
+    return AskedByPc(
+        model.GetSendBound(),
+        [&] {
+            model.SetLed(duration, offTime, onTime);
+            return 0;
+        },
+        [&] { return model.ShowsWanted(); });
 }
 
 int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
@@ -273,7 +292,7 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
     const auto request = [&] { return led.SetLed(colour); };
     // A request the LED ignores (not active, or no colour) asks for nothing.
-    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), led.IsCarriedOut(), request)
+    const int result = led.TakesRequest(colour) ? AskedByPc(led.GetSendBound(), request, [&] { return led.ShowsState(); })
                                                 : request();
     if (result != 0)
         return K_CASCADE_ERROR(kErrorSetThreeColouredFeedbackLed);
@@ -283,7 +302,9 @@ int KConnectionToProbeStateConnected::SetThreeColouredFeedbackLed(int colour)
 int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence)
 {
     KProbeBeeper& beeper = *Beeper();
-    if (AskedByPc(beeper.GetBeeperBound(), beeper.IsBeeperCarriedOut(), [&] { return beeper.SetBeeper(totalDuration, sequence); }) != 0)
+    if (AskedByPc(beeper.GetBeeperBound(), [&] { return beeper.SetBeeper(totalDuration, sequence); },
+                  [&] { return beeper.ShowsSequence(); })
+        != 0)
         return K_CASCADE_ERROR(kErrorSetBeeper);
     return 0;
 }
@@ -291,7 +312,11 @@ int KConnectionToProbeStateConnected::SetBeeper(int totalDuration, const std::ve
 int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 {
     KProbeThreeColouredFeedbackLed& led = *ThreeColouredLed();
-    if (AskedByPc(led.GetSendBound(), led.IsCarriedOut(), [&] { return led.Activate(on); }) != 0)
+    const auto activate = [&] { return led.Activate(on); };
+    // Activating a LED that is active and shows it asks for nothing: what it holds (a colour's
+    // hold) stays the PC's last command for it.
+    const int result = on && led.ShowsActive() ? activate() : AskedByPc(led.GetSendBound(), activate, [&] { return led.ShowsState(); });
+    if (result != 0)
         return K_CASCADE_ERROR(kErrorActivateThreeColouredFeedbackLed);
     return 0;
 }
@@ -299,7 +324,9 @@ int KConnectionToProbeStateConnected::ActivateThreeColouredFeedbackLed(bool on)
 int KConnectionToProbeStateConnected::SetBeeperVolume(int level)
 {
     KProbeBeeper& beeper = *Beeper();
-    if (AskedByPc(beeper.GetVolumeBound(), beeper.IsVolumeCarriedOut(), [&] { return beeper.SetVolume(level); }) != 0)
+    if (AskedByPc(beeper.GetVolumeBound(), [&] { return beeper.SetVolume(level); },
+                  [&] { return beeper.IsVolumeCarriedOut(); })
+        != 0)
         return K_CASCADE_ERROR(kErrorSetBeeperVolume);
     return 0;
 }

@@ -10,11 +10,11 @@ class KProbeSendBound;
 // forwards the probe's alarms; the PC's commands go to the models. The models hold what the
 // probe should show, and what it was last seen to take beside it: what it did not take (a
 // command it left unanswered, refused while it is recovered, or the wireless kit answered for
-// it) is sent again on the ticks once it answers, within the bound of KProbeSendBound: an item
-// the probe keeps not taking waits between its tries, and all of them together hold the loop
-// within one budget (KProbeHoldBudget), so that it costs neither the other models their turn nor
-// the loop its pace, and shows what was last asked once the probe takes it again. The PC hears
-// once of each of its commands that is not carried out now (the item's code, 40311 to 40315).
+// it) is sent again in the items' turns once it answers, within the bound of each item
+// (KProbeSendBound) and the one bound over all items (KProbeLoopBound), so that it costs neither
+// the other items their turn nor the loop its pace, and shows what was last asked once the probe
+// takes it again. The PC hears once of each of its commands that is not carried out now (the
+// item's code, 40311 to 40315).
 class KConnectionToProbeStateConnected : public KConnectionToProbeState {
 public:
     static constexpr int kClassNumber = 403;
@@ -62,7 +62,7 @@ public:
     int GetTemperatures(std::vector<double>& target) override;
 
 private:
-    // The models of one tick after the buttons; 0 or the first failure.
+    // The items' turns of one tick after the buttons; 0 or the first failure.
     int RunModels();
     // Reports each of the PC's commands that its item's wait keeps from being carried out now,
     // and logs each item that came to wait.
@@ -73,10 +73,10 @@ private:
     // That error tree, made the thread's; its top code.
     int WaitError(const KProbeSendBound& bound, int code);
     // A command of the PC's for the item: call() gives it to the model, 0 or a failure, which
-    // the PC hears and nothing more; carriedOut is the model's judgement of what it held before
-    // (KProbeSendBound::AskedByPc). 0 or 1.
-    template <class Call>
-    int AskedByPc(KProbeSendBound& bound, bool carriedOut, Call call);
+    // the PC hears and nothing more; shows() then tells whether the probe shows what it asks. 0
+    // or 1.
+    template <class Call, class Shows>
+    int AskedByPc(KProbeSendBound& bound, Call call, Shows shows);
     // Runs LED index's blink and switches the real LED when it is not known to show what the
     // blink says.
     int SwitchLed(int index);

@@ -66,6 +66,7 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
     }
     active_ = 1;
     played_ = false;
+    playedWhole_ = false;
     totalTimer_.Start();
     return 0;
 }
@@ -130,6 +131,7 @@ int KProbeBeeper::PlayPattern()
     if (result != 0)
         return Ends(result);
     played_ = true;
+    playedWhole_ = true;
     active_ = 0;
     sounding_ = false;
     return 0;
@@ -169,6 +171,7 @@ int KProbeBeeper::NextStep()
         return Ends(result);
     sounding_ = frequency != 0;
     step_ = next;
+    playedWhole_ = playedWhole_ || next == 0;
     stepTimer_.Start();
     return 0;
 }
@@ -191,24 +194,27 @@ int KProbeBeeper::SendVolume(int level)
     return result;
 }
 
-int KProbeBeeper::Go()
+int KProbeBeeper::GoVolume()
 {
-    // The volume and the beeper each have their turn, whatever the other's failed.
-    int volume = 0;
     if (IsVolumeCarriedOut())
         volumeBound_.CarriedOut();
-    if (volume_ != kNoVolume && shownVolume_ != volume_) {
-        const int result = SendVolume(volume_);
-        if (result != 0 && result != KProbeSendBound::kWaits)
-            volume = K_CASCADE_ERROR(kErrorGo);
-    }
-    const int beeper = GoBeeper();
-    return volume != 0 ? volume : beeper;
+    if (volume_ == kNoVolume || shownVolume_ == volume_)
+        return 0;
+    const int result = SendVolume(volume_);
+    if (result != 0 && result != KProbeSendBound::kWaits)
+        return K_CASCADE_ERROR(kErrorGo);
+    return 0;
 }
 
 bool KProbeBeeper::IsVolumeCarriedOut() const
 {
     return volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_);
+}
+
+bool KProbeBeeper::ShowsSequence() const
+{
+    const bool silence = sequence_.empty() || (probePlaysPattern_ && sequence_[0].frequency == 0);
+    return silence && shown_ == Shown::kOff;
 }
 
 int KProbeBeeper::GoBeeper()

@@ -41,8 +41,10 @@ public:
     // Takes a copy of the sequence and starts it on the next tick; 0.
     int SetBeeper(int totalDuration, const std::vector<KBeepStep>& sequence);
 
-    // One tick; 0 or 41901 when a probe command failed.
-    int Go();
+    // One tick of the volume, and one of the beeper: each its own item, within its own bound;
+    // 0 or 41901 when a probe command failed.
+    int GoVolume();
+    int GoBeeper();
 
     // The volume level (0 to 2) at once; 0 or 41900. A failed one leaves the volume as it was,
     // and the next tick sets it again should the probe have taken the new one. Before any volume
@@ -61,6 +63,12 @@ public:
     // Whether what the PC asked of the beeper is carried out: its sequence is over and the probe
     // was seen to take the silence.
     bool IsBeeperCarriedOut() const { return !active_ && shown_ == Shown::kOff; }
+    // Whether the probe shows what the sequence asks as it is taken: silence for good, and the
+    // probe was seen to take it.
+    bool ShowsSequence() const;
+    // Whether the probe showed the sequence as far as it asks: it played every step of it once,
+    // or its pattern, or it is over.
+    bool HasShownSequence() const { return !active_ || playedWhole_; }
     // Whether what the PC asked of the volume is carried out: the probe has the level, unless it
     // took a refused one (sending it again only makes sure), or none was asked.
     bool IsVolumeCarriedOut() const;
@@ -74,8 +82,6 @@ private:
     // No volume.
     static constexpr int kNoVolume = -1;
 
-    // The beeper's own tick, within its bound; Play's result, 0 while it waits.
-    int GoBeeper();
     // The sequence, the pattern or silence: what the tick sends; kWaits while the beeper waits.
     int Play();
     int PlayPattern();
@@ -102,8 +108,9 @@ private:
     std::size_t step_ = 0;
     bool running_ = false;
     bool sounding_ = false;
-    // Whether the probe took the start of the sequence or its pattern.
+    // Whether the probe took the start of the sequence or its pattern, and every step of it once.
     bool played_ = false;
+    bool playedWhole_ = false;
     KProbeCommunicatorLink* communicator_;
     Shown shown_ = Shown::kUnknown;
     // What it was last known to take: what it shows unless it took a command that failed since.

@@ -1,7 +1,7 @@
 #ifndef KPROBECOMMUNICATORLINK_H
 #define KPROBECOMMUNICATORLINK_H
 
-#include "probe/device/KProbeHoldBudget.h"
+#include "probe/device/KProbeLoopBound.h"
 
 #include <array>
 #include <cstdint>
@@ -58,9 +58,10 @@ public:
     // meta communicator.
     uint64_t GetCommandsSent() const;
 
-    // What exchanges the probe does not take may still cost the main loop: one budget for all
-    // the items of the probe this command set was made for.
-    KProbeHoldBudget& GetHoldBudget() { return holdBudget_; }
+    // What the exchanges the probe does not take may cost the main loop: one bound for all the
+    // items of the probe this command set was made for.
+    KProbeLoopBound& GetLoopBound() { return loopBound_; }
+    const KProbeLoopBound& GetLoopBound() const { return loopBound_; }
 
 protected:
     std::set<std::string> pendingAlarms_;
@@ -71,7 +72,7 @@ protected:
     bool wirelessNotResponding_ = false;
 
 private:
-    KProbeHoldBudget holdBudget_;
+    KProbeLoopBound loopBound_;
 };
 
 #endif

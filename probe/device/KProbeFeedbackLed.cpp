@@ -54,6 +54,12 @@ bool KProbeFeedbackLed::IsCarriedOut() const
     return IsAtRest() && shown_ == (current_ == kActiveOn ? Shown::kLit : Shown::kDark) && !IsLightingUnseen();
 }
 
+bool KProbeFeedbackLed::ShowsWanted() const
+{
+    const Shown wanted = current_ == kActiveOn ? Shown::kLit : Shown::kDark;
+    return shown_ == wanted || (shown_ == Shown::kUnknown && lastKnown_ == wanted);
+}
+
 void KProbeFeedbackLed::ChangeState(int index)
 {
     states_.at(index)->TransitionFrom(*states_[current_]);

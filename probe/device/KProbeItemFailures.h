@@ -4,25 +4,19 @@
 #include "util/KTime.h"
 
 #include <string>
-#include <vector>
 
 // The failures of one item of a device model (a LED, the beeper, the volume, the tip or
-// temperature reads) and the item's own wait after them. A send that went out and was not taken
-// (left unanswered, or answered after its wait) held the loop and is a failure. A send the
-// wireless kit answered for the probe holds nothing: a spell of such answers is ridden out for
-// kKitSpellMs, and only a longer one fails the item, counted for each command the kit answered
-// however the item's other commands fare (a beeper whose tone the kit answers, its frequency
-// taken between). After kFailuresBeforeWait failures in a row (InARow) the item waits: its next
-// try comes kFirstWaitMs after the last of them when they came within kShortFaultMs (a short
-// fault ends soon), else kWaitMs after it, and kWaitMs after each later one. Only the probe
-// taking the item ends its failures, or a new probe, whose models are new.
+// temperature reads) and the item's own wait after them. After kFailuresBeforeWait failures in a
+// row (InARow) the item waits: its next try comes kFirstWaitMs after the last of them when they
+// came within kShortFaultMs (a short fault ends soon), else kWaitMs after it, and kWaitMs after
+// each later one. Only the probe taking the item ends its failures, or a new probe, whose models
+// are new.
 class KProbeItemFailures {
 public:
     static constexpr int kFailuresBeforeWait = 3;
     static constexpr int kFirstWaitMs = 30000;
     static constexpr int kShortFaultMs = 20000;
     static constexpr int kWaitMs = 55000;
-    static constexpr int kKitSpellMs = 1000;
 
     // The item's failures in a row: its sends not taken since the probe last took one, or the
     // failures of one command since the probe last took that one (a LED whose lighting the probe
@@ -36,10 +30,8 @@ public:
 
     // The probe took the command.
     void Taken(int command);
-    // The command went out and the probe did not take it, the wireless kit answering for it
-    // (kit) or not; at that moment. Whether it failed the item: a send that held the loop does,
-    // the kit's answers only past the spell's first second.
-    bool NotTaken(int command, bool kit, const KMillisecondStamp& now);
+    // The command failed at that moment (the error tree says why).
+    void Failed(int command, const KMillisecondStamp& now);
 
     int GetFailures() const { return failures_; }
     // The last failure's time, and its error tree as KErrorHandler::GetErrorString gave it (empty
@@ -56,10 +48,6 @@ private:
     KMillisecondStamp runSince_ {};
     KMillisecondStamp failedAt_ {};
     int waitMs_ = 0;
-    // A spell of the wireless kit's answers: since when, and the commands it answered.
-    bool kitSpell_ = false;
-    KMillisecondStamp kitSince_ {};
-    std::vector<int> kitCommands_;
     std::string failure_;
 };
 

@@ -2,30 +2,72 @@
 
 #include <algorithm>
 
-void KProbePcCommands::Asked(bool earlierCarriedOut)
+namespace {
+
+// An item failing so often in a row that the probe most likely did not take the command.
+const int kFailuresNotTaken = 2;
+
+}
+
+void KProbePcCommands::Asked()
 {
-    if (earlierCarriedOut && !missed_)
-        untold_.clear();
-    untold_.push_back(++last_);
+    before_ = latest_;
+    toTellBefore_ = toTell_;
+    int riders = 0;
+    if (!latest_.shows) {
+        if (latest_.waited || latest_.failures >= kFailuresNotTaken)
+            toTell_ += latest_.untold;
+        else
+            riders = latest_.untold;
+    }
+    latest_ = Latest {riders + 1, false, 0, false, false};
 }
 
 void KProbePcCommands::FailedAtOnce()
 {
-    untold_.erase(std::remove(untold_.begin(), untold_.end(), last_), untold_.end());
+    latest_ = before_;
+    toTell_ = toTellBefore_;
 }
 
-void KProbePcCommands::CarriedOut()
+void KProbePcCommands::LatestShows(bool shows)
 {
-    if (!missed_)
-        untold_.clear();
+    latest_.shows = shows;
 }
 
-int KProbePcCommands::TakeUntold(bool waits)
+void KProbePcCommands::LatestSendFailed(int itemInARow)
 {
-    if (untold_.empty() || (!missed_ && !waits))
-        return 0;
-    const int due = static_cast<int>(untold_.size());
-    untold_.clear();
-    missed_ = false;
+    latest_.shows = false;
+    latest_.failures = std::max(latest_.failures, itemInARow);
+}
+
+void KProbePcCommands::LatestWaits()
+{
+    latest_.shows = false;
+    latest_.waited = true;
+    latest_.owed = true;
+}
+
+void KProbePcCommands::LatestCarriedOut()
+{
+    latest_.shows = true;
+    latest_.untold = 0;
+    latest_.owed = false;
+}
+
+void KProbePcCommands::LatestMissed()
+{
+    toTell_ += latest_.untold;
+    latest_.untold = 0;
+}
+
+int KProbePcCommands::TakeNotices()
+{
+    if (latest_.owed && !latest_.shows) {
+        toTell_ += latest_.untold;
+        latest_.untold = 0;
+    }
+    latest_.owed = false;
+    const int due = toTell_;
+    toTell_ = 0;
     return due;
 }

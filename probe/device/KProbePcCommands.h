@@ -1,37 +1,58 @@
 #ifndef KPROBEPCCOMMANDS_H
 #define KPROBEPCCOMMANDS_H
 
-#include <cstdint>
-#include <vector>
-
-// What the PC has been told of its commands for one item. A command the probe carries out to its
-// end is not spoken of; one that is not carried out now (its item waits with something to send
-// that the probe does not show, or it was over before the probe could show it) is told so once,
-// whatever the item's other commands do meanwhile; one that failed at once heard its own error
-// and nothing more. What the item held before such a command, sent again should the probe have
-// taken it, only makes sure: the probe shows it unless it took the failed one, and the command that
-// asked for it hears nothing of that.
+// What the PC asked of one item (a LED, the three-coloured LED, the beeper's tone, its volume)
+// and what it has been told: the record from which TakeNotices alone decides what the PC hears.
+//
+// The PC hears "not carried out" once for a command, and only while the probe does not show what
+// the command asks: when the item waits with something to send for it that may not go, when it
+// was over before the probe could show it (missed), or when a later command replaced it after it
+// waited, or after a send of it failed that made its item fail twice in a row or more. A command
+// the probe showed as far as it asks hears nothing, also when a later command replaces it. One
+// replaced after a lone failure of its item (most likely a hiccup whose answer was lost), or before
+// the item's turn came, shares the fate of the command that replaced it: it is told with that one,
+// or not at all. One that failed at once heard its own error and is not in the record.
+//
+// The record holds the latest command, with those that share its fate, and a count of the
+// commands to be told: its size does not grow with the number of commands.
 class KProbePcCommands {
 public:
-    // The PC asked for something of the item. The commands before it that were not told were
-    // carried out as far as they went when the probe shows what they asked, or nothing of the
-    // item failed or waited since (earlier).
-    void Asked(bool earlierCarriedOut);
-    // The command failed at once and heard so.
+    // The PC asked something of the item: the latest command before it is replaced.
+    void Asked();
+    // The command asked last failed at once and heard its own error: the record is as it was
+    // before it.
     void FailedAtOnce();
-    // The probe shows what the model holds, and the model has nothing more to do: every command
-    // not told is carried out.
-    void CarriedOut();
-    // What the commands asked is over and was never shown: they are to be told now.
-    void Missed() { missed_ = !untold_.empty(); }
-    // How many commands are to be told now that they are not carried out: those not yet told, if
-    // the item waits with something to send (waits) or they were missed; they count as told.
-    int TakeUntold(bool waits);
+    // Whether the probe shows what the latest command asks, as the model judged it.
+    void LatestShows(bool shows);
+    // A send for the latest command went out and the probe did not take it: its item's failures
+    // in a row after it.
+    void LatestSendFailed(int itemInARow);
+    // The item waits with something to send for the latest command that may not go now.
+    void LatestWaits();
+    // The probe shows what the latest command asks and the model has nothing more to do for it.
+    void LatestCarriedOut();
+    // What the latest command asked is over and the probe never showed it.
+    void LatestMissed();
+    // How many commands hear now that they are not carried out; they count as told.
+    int TakeNotices();
 
 private:
-    uint64_t last_ = 0;
-    std::vector<uint64_t> untold_;
-    bool missed_ = false;
+    struct Latest {
+        // The commands of it not yet told nor carried out: it, and those it replaced before the
+        // item's turn.
+        int untold = 0;
+        bool shows = true;
+        // The most failures in a row its item came to with a send of it, whether it waited, and
+        // whether it is to hear so unless the probe shows it by the time the PC is told.
+        int failures = 0;
+        bool waited = false;
+        bool owed = false;
+    };
+    // The latest command, what is to be told, and both as they were before the latest.
+    Latest latest_;
+    int toTell_ = 0;
+    Latest before_;
+    int toTellBefore_ = 0;
 };
 
 #endif

@@ -2,9 +2,10 @@
 #define KPROBESENDBOUND_H
 
 #include "probe/device/KProbeCommunicatorLink.h"
-#include "probe/device/KProbeHoldBudget.h"
 #include "probe/device/KProbeHoldShare.h"
 #include "probe/device/KProbeItemFailures.h"
+#include "probe/device/KProbeKitSpell.h"
+#include "probe/device/KProbeLoopBound.h"
 #include "probe/device/KProbePcCommands.h"
 #include "util/KClock.h"
 #include "util/KTime.h"
@@ -12,60 +13,69 @@
 #include <cstdint>
 #include <string>
 
-// How one item of a device model (a LED, the beeper, the volume, the tip or temperature reads)
-// is sent to a probe that may not take it. The model keeps what the probe shows of the item and
-// sends, on the ticks, only what differs; every send goes through Send, which decides whether the
-// item may be tried now. Three parts decide it, each in a class of its own:
-//   - the item's failures and its own wait after three in a row (KProbeItemFailures);
-//   - the loop's time it may spend (KProbeHoldBudget, with the item's own share): the choice is
-//     made once, at the send, and a send that held the loop pays at once;
-//   - what the PC has been told of its commands for the item (KProbePcCommands).
-// An item that waits keeps what the PC asks meanwhile, which goes out at its next try: so an
-// item the probe never takes is never given up, and shows what was last asked as soon as the
-// probe takes commands again.
+// How one item of a device model (a LED, the beeper, the volume, the tip or temperature reads) is
+// sent to a probe that may not take it. The model keeps what the probe shows of the item and
+// sends, in the item's turns, only what differs; every send goes through Send, which decides
+// whether it may go now from:
+//   - the item's failures and its own wait after them (KProbeItemFailures), and the wireless
+//     kit's spells, ridden out for a second (KProbeKitSpell);
+//   - the item's own share of the loop's time (kOwnExchanges, one back kOwnRefillMs after it was
+//     last paid or last grew), which every exchange the item holds pays, and which a new command
+//     of an item that does not work needs;
+//   - the one bound over all items (KProbeLoopBound, the communicator's).
+// An item works when it has not failed since the probe last took it and its own share is whole.
+// What the PC asked of the item, and what it was told, is kept in KProbePcCommands. An item that
+// waits keeps what the PC asks meanwhile, which goes out at its next try: so an item the probe
+// never takes is never given up, and shows what was last asked as soon as the probe takes
+// commands again.
 class KProbeSendBound {
 public:
-    // What Send gives, having sent nothing, while the item waits: for its own next try, or for
-    // its share of the budget. No failure: what the model wanted to send waits with it.
+    static constexpr int kOwnExchanges = 2;
+    static constexpr int kOwnRefillMs = 30000;
+
+    // What Send gives, having sent nothing, while the item waits: for its own next try, its own
+    // share or the bound over all items. No failure: what the model wanted to send waits with it.
     static constexpr int kWaits = -1;
 
-    explicit KProbeSendBound(const KClock& clock)
-        : clock_(clock), own_(KProbeHoldBudget::kItemExchanges, KProbeHoldBudget::kItemRefillMs)
-    {
-    }
+    explicit KProbeSendBound(const KClock& clock) : clock_(clock), own_(kOwnExchanges, kOwnRefillMs) {}
 
-    // One command of the item, which the model tells apart from its others by the number it
-    // gives it (commands that replace one another, a beeper's frequencies, share one): send()
-    // calls the communicator, when the item may be tried now. 0 when the probe took it, kWaits
-    // when it was not sent, else the failure's code. A send that only makes sure (the probe
-    // shows what it asks unless it took a send that failed since) does not make the PC's
-    // commands wait when it may not go.
+    // One command of the item, which the model tells apart from its others by the number it gives
+    // it (commands that replace one another, a beeper's frequencies, share one): send() calls the
+    // communicator, when the item may be tried now. 0 when the probe took it, kWaits when it was
+    // not sent, else the failure's code. A send that only makes sure (the probe shows what it asks
+    // unless it took a send that failed since) does not make the PC's commands wait when it may
+    // not go.
     template <class Call>
     int Send(KProbeCommunicatorLink& communicator, int command, Call send, bool makesSure = false)
     {
-        KProbeHoldBudget& budget = communicator.GetHoldBudget();
+        KProbeLoopBound& loop = communicator.GetLoopBound();
         const KMillisecondStamp now = clock_.Now();
-        const KProbeHoldBudget::Draw draw = budget.Choose(this, own_, failures_.IsAgain(command), failures_.InARow(), now);
-        if (failures_.IsPaused(now) || !draw.may) {
-            budget.Waits(this, now);
+        kit_.Wants(command);
+        if (!MayGo(loop, command, now)) {
             Refused(makesSure);
             return kWaits;
         }
         const uint64_t before = communicator.GetCommandsSent();
         const int result = communicator.CheckTaken(send());
         if (result == 0)
-            Taken(command, budget);
+            Taken(command);
         else
-            NotTaken(command, communicator.GetCommandsSent() != before, budget);
+            NotTaken(command, communicator.GetCommandsSent() != before, makesSure, loop, now);
         return result;
     }
 
-    // A tick begins: the item has not yet found itself waiting in it.
-    void NewTurn() { refused_ = false; }
-
-    // Whether the item held the loop of late (its own share is not whole) or has failed since the
-    // probe last took it: such an item goes after the others in a tick.
-    bool IsInSpell() const { return failures_.InARow() > 0 || !own_.IsWhole(clock_.Now()); }
+    // The item's turn in a step begins, and ends: atRest tells whether what the model holds stays
+    // as it is (nothing more to play or fall back), so that a command with more to do whose send
+    // may not go, even one that only made sure, is not carried out now; shownAsFarAsAsked whether
+    // the probe showed what the command asks, as far as the model tells (a sequence, once every
+    // step of it was taken).
+    void NewTurn();
+    void EndTurn(bool atRest, bool shownAsFarAsAsked);
+    // Whether the item works: it has not failed since the probe last took it and its own share is
+    // whole. One that does not goes after those that do in a step.
+    bool Works() const;
+    // The item's place in the line of the bound over all items; false when it does not wait in it.
+    bool PlaceInLine(const KProbeCommunicatorLink& communicator, int& place) const;
     int GetFailures() const { return failures_.GetFailures(); }
     const KMillisecondStamp& GetFailedAt() const { return failures_.GetFailedAt(); }
     // The error tree of the last failure, as KErrorHandler::GetErrorString gave it; empty while
@@ -75,42 +85,48 @@ public:
     // kit did not answer it for the probe.
     bool LastMayHaveBeenTaken() const { return lastMayHaveBeenTaken_; }
 
-    // The PC asked for something of the item (KProbePcCommands): nothing of it went out yet.
-    // carriedOut: the model's own judgement of what it held before, as its tick makes it (the
-    // probe shows it and the model has nothing more to do), so that a command carried out is
-    // not told with a later one taken in the same tick.
-    void AskedByPc(bool carriedOut);
-    // It failed at once, and the PC heard so.
+    // The PC's commands for the item (KProbePcCommands). A new one, before the model takes it;
+    // then either it failed at once (and heard so), or the model took it and judged whether the
+    // probe shows what it asks.
+    void AskedByPc();
     void FailedAtOnce() { pc_.FailedAtOnce(); }
+    void TakenByModel(bool shows) { pc_.LatestShows(shows); }
     // The probe shows what the model wants of the item, and the model has nothing more to do
     // (its blink, sequence or hold is over, or it stays as it is for good).
-    void CarriedOut() { pc_.CarriedOut(); }
+    void CarriedOut() { pc_.LatestCarriedOut(); }
     // What the PC's commands asked is over and was never shown (a tone whose time ran out while
     // the probe did not take it).
-    void Missed() { pc_.Missed(); }
-    // The PC's commands to be told now that they are not carried out: those not yet told, once the
-    // item found itself waiting in this tick with something to send, or they were missed.
-    int TakeUnreported() { return pc_.TakeUntold(refused_); }
+    void Missed() { pc_.LatestMissed(); }
+    // How many of the PC's commands are to hear now that they are not carried out.
+    int TakeNotices() { return pc_.TakeNotices(); }
     // True once each time the item comes to wait (a send it wants to make may not go, after one
     // went), for its owner to log what the probe process sent by itself.
     bool TakeNewlyWaiting();
 
 private:
+    bool MayGo(KProbeLoopBound& loop, int command, const KMillisecondStamp& now);
     void Refused(bool makesSure);
-    void Taken(int command, KProbeHoldBudget& budget);
-    void NotTaken(int command, bool wentOut, KProbeHoldBudget& budget);
+    void Taken(int command);
+    void NotTaken(int command, bool wentOut, bool makesSure, KProbeLoopBound& loop, const KMillisecondStamp& sentAt);
 
     const KClock& clock_;
     KProbeItemFailures failures_;
+    KProbeKitSpell kit_;
     KProbeHoldShare own_;
     KProbePcCommands pc_;
-    // Whether the item found itself waiting in this tick; whether a send went out since it last
-    // came to wait (so that the next refusal is a coming to wait), and whether that is yet to be
-    // logged.
-    bool refused_ = false;
+    // Whether the item's turn in this step runs, whether the probe shows what the model wants in
+    // it so far, and whether a send that only makes sure was refused in it.
+    bool inTurn_ = false;
+    bool turnShows_ = true;
+    bool sureRefused_ = false;
+    // Whether a send went out since the item last came to wait (so that the next refusal is a
+    // coming to wait), and whether that is yet to be logged.
     bool sentSinceWait_ = true;
     bool newlyWaiting_ = false;
     bool lastMayHaveBeenTaken_ = false;
+    // Whether the send under way went beyond the bound over all items, as the first minute of a
+    // fault lets an item that works.
+    bool beyondTheBound_ = false;
 };
 
 #endif

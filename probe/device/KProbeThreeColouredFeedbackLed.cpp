@@ -46,6 +46,8 @@ KProbeThreeColouredFeedbackLed::~KProbeThreeColouredFeedbackLed()
 
 int KProbeThreeColouredFeedbackLed::Activate(bool on)
 {
+    // A request is over when the LED goes off; an active LED keeps its hold.
+    requestUnseen_ = requestUnseen_ && on;
     int result = 0;
     if (!on)
         result = ChangeState(kNotActive);
@@ -60,6 +62,7 @@ int KProbeThreeColouredFeedbackLed::SetLed(int colour)
 {
     if (states_[current_]->SetLed(colour) != 0)
         return K_CASCADE_ERROR(kErrorSetLed);
+    requestUnseen_ = TakesRequest(colour) && !ShowsState();
     return 0;
 }
 
@@ -81,9 +84,29 @@ int KProbeThreeColouredFeedbackLed::Go()
     const int colour = kStateColours[current_];
     if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
         return K_CASCADE_ERROR(kErrorGo);
+    const bool held = current_ == kOrange || current_ == kRed;
+    if (held && ShowsState())
+        requestUnseen_ = false;
+    // A request whose hold ran out before the probe showed it: the LED fell back without it.
+    if (requestUnseen_ && !held) {
+        requestUnseen_ = false;
+        sendBound_.Missed();
+    }
     if (IsCarriedOut())
         sendBound_.CarriedOut();
     return 0;
+}
+
+bool KProbeThreeColouredFeedbackLed::ShowsActive() const
+{
+    const int colour = shownColour_ == kColourUnknown ? lastKnownColour_ : shownColour_;
+    return current_ != kNotActive && colour != kColourUnknown && colour != kColourOff;
+}
+
+bool KProbeThreeColouredFeedbackLed::ShowsState() const
+{
+    const int colour = kStateColours[current_];
+    return shownColour_ == colour || (shownColour_ == kColourUnknown && lastKnownColour_ == colour);
 }
 
 bool KProbeThreeColouredFeedbackLed::IsCarriedOut() const

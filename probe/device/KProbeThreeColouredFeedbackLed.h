@@ -69,6 +69,13 @@ public:
     // Whether what the PC asked is carried out: the probe was seen to take the state's colour,
     // and the state stays as it is (green or off: a colour's hold and its fall-back are over).
     bool IsCarriedOut() const;
+    // Whether the LED is active and the probe shows it lit, in any colour, as far as it is known.
+    bool ShowsActive() const;
+    // Whether the state stays as it is: green or off, no hold to fall back from.
+    bool IsAtRest() const { return current_ == kGreen || current_ == kNotActive; }
+    // Whether the probe shows the state's colour: it was seen to take it, or it was last known to
+    // show it and may not have taken a command that failed since.
+    bool ShowsState() const;
 
     // Sends the probe the colour code within the LED's bound, unless the probe shows it already,
     // and keeps what the probe was seen to take: the colour, or (the command failed, or the
@@ -98,6 +105,9 @@ private:
     // The colour it was last known to show: what it shows unless it took a command that failed
     // since.
     int lastKnownColour_ = kColourUnknown;
+    // Whether the PC's last colour request has not been seen yet: the probe has not shown its
+    // colour, or red over it, since. A request whose hold is over before it was seen was missed.
+    bool requestUnseen_ = false;
     KProbeSendBound sendBound_;
 };
 

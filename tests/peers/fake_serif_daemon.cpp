@@ -93,8 +93,8 @@
 //                                           (once per line)
 //   probe mute COMMAND                      never answer COMMAND
 //   probe unmute COMMAND                    answer COMMAND again
-//   probe drop N [COMMAND]                  leave the next N commands (of that byte)
-//                                           unanswered
+//   probe drop N [COMMAND...]               leave the next N commands (of that byte, or of
+//                                           any of these bytes counted together) unanswered
 //   probe hiccup N COMMAND...               leave the first send of every N-th new command
 //                                           of these bytes unanswered, a send being new when
 //                                           its byte is not that of the last of them (so the

@@ -96,6 +96,15 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
     const std::size_t count = args.size() - 2;
     long value = 0;
     auto number = [&](std::size_t i, long low, long high) { return ParseInteger(args[i + 2], low, high, value); };
+    // The command bytes from argument i on.
+    auto bytes = [&](std::size_t i, std::set<uint8_t>& commands) {
+        for (; i < count; ++i) {
+            if (!number(i, 0, 255))
+                return false;
+            commands.insert(static_cast<uint8_t>(value));
+        }
+        return true;
+    };
     // "N [COMMAND]" from argument i on: the next N commands (of that byte).
     auto counted = [&](std::size_t i, std::map<int, long>& counts) {
         if (count != i + 1 && count != i + 2)
@@ -152,17 +161,21 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
         if (!ParseHex(args[3], bytes))
             return false;
         answers_[command] = bytes;
+    } else if (what == "drop" && count >= 3 && number(0, 0, 1000000)) {
+        // The next N commands of any of these bytes, counted together.
+        const long times = value;
+        std::set<uint8_t> commands;
+        if (!bytes(1, commands))
+            return false;
+        dropsOfAny_.push_back({commands, times});
     } else if (what == "drop") {
         return counted(0, drops_);
     } else if ((what == "hiccup" && count >= 1 && number(0, 0, 1000)) || (what == "hiccups" && count >= 2 && number(0, 0, 1000))) {
         // The bytes the pattern or the chance applies to.
         const long every = value;
         std::set<uint8_t> commands;
-        for (std::size_t i = what == "hiccup" ? 1 : 2; i < count; ++i) {
-            if (!number(i, 0, 255))
-                return false;
-            commands.insert(static_cast<uint8_t>(value));
-        }
+        if (!bytes(what == "hiccup" ? 1 : 2, commands))
+            return false;
         if (what == "hiccup") {
             patternEvery_ = every;
             patternCommands_ = commands;
@@ -213,6 +226,16 @@ bool FakeProbe::Take(std::map<int, long>& counts, uint8_t command)
             return true;
         }
     }
+    return false;
+}
+
+bool FakeProbe::TakeOfAny(uint8_t command)
+{
+    for (auto& drops : dropsOfAny_)
+        if (drops.second > 0 && drops.first.count(command)) {
+            --drops.second;
+            return true;
+        }
     return false;
 }
 
@@ -340,7 +363,8 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
         received_.push_back(entry);
         log_ << " port=" << port;
 
-        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Take(drops_, command) || Hiccup(command)) {
+        if (!plugged_ || (port_ != 0 && port != port_) || muted_.count(command) || Take(drops_, command) || TakeOfAny(command)
+            || Hiccup(command)) {
             log_ << " silent" << std::endl;
             continue;
         }

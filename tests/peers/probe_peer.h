@@ -79,6 +79,9 @@ private:
     // Whether one of the next commands (of this byte) that the counts name is this one (and
     // counts it).
     static bool Take(std::map<int, long>& counts, uint8_t command);
+    // Whether one of the next commands of a set of bytes that a drop line names is this one (and
+    // counts it).
+    bool TakeOfAny(uint8_t command);
     // Applies the lines waiting for this command, in their order.
     void ApplyOnCommand(uint8_t command);
     // Whether a hiccup line leaves this command unanswered (and counts it).
@@ -98,6 +101,7 @@ private:
     int port_ = 0;                                  // 0: answers on every port
     std::set<uint8_t> muted_;
     std::map<int, long> drops_;                     // command (-1: any) -> receptions to ignore
+    std::vector<std::pair<std::set<uint8_t>, long>> dropsOfAny_;   // commands -> receptions of any to ignore
     std::map<int, long> kitAnswers_;                // command (-1: any) -> receptions the kit answers
     // A hiccup in a pattern: the first send of every N-th new command of these bytes dropped.
     std::set<uint8_t> patternCommands_;

@@ -34,6 +34,21 @@ inline int64_t MostHeldInAMinute(const Steps& steps, int64_t from, int64_t until
     return most;
 }
 
+// The most of the moments (the sends that held the loop, each one exchange) that lie within any
+// window of windowMs that begins at one of them, at or after from and before until.
+inline int MostWithin(const std::vector<int64_t>& moments, int64_t windowMs, int64_t from, int64_t until)
+{
+    int most = 0;
+    for (const int64_t first : moments) {
+        if (first < from || first >= until)
+            continue;
+        const auto within = std::count_if(moments.begin(), moments.end(),
+                                          [&](int64_t at) { return at >= first && at < first + windowMs; });
+        most = std::max(most, static_cast<int>(within));
+    }
+    return most;
+}
+
 }
 
 #endif

@@ -23,21 +23,29 @@
 //
 //   - whenever the probe has answered for a while, it shows, for each LED, the beeper and its
 //     volume, the PC's last command since the probe was identified that was not reported
-//     failed, unless the item waits (its last send was not taken, the PC heard that it waits,
-//     or the hiccups' share was spent);
-//   - exchanges the probe does not take hold the loop for two answer times and two loop periods
-//     each: after the first 20 s of each fault, they hold it for at most two exchanges in any
-//     minute and what the budget had saved when the minute began (its two shares together, as
-//     docs/probe.md states them), however many items fail and whatever the PC repeats;
-//   - after a short fault the item is sent again and taken within a minute, or a minute more for
-//     each other exchange that held the loop meanwhile; after a spell of the kit's answers of a
-//     second or less within two seconds, and the PC hears no notice of it; a change that must
-//     reach the probe at once and that the kit answered for fails at once and owes nothing;
-//   - a rare hiccup (the hiccups' share whole, no other hiccup in the minute before) is sent
-//     again as soon as the recovery ends, and the PC hears nothing of it;
-//   - the PC hears of each of its commands at most once in all, and that one is not carried out
-//     (40311 to 40315) only while its item failed, the command met the loop held or the probe
-//     silent, or the hiccups' share was spent by the test's account;
+//     failed, unless the item waits (its last send was not taken, or the PC heard that it waits);
+//   - one bound over all items, whatever fails and however its failures are phased: an exchange
+//     held beside five others in the 90 s before it is the first failure of an item that worked,
+//     in the first minute of a fault (from an exchange held after 90 s without any); an item
+//     failing twice in a row or more leaves the fifth exchange to the items that work; and in
+//     any 90 s none of whose exchanges lies in a first minute, the probe side's steps longer than
+//     a second held the loop for no more than five exchanges (two answer times and two loop
+//     periods each);
+//   - after a short fault the item is sent again and taken once its own wait, its own share and
+//     the bound let it and the loop is free, within a gap; after a spell of the kit's answers of
+//     a second or less, which fails nothing, within two seconds of that, the PC hearing nothing
+//     of the spell; a change that must reach the probe at once and that the kit answered for
+//     fails at once and owes nothing;
+//   - a rare hiccup (of an item that held the loop for none of the minute before, no other item
+//     in its first failures near) is sent again as soon as the recovery ends and the bound lets
+//     it, and the PC hears nothing of it before the item's next failure;
+//   - the PC's notices that a command is not carried out (40311 to 40315) stand for the item's
+//     commands in their order, one each: none for a command whose ask the probe showed all
+//     along, nor for the item's latest while the probe shows what it asks (Sondrix knowing what
+//     it showed); and every command the probe never showed, Sondrix knowing, whose sends failed
+//     twice or that lived long, is told;
+//   - the tip and the temperatures are read at their intervals, with the exchanges held between
+//     and the time the bound kept them between;
 //   - a press held two loop periods while nothing keeps the probe from answering reaches the PC;
 //   - every lifetick request is answered within one gap between the link's steps (5.2 s),
 //     whatever the PC sent before it and whatever the probe does; one sent behind a message
@@ -60,6 +68,7 @@
 #include "error_tree_text.h"
 #include "peers/frame_wire.h"
 #include "probe/device/KProbeThreeColouredFeedbackLed.h"
+#include "probe/held_steps.h"
 #include "test_part.h"
 
 #include <gtest/gtest.h>
@@ -96,17 +105,37 @@ const int kServiceDelayMs = 3;
 // What an exchange the probe does not take holds the loop for: its wait and the recovery's look
 // in the next step, an answer time and a loop period each.
 const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
-// The first stretch of a fault, in which its first exchanges may hold the loop; after it, no
-// minute is held for more than kMostHeldMs and what the budget had saved.
+// The one bound over all items: at most kMostHeld exchanges held in any kBoundWindowMs, but in the
+// first minute of a fault (from an exchange held after a window without any), in which each item
+// that starts failing (it worked: it had not failed since the probe last took it, and its own
+// share was whole) may cost one more. An item that fails goes only while kMostHeld - 1 are held,
+// one being kept for the items that work. The window counts each exchange from the end of its
+// wait, an answer time after it went out.
+const int kMostHeld = 5;
+const int64_t kBoundWindowMs = 90000;
+const int64_t kFirstMinuteMs = 60000;
+// Each item's own share: two exchanges, one back 30 s after it was last paid or last grew. After
+// three failures in a row the item waits: 30 s after the third when the three came within 20 s,
+// else 55 s after the last.
+const int kOwnExchanges = 2;
+const int64_t kOwnRefillMs = 30000;
+const int64_t kShortFaultMs = 20000;
+const int64_t kFirstWaitMs = 30000;
+const int64_t kWaitMs = 55000;
+// The slack given to the moments the probe process stamps an exchange with and decides on a
+// send, against the daemon's: its steps come a loop period apart, and the link's step between
+// them may send what must reach the probe at once first.
+const int64_t kStampMs = 2 * kLoopPeriodMs;
+// Held exchanges a kind of fault makes count for what it exercised past its first stretch.
 const int64_t kFreeMs = 20000;
 const int64_t kMinuteMs = 60000;
-const int64_t kMostHeldMs = 2 * kExchangeMs;
-// An item that failed is tried again within a minute when nothing else held the loop meanwhile,
-// and within a minute more for each exchange that did; after a spell of the wireless kit's
-// answers of a second or less, within two seconds.
-const int64_t kNextTryMs = 60000;
+// After a spell of the wireless kit's answers of a second or less the item is sent again within
+// two seconds.
 const int64_t kRiddenOutMs = 2000;
 const int64_t kShortKitSpellMs = 1000;
+// A command of the PC's that the probe never showed for this long, its item having had its turns,
+// either waited or failed: it is told.
+const int64_t kLongUnshownMs = 20000;
 // The code under a command that failed because the wireless kit answered for the probe.
 const int kKitAnsweredCode = 45125;
 
@@ -132,6 +161,13 @@ const char* const kItemNames[kItems] = {"acquisition LED", "exterior-button LED"
                                         "volume", "tip", "temperatures"};
 // The error code that tells the PC its command for the item is not carried out now.
 const int kWaitCodes[kPcItems] = {40311, 40312, 40313, 40314, 40315};
+
+// How often the probe process reads the item by itself: the tip every second (every two while a
+// new tip is confirmed), the temperatures every 6 s; 0 for what the PC asks.
+int64_t ReadEveryMs(Item item)
+{
+    return item == kTip ? 2000 : item == kTemperatures ? 6000 : 0;
+}
 
 // The item a probe command is for: 48/49 acquisition LED, 50/51 exterior-button LED, 52 to 55
 // the colours, 40 to 42 and 46 the beeper, 43 to 45 the volume, 34 the tip, 26 to 29 the
@@ -641,11 +677,13 @@ protected:
         uint64_t order;
     };
 
-    // What the probe showed at the end of a link's step.
+    // What the probe showed at the end of a link's step, and which of the link's steps it was (as
+    // the PC's lines count them).
     struct Sample {
         Moment moment;
         serifpeer::ProbeShows shows;
         bool probeConnected;
+        uint64_t linkStep;
     };
 
     // A message as the PC sent it, the link's step that read it, and what became of it; and
@@ -654,6 +692,8 @@ protected:
         Command command;
         Moment moment;
         uint64_t readIn = 0;
+        // The link's step that read it: the one that answered the lifetick request behind it.
+        uint64_t readStep = 0;
         // Done: taken, and carried out once its item takes commands; noticed: taken, and the PC
         // told at once that it is not carried out now (its item waits for its next try).
         enum Outcome { kUnknown, kDone, kNoticed, kFailed } outcome = kUnknown;
@@ -676,8 +716,11 @@ protected:
         // Whether its item was quiet: it held the loop for none of the minute before (since the
         // probe was identified) and the probe took its last send.
         bool quiet = false;
-        // Whether the probe took it and answered after its wait: Sondrix cannot know.
-        bool late = false;
+        // Whether the probe may have taken it, its answer coming after its wait or cut short:
+        // Sondrix cannot know.
+        bool mayBeTaken = false;
+        // The span of one probe's connection it went in (kNoSpan: none).
+        std::size_t span = 0;
     };
 
     // What the schedule's run saw, on the daemon's clock.
@@ -685,6 +728,8 @@ protected:
         int64_t start = 0;
         std::vector<Sample> samples;
         std::vector<Moment> identified;        // the probe side's steps that found the probe
+        std::vector<uint64_t> identifiedAfter; // and the link's step before each
+        heldsteps::Steps steps;                // the probe side's steps
         std::vector<std::pair<int64_t, bool>> away;   // the PC went (true) or came back
         std::vector<std::pair<int64_t, bool>> answered;  // the service answered a searching link
         std::size_t nextEvent = 0;
@@ -731,12 +776,15 @@ protected:
         ASSERT_TRUE(stepsPassed) << ErrorTreeText();
     }
 
-    void AfterProbeSide(int64_t) override
+    void AfterProbeSide(int64_t begun) override
     {
+        run_.steps.push_back({begun, daemon_->Milliseconds() - begun});
         searchingBefore_ = link_->GetStateIndex() == Link::kConnecting;
         const bool connected = probe_->GetState() == KConnectionToProbe::kConnected;
-        if (connected && !run_.probeConnected)
+        if (connected && !run_.probeConnected) {
             run_.identified.push_back(Now());
+            run_.identifiedAfter.push_back(linkStepsSeen_);
+        }
         run_.probeConnected = connected;
         ActAsPc(false);
     }
@@ -746,10 +794,12 @@ protected:
         for (std::size_t k = answersSeen_; k < ServiceAnswers().size(); ++k)
             run_.answered.push_back({ServiceAnswers()[k], searchingBefore_ || link_->GetStateIndex() == Link::kConnecting});
         answersSeen_ = ServiceAnswers().size();
-        run_.samples.push_back({Now(), daemon_->Probe().Showing(), run_.probeConnected});
+        run_.samples.push_back({Now(), daemon_->Probe().Showing(), run_.probeConnected, ++linkStepsSeen_});
         for (Sent& sent : sent_)
-            if (sent.readIn == 0)
+            if (sent.readIn == 0) {
                 sent.readIn = run_.samples.back().moment.order;
+                sent.readStep = linkStepsSeen_;
+            }
         run_.pending = false;
         ActAsPc(true);
     }
@@ -854,6 +904,7 @@ protected:
                 if (request.command != none) {
                     Sent& sent = sent_[request.command];
                     sent.outcome = Sent::kDone;
+                    sent.readStep = line.step;
                     for (const Line& error : errors) {
                         if (sent.command.item >= kPcItems)
                             continue;
@@ -894,7 +945,8 @@ protected:
             const Item item = ItemOf(command, data);
             if (item != kItems)
                 sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command, false,
-                                        line.text.find(" held") != std::string::npos});
+                                        line.text.find(" held") != std::string::npos
+                                            || line.text.find(" incomplete") != std::string::npos});
         }
         for (auto& sends : sends_) {
             int64_t lastHeld = -1;
@@ -925,8 +977,10 @@ protected:
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
     // commands held the loop, or the PC heard since its last taken send that a command of it is
-    // not carried out now (it waits for its next try or for its share of the loop's time): it may
-    // show what it showed before.
+    // not carried out now (it waits for its next try, its own share or the bound over all items),
+    // or the bound kept the item waiting within a gap before, even where it works (what waits
+    // may be only the rest of a command told before, a colour's fall-back; the PC may have been
+    // away): it may show what it showed before.
     bool Failing(Item item, int64_t at) const
     {
         const std::vector<Send>& sends = sends_[item];
@@ -937,7 +991,15 @@ protected:
                 lastTaken = send->at;
         const std::vector<int64_t>& notices = notices_[item];
         return std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
-               || FailedBySends(item, at);
+               || FailedBySends(item, at) || BoundWait(at - kGapMs, at, kMostHeld, true) > 0
+               || (!Works(item, at) && BoundWait(at - kGapMs, at, kMostHeld - 1, false) > 0);
+    }
+
+    // Whether the item works at the moment: it has not failed since the probe last took it, and
+    // its own share is whole.
+    bool Works(Item item, int64_t at) const
+    {
+        return FailuresBefore(item, at, false).inARow == 0 && OwnShare(item, at) >= kOwnExchanges;
     }
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
@@ -988,7 +1050,7 @@ protected:
         case kColour: shows.colour = last && last->command.on ? "green" : "off"; return true;
         case kBeeper: {
             // A sequence whose time ran out while the probe did not answer, or was still being
-            // recovered, or the beeper waited for the budget (the PC heard so), is over unplayed.
+            // recovered, or the beeper waited (the PC heard so), is over unplayed.
             shows.beeper = false;
             const int64_t over = last ? last->moment.at + last->command.lastsMs + kGapMs + kLoopPeriodMs : 0;
             const std::vector<int64_t>& notices = notices_[kBeeper];
@@ -1229,76 +1291,299 @@ protected:
         return held;
     }
 
-    // The exchanges the probe did not take, each holding the loop for kExchangeMs (the wireless
-    // kit's answers hold nothing, and what went out while the probe was unplugged is its
-    // silence's), but for those within the first stretch of a fault of their item, or of the
-    // probe, hold it in any minute for at most two exchanges of each item that held it, one more
-    // for each untaken send right after one of the same item's (two in a row), and one more for
-    // an item that had held the loop for none of the minute before its first in the minute (its
-    // own share whole again), as docs/probe.md states the worst.
-    void CheckHeldShare()
+    static constexpr std::size_t kNoSpan = static_cast<std::size_t>(-1);
+
+    // An exchange of an item that held the loop (the probe left its send untaken, the kit did not
+    // answer it) while one probe was connected: the bound over all items counts it.
+    struct HeldExchange {
+        int64_t at;
+        Item item;
+        std::size_t span;
+        // Whether it begins a fault (none held in the window before it, within its span), and
+        // whether it lies in a fault's first minute.
+        bool startsFault = false;
+        bool inFirstMinute = false;
+    };
+
+    // The span of one probe's connection the moment lies in, from the step that identified it to
+    // the one that lost it: each probe identified has a bound of its own.
+    std::size_t SpanOf(int64_t at) const
     {
-        const Faults faults = ReadFaults();
-        struct Counted {
-            int64_t at;
-            int item;
-            bool again;   // right after an untaken send of the item
-            bool quiet;   // the item held the loop for none of the minute before
-        };
-        std::vector<Counted> counted;
-        for (int item = 0; item < kItems; ++item) {
-            bool lastUntaken = false;
-            for (const Send& send : sends_[item]) {
-                // Within the first stretch of a fault of the item's own, or of the probe's.
-                bool early = false;
-                for (std::size_t f = 0; f < faults.at.size(); ++f)
-                    early = early || ((faults.items[f] == item || faults.items[f] == kItems) && send.at >= faults.at[f]
-                                      && send.at <= faults.at[f] + kFreeMs);
-                const bool held = !send.taken && !send.kit;
-                if (held && !faults.Silent(send.at, send.at) && !early) {
-                    counted.push_back({send.at, item, lastUntaken, send.quiet});
-                    heldCounted_[item] += 1;
-                }
-                if (!send.kit)
-                    lastUntaken = held;
-            }
+        for (std::size_t span = 0; span < spans_.size(); ++span)
+            if (at >= spans_[span].first && at < spans_[span].second)
+                return span;
+        return kNoSpan;
+    }
+
+    // The spans of the probe's connections, each item's sends in them, and the exchanges of the
+    // items that held the loop, each marked where it begins a fault.
+    void ReadBound()
+    {
+        spans_.clear();
+        for (const Moment& identified : run_.identified) {
+            const auto lost = std::find_if(run_.samples.begin(), run_.samples.end(), [&](const Sample& sample) {
+                return sample.moment.order > identified.order && !sample.probeConnected;
+            });
+            spans_.push_back({identified.at, lost == run_.samples.end() ? daemon_->Milliseconds() + 1 : lost->moment.at});
         }
-        std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) { return a.at < b.at; });
-        const int64_t end = daemon_->Milliseconds();
-        for (int64_t begin = run_.start; begin + kMinuteMs <= end; begin += 250) {
-            int64_t held = 0;
-            std::array<int, kItems> allowed {};
-            for (const Counted& c : counted) {
-                const int64_t part = std::max<int64_t>(0, std::min(begin + kMinuteMs, c.at + kExchangeMs) - std::max(begin, c.at));
-                if (part == 0)
-                    continue;
-                held += part;
-                if (allowed[c.item] == 0)
-                    allowed[c.item] = 2 + (c.quiet ? 1 : 0);
-                allowed[c.item] += c.again ? 1 : 0;
+        held_.clear();
+        for (int item = 0; item < kItems; ++item)
+            for (Send& send : sends_[item]) {
+                send.span = SpanOf(send.at);
+                if (!send.taken && !send.kit && send.span != kNoSpan)
+                    held_.push_back({send.at, static_cast<Item>(item), send.span});
             }
-            mostHeld_ = std::max(mostHeld_, held);
-            int exchanges = 0;
-            for (const int a : allowed)
-                exchanges += a;
-            EXPECT_LE(held, exchanges * kExchangeMs) << "the minute from " << begin - run_.start;
-            if (held > exchanges * kExchangeMs)
-                return;
+        std::sort(held_.begin(), held_.end(), [](const HeldExchange& a, const HeldExchange& b) { return a.at < b.at; });
+        for (std::size_t k = 0; k < held_.size(); ++k)
+            held_[k].startsFault = k == 0 || held_[k - 1].span != held_[k].span || held_[k].at - held_[k - 1].at >= kBoundWindowMs;
+        for (HeldExchange& exchange : held_)
+            exchange.inFirstMinute = InFirstMinute(exchange.at, kStampMs);
+        untakenExchanges_.clear();
+        ofNoItem_.clear();
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
+            int command = -1;
+            int data = -1;
+            std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data);
+            if (Untaken(line.text) && !KitAnswered(line.text))
+                untakenExchanges_.push_back(line.at);
+            if (Untaken(line.text) && ItemOf(command, data) == kItems)
+                ofNoItem_.push_back(line.at);
+        }
+        // What Sondrix knew the probe to show of each item, from each moment on: nothing from an
+        // identification, then what a send taken showed, until one the probe may have taken unseen.
+        for (int item = 0; item < kItems; ++item) {
+            std::vector<std::pair<int64_t, bool>>& known = known_[item];
+            known.clear();
+            for (const Moment& identified : run_.identified)
+                known.push_back({identified.at, false});
+            for (const Send& send : sends_[item])
+                if (send.taken || send.mayBeTaken)
+                    known.push_back({send.at, send.taken});
+            std::stable_sort(known.begin(), known.end(),
+                             [](const std::pair<int64_t, bool>& a, const std::pair<int64_t, bool>& b) { return a.first < b.first; });
         }
     }
 
-    // After a short fault the item is sent again and taken: within a minute of the later of the
-    // fault's last untaken send and the last exchange of any item that held the loop before (the
-    // items that fail take the budget's tries in turn, each a minute from the last); after a spell
-    // of the kit's answers of a second or less within two seconds of the spell's end or of such
-    // an exchange's end, and the PC hears no notice of the spell. A spell whose answer failed a
-    // change at once leaves nothing of the item owed: it goes with the PC's next command for it.
+    // The exchanges the bound counts at the moment: those of its span whose wait ended within its
+    // window before. widenMs lengthens the window by so much (a check that gives slack to an
+    // item's wait widens it, one that gives slack to the bound narrows it).
+    int HeldAt(int64_t at, int64_t widenMs) const
+    {
+        const std::size_t span = SpanOf(at);
+        int held = 0;
+        for (const HeldExchange& exchange : held_) {
+            const int64_t end = exchange.at + kAnswerMs;
+            held += exchange.span == span && end - widenMs <= at && at - end < kBoundWindowMs + widenMs;
+        }
+        return held;
+    }
+
+    // Whether the moment lies in the first minute of a fault, counted from the end of the wait of
+    // the exchange that began it; widenMs lengthens it.
+    bool InFirstMinute(int64_t at, int64_t widenMs) const
+    {
+        const std::size_t span = SpanOf(at);
+        const HeldExchange* fault = nullptr;
+        for (const HeldExchange& exchange : held_)
+            if (exchange.span == span && exchange.startsFault && exchange.at <= at)
+                fault = &exchange;
+        return fault && at < fault->at + kAnswerMs + kFirstMinuteMs + widenMs;
+    }
+
+    // What an item's failures before the moment are, as its own wait counts them: in a row (those
+    // since the probe last took any of its commands, or those of its last failing command since
+    // the probe last took that one, whichever are more), since when, and the last one's end. The
+    // kit's answers count only withKit, those past the first second of their spell.
+    struct Failures {
+        int inARow = 0;
+        int64_t since = 0;
+        int64_t last = 0;
+    };
+    Failures FailuresBefore(Item item, int64_t at, bool withKit) const
+    {
+        const std::size_t span = SpanOf(at);
+        Failures failures;
+        int ofAny = 0;
+        int ofCommand = 0;
+        int failing = -1;
+        int64_t spell = -1;
+        for (const Send& send : sends_[item]) {
+            if (send.at >= at)
+                break;
+            if (send.span != span)
+                continue;
+            if (send.taken) {
+                ofAny = 0;
+                ofCommand = send.command == failing ? 0 : ofCommand;
+                spell = -1;
+                continue;
+            }
+            if (send.kit) {
+                spell = spell < 0 ? send.at : spell;
+                if (!withKit || send.at - spell <= kShortKitSpellMs)
+                    continue;
+            } else {
+                spell = -1;
+            }
+            if (std::max(ofAny, ofCommand) == 0)
+                failures.since = send.at;
+            ofCommand = send.command == failing ? ofCommand + 1 : 1;
+            failing = send.command;
+            ++ofAny;
+            failures.last = send.at + (send.kit ? 0 : kAnswerMs);
+        }
+        failures.inARow = std::max(ofAny, ofCommand);
+        return failures;
+    }
+
+    // When the item may be tried again after its failures in a row (0: at once).
+    static int64_t OwnTryAt(const Failures& failures)
+    {
+        if (failures.inARow < 3)
+            return 0;
+        const bool shortFault = failures.inARow == 3 && failures.last - failures.since <= kShortFaultMs + kAnswerMs;
+        return failures.last + (shortFault ? kFirstWaitMs : kWaitMs);
+    }
+
+    // What is left at the moment of the item's own share, paid by each exchange it held in its span.
+    int OwnShare(Item item, int64_t at) const
+    {
+        const std::size_t span = SpanOf(at);
+        int left = kOwnExchanges;
+        int64_t since = 0;
+        const auto leftAt = [&](int64_t now) {
+            return left >= kOwnExchanges ? kOwnExchanges
+                                         : static_cast<int>(std::min<int64_t>(kOwnExchanges, left + (now - since) / kOwnRefillMs));
+        };
+        for (const HeldExchange& exchange : held_) {
+            const int64_t end = exchange.at + kAnswerMs;
+            if (exchange.item != item || exchange.span != span || end > at)
+                continue;
+            const int now = leftAt(end);
+            if (now > 0) {
+                left = now - 1;
+                since = end;
+            }
+        }
+        return leftAt(at);
+    }
+
+    // Whether an exchange that the probe left untaken (of any command) holds the loop at the moment.
+    bool LoopHeldAt(int64_t at) const
+    {
+        return std::any_of(untakenExchanges_.begin(), untakenExchanges_.end(),
+                           [&](int64_t sent) { return at >= sent && at < sent + kExchangeMs; });
+    }
+
+    // The first moment from the one given on at which the loop is free and the item may go: while
+    // fewer than most exchanges are held (more in a first minute where working), and its own
+    // share has one where it needs it. The bound's window is widened, so that the moment found is
+    // the latest the rule allows.
+    int64_t FirstTry(int64_t from, int64_t until, int most, bool working, Item item, bool needsShare) const
+    {
+        for (int64_t at = from; at < until; at += kLoopPeriodMs) {
+            const bool bound = HeldAt(at, kStampMs) < most || (working && InFirstMinute(at, -kStampMs));
+            if (bound && !LoopHeldAt(at) && (!needsShare || OwnShare(item, at - kStampMs) > 0))
+                return at;
+        }
+        return until;
+    }
+
+    // How long within the two moments the bound kept a send that needed it (fewer than most held,
+    // or a first minute where working) from going.
+    int64_t BoundWait(int64_t from, int64_t to, int most, bool working) const
+    {
+        int64_t waited = 0;
+        for (int64_t at = from; at < to; at += kLoopPeriodMs)
+            waited += HeldAt(at, kStampMs) >= most && !(working && InFirstMinute(at, -kStampMs)) ? kLoopPeriodMs : 0;
+        return waited;
+    }
+
+    // The one bound over all items. Each exchange held beyond kMostHeld in the window before it is
+    // the first failure of an item that worked, in the first minute of a fault (an item that works
+    // does not count such exchanges, which no window after that minute holds); an item that
+    // fails (twice in a row or more) leaves one exchange of the window to those that work. And
+    // wherever no exchange of a window lies in a first minute, the probe side's steps held the loop
+    // in it for no more than kMostHeld exchanges (outside the probe's silences, and away from
+    // exchanges of what is no item: a button read, a recovery's beep).
+    void CheckLoopBound()
+    {
+        // Which exchanges went beyond the bound, as a fault's first minute lets an item that works:
+        // an item that works later does not count them (no window after that minute holds them).
+        std::vector<bool> beyond(held_.size(), false);
+        for (std::size_t k = 0; k < held_.size(); ++k) {
+            const HeldExchange& exchange = held_[k];
+            int before = 0;
+            int beforeWithin = 0;
+            for (std::size_t j = 0; j < k; ++j) {
+                const bool inWindow = held_[j].span == exchange.span && exchange.at - held_[j].at < kBoundWindowMs;
+                before += inWindow;
+                beforeWithin += inWindow && !beyond[j];
+            }
+            const bool first = exchange.inFirstMinute;
+            const int inARow = FailuresBefore(exchange.item, exchange.at, false).inARow;
+            const bool works = inARow == 0 && OwnShare(exchange.item, exchange.at + kStampMs) >= kOwnExchanges;
+            // The fault's first exchange; an item goes beyond the bound once in a fault, with its
+            // first exchange of it, in the fault's first minute from that exchange's send on.
+            std::size_t began = k;
+            while (!held_[began].startsFault)
+                --began;
+            bool firstOfItem = true;
+            for (std::size_t j = began; j < k; ++j)
+                firstOfItem = firstOfItem && held_[j].item != exchange.item;
+            const int64_t sinceFault = exchange.at - held_[began].at;
+            const bool surelyFirst = sinceFault < kFirstMinuteMs - kStampMs;
+            beyond[k] = works && first && firstOfItem && beforeWithin >= kMostHeld;
+            beyondBound_ += before >= kMostHeld;
+            heldCounted_[exchange.item] += 1;
+            // Past the first minute no send counts what went beyond the bound in it.
+            const int counted = works || !surelyFirst ? beforeWithin : before;
+            EXPECT_TRUE(counted < kMostHeld || beyond[k])
+                << "the " << kItemNames[exchange.item] << " held the loop at " << exchange.at - run_.start << " beside " << before
+                << " exchanges held in the " << kBoundWindowMs << " ms before, " << (first ? "" : "past the first minute of its fault, ")
+                << (works ? "working" : "not working");
+            EXPECT_TRUE(inARow < 2 || counted < kMostHeld - 1)
+                << "the " << kItemNames[exchange.item] << ", failing (" << inARow << " in a row), held the loop at "
+                << exchange.at - run_.start << " beside " << before << " exchanges held in the " << kBoundWindowMs << " ms before";
+            if (HasFailure())
+                return;
+        }
+        const Faults faults = ReadFaults();
+        heldsteps::Steps longSteps;
+        for (const auto& step : run_.steps)
+            if (step.second > 1000)
+                longSteps.push_back(step);
+        for (std::size_t span = 0; span < spans_.size(); ++span) {
+            for (int64_t begin = std::max(spans_[span].first, run_.start); begin + kBoundWindowMs <= spans_[span].second;
+                 begin += 250) {
+                const int64_t end = begin + kBoundWindowMs;
+                const auto within = [&](int64_t at) { return at >= begin - kExchangeMs && at < end; };
+                if (faults.Silent(begin - kExchangeMs, end) || std::any_of(ofNoItem_.begin(), ofNoItem_.end(), within)
+                    || std::any_of(held_.begin(), held_.end(), [&](const HeldExchange& exchange) {
+                           return within(exchange.at) && exchange.inFirstMinute;
+                       }))
+                    continue;
+                const int64_t held = heldsteps::HeldWithin(longSteps, begin, end);
+                mostHeld_ = std::max(mostHeld_, held);
+                EXPECT_LE(held, kMostHeld * kExchangeMs) << "the " << kBoundWindowMs << " ms from " << begin - run_.start;
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+
+    // After a short fault the item is sent again and taken: at the first moment its own wait, its
+    // own share and the bound over all items let it go (the items that fail in turn), the loop
+    // free of other exchanges, and a gap. After a spell of the kit's
+    // answers of a second or less (which fails nothing, of an item that had not failed since the
+    // probe last took it and had a share left), within two seconds of that moment, and the PC
+    // hears nothing of the spell unless the bound kept the item waiting. A change that must reach
+    // the probe at once and whose send the kit answered failed at once and owes nothing.
     void CheckShortFaults()
     {
         if (!applied_[kShort])
             return;
         const Faults faults = ReadFaults();
-        const std::vector<int64_t> held = HeldSends();
         const std::vector<Line> errors = PcLines("error ");
         // Commands of the item's never answered from before, which keep it failing.
         std::vector<std::pair<int64_t, Item>> lines;
@@ -1334,12 +1619,6 @@ protected:
             if (fault.kind == ShortFault::kKit && std::any_of(errors.begin(), errors.end(), failedAtOnce))
                 continue;
             const std::vector<Send>& sends = sends_[item];
-            // An item whose exchanges held the loop not long before waits for the budget whatever
-            // the kit did.
-            const bool heldBefore = std::any_of(sends.begin(), sends.end(), [&](const Send& send) {
-                return !send.taken && !send.kit && send.at >= from - 3 * kNextTryMs && send.at <= last;
-            });
-            const bool ridden = fault.kind == ShortFault::kKit && last - faultSends.front() <= kShortKitSpellMs && !heldBefore;
             // The send after the fault's last one, in the order the probe received them.
             auto next = sends.begin();
             for (int counted = 0; next != sends.end() && counted < fault.sends; ++next)
@@ -1348,7 +1627,7 @@ protected:
             // Nothing else of the item's on the way: no other fault of its own or of the probe's
             // that began meanwhile or was still to meet its command (an earlier answer held
             // back), none of its commands never answered from before, no silence.
-            bool disturbed = false;
+            bool disturbed = SpanOf(from) == kNoSpan || SpanOf(from) != SpanOf(until);
             for (std::size_t f = 0; f < faults.at.size(); ++f) {
                 const bool own = faults.applied[f] == from && faults.items[f] == item;
                 const bool pending = faults.applied[f] < from && faults.at[f] >= from;
@@ -1368,129 +1647,227 @@ protected:
             }
             if (disturbed)
                 continue;
-            // The last exchange of another that held the loop before the try.
-            const auto before = std::lower_bound(held.begin(), held.end(), until);
-            int64_t latest = last;
-            if (before != held.begin() && *(before - 1) > last)
-                latest = *(before - 1) + (ridden ? kExchangeMs : 0);
-            const int64_t due = latest + (ridden ? kRiddenOutMs : kNextTryMs) + kGapMs;
+            // The kit's answers of a second or less fail nothing: the item goes on as before the
+            // spell, as it may.
+            const bool ridden = fault.kind == ShortFault::kKit && last - faultSends.front() <= kShortKitSpellMs
+                                && FailuresBefore(item, faultSends.front(), true).inARow == 0 && OwnShare(item, last) > 0;
+            const Failures failures = FailuresBefore(item, last + 1, true);
+            // Once the recovery ended; a reading at its next due moment.
+            const int64_t recovered = std::max(last + (fault.kind == ShortFault::kKit ? kLoopPeriodMs : kExchangeMs),
+                                               last + ReadEveryMs(item));
+            const int64_t earliest = std::max(recovered, OwnTryAt(failures));
+            const int most = ridden || failures.inARow <= 1 ? kMostHeld : kMostHeld - 1;
+            const int64_t free = FirstTry(recovered, end, kMostHeld, false, item, false);
+            // What the item wants may change meanwhile (a blink's end, a fall-back) and need its own
+            // share: the test sees no wish that did not go.
+            const int64_t tryAt = FirstTry(earliest, end, most, false, item, !ridden);
+            const int64_t due = tryAt + (ridden ? kRiddenOutMs : kGapMs);
             if (next == sends.end() && end < due)
+                continue;
+            // What lasted only a while (a blink, a sequence, a colour's hold) and was over when the
+            // try was due leaves nothing owed where the probe shows the item at rest.
+            const auto latest = std::find_if(sent_.rbegin(), sent_.rend(), [&](const Sent& sent) {
+                return sent.command.item == item && sent.outcome != Sent::kFailed && sent.moment.at < last;
+            });
+            const auto shown = std::lower_bound(run_.samples.begin(), run_.samples.end(), due,
+                                                [](const Sample& sample, int64_t at) { return sample.moment.at < at; });
+            if ((next == sends.end() || next->at > due) && latest != sent_.rend() && latest->command.lastsMs > 0
+                && latest->moment.at + latest->command.lastsMs <= due && shown != run_.samples.end()
+                && AtRest(item, shown->shows))
+                continue;
+            // A command of the PC's asking something else before the try was due changed what is
+            // owed (perhaps to what the probe shows).
+            if (std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                    return sent.command.item == item && sent.outcome != Sent::kFailed && sent.moment.at >= last
+                           && sent.moment.at <= due && (latest == sent_.rend() || sent.command.line != latest->command.line);
+                }))
                 continue;
             ++shortChecked_[fault.kind];
             EXPECT_TRUE(next != sends.end() && next->taken && next->at <= due)
                 << kItemNames[item] << (next == sends.end() ? " not sent again" : next->taken ? " sent again" : " sent again, not taken,")
                 << " at " << until - run_.start << " after its fault (" << kShortFaultNames[fault.kind] << ", " << fault.sends
                 << " sends) from " << fault.at << ", the last untaken at " << last - run_.start << ": due by " << due - run_.start;
-            if (!ridden || item >= kPcItems)
+            // The PC hears nothing of a spell ridden out, from its first answer up to the item's next
+            // exchange that held the loop (a hiccup of its own after the spell), unless the PC
+            // replaced its command during the spell: that one was never shown, and is told.
+            const bool replaced = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                return sent.command.item == item && sent.outcome != Sent::kFailed && sent.moment.at >= faultSends.front()
+                       && sent.moment.at <= until;
+            });
+            if (!ridden || item >= kPcItems || tryAt != free || replaced)
                 continue;
+            int64_t quietUntil = due;
+            for (const Send& send : sends)
+                if (send.at > last && !send.taken && !send.kit) {
+                    quietUntil = std::min(quietUntil, send.at);
+                    break;
+                }
             // A command that was over before the spell ended (a short blink) is not carried out,
             // and the PC hears so: the item's code alone, no failure of the item's below it.
             EXPECT_TRUE(std::none_of(errors.begin(), errors.end(), [&](const Line& line) {
-                return line.at >= from && line.at <= due && Names(line.text, kWaitCodes[item])
+                return line.at >= faultSends.front() && line.at < quietUntil && Names(line.text, kWaitCodes[item])
                        && line.text.find("codes=" + std::to_string(kWaitCodes[item]) + " ") == std::string::npos;
             })) << "the PC heard of a spell of the kit's answers for the " << kItemNames[item] << " from " << fault.at;
         }
     }
 
-    // What the probe showed at the end of the last link's step by the moment.
-    const serifpeer::ProbeShows* ShowsAt(int64_t at) const
+    // Whether the probe shows the item as it is once what lasts only a while is over: a LED dark,
+    // the beeper silent, the three-coloured LED green.
+    static bool AtRest(Item item, const serifpeer::ProbeShows& shows)
     {
-        const auto after = std::upper_bound(run_.samples.begin(), run_.samples.end(), at,
-                                            [](int64_t moment, const Sample& sample) { return moment < sample.moment.at; });
-        return after == run_.samples.begin() ? nullptr : &(after - 1)->shows;
-    }
-
-    // A notice the PC heard at the moment for the item is false when the probe showed then what
-    // the item's last command, a gap and more before, asks for good, and nothing of the item that
-    // lasts a while (a blink, a sequence) was under way or just over, while Sondrix knew what the
-    // probe showed (it took a send of the item since it was identified, none late since, and it
-    // was not silent).
-    void CheckNoticeShown(Item item, int64_t at, const Faults& faults)
-    {
-        // What the probe shows while it is silent is nothing Sondrix can know.
-        if (faults.Silent(at - 2 * kProbeSettleMs, at))
-            return;
-        const Sent* last = nullptr;
-        for (const Sent& sent : sent_) {
-            if (sent.command.item != item || sent.moment.at > at)
-                continue;
-            if (sent.moment.at > at - kGapMs - kLoopPeriodMs
-                || (sent.command.lastsMs > 0 && sent.moment.at + sent.command.lastsMs + 2 * kGapMs + kExchangeMs >= at))
-                return;
-            if (sent.outcome != Sent::kFailed)
-                last = &sent;
-        }
-        // What the probe shows is not known to Sondrix before it took a send of the item since the
-        // probe was identified, nor after a send the probe took after its wait, since the last
-        // Sondrix saw taken.
-        int64_t identified = -1;
-        for (const Moment& moment : run_.identified)
-            if (moment.at <= at)
-                identified = moment.at;
-        bool known = false;
-        bool lateSince = false;
-        for (const Send& send : sends_[item])
-            if (send.at <= at && send.at >= identified) {
-                known = known || send.taken;
-                lateSince = send.taken ? false : lateSince || send.late;
-            }
-        const serifpeer::ProbeShows* shows = ShowsAt(at);
-        if (!known || lateSince || !last || !shows || last->command.lastsMs > 0 || (item == kColour && last->command.value == -1))
-            return;
-        bool shown = false;
         switch (item) {
-        case kAcquisition: shown = shows->acquisitionLed == last->command.on; break;
-        case kExterior: shown = shows->exteriorLed == last->command.on; break;
-        case kColour: shown = shows->colour == (last->command.on ? "green" : "off"); break;
-        case kVolume: shown = shows->volume == last->command.value; break;
-        default: return;
+        case kAcquisition: return !shows.acquisitionLed;
+        case kExterior: return !shows.exteriorLed;
+        case kBeeper: return !shows.beeper;
+        case kColour: return shows.colour == "green";
+        default: return false;
         }
-        ++shownChecked_;
-        EXPECT_FALSE(shown) << "the PC heard at " << at - run_.start << " that its command for the " << kItemNames[item]
-                            << " sent at " << last->moment.at - run_.start << " is not carried out, the probe showing it";
     }
 
-    // The PC hears of each of its commands at most once: that it failed, or that it is not
-    // carried out now (40311 to 40315). The latter only while the item waits: it failed (its last
-    // send, or the last of one of its commands, held the loop), or it held the loop in the minute
-    // before (it may wait for its share), or a command of the item met the loop held or the probe
-    // silent (a sequence whose time ran out unplayed is not carried out); and never while the
-    // probe shows what the item's last command asks for good (a LED on or off, the three-coloured
-    // LED's activation, a volume).
+    // Whether the command asks for what lasts and the probe shows or not: a LED on or off for good,
+    // the three-coloured LED's activation, a volume (not a blink, a sequence, a colour's hold).
+    static bool Lasting(const Command& command)
+    {
+        return command.lastsMs == 0 && command.value != -1
+               && (command.item == kAcquisition || command.item == kExterior || command.item == kColour || command.item == kVolume);
+    }
+
+    // Whether the probe shows what the lasting command asks: surely, or perhaps (the three-coloured
+    // LED active, in the colour of a request's hold).
+    static bool ShowsAsked(const Command& command, const serifpeer::ProbeShows& shows, bool surely)
+    {
+        switch (command.item) {
+        case kAcquisition: return shows.acquisitionLed == command.on;
+        case kExterior: return shows.exteriorLed == command.on;
+        case kColour: return command.on ? (surely ? shows.colour == "green" : shows.colour != "off") : shows.colour == "off";
+        case kVolume: return shows.volume == command.value;
+        default: return false;
+        }
+    }
+
+    // Whether Sondrix knew what the probe showed of the item at the moment: the probe took a send
+    // of the item since it was identified and none since that it may have taken unseen (answered
+    // after its wait, or cut short), and it was not silent.
+    bool Known(Item item, int64_t at, const Faults& faults) const
+    {
+        const std::vector<std::pair<int64_t, bool>>& known = known_[item];
+        const auto after = std::upper_bound(known.begin(), known.end(), at,
+                                            [](int64_t moment, const std::pair<int64_t, bool>& k) { return moment < k.first; });
+        return after != known.begin() && (after - 1)->second && !faults.Silent(at - 2 * kProbeSettleMs, at);
+    }
+
+    // What the PC hears that its commands are not carried out now (40311 to 40315), for each item.
+    // The notices carry no command, but come in the order of the item's commands: they must stand
+    // for commands in that order, one each, such that none stands for a command whose ask the
+    // probe showed all along until it was told or replaced, nor for its item's latest command
+    // while the probe showed what it asks (Sondrix knowing what the probe showed), nor for one
+    // read after the step that told it or before the probe was identified anew. And each command
+    // that the probe never showed for its whole life, Sondrix knowing, the PC there to hear, the
+    // models having their turns (no silence, the probe answering its recovery and button reads),
+    // whose sends failed twice or that lived long (it waited), is one they stand for. What needs
+    // no notice: a command replaced after a single failed send, or before its item's turn
+    // (it shares the fate of the one that replaced it), or one that lasts only a while.
     void CheckNotices()
     {
         const Faults faults = ReadFaults();
         const std::vector<Line> errors = PcLines("error ");
+        const uint64_t firstStep = run_.samples.front().linkStep;
+        const auto sampleOf = [&](uint64_t step) -> const Sample& {
+            return run_.samples[std::min<uint64_t>(run_.samples.size() - 1, step - std::min(step, firstStep))];
+        };
         for (int item = 0; item < kPcItems; ++item) {
-            const auto notices = std::count_if(errors.begin(), errors.end(), [&](const Line& line) { return Names(line.text, kWaitCodes[item]); });
-            const auto commands = std::count_if(sent_.begin(), sent_.end(), [&](const Sent& sent) { return sent.command.item == item; });
-            const auto failed = std::count_if(sent_.begin(), sent_.end(), [&](const Sent& sent) {
-                return sent.command.item == item && sent.outcome == Sent::kFailed;
-            });
-            noticesChecked_ += notices;
-            EXPECT_LE(notices + failed, commands) << kItemNames[item];
-            for (const Line& error : errors) {
-                if (!Names(error.text, kWaitCodes[item]))
+            std::vector<const Line*> notices;
+            for (const Line& line : errors)
+                if (Names(line.text, kWaitCodes[item]))
+                    notices.push_back(&line);
+            std::vector<const Sent*> commands;
+            for (const Sent& sent : sent_)
+                if (sent.command.item == item && sent.outcome != Sent::kFailed)
+                    commands.push_back(&sent);
+            const std::size_t n = notices.size();
+            const std::size_t m = commands.size();
+            noticesChecked_ += static_cast<int>(n);
+            // Each command's life, from the step that read it to the one that read the next; the
+            // first of its steps at whose end the probe did not surely show it, Sondrix knowing;
+            // and whether it is to be told.
+            const uint64_t lastStep = run_.samples.back().linkStep;
+            std::vector<uint64_t> next(m);
+            std::vector<uint64_t> unshown(m);
+            std::vector<bool> must(m);
+            for (std::size_t j = 0; j < m; ++j) {
+                const Sent& sent = *commands[j];
+                next[j] = j + 1 < m ? commands[j + 1]->readStep : lastStep;
+                unshown[j] = sent.readStep;
+                if (!Lasting(sent.command))
                     continue;
-                const int64_t at = error.at;
-                const bool metHold = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
-                    const int64_t end = sent.moment.at + sent.command.lastsMs + kGapMs;
-                    return sent.command.item == item && sent.moment.at <= at && at <= end + kExchangeMs
-                           && (Unanswered(sent.moment.at - kExchangeMs, end)
-                               || faults.Silent(sent.moment.at - kProbeSettleMs, end + kExchangeMs));
+                while (unshown[j] <= next[j] && ShowsAsked(sent.command, sampleOf(unshown[j]).shows, true)
+                       && Known(static_cast<Item>(item), sampleOf(unshown[j]).moment.at, faults))
+                    ++unshown[j];
+                const int64_t begin = sampleOf(sent.readStep).moment.at;
+                const int64_t lifeEnd = sampleOf(next[j]).moment.at;
+                bool unseen = sent.outcome != Sent::kUnknown && OneSession(begin, lifeEnd + kGapMs)
+                              && !faults.Silent(begin - kProbeSettleMs, lifeEnd)
+                              && std::none_of(ofNoItem_.begin(), ofNoItem_.end(),
+                                              [&](int64_t at) { return at >= begin - kExchangeMs && at <= lifeEnd; });
+                for (uint64_t step = sent.readStep; unseen && step <= next[j]; ++step) {
+                    const Sample& sample = sampleOf(step);
+                    unseen = sample.probeConnected && !ShowsAsked(sent.command, sample.shows, false)
+                             && Known(static_cast<Item>(item), sample.moment.at, faults);
+                }
+                for (const uint64_t identified : run_.identifiedAfter)
+                    unseen = unseen && (identified < sent.readStep || identified >= next[j]);
+                const auto failed = std::count_if(sends_[item].begin(), sends_[item].end(), [&](const Send& send) {
+                    return send.at > begin && send.at <= lifeEnd && !send.taken;
                 });
-                // What was over during a silence is told when the probe answers again.
-                const bool afterSilence = faults.Silent(at - kProbeSettleMs - kExchangeMs, at);
-                const std::vector<Send>& sends = sends_[item];
-                const bool heldOfLate = std::any_of(sends.begin(), sends.end(), [&](const Send& send) {
-                    return !send.taken && !send.kit && send.at <= at && send.at >= at - kMinuteMs - kGapMs;
-                });
-                ASSERT_NO_FATAL_FAILURE(CheckNoticeShown(static_cast<Item>(item), at, faults));
-                if (FailedBySends(static_cast<Item>(item), at) || heldOfLate || metHold || afterSilence)
-                    continue;
-                ADD_FAILURE() << "the PC heard at " << at - run_.start << " that a command for the " << kItemNames[item]
-                              << " waits, which had held the loop for none of the minute before";
+                must[j] = unseen && (failed >= 2 || lifeEnd - begin >= kLongUnshownMs);
+                mustTell_ += must[j];
             }
+            const auto eligible = [&](std::size_t i, std::size_t j) {
+                const Line& notice = *notices[i];
+                const Sent& sent = *commands[j];
+                if (sent.readStep >= notice.step)
+                    return false;
+                for (const uint64_t identified : run_.identifiedAfter)
+                    if (identified >= sent.readStep && identified < notice.step)
+                        return false;
+                if (!Lasting(sent.command))
+                    return true;
+                if (unshown[j] > std::min(notice.step, next[j]))
+                    return false;
+                const Sample& told = sampleOf(notice.step);
+                return next[j] < notice.step || !Known(static_cast<Item>(item), told.moment.at, faults)
+                       || !ShowsAsked(sent.command, told.shows, true);
+            };
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto latest = std::find_if(commands.rbegin(), commands.rend(), [&](const Sent* sent) {
+                    return sent->readStep < notices[i]->step;
+                });
+                shownChecked_ += latest != commands.rend() && Lasting((*latest)->command)
+                                 && Known(static_cast<Item>(item), notices[i]->at, faults);
+            }
+            // Whether notices i on can stand for commands j on in order, every command to be told
+            // among them told.
+            std::vector<std::vector<char>> can(n + 1, std::vector<char>(m + 1, 0));
+            can[n][m] = 1;
+            for (std::size_t j = m; j-- > 0;)
+                can[n][j] = can[n][j + 1] && !must[j];
+            for (std::size_t i = n; i-- > 0;)
+                for (std::size_t j = m; j-- > 0;)
+                    can[i][j] = (!must[j] && can[i][j + 1]) || (eligible(i, j) && can[i + 1][j + 1]);
+            if (can[0][0])
+                continue;
+            std::ostringstream told;
+            for (const Line* notice : notices)
+                told << " " << notice->at - run_.start;
+            std::ostringstream asked;
+            for (std::size_t j = 0; j < m; ++j)
+                asked << "\n  " << commands[j]->moment.at - run_.start << " " << commands[j]->command.line
+                      << (must[j] ? " (never shown: to be told)" : "")
+                      << (Lasting(commands[j]->command) && unshown[j] > next[j] ? " (shown all along)" : "");
+            ADD_FAILURE() << "the PC's notices for the " << kItemNames[item] << " at" << told.str()
+                          << " stand for none of its commands in order, one each, every command to be told told; its commands:"
+                          << asked.str();
+            return;
         }
     }
 
@@ -1498,7 +1875,8 @@ protected:
     // minute before and whose last send the probe took, no other item in its first failures in a
     // row around it, no silence of the probe near), also beside an item the probe never takes,
     // costs only itself: the item is sent again as soon as the recovery ends (a temperature at its
-    // next reading), and the PC hears nothing of it.
+    // next reading) and the bound lets a send after a hiccup go, and the PC hears nothing of it
+    // before the item's next failure.
     void CheckRareHiccups()
     {
         const Faults faults = ReadFaults();
@@ -1521,18 +1899,22 @@ protected:
             const std::vector<Send>& sends = sends_[item];
             for (std::size_t k = 1; k + 1 < sends.size(); ++k) {
                 const Send& send = sends[k];
+                if (send.taken || send.kit || !send.quiet || send.span == kNoSpan)
+                    continue;
                 // The item is sent again once the recovery ends and any other item's that held the
-                // loop meanwhile.
-                int64_t soon = send.at + 2 * kExchangeMs + kGapMs + (item == kTemperatures ? 6000 : 0);
+                // loop meanwhile, and the bound lets it.
+                int64_t soon = send.at + 2 * kExchangeMs + kGapMs + ReadEveryMs(static_cast<Item>(item));
                 const auto others = [&](int64_t until) {
                     return std::count_if(held.begin(), held.end(), [&](int64_t at) { return at > send.at && at <= until; });
                 };
                 soon += kExchangeMs * others(soon + 2 * kExchangeMs);
+                const int64_t waited = BoundWait(send.at + kExchangeMs, soon, kMostHeld, false);
+                soon += waited;
                 // The recovery the probe does not answer either is a silence.
                 const bool unrecovered = std::any_of(recoveries.begin(), recoveries.end(), [&](const ClockedDaemon::Line& line) {
                     return line.at > send.at && line.at <= soon && Untaken(line.text);
                 });
-                if (send.taken || send.kit || !send.quiet || unrecovered
+                if (unrecovered
                     || std::any_of(firstFailures.begin(), firstFailures.end(), [&](const std::pair<int64_t, int>& other) {
                            return other.second != item && other.first >= send.at - kMinuteMs && other.first <= soon;
                        })
@@ -1547,31 +1929,32 @@ protected:
                     return sent.command.item == item && sent.command.lastsMs > 0 && sent.moment.at <= send.at + kExchangeMs
                            && sent.moment.at + sent.command.lastsMs + kGapMs >= send.at;
                 });
-                if (item < kPcItems && !over && others(soon) == 0) {
-                    EXPECT_TRUE(std::none_of(errors.begin(), errors.end(), [&](const Line& line) {
-                        return line.at >= send.at && line.at <= soon && Names(line.text, kWaitCodes[item]);
-                    })) << "the PC heard of a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start;
-                }
+                if (item >= kPcItems || over || others(soon) > 0 || waited > 0)
+                    continue;
+                // What the item's own next failure brings (a spell of the kit's answers after the
+                // hiccup) is not the hiccup's.
+                const auto failure = std::find_if(sends.begin() + static_cast<std::ptrdiff_t>(k) + 1, sends.end(),
+                                                  [](const Send& later) { return !later.taken; });
+                const int64_t quietUntil = failure == sends.end() ? soon : std::min(soon, failure->at);
+                EXPECT_TRUE(std::none_of(errors.begin(), errors.end(), [&](const Line& line) {
+                    return line.at >= send.at && line.at < quietUntil && Names(line.text, kWaitCodes[item]);
+                })) << "the PC heard of a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start;
             }
         }
     }
 
-    // The tip is read every second (every two while a new tip is confirmed), the temperatures
-    // every 6 s, and neither waits for what other items spend: two reads lie at most their
-    // interval apart, the exchanges other items left untaken between them, and a gap, wherever the
-    // probe answered the reads and held the loop for none of them in the minute before, was not
-    // silent, not identified anew and no fault of any command came between.
+    // The tip and the temperatures are read at their intervals (ReadEveryMs). Items that work,
+    // they go while the bound has an exchange left, and in the first minute of a fault whatever
+    // it holds: two reads lie at most their interval apart, with the exchanges held between, the
+    // time the bound was spent between, and a gap, wherever the probe answered the reads and held
+    // the loop for none of them in the minute before, was not silent, not identified anew and no
+    // fault of any command came between.
     void CheckReadings()
     {
         const Faults faults = ReadFaults();
-        // Every exchange that held the loop, the recovery's beeps among them.
-        std::vector<int64_t> held;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
-            if (Untaken(line.text) && !KitAnswered(line.text))
-                held.push_back(line.at);
         for (const Item item : {kTip, kTemperatures}) {
             const int first = item == kTip ? 34 : 26;
-            const int64_t interval = item == kTip ? 2000 : 6000;
+            const int64_t interval = ReadEveryMs(item);
             std::vector<const Send*> reads;
             for (const Send& send : sends_[item])
                 if (send.command == first)
@@ -1583,7 +1966,8 @@ protected:
                 const bool heldOfLate = std::any_of(sends_[item].begin(), sends_[item].end(), [&](const Send& send) {
                     return !send.taken && !send.kit && send.at >= before.at - kMinuteMs && send.at <= read.at;
                 });
-                if (!before.taken || !read.taken || heldOfLate || faults.Silent(before.at - kProbeSettleMs, read.at))
+                if (!before.taken || !read.taken || heldOfLate || before.span == kNoSpan || before.span != read.span
+                    || faults.Silent(before.at - kProbeSettleMs, read.at))
                     continue;
                 bool disturbed = false;
                 for (std::size_t f = 0; f < faults.at.size(); ++f)
@@ -1592,9 +1976,12 @@ protected:
                                     && faults.applied[f] <= read.at);
                 if (disturbed)
                     continue;
-                const auto others = std::count_if(held.begin(), held.end(), [&](int64_t at) { return at >= before.at && at < read.at; });
-                const int64_t bound = interval + others * kExchangeMs + kGapMs;
+                const auto others = std::count_if(untakenExchanges_.begin(), untakenExchanges_.end(),
+                                                  [&](int64_t at) { return at >= before.at && at < read.at; });
+                const int64_t waited = BoundWait(before.at, read.at, kMostHeld, true);
+                const int64_t bound = interval + others * kExchangeMs + waited + kGapMs;
                 ++readingsChecked_[item == kTip ? 0 : 1];
+                longestBoundWait_ = std::max(longestBoundWait_, waited);
                 EXPECT_LE(read.at - before.at, bound) << "the " << kItemNames[item] << " read at " << before.at - run_.start
                                                        << " and not again until " << read.at - run_.start;
                 if (read.at - before.at > bound)
@@ -1704,10 +2091,11 @@ protected:
                      + schedule.described);
         ASSERT_NO_FATAL_FAILURE(RunSchedule(schedule));
         ReadSends();
+        ReadBound();
         ASSERT_NO_FATAL_FAILURE(ReadPcLines());
         ASSERT_NO_FATAL_FAILURE(CheckSamples());
         ASSERT_NO_FATAL_FAILURE(CheckReached());
-        ASSERT_NO_FATAL_FAILURE(CheckHeldShare());
+        ASSERT_NO_FATAL_FAILURE(CheckLoopBound());
         ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
         ASSERT_NO_FATAL_FAILURE(CheckNotices());
         ASSERT_NO_FATAL_FAILURE(CheckRareHiccups());
@@ -1734,7 +2122,9 @@ protected:
                 << " ms), came back " << backChecked_ << " (longest " << longestBack_ << " ms), refused " << failed_
                 << ", longest lifetick wait " << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()))
                 << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_ << " (" << shownChecked_ << " against what the probe showed)"
-                << ", renewals of a failing item " << renewedFailing_ << ", most held in a minute " << mostHeld_ << " ms";
+                << ", commands to be told " << mustTell_ << ", renewals of a failing item " << renewedFailing_
+                << ", most held in " << kBoundWindowMs << " ms past first minutes " << mostHeld_ << " ms, exchanges beyond the bound in first minutes "
+                << beyondBound_ << ", longest wait of a reading for the bound " << longestBoundWait_ << " ms";
         for (int item = 0; item < kItems; ++item)
             figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
         for (int kind = 0; kind < 3; ++kind)
@@ -1751,6 +2141,8 @@ protected:
     Run run_;
     std::vector<Sent> sent_;
     uint64_t order_ = 0;
+    // The link's steps so far, as the PC's lines count them.
+    uint64_t linkStepsSeen_ = 0;
     std::vector<std::pair<int64_t, Item>> unanswered_;
     std::size_t answersSeen_ = 0;
     std::vector<int64_t> junkQueries_;
@@ -1768,8 +2160,11 @@ protected:
     int rareChecked_ = 0;
     std::array<int, kItems> heldCounted_ {};
     int64_t mostHeld_ = 0;
+    int beyondBound_ = 0;
+    int64_t longestBoundWait_ = 0;
     int noticesChecked_ = 0;
     int shownChecked_ = 0;
+    int mustTell_ = 0;
     std::array<int, 2> readingsChecked_ {};
     int renewedFailing_ = 0;
     int pressesChecked_ = 0;
@@ -1778,6 +2173,15 @@ protected:
     std::array<std::vector<int64_t>, kItems> notices_;
     std::vector<Event> events_;
     std::vector<int64_t> waits_;
+    // The spans of one probe's connection, the exchanges of the items that held the loop in them,
+    // and every exchange the probe left untaken (of any command).
+    std::vector<std::pair<int64_t, int64_t>> spans_;
+    std::vector<HeldExchange> held_;
+    std::vector<int64_t> untakenExchanges_;
+    // The commands of no item the probe left untaken, or its kit answered (a button read, a
+    // recovery's beep): the models have no turn in such a step.
+    std::vector<int64_t> ofNoItem_;
+    std::array<std::vector<std::pair<int64_t, bool>>, kItems> known_;
 };
 
 TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
@@ -1858,6 +2262,8 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     EXPECT_GT(readingsChecked_[0], 0);
     EXPECT_GT(readingsChecked_[1], 0);
     EXPECT_GT(shownChecked_, 0);
+    // Some command the probe never showed had to be told.
+    EXPECT_GT(mustTell_, 0);
 }
 
 // Half an hour of hiccups in a pattern (even seeds) or at random (odd seeds), with or without a

@@ -199,8 +199,10 @@ protected:
     }
 
     // The clicks and the lifetick requests; and the PC heard of its commands once at most, and
-    // when told (each is not carried out) once each.
-    void CheckPc(bool told)
+    // when told (each is not carried out) once each, but for a command that lasts lastsMs and
+    // was replaced before its end (the loop held, the PC's commands were read late): it was
+    // carried out as far as it went.
+    void CheckPc(bool told, int64_t lastsMs = 0)
     {
         const std::vector<Line> events = PcLines("buttonEvent ");
         int reached = 0;
@@ -223,8 +225,12 @@ protected:
         }
         const int64_t errors = static_cast<int64_t>(PcLines("error ").size());
         EXPECT_LE(errors, commands_);
-        if (told) {
-            EXPECT_EQ(errors, commands_);
+        if (told && !pc_.empty()) {
+            const std::vector<Line> sent = PcLines("sent " + pc_.front().substr(0, pc_.front().find(' ')));
+            int64_t replacedEarly = 0;
+            for (std::size_t k = 0; k + 1 < sent.size(); ++k)
+                replacedEarly += sent[k + 1].at - sent[k].at < lastsMs ? 1 : 0;
+            EXPECT_GE(errors, commands_ - replacedEarly);
         }
     }
 
@@ -282,7 +288,7 @@ TEST_F(ProbeFaultsThroughTheMainLoop, AnItemTheProbeNeverTakesCostsABoundedShare
                 EXPECT_LE(heldsteps::HeldWithin(steps_, fault, fault + kFirstMs), 3 * kExchangeMs);
                 EXPECT_GE(sends[3] - sends[2], kAnswerMs + kQuietAfterMs);
             }
-            ASSERT_NO_FATAL_FAILURE(CheckPc(true));
+            ASSERT_NO_FATAL_FAILURE(CheckPc(true, item.lastsMs));
             if (HasFailure())
                 return;
         }

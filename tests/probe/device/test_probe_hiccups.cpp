@@ -7,7 +7,6 @@
 // another command's answer (a reading that is not the probe's own would show as a button, tip
 // or temperature event, or an alarm, that nothing made).
 
-#include "clocked_daemon.h"
 #include "error/KErrorMap.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
@@ -18,14 +17,14 @@
 #include "probe/core/KSondrixMainLoop.h"
 #include "probe/device/KConnectionToProbe.h"
 #include "probe/device/KConnectionToProbeStateConnected.h"
-#include "probe/device/KProbeHoldBudget.h"
+#include "probe/device/KProbeSendBound.h"
 #include "probe/device/KProbeMetaCommunicatorTMB.h"
 #include "probe/device/KProbeTemperatures.h"
 #include "probe/device/KProbeTip.h"
 #include "probe/device/KTimingBoard.h"
 #include "probe/device/serif.h"
 #include "probe_steps.h"
-#include "recording_corvel_side.h"
+#include "probe_side_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -56,284 +55,8 @@ const int kHiccupExchanges = 2;
 const int64_t kHiccupRefillMs = 30000;
 const int kFailingExchanges = 3;
 const int64_t kFailingRefillMs = 60000;
-// What the link hears of a press of button 1.
-const std::string kPress = "OnButtonEvent(0,1)";
 
-class ProbeHiccups : public ::testing::Test {
-protected:
-    // The main loop's step: one begins once more than 50 ms have passed since the last began.
-    static constexpr int kStep = KSondrixMainLoop::kStepPeriodMs + 1;
-
-    // A report to the link at the end of the step that made it.
-    struct Report {
-        int64_t at;
-        std::string call;
-    };
-
-    void SetUp() override { KErrorHandler::DestroyAll(); }
-
-    void TearDown() override
-    {
-        if (HasFailure() && daemon_) {
-            const std::vector<ClockedDaemon::Line>& lines = daemon_->Lines();
-            for (std::size_t i = lines.size() > 300 ? lines.size() - 300 : 0; i < lines.size(); ++i)
-                std::fprintf(stderr, "daemon %lld: %s\n", static_cast<long long>(lines[i].at - kStart),
-                             lines[i].text.c_str());
-            for (const Report& report : reports_)
-                std::fprintf(stderr, "link %lld: %s\n", static_cast<long long>(report.at - kStart), report.call.c_str());
-        }
-        connection_.reset();
-        meta_.reset();
-        daemon_.reset();
-        ClockedDaemon::RemoveClientSocket();
-    }
-
-    // The daemon with the probe as the lines make it, and a meta communicator on it, not yet
-    // connected to the timing board, on the daemon's clock.
-    void StartDaemonAndMeta(const std::vector<std::string>& lines)
-    {
-        connection_.reset();
-        meta_.reset();
-        daemon_.reset();
-        reports_.clear();
-        daemon_ = std::make_unique<ClockedDaemon>(directory_.Path("serif"), lines);
-        ASSERT_TRUE(daemon_->IsListening());
-        meta_ = std::make_unique<Meta>(KDiagnosticModeFlag(), directory_.Path("serif"));
-        meta_->SetPortCode(Meta::kPortNmb);
-        meta_->SetTimingBoardClocks(*daemon_, *daemon_);
-        meta_->SetProbeAnswerClock(*daemon_);
-    }
-
-    // The same, the meta communicator connected to the timing board.
-    void StartMeta(const std::vector<std::string>& lines = {})
-    {
-        StartDaemonAndMeta(lines);
-        testing::internal::CaptureStdout();
-        const int connected = meta_->ConnectToProbe();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(0, connected) << ErrorTreeText();
-        KErrorHandler::DestroyAll();
-    }
-
-    // The commands the probe has received: "COMMAND" or "COMMAND DATA".
-    std::vector<std::string> ProbeCommands() const
-    {
-        std::vector<std::string> commands;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
-            const std::size_t command = line.text.find('=') + 1;
-            std::string entry = line.text.substr(command, line.text.find(' ', command) - command);
-            const std::size_t data = line.text.find(" data=");
-            if (data != std::string::npos)
-                entry += " " + line.text.substr(data + 6, line.text.find(' ', data + 6) - data - 6);
-            commands.push_back(entry);
-        }
-        return commands;
-    }
-
-    // The command sent as the probe side's steps send it: its result; the calls, and the
-    // longest of them. Every call that leaves the command to the next step says only that.
-    int CommandOverSteps(uint8_t command, uint8_t& answer, std::size_t& calls, int64_t& longest)
-    {
-        calls = 0;
-        longest = 0;
-        int64_t begun = daemon_->Milliseconds();
-        uint8_t status = 0;
-        return SendOverSteps(*meta_, 1, &command, 1, &answer, status, [&](int result) {
-            ++calls;
-            longest = std::max(longest, daemon_->Milliseconds() - begun);
-            begun = daemon_->Milliseconds();
-            if (result == KProbeMetaCommunicator::kErrorNotAnswering) {
-                EXPECT_EQ(std::vector<int>({KProbeMetaCommunicator::kErrorNotAnswering}), ErrorCodes());
-            }
-        });
-    }
-
-    // The daemon with the probe as the lines make it and the probe side on it, stepped until
-    // the probe is connected and its connect blink is over; the reports so far are set aside.
-    void Start(const std::vector<std::string>& lines = {})
-    {
-        StartDaemonAndMeta(lines);
-        connection_ = std::make_unique<Connection>(meta_.get(), *daemon_);
-        connection_->SetConnectionToCorvel(&link_);
-        link_.New();
-        errorsSeen_ = link_.errors.size();
-        steps_.clear();
-        lastStep_ = daemon_->Milliseconds() - kStep;
-        longest_ = 0;
-        testing::internal::CaptureStdout();
-        const bool stepped = StepsUntil(daemon_->Milliseconds() + 3000);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(stepped) << ErrorTreeText();
-        ASSERT_EQ(Connection::kConnected, connection_->GetState());
-        ASSERT_EQ(1u, reports_.size());
-        EXPECT_EQ("OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)", reports_.front().call);
-        reports_.clear();
-        longest_ = 0;
-    }
-
-    // One step at its time; false when it failed (the process would end, or build anew).
-    bool Step()
-    {
-        const int64_t due = lastStep_ + kStep;
-        if (daemon_->Milliseconds() < due)
-            daemon_->Advance(static_cast<int>(due - daemon_->Milliseconds()));
-        lastStep_ = daemon_->Milliseconds();
-        const int result = connection_->Go();
-        longest_ = std::max(longest_, daemon_->Milliseconds() - lastStep_);
-        steps_.push_back({lastStep_, daemon_->Milliseconds() - lastStep_});
-        for (const std::string& call : link_.New()) {
-            std::string report = call;
-            // What an error says, root first, as the link read it at the call.
-            if (call == "OnError()")
-                report += " " + link_.errors.at(errorsSeen_++);
-            reports_.push_back({daemon_->Milliseconds(), report});
-        }
-        return result == 0;
-    }
-
-    // Steps until the moment, or until one fails; whether none failed.
-    bool StepsUntil(int64_t moment)
-    {
-        while (daemon_->Milliseconds() < moment)
-            if (!Step())
-                return false;
-        return true;
-    }
-
-    // The moment the next step begins.
-    int64_t NextStep() const { return std::max(lastStep_ + kStep, daemon_->Milliseconds()); }
-
-    // The reports, as their calls.
-    std::vector<std::string> Calls() const
-    {
-        std::vector<std::string> calls;
-        for (const Report& report : reports_)
-            calls.push_back(report.call);
-        return calls;
-    }
-
-    // The reports other than the probe's own readings: a press, a hold and a release of button
-    // 1 and its 25 degrees on each sensor (any other reading is one of another command's answer),
-    // and the probe lost or found.
-    std::vector<std::string> Unexpected() const
-    {
-        std::vector<std::string> unexpected;
-        for (const Report& report : reports_) {
-            const std::string& call = report.call;
-            const bool reading = call.rfind("OnButtonEvent(", 0) == 0 ? call.size() == 18 && call.compare(15, 3, ",1)") == 0
-                                                                      : call.rfind("OnTemperatureEvent(25,", 0) == 0;
-            if (!reading)
-                unexpected.push_back(call);
-        }
-        return unexpected;
-    }
-
-    // Presses button 1 at the moment and steps until the later one: none may fail, and the link
-    // may hear nothing but the probe's own readings, the press first. How long after the
-    // moment the press reached the link.
-    int64_t PressedAt(int64_t moment, int64_t until)
-    {
-        daemon_->ApplyAt(moment, "probe press 1");
-        EXPECT_TRUE(StepsUntil(until)) << ErrorTreeText();
-        EXPECT_EQ(std::vector<std::string>(), Unexpected());
-        const int64_t pressed = FirstReport("OnButtonEvent(");
-        EXPECT_EQ(pressed, FirstReport(kPress));
-        EXPECT_GE(pressed, moment);
-        return pressed - moment;
-    }
-
-    // When the first report that starts so came, or -1.
-    int64_t FirstReport(const std::string& prefix) const
-    {
-        for (const Report& report : reports_)
-            if (report.call.compare(0, prefix.size(), prefix) == 0)
-                return report.at;
-        return -1;
-    }
-
-    int64_t HeldWithin(int64_t from, int64_t to) const { return heldsteps::HeldWithin(steps_, from, to); }
-    int64_t MostHeldInAMinute(int64_t from, int64_t until) const { return heldsteps::MostHeldInAMinute(steps_, from, until); }
-
-    // Clicks of button 1 from the moment on, every seven seconds for a while, 300 ms each; the
-    // moments they begin.
-    std::vector<int64_t> Clicks(int64_t from, int count)
-    {
-        std::vector<int64_t> clicks;
-        for (int k = 0; k < count; ++k) {
-            const int64_t at = from + 7000 * k;
-            daemon_->ApplyAt(at, "probe press 1");
-            daemon_->ApplyAt(at + 300, "probe release 1");
-            clicks.push_back(at);
-        }
-        return clicks;
-    }
-
-    // The clicks whose press reached the link while it was held.
-    int ClicksReported(const std::vector<int64_t>& clicks) const
-    {
-        int reported = 0;
-        for (const int64_t click : clicks)
-            reported += std::any_of(reports_.begin(), reports_.end(), [&](const Report& r) {
-                return r.call == kPress && r.at >= click && r.at <= click + 300 + kStep;
-            });
-        return reported;
-    }
-
-    // The top codes of the errors the link heard.
-    std::vector<int> ErrorTops() const
-    {
-        std::vector<int> tops;
-        for (const Report& report : reports_)
-            if (report.call.rfind("OnError() ", 0) == 0)
-                tops.push_back(std::stoi(report.call.substr(report.call.find(' ', 10) + 1)));
-        return tops;
-    }
-
-    // The last "probe shows" line by the moment.
-    std::string ShowsAt(int64_t at) const
-    {
-        std::string shows = serifpeer::ProbeShows().Text();
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
-            if (line.at <= at)
-                shows = line.text.substr(12);
-        return shows;
-    }
-
-    // The first moment from the one on at which the probe shows the text, or -1.
-    int64_t ShownFrom(int64_t from, const std::string& text) const
-    {
-        if (ShowsAt(from).find(text) != std::string::npos)
-            return from;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
-            if (line.at > from && line.text.find(text) != std::string::npos)
-                return line.at;
-        return -1;
-    }
-
-    std::size_t Connections() const { return daemon_->LinesStartingWith("client connected").size(); }
-
-    // The daemon's lines that start with the prefix, as their texts.
-    std::vector<std::string> DaemonLines(const std::string& prefix) const
-    {
-        std::vector<std::string> texts;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith(prefix))
-            texts.push_back(line.text);
-        return texts;
-    }
-
-    static constexpr int64_t kStart = 1000000;
-    serifpeer::SocketDirectory directory_;
-    std::unique_ptr<ClockedDaemon> daemon_;
-    std::unique_ptr<Meta> meta_;
-    std::unique_ptr<Connection> connection_;
-    RecordingCorvelSide link_;
-    std::size_t errorsSeen_ = 0;
-    std::vector<Report> reports_;
-    // Each step's beginning and length.
-    heldsteps::Steps steps_;
-    int64_t lastStep_ = 0;
-    int64_t longest_ = 0;
-};
+class ProbeHiccups : public ProbeSideSteps {};
 
 // A command the probe does not answer is given up within 20 answer times of its first send: no
 // recovery begins that could not end within them, a look for the answer owed and a wait, two
@@ -1002,15 +725,16 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
     }
 }
 
-// Two or three items never taken at the identification share the failing share of the budget
-// (also the two single-colour LEDs neither of whose commands the probe takes, the PC switching
-// them every 3 s): together they hold the loop for three exchanges at first and then for at
-// most one exchange and a part of the next in any minute, taking turns, and the exterior-button
-// LED's connect blink, which the probe takes, is not held back by more than one of them (where
-// it is one of them). Each comes to wait,
-// for its next try or for the budget, and what the probe process sent by itself is logged then
-// under the item's code, once each time, not at every step.
-TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
+// Two or three items never taken at the identification (also the two single-colour LEDs neither
+// of whose commands the probe takes, the PC switching them every 3 s) take their turns within the
+// one bound over all items: in the first minute each costs one exchange beside the four the
+// failing ones may take, and after it at most five exchanges are held in any 90 s; once the first
+// window is over, each is tried again within 90 s (the four exchanges the failing items may take
+// in any 90 s go round). The exterior-button LED's connect blink, which the probe takes, is
+// not held back by more than one of them (where it is one of them). Each comes to wait, for its
+// next try or for a bound, and what the probe process sent by itself is logged then under the
+// item's code, once each time, not at every step.
+TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
 {
     const struct {
         std::vector<std::string> never;
@@ -1053,8 +777,22 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
             }
         ASSERT_GE(untaken.size(), 6u);
         const int64_t first = untaken.front();
-        EXPECT_LE(HeldWithin(first - kStep, first + 20000), 3 * exchange);
-        EXPECT_LE(MostHeldInAMinute(first + 20000, daemon_->Milliseconds()), exchange + kAnswerMs + kStep);
+        const int starting = static_cast<int>(never.size() - (c.switched ? 2 : 0));
+        EXPECT_LE(MostHeldInTheBoundsWindow(first, first + KProbeLoopBound::kFirstMinuteMs),
+                  KProbeLoopBound::kMostHeld - KProbeLoopBound::kKeptForWorking + starting);
+        EXPECT_LE(MostHeldInTheBoundsWindow(first + KProbeLoopBound::kFirstMinuteMs, daemon_->Milliseconds()),
+                  KProbeLoopBound::kMostHeld);
+        // Each is tried again about once a minute.
+        std::map<std::string, int64_t> lastTry;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+            if (line.text.find(" silent") != std::string::npos) {
+                const std::string command = line.text.substr(14, 2);
+                if (lastTry.count(command) != 0 && lastTry[command] > first + KProbeLoopBound::kWindowMs) {
+                    EXPECT_LE(line.at - lastTry[command], (c.switched ? 2 : 1) * (KProbeLoopBound::kWindowMs + exchange))
+                        << command << " at " << line.at;
+                }
+                lastTry[command] = line.at;
+            }
         std::map<int, int> logged;
         const KLogger* logger = KLogger::GetInstance();
         for (uint32_t k = firstRecord; k != logger->GetCount() + 1; ++k) {
@@ -1090,9 +828,11 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherShareOneBudget)
 // A hiccup costs only itself, also beside what the probe never takes. The probe drops a LED's
 // lighting and, the PC asking for the dark during its hold, the dark too, in rounds 70 s apart
 // (two held exchanges each, as many as a minute may hold), and takes everything else: the dark is
-// taken within 12.5 s of the PC's asking, and the PC hears nothing. With the three-coloured LED's off never taken from the identification on (it spends
-// the failing share), a lighting of the acquisition LED dropped once a minute is lit within
-// 5.2 s, and the PC hears nothing.
+// taken within 12.5 s of the PC's asking, and the PC hears nothing (the lighting was replaced
+// after a single failed send). With the three-coloured LED's off never taken from the
+// identification on, a lighting of the acquisition LED dropped once a minute is lit within 5.2 s,
+// within two held exchanges while the off's first exchanges fill the bound's window (the PC then
+// hears once that it waits), and the PC hears nothing else.
 TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 {
     const auto lit = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
@@ -1133,6 +873,8 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 
     Start({"probe mute 55"});
     SCOPED_TRACE("a lighting dropped beside the three-coloured LED's off never taken");
+    const int64_t never = daemon_->LinesStartingWith("probe command=55 ").front().at;
+    std::size_t mayHear = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const int64_t begun = NextStep() + 20000;
@@ -1148,7 +890,9 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
             if (lit < 0 && line.at >= asked)
                 lit = line.at - asked;
         EXPECT_GE(lit, 0);
-        EXPECT_LE(lit, 2 * kAnswerMs + 3 * kStep);
+        const bool windowFull = asked < never + KProbeLoopBound::kWindowMs + 2 * kAnswerMs;
+        EXPECT_LE(lit, windowFull ? 2 * (2 * kAnswerMs + 2 * kStep) : 2 * kAnswerMs + 3 * kStep);
+        mayHear += windowFull ? 1 : 0;
         longestLit = std::max(longestLit, lit);
         ASSERT_TRUE(StepsUntil(begun + 30000)) << ErrorTreeText();
         EXPECT_EQ(0, dark(*connection_));
@@ -1157,7 +901,10 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
             return;
     }
     EXPECT_GE(DaemonLines("probe command=55 ").size(), 5u);
-    EXPECT_EQ(std::vector<int>(), ErrorTops());
+    // A lighting that waited in line heard so, once.
+    const std::vector<int> heard = ErrorTops();
+    EXPECT_LE(heard.size(), mayHear);
+    EXPECT_EQ(heard.size(), static_cast<std::size_t>(std::count(heard.begin(), heard.end(), 40311)));
     std::printf("the dark taken at the latest %lld ms after the PC asked, the lighting beside the item never taken "
                 "shown at the latest %lld ms after\n",
                 static_cast<long long>(longestDark), static_cast<long long>(longestLit));
@@ -1166,13 +913,15 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 // One send in ten of a LED dropped at random, never three in a row, for 30 minutes, the PC
 // switching the LED every 2 s or the LED blinking by itself (a send every 6 s: about a drop a
 // minute), and for 10 minutes beside the three-coloured LED's off never taken; and the first send
-// of every command dropped, the PC switching the LED every 3 s beside that item never taken. While
-// the PC switches the LED, a send of it is taken at least every 30 s and two held exchanges. Judged by what the probe shows and the PC hears: the
-// LED shows each of the PC's commands within its own share's refill and two held exchanges
-// (35.2 s), most within two held exchanges; the PC hears that a command is not carried out only
-// while the probe does not show what it asks; the loop is held at most two exchanges in any minute
-// after the first 20 s, four where the probe left two sends of the LED in a row untaken (the item
-// never taken beside it adding its tries: one exchange and the answer time of the next).
+// of every command dropped, the PC switching the LED every 3 s beside that item never taken.
+// While the PC switches the LED, a send of it is taken at least every 30 s and two held
+// exchanges, within a minute beside the item never taken. Judged by what the probe shows and the
+// PC hears: the LED shows each of the PC's commands within its own share's refill and two held
+// exchanges (35.2 s), most within two held exchanges; the PC hears that a command is not carried
+// out only while the probe does not show what it asks; the loop is held at most two exchanges in
+// any minute after the first 20 s, four where the probe left two sends of the LED in a row
+// untaken (the item never taken beside it adding its tries: one exchange and the answer time of
+// the next).
 TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
 {
     using Command = std::function<int(Connection&)>;
@@ -1232,11 +981,12 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
             (dropped ? drops : taken).push_back(line.at);
         }
         // While the PC switches the LED, a send of it is taken at least every 30 s (its own share's
-        // refill) and two held exchanges.
+        // refill) and two held exchanges; beside an item never taken, whose tries share the bound's
+        // window with the LED's drops, within a minute.
         int64_t apart = 0;
         for (std::size_t k = 1; toggles && k < taken.size(); ++k)
             apart = std::max(apart, taken[k] - taken[k - 1]);
-        EXPECT_LE(apart, KProbeHoldBudget::kItemRefillMs + 2 * exchange);
+        EXPECT_LE(apart, c.never ? KProbeLoopBound::kFirstMinuteMs : KProbeSendBound::kOwnRefillMs + 2 * exchange);
         ASSERT_GE(drops.size(), c.drops);
         const std::string lit = "acquisition=on";
         const std::string dark = "acquisition=off";
@@ -1252,22 +1002,29 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
                 if (shown < 0 || shown > asked[k + 1].first)
                     continue;
                 const bool heldBefore = std::any_of(drops.begin(), drops.end(), [&](int64_t drop) {
-                    return drop < at && drop >= at - KProbeHoldBudget::kItemRefillMs - exchange;
+                    return drop < at && drop >= at - KProbeSendBound::kOwnRefillMs - exchange;
                 });
-                EXPECT_LE(shown - at, heldBefore ? KProbeHoldBudget::kItemRefillMs + 2 * exchange : 2 * exchange)
+                EXPECT_LE(shown - at, heldBefore ? KProbeSendBound::kOwnRefillMs + 2 * exchange : 2 * exchange)
                     << "the command at " << at - begun;
                 longest = std::max(longest, shown - at);
                 late += shown - at > 2 * exchange;
             }
-            // A notice only while the probe does not show what the PC last asked before the step
-            // that told it.
+            // A notice stands for one of the PC's commands asked before the step that told it, in
+            // their order: one whose ask the probe does not show at the notice, and did not show all
+            // along from its asking until the next command.
+            std::size_t next = 0;
             for (std::size_t r = 0; r < reports_.size(); ++r) {
                 const Report& report = reports_[r];
                 if (report.call.rfind("OnError() ", 0) != 0)
                     continue;
-                const auto last = std::upper_bound(reportsBefore.begin(), reportsBefore.end(), r) - reportsBefore.begin() - 1;
-                EXPECT_EQ(std::string::npos, ShowsAt(report.at).find(asked[last].second ? lit : dark))
-                    << "a notice at " << report.at - begun << " while the probe showed what the PC asked";
+                const std::size_t before = std::upper_bound(reportsBefore.begin(), reportsBefore.end(), r) - reportsBefore.begin();
+                bool standsFor = false;
+                for (; next < before && !standsFor; ++next) {
+                    const std::string& ask = asked[next].second ? lit : dark;
+                    const int64_t until = next + 1 < asked.size() ? std::min(asked[next + 1].first, report.at) : report.at;
+                    standsFor = ShowsAt(report.at).find(ask) == std::string::npos && !ShownAllAlong(asked[next].first, until, ask);
+                }
+                EXPECT_TRUE(standsFor) << "a notice at " << report.at - begun << " for no command the probe did not show";
             }
         }
         const int64_t held = MostHeldInAMinute(drops.front() + 20000, begun + c.runMs);
@@ -1341,12 +1098,11 @@ TEST_F(ProbeHiccups, AVolumeTheProbeHasIsCarriedOutWhateverItsItemSpent)
 }
 
 // Two items the probe took before and then never takes, the PC renewing both every 3 s (the
-// exterior-button LED's lighting and a volume): together they cost the loop no more than one,
-// three exchanges in the first 20 s and then one and the answer time of the next in any minute,
-// and the PC hears of each of its commands once at most.
-TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
+// exterior-button LED's lighting and a volume): together they keep the one bound, at most five
+// exchanges held in any 90 s after the first minute, and the PC hears of each of its commands once
+// at most.
+TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceKeepTheOneBound)
 {
-    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
     Start();
     EXPECT_EQ(0, connection_->SetSettings(2, 1500, 1000, 0, 5)) << ErrorTreeText();
     EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, -1)) << ErrorTreeText();
@@ -1372,8 +1128,9 @@ TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceCostNoMoreThanOne)
         if (first < 0 && line.text.find(" silent") != std::string::npos)
             first = line.at;
     ASSERT_GE(first, 0);
-    EXPECT_LE(HeldWithin(first, first + 20000), 3 * exchange);
-    EXPECT_LE(MostHeldInAMinute(first + 20000, begun + 180000), exchange + kAnswerMs + kStep);
+    EXPECT_LE(MostHeldInTheBoundsWindow(first, first + KProbeLoopBound::kFirstMinuteMs),
+              KProbeLoopBound::kMostHeld - KProbeLoopBound::kKeptForWorking + 2);
+    EXPECT_LE(MostHeldInTheBoundsWindow(first + KProbeLoopBound::kFirstMinuteMs, begun + 180000), KProbeLoopBound::kMostHeld);
     EXPECT_LE(failed + static_cast<int>(ErrorTops().size()), commands);
 }
 

@@ -1,0 +1,107 @@
+#include "probe/device/KProbeLoopBound.h"
+
+#include <algorithm>
+#include <iterator>
+
+void KProbeLoopBound::NewStep()
+{
+    ++step_;
+    waiters_.erase(std::remove_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return !StillWaits(w); }),
+                   waiters_.end());
+}
+
+int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now, bool countBeyond) const
+{
+    return static_cast<int>(std::count_if(held_.begin(), held_.end(), [&](const Exchange& exchange) {
+        return (countBeyond || !exchange.beyond) && GetElapsedMilliseconds64(exchange.at, now) < kWindowMs;
+    }));
+}
+
+bool KProbeLoopBound::InFirstMinute(const KMillisecondStamp& now) const
+{
+    return fault_ && GetElapsedMilliseconds64(faultSince_, now) < kFirstMinuteMs;
+}
+
+bool KProbeLoopBound::MayGoBeyond(const void* item, const KMillisecondStamp& now) const
+{
+    return InFirstMinute(now) && std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end();
+}
+
+int KProbeLoopBound::Counted(Fares fares, const KMillisecondStamp& now) const
+{
+    return HeldWithin(now, fares != Fares::kWorking && InFirstMinute(now));
+}
+
+bool KProbeLoopBound::StandsBefore(const Waiter& one, const Waiter& other) const
+{
+    if (one.fares != other.fares)
+        return one.fares < other.fares;
+    const auto oneHeld = lastHeld_.find(one.item);
+    const auto otherHeld = lastHeld_.find(other.item);
+    if (otherHeld == lastHeld_.end())
+        return false;
+    return oneHeld == lastHeld_.end() || GetElapsedMilliseconds64(oneHeld->second, otherHeld->second) > 0;
+}
+
+int KProbeLoopBound::Ahead(const Waiter& waiter) const
+{
+    int ahead = 0;
+    bool before = true;
+    for (const Waiter& other : waiters_) {
+        if (&other == &waiter) {
+            before = false;
+            continue;
+        }
+        // Of two that stand alike, the one that began to wait first.
+        if (StillWaits(other) && (StandsBefore(other, waiter) || (before && !StandsBefore(waiter, other))))
+            ++ahead;
+    }
+    return ahead;
+}
+
+bool KProbeLoopBound::MayGo(const void* item, Fares fares, const KMillisecondStamp& now)
+{
+    const int held = Counted(fares, now);
+    if (fares == Fares::kWorking)
+        return held < kMostHeld || MayGoBeyond(item, now);
+    auto waiter = std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.item == item; });
+    if (waiter == waiters_.end())
+        waiter = waiters_.insert(waiters_.end(), Waiter {item, fares, step_});
+    waiter->fares = fares;
+    waiter->step = step_;
+    const int most = fares == Fares::kAfterAHiccup ? kMostHeld : kMostHeld - kKeptForWorking;
+    if (held + Ahead(*waiter) < most) {
+        waiters_.erase(waiter);
+        return true;
+    }
+    return false;
+}
+
+void KProbeLoopBound::AddHeldExchange(const void* item, const KMillisecondStamp& now, bool beyond)
+{
+    // An item whose last held exchange left the window stands as one that never held any.
+    for (auto last = lastHeld_.begin(); last != lastHeld_.end();)
+        last = GetElapsedMilliseconds64(last->second, now) >= kWindowMs ? lastHeld_.erase(last) : std::next(last);
+    lastHeld_[item] = now;
+    held_.erase(std::remove_if(held_.begin(), held_.end(),
+                               [&](const Exchange& exchange) { return GetElapsedMilliseconds64(exchange.at, now) >= kWindowMs; }),
+                held_.end());
+    if (held_.empty()) {
+        fault_ = true;
+        faultSince_ = now;
+        inFault_.clear();
+    }
+    if (std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end())
+        inFault_.push_back(item);
+    held_.push_back({now, beyond});
+}
+
+bool KProbeLoopBound::PlaceInLine(const void* item, int& place) const
+{
+    for (const Waiter& waiter : waiters_)
+        if (waiter.item == item && StillWaits(waiter)) {
+            place = Ahead(waiter);
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,103 @@
+#ifndef KPROBELOOPBOUND_H
+#define KPROBELOOPBOUND_H
+
+#include "util/KTime.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The one bound on the main loop's time that the exchanges a probe does not take may hold, over
+// all the items of that probe together (its LEDs, beeper, volume, tip and temperature reads). An
+// exchange that went out and was not taken (left unanswered, or answered after its wait) holds the
+// loop for its wait and the recovery's look in the next step, about two answer times; a send the
+// probe takes, an answer of the wireless kit and a send refused before it went out hold nothing.
+//
+// At most kMostHeld exchanges are held in any kWindowMs that begins after a fault's first minute,
+// whatever the number of items failing and however their failures are phased. The first minute
+// (from an exchange held after a window without any) may hold more: an item that works goes then
+// whatever the window holds, so that every item that starts failing may cost one; what goes so,
+// beyond the bound, does not count against the sends after that minute, which no window after it
+// holds. What a send may take depends on how its item fares:
+//   - kWorking: the item has not failed since the probe last took it, nor held the loop of late.
+//     It goes while the window has an exchange left, and, while it has held none in a fault, in
+//     the fault's first minute whatever the window holds.
+//   - kAfterAHiccup: the item failed once and tries again what failed, or held the loop of late
+//     and has its own share left (KProbeSendBound): most likely a hiccup whose next send is
+//     taken. It goes while the window has an exchange left.
+//   - kFailing, failing in a row but not yet waiting between its tries, and kBetweenTries, waiting
+//     between its tries: they go while kKeptForWorking exchanges of the window are left beside the
+//     one they may take, so that an item that works finds the loop's time.
+// The items that do not work take what is left in turn, in line, none overtaking one before it:
+// those after a hiccup first, then those failing in a row, then those between their tries, each
+// the one whose last held exchange lies furthest back first.
+class KProbeLoopBound {
+public:
+    static constexpr int kMostHeld = 5;
+    static constexpr int kWindowMs = 90000;
+    static constexpr int kFirstMinuteMs = 60000;
+    static constexpr int kKeptForWorking = 1;
+
+    enum class Fares { kWorking, kAfterAHiccup, kFailing, kBetweenTries };
+
+    // A step in which the models have their turn begins: an item that did not ask to go in the step
+    // before no longer waits in line.
+    void NewStep();
+    // Whether a send of the item may go now, as the item fares. A failing item that may not go
+    // waits in line from the first time it asked.
+    bool MayGo(const void* item, Fares fares, const KMillisecondStamp& now);
+    // Whether a send of an item that works would go now only as the first minute of a fault lets
+    // it, beyond the bound: only for the item's first exchange in the fault.
+    bool GoesBeyond(const void* item, const KMillisecondStamp& now) const
+    {
+        return MayGoBeyond(item, now) && HeldWithin(now, false) >= kMostHeld;
+    }
+    // An exchange of the item held the loop from that moment; beyond: it went beyond the bound.
+    void AddHeldExchange(const void* item, const KMillisecondStamp& now, bool beyond);
+
+    // The item's place in line (0 first); false when it does not wait in line.
+    bool PlaceInLine(const void* item, int& place) const;
+    // The exchanges held in the window that ends now; but those beyond the bound, which a send of
+    // an item that works does not count (they lie in a fault's first minute, which no window
+    // after it holds).
+    int HeldWithin(const KMillisecondStamp& now, bool countBeyond = true) const;
+
+private:
+    struct Waiter {
+        const void* item;
+        Fares fares;
+        // The last step in which it asked.
+        uint64_t step;
+    };
+
+    bool InFirstMinute(const KMillisecondStamp& now) const;
+    bool MayGoBeyond(const void* item, const KMillisecondStamp& now) const;
+    // The exchanges a send of an item faring so counts now: in a fault's first minute those of the
+    // items that do not work count the exchanges beyond the bound too.
+    int Counted(Fares fares, const KMillisecondStamp& now) const;
+    // Whether the one waiter stands before the other: by how they fare, then by their last held
+    // exchange.
+    bool StandsBefore(const Waiter& one, const Waiter& other) const;
+    // Whether it still waits; the items waiting in line before it.
+    bool StillWaits(const Waiter& waiter) const { return waiter.step + 1 >= step_; }
+    int Ahead(const Waiter& waiter) const;
+
+    // The exchanges of the last window: when each began, and whether it went beyond the bound.
+    struct Exchange {
+        KMillisecondStamp at;
+        bool beyond;
+    };
+    std::vector<Exchange> held_;
+    // When each item last held the loop, within the window.
+    std::map<const void*, KMillisecondStamp> lastHeld_;
+    // The items that held the loop in the fault.
+    std::vector<const void*> inFault_;
+    // When the fault began: the first exchange held after a window without any.
+    bool fault_ = false;
+    KMillisecondStamp faultSince_ {};
+    // In the order they began to wait; at most one for each item.
+    std::vector<Waiter> waiters_;
+    uint64_t step_ = 0;
+};
+
+#endif
