@@ -111,10 +111,12 @@ void ExpectBuilt(const std::string& buildLine, const std::vector<std::string>& l
 }
 
 // The tree the recipes run in: the sources' directories, the test's build as build/release and
-// a build script that builds nothing.
+// a build script that builds nothing. It lies in the build directory, so that its links still
+// lead somewhere in the test network's private /tmp when the checkout itself lies under /tmp
+// (the network keeps the working directory's top directory there, and only that).
 class RecipeTree {
 public:
-    RecipeTree()
+    RecipeTree() : dir_(K_BINARY_DIR)
     {
         for (const char* name : {"tests", "examples", "docs"})
             EXPECT_EQ(symlink((std::string(K_SOURCE_DIR) + "/" + name).c_str(), (dir_ / name).c_str()), 0);

@@ -10,17 +10,18 @@
 #include <system_error>
 
 // A fresh directory below the system's place for temporary files ($TMPDIR or /tmp on Linux,
-// the user's temporary folder on Windows), removed with everything in it at the end; links in
-// it are removed, never followed.
+// the user's temporary folder on Windows), or below the directory given, removed with everything
+// in it at the end; links in it are removed, never followed.
 class TempDir {
 public:
-    TempDir()
+    explicit TempDir(const std::string& below = std::string())
     {
         namespace fs = std::filesystem;
+        const fs::path base = below.empty() ? fs::temp_directory_path() : fs::path(below);
         std::random_device seed;
         std::mt19937 random(seed());
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path candidate = fs::temp_directory_path() / ("ktest." + std::to_string(random()));
+            const fs::path candidate = base / ("ktest." + std::to_string(random()));
             std::error_code error;
             // Made only when it did not exist: nobody else's directory is ever taken over.
             if (fs::create_directory(candidate, error))
