@@ -70,13 +70,15 @@ KConnectionToProbeStateConnected::~KConnectionToProbeStateConnected()
 int KConnectionToProbeStateConnected::RunModels()
 {
     // Every item has its turn: one whose command the probe did not take costs only itself, and the
-    // others go on (refused at once while that command is recovered). So that an item the probe
-    // takes is not held back by one it does not, the items that work go first, the single-colour
-    // LEDs first of them (the exterior-button LED's blink the sign that a probe was found), and
-    // the volume before the tone it sounds with. The items that do not work follow: those waiting
-    // in the line of the bound over all items in their places, then one that failed once
-    // (most likely a hiccup, whose next send is taken), then the others in the order of their last
-    // failure, so that their tries go round. Any other failure ends the step.
+    // others go on (refused at once while that command is recovered). The tip's reading goes
+    // first, what the user does with the probe (the bound over all items keeps an exchange for
+    // it). So that an item the probe takes is not held back by one it does not, the items that
+    // work go next, the single-colour LEDs first of them (the exterior-button LED's blink the
+    // sign that a probe was found), and the volume before the tone it sounds with. The items that
+    // do not work follow: those waiting in the line of the bound over all items in their places,
+    // then one that failed once (most likely a hiccup, whose next send is taken), then the others
+    // in the order of their last failure, so that their tries go round. Any other failure ends
+    // the step.
     struct Item {
         std::function<int()> go;
         KProbeSendBound* bound;
@@ -104,7 +106,10 @@ int KConnectionToProbeStateConnected::RunModels()
         {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), always},
     };
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
-    communicator.GetLoopBound().NewStep();
+    KProbeLoopBound& loop = communicator.GetLoopBound();
+    const KProbeSendBound* const tip = &Tip()->GetSendBound();
+    loop.KeepOneFor(Tip()->IsWatched() ? tip : nullptr);
+    loop.NewStep();
     for (Item& item : items) {
         KProbeSendBound& bound = *item.bound;
         bound.NewTurn();
@@ -113,7 +118,9 @@ int KConnectionToProbeStateConnected::RunModels()
         item.once = bound.GetFailures() == 1;
         item.failedAt = int64_t {bound.GetFailedAt().seconds} * 1000 + bound.GetFailedAt().milliseconds;
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::stable_sort(items.begin(), items.end(), [tip](const Item& a, const Item& b) {
+        if ((a.bound == tip) != (b.bound == tip))
+            return a.bound == tip;
         if (a.works != b.works)
             return a.works;
         if (a.works)

@@ -10,10 +10,10 @@ void KProbeLoopBound::NewStep()
                    waiters_.end());
 }
 
-int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now, bool countBeyond) const
+int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now, int64_t windowMs, bool countBeyond) const
 {
     return static_cast<int>(std::count_if(held_.begin(), held_.end(), [&](const Exchange& exchange) {
-        return (countBeyond || !exchange.beyond) && GetElapsedMilliseconds64(exchange.at, now) < kWindowMs;
+        return !exchange.starts && (countBeyond || !exchange.beyond) && GetElapsedMilliseconds64(exchange.at, now) < windowMs;
     }));
 }
 
@@ -27,9 +27,15 @@ bool KProbeLoopBound::MayGoBeyond(const void* item, const KMillisecondStamp& now
     return InFirstMinute(now) && std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end();
 }
 
-int KProbeLoopBound::Counted(Fares fares, const KMillisecondStamp& now) const
+bool KProbeLoopBound::CountsBeyond(Fares fares, const KMillisecondStamp& now) const
 {
-    return HeldWithin(now, fares != Fares::kWorking && InFirstMinute(now));
+    // In a fault's first minute the items that do not work count what went beyond the bound too.
+    return fares != Fares::kWorking && InFirstMinute(now);
+}
+
+bool KProbeLoopBound::GoesBeyond(const void* item, const KMillisecondStamp& now) const
+{
+    return MayGoBeyond(item, now) && HeldWithin(now, false) >= kMostHeld;
 }
 
 bool KProbeLoopBound::StandsBefore(const Waiter& one, const Waiter& other) const
@@ -61,7 +67,10 @@ int KProbeLoopBound::Ahead(const Waiter& waiter) const
 
 bool KProbeLoopBound::MayGo(const void* item, Fares fares, const KMillisecondStamp& now)
 {
-    const int held = Counted(fares, now);
+    const bool countBeyond = CountsBeyond(fares, now);
+    const int held = HeldWithin(now, countBeyond);
+    if (item == watched_)
+        return held < kMostHeld || (fares == Fares::kWorking && MayGoBeyond(item, now));
     if (fares == Fares::kWorking)
         return held < kMostHeld || MayGoBeyond(item, now);
     auto waiter = std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.item == item; });
@@ -69,7 +78,8 @@ bool KProbeLoopBound::MayGo(const void* item, Fares fares, const KMillisecondSta
         waiter = waiters_.insert(waiters_.end(), Waiter {item, fares, step_});
     waiter->fares = fares;
     waiter->step = step_;
-    const int most = fares == Fares::kAfterAHiccup ? kMostHeld : kMostHeld - kKeptForWorking;
+    const int kept = watched_ != nullptr ? kKeptForWatched : 0;
+    const int most = (fares == Fares::kAfterAHiccup ? kMostHeld : kMostHeld - kKeptForWorking) - kept;
     if (held + Ahead(*waiter) < most) {
         waiters_.erase(waiter);
         return true;
@@ -91,9 +101,10 @@ void KProbeLoopBound::AddHeldExchange(const void* item, const KMillisecondStamp&
         faultSince_ = now;
         inFault_.clear();
     }
-    if (std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end())
+    const bool starts = std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end();
+    if (starts)
         inFault_.push_back(item);
-    held_.push_back({now, beyond});
+    held_.push_back({now, beyond, starts && InFirstMinute(now)});
 }
 
 bool KProbeLoopBound::PlaceInLine(const void* item, int& place) const

@@ -15,12 +15,12 @@ void KProbePcCommands::Asked()
     toTellBefore_ = toTell_;
     int riders = 0;
     if (!latest_.shows) {
-        if (latest_.waited || latest_.failures >= kFailuresNotTaken)
+        if (latest_.waited || latest_.failures >= kFailuresNotTaken || latest_.surelyUntaken)
             toTell_ += latest_.untold;
         else
             riders = latest_.untold;
     }
-    latest_ = Latest {riders + 1, false, 0, false, false};
+    latest_ = Latest {riders + 1, false, 0, false, false, false};
 }
 
 void KProbePcCommands::FailedAtOnce()
@@ -34,10 +34,11 @@ void KProbePcCommands::LatestShows(bool shows)
     latest_.shows = shows;
 }
 
-void KProbePcCommands::LatestSendFailed(int itemInARow)
+void KProbePcCommands::LatestSendFailed(int itemInARow, bool mayHaveBeenTaken)
 {
     latest_.shows = false;
     latest_.failures = std::max(latest_.failures, itemInARow);
+    latest_.surelyUntaken = latest_.surelyUntaken || !mayHaveBeenTaken;
 }
 
 void KProbePcCommands::LatestWaits()

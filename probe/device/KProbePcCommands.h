@@ -7,7 +7,8 @@
 // The PC hears "not carried out" once for a command, and only while the probe does not show what
 // the command asks: when the item waits with something to send for it that may not go, when it
 // was over before the probe could show it (missed), or when a later command replaced it after it
-// waited, or after a send of it failed that made its item fail twice in a row or more. A command
+// waited, or after a send of it failed that made its item fail twice in a row or more, or that
+// surely did not reach the probe (the wireless kit answered it). A command
 // the probe showed as far as it asks hears nothing, also when a later command replaces it. One
 // replaced after a lone failure of its item (most likely a hiccup whose answer was lost), or before
 // the item's turn came, shares the fate of the command that replaced it: it is told with that one,
@@ -25,8 +26,9 @@ public:
     // Whether the probe shows what the latest command asks, as the model judged it.
     void LatestShows(bool shows);
     // A send for the latest command went out and the probe did not take it: its item's failures
-    // in a row after it.
-    void LatestSendFailed(int itemInARow);
+    // in a row after it, and whether the probe may have taken it all the same (its answer lost;
+    // not so when the wireless kit answered for the probe).
+    void LatestSendFailed(int itemInARow, bool mayHaveBeenTaken);
     // The item waits with something to send for the latest command that may not go now.
     void LatestWaits();
     // The probe shows what the latest command asks and the model has nothing more to do for it.
@@ -47,6 +49,8 @@ private:
         int failures = 0;
         bool waited = false;
         bool owed = false;
+        // Whether a send of it surely did not reach the probe.
+        bool surelyUntaken = false;
     };
     // The latest command, what is to be told, and both as they were before the latest.
     Latest latest_;

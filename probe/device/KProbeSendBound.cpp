@@ -13,11 +13,12 @@ bool KProbeSendBound::MayGo(KProbeLoopBound& loop, int command, const KMilliseco
     if (failures_.IsPaused(now))
         return false;
     // What tries again a command that failed is bounded by the item's own waits; a new command of
-    // an item that does not work needs its own share.
+    // an item that does not work needs its own share, but for the watched item, whose reads the
+    // exchange kept for it bounds.
     const bool again = failures_.IsAgain(command);
     const int inARow = failures_.InARow();
     const bool works = !again && inARow == 0 && own_.IsWhole(now);
-    if (!works && !again && !own_.Has(now))
+    if (!works && !again && !own_.Has(now) && !loop.IsWatched(this))
         return false;
     using Fares = KProbeLoopBound::Fares;
     const bool afterAHiccup = inARow <= 1 && (again || own_.Has(now));
@@ -103,7 +104,7 @@ void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure, KProbe
         loop.AddHeldExchange(this, sentAt, beyondTheBound_);
     }
     if (!makesSure)
-        pc_.LatestSendFailed(failures_.InARow());
+        pc_.LatestSendFailed(failures_.InARow(), !kit);
 }
 
 void KProbeSendBound::AskedByPc()

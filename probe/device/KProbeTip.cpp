@@ -5,6 +5,7 @@
 #include "log/KLogEvents.h"
 #include "probe/device/KConnectionToProbe.h"
 #include "probe/device/KProbeCommunicatorLink.h"
+#include "probe/device/KProbeLoopBound.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const KErrorRegistrar kErrors[] = {
 
 KProbeTip::KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip,
                      const KClock& clock)
-    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock), bound_(clock)
+    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock), bound_(clock), clock_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeTip");
     timer_.Start();
@@ -30,7 +31,10 @@ KProbeTip::~KProbeTip()
 
 int KProbeTip::Go()
 {
-    if (state_ == kOff || !timer_.IsPast(state_ == kConfirming ? kConfirmInterval : kWatchInterval))
+    if (state_ == kOff)
+        return 0;
+    const bool strained = communicator_->GetLoopBound().IsStrained(clock_.Now());
+    if (!timer_.IsPast(state_ == kConfirming ? kConfirmInterval : strained ? kStrainedWatchInterval : kWatchInterval))
         return 0;
     int reading = candidate_;
     const int result = bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(reading); });

@@ -11,7 +11,9 @@ class KProbeCommunicatorLink;
 // The tip on the probe, watched once a second: a tip that differs from the one reported is a
 // candidate, and it is reported to the probe connection only when a reading more than two
 // seconds later gives it again. A probe that does not answer the reading is read again within
-// the bound of KProbeSendBound.
+// the bound of KProbeSendBound. While it is watched, the bound over all items keeps an exchange
+// for its readings (KProbeLoopBound); while that bound's window is strained, the tip is watched
+// every kStrainedWatchInterval, so that its own failed readings do not use up what is kept.
 class KProbeTip {
 public:
     static constexpr int kClassNumber = 401;
@@ -21,6 +23,7 @@ public:
 
     static constexpr int kWatchInterval = 1000;
     static constexpr int kConfirmInterval = 2000;
+    static constexpr int kStrainedWatchInterval = 4000;
 
     // Watching, with the tip the probe was identified with.
     KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip, const KClock& clock);
@@ -40,6 +43,7 @@ public:
 
     int GetState() const { return state_; }
     int GetTipNumber() const { return reported_; }
+    bool IsWatched() const { return state_ != kOff; }
 
     KProbeSendBound& GetSendBound() { return bound_; }
 
@@ -51,6 +55,7 @@ private:
     KProbeCommunicatorLink* communicator_;
     KTimeStamp timer_;
     KProbeSendBound bound_;
+    const KClock& clock_;
 };
 
 #endif

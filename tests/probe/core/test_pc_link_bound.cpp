@@ -31,6 +31,10 @@ const int64_t kClickEveryMs = 7000;
 const int64_t kClickMs = 300;
 const int kClicksInAWindow = 13;
 const int kClicksReaching = 8;
+// The probe's tip changes every 45 s from 20 s on; where it is judged, each change reaches the PC
+// within 30 s.
+const int64_t kTipEveryMs = 45000;
+const int64_t kMostTipMs = 30000;
 // A press reaches the PC within the gap between two of the link's steps after its release.
 const int64_t kGapMs = 5200;
 
@@ -78,6 +82,11 @@ protected:
             next_[k] = start_ + static_cast<int64_t>(k) * 500;
         for (const auto& line : lines)
             daemon_->ApplyAt(start_ + line.first, line.second);
+        tipChanges_.clear();
+        for (int64_t at = start_ + 20000, tip = 4; at < start_ + runMs - kMostTipMs; at += kTipEveryMs, tip = tip % 9 + 1) {
+            daemon_->ApplyAt(at, "probe tip " + std::to_string(tip));
+            tipChanges_.push_back({at, static_cast<int>(tip)});
+        }
         for (int64_t click = start_ + 1000; click < start_ + runMs; click += kClickEveryMs) {
             daemon_->ApplyAt(click, "probe press 0");
             daemon_->ApplyAt(click + kClickMs, "probe release 0");
@@ -178,6 +187,32 @@ protected:
                     untaken.size(), most, mostAfter, fewest, kClicksInAWindow);
     }
 
+    // Each change of the tip reaches the PC within kMostTipMs, before the next; judged: so far, or
+    // only the latest is given.
+    void CheckTip(bool judged)
+    {
+        const std::vector<Line> tips = PcLines("newTipNumber ");
+        int64_t latest = 0;
+        int missed = 0;
+        for (std::size_t k = 0; k < tipChanges_.size(); ++k) {
+            const int64_t at = tipChanges_[k].first;
+            const int64_t until = k + 1 < tipChanges_.size() ? tipChanges_[k + 1].first : end_;
+            const std::string tip = " tip=" + std::to_string(tipChanges_[k].second);
+            const auto reached = std::find_if(tips.begin(), tips.end(), [&](const Line& line) {
+                return line.at >= at && line.at < until && line.text.find(tip) != std::string::npos;
+            });
+            const int64_t took = reached == tips.end() ? -1 : reached->at - at;
+            if (judged) {
+                EXPECT_GE(took, 0) << "the tip's change at " << at - start_ << " ms never reached the PC";
+                EXPECT_LE(took, kMostTipMs) << "the tip's change at " << at - start_ << " ms";
+            }
+            missed += took < 0 || took > kMostTipMs;
+            latest = std::max(latest, took);
+        }
+        std::printf("%d of %zu tip changes not within %lld ms; the latest reached the PC after %lld ms\n", missed,
+                    tipChanges_.size(), static_cast<long long>(kMostTipMs), static_cast<long long>(latest));
+    }
+
     // The item a command byte is sent or read for.
     static int ItemOf(int command)
     {
@@ -192,13 +227,14 @@ protected:
     std::vector<int64_t> next_;
     std::vector<std::size_t> sent_;
     std::vector<int64_t> clicks_;
+    std::vector<std::pair<int64_t, int>> tipChanges_;
     int64_t start_ = -1;
     int64_t end_ = 0;
 };
 
 // Both LEDs and the beeper, each switched every 3 s, fail in turns: each a short fault 21 s after
 // the previous item's, three sends in a row left untaken, or a hiccup and, 9 s later, three in a
-// row; for four minutes.
+// row; for four minutes. The tip, which the probe answers, reaches the PC within 30 s.
 TEST_F(OneBoundOverAllItems, ItemsFailingInTurnsShareIt)
 {
     const char* const items[] = {"48 49", "50 51", "40 41 42"};
@@ -217,6 +253,7 @@ TEST_F(OneBoundOverAllItems, ItemsFailingInTurnsShareIt)
         }
         ASSERT_NO_FATAL_FAILURE(Run({kAcquisitionLed, kExteriorLed, kBeeper}, lines, runMs));
         ASSERT_NO_FATAL_FAILURE(CheckBound());
+        ASSERT_NO_FATAL_FAILURE(CheckTip(true));
         if (HasFailure())
             return;
     }
@@ -237,7 +274,9 @@ TEST_F(OneBoundOverAllItems, AllItemsFailingAtOnceShareIt)
 }
 
 // Every item leaves sends untaken at random, one in 5, 10 or 50 (never three in a row), the PC
-// driving them all, for five minutes.
+// driving them all, for five minutes. At one in 50 each tip change reaches the PC within 30 s;
+// more often, the tip's own readings fail too and some changes come later (the figures are
+// printed).
 TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
 {
     const struct {
@@ -250,6 +289,7 @@ TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
                                     {{0, "probe hiccups " + std::to_string(c.oneIn) + " " + std::to_string(c.seed) + " " + kItemBytes}},
                                     300000));
         ASSERT_NO_FATAL_FAILURE(CheckBound());
+        ASSERT_NO_FATAL_FAILURE(CheckTip(c.oneIn >= 50));
         if (HasFailure())
             return;
     }

@@ -108,9 +108,11 @@ const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
 // The one bound over all items: at most kMostHeld exchanges held in any kBoundWindowMs, but in the
 // first minute of a fault (from an exchange held after a window without any), in which each item
 // that starts failing (it worked: it had not failed since the probe last took it, and its own
-// share was whole) may cost one more. An item that fails goes only while kMostHeld - 1 are held,
-// one being kept for the items that work. The window counts each exchange from the end of its
-// wait, an answer time after it went out.
+// share was whole) may cost one more, its first held exchange in the fault counting for none.
+// One exchange is kept for the tip: an item that does not work, but the tip, goes only while
+// kMostHeld - 1 are held, and one that fails only while kMostHeld - 2, one more being kept for the
+// items that work. The window counts each exchange from the end of its wait, an answer time after
+// it went out.
 const int kMostHeld = 5;
 const int64_t kBoundWindowMs = 90000;
 const int64_t kFirstMinuteMs = 60000;
@@ -992,7 +994,7 @@ protected:
         const std::vector<int64_t>& notices = notices_[item];
         return std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
                || FailedBySends(item, at) || BoundWait(at - kGapMs, at, kMostHeld, true) > 0
-               || (!Works(item, at) && BoundWait(at - kGapMs, at, kMostHeld - 1, false) > 0);
+               || (!Works(item, at) && BoundWait(at - kGapMs, at, kMostHeld - (item == kTip ? 1 : 2), false) > 0);
     }
 
     // Whether the item works at the moment: it has not failed since the probe last took it, and
@@ -1501,22 +1503,27 @@ protected:
 
     // The one bound over all items. Each exchange held beyond kMostHeld in the window before it is
     // the first failure of an item that worked, in the first minute of a fault (an item that works
-    // does not count such exchanges, which no window after that minute holds); an item that
-    // fails (twice in a row or more) leaves one exchange of the window to those that work. And
-    // wherever no exchange of a window lies in a first minute, the probe side's steps held the loop
-    // in it for no more than kMostHeld exchanges (outside the probe's silences, and away from
-    // exchanges of what is no item: a button read, a recovery's beep).
+    // does not count such exchanges, which no window after that minute holds); no send counts an
+    // item's first exchange in a fault's first minute; an item that does not work, but the tip,
+    // leaves one exchange of the window to the tip, and one that fails (twice in a row or more)
+    // one more to those that work. And wherever no exchange of a window lies in a first minute,
+    // the probe side's steps held the loop in it for no more than kMostHeld exchanges (outside the
+    // probe's silences, and away from exchanges of what is no item: a button read, a recovery's
+    // beep).
     void CheckLoopBound()
     {
         // Which exchanges went beyond the bound, as a fault's first minute lets an item that works:
-        // an item that works later does not count them (no window after that minute holds them).
+        // an item that works later does not count them (no window after that minute holds them);
+        // and which were their item's first in a fault's first minute (or may have been, so near
+        // its end), which no send counts.
         std::vector<bool> beyond(held_.size(), false);
+        std::vector<bool> starts(held_.size(), false);
         for (std::size_t k = 0; k < held_.size(); ++k) {
             const HeldExchange& exchange = held_[k];
             int before = 0;
             int beforeWithin = 0;
             for (std::size_t j = 0; j < k; ++j) {
-                const bool inWindow = held_[j].span == exchange.span && exchange.at - held_[j].at < kBoundWindowMs;
+                const bool inWindow = held_[j].span == exchange.span && exchange.at - held_[j].at < kBoundWindowMs && !starts[j];
                 before += inWindow;
                 beforeWithin += inWindow && !beyond[j];
             }
@@ -1533,16 +1540,18 @@ protected:
                 firstOfItem = firstOfItem && held_[j].item != exchange.item;
             const int64_t sinceFault = exchange.at - held_[began].at;
             const bool surelyFirst = sinceFault < kFirstMinuteMs - kStampMs;
+            starts[k] = firstOfItem && sinceFault < kFirstMinuteMs + kStampMs;
             beyond[k] = works && first && firstOfItem && beforeWithin >= kMostHeld;
             beyondBound_ += before >= kMostHeld;
             heldCounted_[exchange.item] += 1;
             // Past the first minute no send counts what went beyond the bound in it.
             const int counted = works || !surelyFirst ? beforeWithin : before;
-            EXPECT_TRUE(counted < kMostHeld || beyond[k])
+            const bool tip = exchange.item == kTip;
+            EXPECT_TRUE(starts[k] || counted < (works || tip ? kMostHeld : kMostHeld - 1) || beyond[k])
                 << "the " << kItemNames[exchange.item] << " held the loop at " << exchange.at - run_.start << " beside " << before
                 << " exchanges held in the " << kBoundWindowMs << " ms before, " << (first ? "" : "past the first minute of its fault, ")
                 << (works ? "working" : "not working");
-            EXPECT_TRUE(inARow < 2 || counted < kMostHeld - 1)
+            EXPECT_TRUE(starts[k] || tip || inARow < 2 || counted < kMostHeld - 2)
                 << "the " << kItemNames[exchange.item] << ", failing (" << inARow << " in a row), held the loop at "
                 << exchange.at - run_.start << " beside " << before << " exchanges held in the " << kBoundWindowMs << " ms before";
             if (HasFailure())
@@ -1656,7 +1665,7 @@ protected:
             const int64_t recovered = std::max(last + (fault.kind == ShortFault::kKit ? kLoopPeriodMs : kExchangeMs),
                                                last + ReadEveryMs(item));
             const int64_t earliest = std::max(recovered, OwnTryAt(failures));
-            const int most = ridden || failures.inARow <= 1 ? kMostHeld : kMostHeld - 1;
+            const int most = (ridden || failures.inARow <= 1 ? kMostHeld : kMostHeld - 1) - (item == kTip ? 0 : 1);
             const int64_t free = FirstTry(recovered, end, kMostHeld, false, item, false);
             // What the item wants may change meanwhile (a blink's end, a fall-back) and need its own
             // share: the test sees no wish that did not go.
@@ -1954,7 +1963,7 @@ protected:
         const Faults faults = ReadFaults();
         for (const Item item : {kTip, kTemperatures}) {
             const int first = item == kTip ? 34 : 26;
-            const int64_t interval = ReadEveryMs(item);
+            const int64_t everyMs = ReadEveryMs(item);
             std::vector<const Send*> reads;
             for (const Send& send : sends_[item])
                 if (send.command == first)
@@ -1979,6 +1988,8 @@ protected:
                 const auto others = std::count_if(untakenExchanges_.begin(), untakenExchanges_.end(),
                                                   [&](int64_t at) { return at >= before.at && at < read.at; });
                 const int64_t waited = BoundWait(before.at, read.at, kMostHeld, true);
+                // The tip is read every 4 s while three exchanges or more are held.
+                const int64_t interval = item == kTip && HeldAt(before.at, kStampMs) >= 3 ? 4000 : everyMs;
                 const int64_t bound = interval + others * kExchangeMs + waited + kGapMs;
                 ++readingsChecked_[item == kTip ? 0 : 1];
                 longestBoundWait_ = std::max(longestBoundWait_, waited);

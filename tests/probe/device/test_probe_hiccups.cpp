@@ -804,10 +804,11 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
         for (const std::string& command : never)
             triesOfCode[codes.at(command)] += tries[command];
         // Logged each time the item comes to wait: after each of its untaken sends that it cannot
-        // follow at once (for its share, or its own wait), but perhaps the last.
+        // follow at once (for its share, or its own wait), but perhaps its first in the fault,
+        // which the bound does not count, and the last.
         for (const auto& code : triesOfCode) {
             EXPECT_GE(code.second, 2) << code.first;
-            EXPECT_GE(logged[code.first], code.second - 1) << code.first;
+            EXPECT_GE(logged[code.first], code.second - 2) << code.first;
             EXPECT_LE(logged[code.first], code.second) << code.first;
         }
         // The exterior-button LED's first command (its blink's lighting, or its dark once the blink
@@ -831,7 +832,7 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
 // taken within 12.5 s of the PC's asking, and the PC hears nothing (the lighting was replaced
 // after a single failed send). With the three-coloured LED's off never taken from the
 // identification on, a lighting of the acquisition LED dropped once a minute is lit within 5.2 s,
-// within two held exchanges while the off's first exchanges fill the bound's window (the PC then
+// within three held exchanges while the off's first exchanges fill the bound's window (the PC then
 // hears once that it waits), and the PC hears nothing else.
 TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 {
@@ -891,7 +892,7 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
                 lit = line.at - asked;
         EXPECT_GE(lit, 0);
         const bool windowFull = asked < never + KProbeLoopBound::kWindowMs + 2 * kAnswerMs;
-        EXPECT_LE(lit, windowFull ? 2 * (2 * kAnswerMs + 2 * kStep) : 2 * kAnswerMs + 3 * kStep);
+        EXPECT_LE(lit, windowFull ? 3 * (2 * kAnswerMs + 2 * kStep) : 2 * kAnswerMs + 3 * kStep);
         mayHear += windowFull ? 1 : 0;
         longestLit = std::max(longestLit, lit);
         ASSERT_TRUE(StepsUntil(begun + 30000)) << ErrorTreeText();
@@ -914,8 +915,8 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
 // switching the LED every 2 s or the LED blinking by itself (a send every 6 s: about a drop a
 // minute), and for 10 minutes beside the three-coloured LED's off never taken; and the first send
 // of every command dropped, the PC switching the LED every 3 s beside that item never taken.
-// While the PC switches the LED, a send of it is taken at least every 30 s and two held
-// exchanges, within a minute beside the item never taken. Judged by what the probe shows and the
+// While the PC switches the LED, a send of it is taken at least every minute, beside the item
+// never taken within 95.1 s. Judged by what the probe shows and the
 // PC hears: the LED shows each of the PC's commands within its own share's refill and two held
 // exchanges (35.2 s), most within two held exchanges; the PC hears that a command is not carried
 // out only while the probe does not show what it asks; the loop is held at most two exchanges in
@@ -980,13 +981,14 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
             lastDropped = dropped;
             (dropped ? drops : taken).push_back(line.at);
         }
-        // While the PC switches the LED, a send of it is taken at least every 30 s (its own share's
-        // refill) and two held exchanges; beside an item never taken, whose tries share the bound's
-        // window with the LED's drops, within a minute.
+        // While the PC switches the LED, a send of it is taken at least every minute: the LED after
+        // a hiccup leaves the tip the exchange the bound's window keeps for it; beside an item
+        // never taken, whose tries share the window with the LED's drops, within the window and
+        // one held exchange.
         int64_t apart = 0;
         for (std::size_t k = 1; toggles && k < taken.size(); ++k)
             apart = std::max(apart, taken[k] - taken[k - 1]);
-        EXPECT_LE(apart, c.never ? KProbeLoopBound::kFirstMinuteMs : KProbeSendBound::kOwnRefillMs + 2 * exchange);
+        EXPECT_LE(apart, c.never ? KProbeLoopBound::kWindowMs + exchange : KProbeLoopBound::kFirstMinuteMs);
         ASSERT_GE(drops.size(), c.drops);
         const std::string lit = "acquisition=on";
         const std::string dark = "acquisition=off";

@@ -183,6 +183,34 @@ TEST_F(ItemBounds, AShortKitSpellIsRiddenOutWhateverCameBefore)
     }
 }
 
+// A command whose send the wireless kit answered did not reach the probe, however lone that
+// failure: replaced by one the probe shows all along, it is told. The kit answers the exterior-
+// button LED's lighting, and again after another item's untaken send held the loop (past the
+// spell's first second: a failure); the PC then asks for the dark, which the probe shows: it
+// hears once that the lighting is not carried out.
+TEST_F(ItemBounds, ACommandTheKitAnsweredIsToldWhenReplaced)
+{
+    Start();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+    reports_.clear();
+    const std::string answered = "probe command=50 port=1 answer= status=224";
+    ASSERT_TRUE(daemon_->Apply("probe wireless down 2 50"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(Step()) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines(answered).size());
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+    const int64_t until = daemon_->Milliseconds() + 3 * kExchangeMs;
+    while (DaemonLines(answered).size() < 2 && daemon_->Milliseconds() < until)
+        ASSERT_TRUE(Step()) << ErrorTreeText();
+    ASSERT_EQ(2u, DaemonLines(answered).size());
+    ASSERT_EQ(1u, DaemonLines("probe command=48 port=1 silent").size());
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, 150)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 30000)) << ErrorTreeText();
+    EXPECT_FALSE(daemon_->Probe().Showing().exteriorLed);
+    EXPECT_EQ(1, Notices(State::kErrorExteriorButtonLedWaits));
+}
+
 // The beeper's tone is not held back by an item that starts failing beside it: the exterior-
 // button LED's lighting, or the beeper's own volume, neither of which the probe takes from then
 // on. The PC asks for a tone as that item fails for the first time (the LED's untaken send held
