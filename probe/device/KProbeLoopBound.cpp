@@ -10,11 +10,20 @@ void KProbeLoopBound::NewStep()
                    waiters_.end());
 }
 
-int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now, int64_t windowMs, bool countBeyond) const
+int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now, bool countBeyond) const
 {
     return static_cast<int>(std::count_if(held_.begin(), held_.end(), [&](const Exchange& exchange) {
-        return !exchange.starts && (countBeyond || !exchange.beyond) && GetElapsedMilliseconds64(exchange.at, now) < windowMs;
+        return !exchange.starts && (countBeyond || !exchange.beyond) && GetElapsedMilliseconds64(exchange.at, now) < kWindowMs;
     }));
+}
+
+int KProbeLoopBound::KeptFromAll(const KMillisecondStamp& now) const
+{
+    // A watched item that waits between its tries is not read for a while, and keeping exchanges
+    // for it would only cost the others.
+    const bool failsOfLate = watchedHeld_ && GetElapsedMilliseconds64(watchedHeldAt_, now) < kWatchedFailedOfLateMs;
+    const bool readOn = watchedFares_ != Fares::kBetweenTries;
+    return watched_ != nullptr && failsOfLate && readOn ? kKeptWhileWatchedFails : 0;
 }
 
 bool KProbeLoopBound::InFirstMinute(const KMillisecondStamp& now) const
@@ -69,16 +78,19 @@ bool KProbeLoopBound::MayGo(const void* item, Fares fares, const KMillisecondSta
 {
     const bool countBeyond = CountsBeyond(fares, now);
     const int held = HeldWithin(now, countBeyond);
-    if (item == watched_)
+    if (item == watched_) {
+        watchedFares_ = fares;
         return held < kMostHeld || (fares == Fares::kWorking && MayGoBeyond(item, now));
+    }
+    const int keptFromAll = KeptFromAll(now);
     if (fares == Fares::kWorking)
-        return held < kMostHeld || MayGoBeyond(item, now);
+        return held < kMostHeld - keptFromAll || MayGoBeyond(item, now);
     auto waiter = std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.item == item; });
     if (waiter == waiters_.end())
         waiter = waiters_.insert(waiters_.end(), Waiter {item, fares, step_});
     waiter->fares = fares;
     waiter->step = step_;
-    const int kept = watched_ != nullptr ? kKeptForWatched : 0;
+    const int kept = watched_ != nullptr ? std::max(kKeptForWatched, keptFromAll) : 0;
     const int most = (fares == Fares::kAfterAHiccup ? kMostHeld : kMostHeld - kKeptForWorking) - kept;
     if (held + Ahead(*waiter) < most) {
         waiters_.erase(waiter);
@@ -93,6 +105,10 @@ void KProbeLoopBound::AddHeldExchange(const void* item, const KMillisecondStamp&
     for (auto last = lastHeld_.begin(); last != lastHeld_.end();)
         last = GetElapsedMilliseconds64(last->second, now) >= kWindowMs ? lastHeld_.erase(last) : std::next(last);
     lastHeld_[item] = now;
+    if (item == watched_) {
+        watchedHeld_ = true;
+        watchedHeldAt_ = now;
+    }
     held_.erase(std::remove_if(held_.begin(), held_.end(),
                                [&](const Exchange& exchange) { return GetElapsedMilliseconds64(exchange.at, now) >= kWindowMs; }),
                 held_.end());

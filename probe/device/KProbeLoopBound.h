@@ -23,10 +23,14 @@
 // One exchange of the window is kept for the item the loop watches (the tip, while it is read:
 // what the user does with the probe must reach the PC however the other items fare). It goes
 // while the window has an exchange left, whatever it fares; the other items that do not work leave
-// it one. What a send of the other items may take depends on how its item fares:
+// it one. While its own reads fail now and then (it held an exchange within kWatchedFailedOfLateMs
+// and does not wait between its tries), kKeptWhileWatchedFails are kept for it from every other
+// item, those that work too: a read that fails takes one, and the other items would otherwise
+// fill the window before the next, so that a new tip waited for the window. What a send of the
+// other items may take depends on how its item fares:
 //   - kWorking: the item has not failed since the probe last took it, nor held the loop of late.
-//     It goes while the window has an exchange left, and, while it has held none in a fault, in
-//     the fault's first minute whatever the window holds.
+//     It goes while the window has an exchange left beside those kept from every item, and, while
+//     it has held none in a fault, in the fault's first minute whatever the window holds.
 //   - kAfterAHiccup: the item failed once and tries again what failed, or held the loop of late
 //     and has its own share left (KProbeSendBound): most likely a hiccup whose next send is
 //     taken. It goes while the window has an exchange left beside the one kept for the watched
@@ -37,7 +41,7 @@
 //     the loop's time.
 // The items that do not work take what is left in turn, in line, none overtaking one before it:
 // those after a hiccup first, then those failing in a row, then those between their tries, each
-// the one whose last held exchange lies furthest back first.
+// the one whose last held exchange lies furthest back first. The watched item never waits in it.
 class KProbeLoopBound {
 public:
     static constexpr int kMostHeld = 5;
@@ -45,6 +49,8 @@ public:
     static constexpr int kFirstMinuteMs = 60000;
     static constexpr int kKeptForWorking = 1;
     static constexpr int kKeptForWatched = 1;
+    static constexpr int kKeptWhileWatchedFails = 2;
+    static constexpr int kWatchedFailedOfLateMs = 2 * kWindowMs;
     static constexpr int kStrainedFrom = 3;
 
     enum class Fares { kWorking, kAfterAHiccup, kFailing, kBetweenTries };
@@ -72,10 +78,7 @@ public:
     // The exchanges held in the window that ends now, but each item's first in a fault's first
     // minute; and but those beyond the bound, which a send of an item that works does not count
     // (they lie in a fault's first minute, which no window after it holds).
-    int HeldWithin(const KMillisecondStamp& now, bool countBeyond = true) const
-    {
-        return HeldWithin(now, kWindowMs, countBeyond);
-    }
+    int HeldWithin(const KMillisecondStamp& now, bool countBeyond = true) const;
 
 private:
     struct Waiter {
@@ -87,10 +90,12 @@ private:
 
     bool InFirstMinute(const KMillisecondStamp& now) const;
     bool MayGoBeyond(const void* item, const KMillisecondStamp& now) const;
-    // The exchanges a send of an item faring so counts now: in a fault's first minute those of the
-    // items that do not work count the exchanges beyond the bound too.
+    // Whether a send of an item faring so counts the exchanges that went beyond the bound: those
+    // of the items that do not work, in a fault's first minute.
     bool CountsBeyond(Fares fares, const KMillisecondStamp& now) const;
-    int HeldWithin(const KMillisecondStamp& now, int64_t windowMs, bool countBeyond) const;
+    // The exchanges of the window kept for the watched item from every other item, those that work
+    // too.
+    int KeptFromAll(const KMillisecondStamp& now) const;
     // Whether the one waiter stands before the other: by how they fare, then by their last held
     // exchange.
     bool StandsBefore(const Waiter& one, const Waiter& other) const;
@@ -117,6 +122,10 @@ private:
     std::vector<Waiter> waiters_;
     uint64_t step_ = 0;
     const void* watched_ = nullptr;
+    // How the watched item fared when it last asked to go, and when it last held the loop.
+    Fares watchedFares_ = Fares::kWorking;
+    bool watchedHeld_ = false;
+    KMillisecondStamp watchedHeldAt_ {};
 };
 
 #endif

@@ -274,9 +274,9 @@ TEST_F(OneBoundOverAllItems, AllItemsFailingAtOnceShareIt)
 }
 
 // Every item leaves sends untaken at random, one in 5, 10 or 50 (never three in a row), the PC
-// driving them all, for five minutes. At one in 50 each tip change reaches the PC within 30 s;
-// more often, the tip's own readings fail too and some changes come later (the figures are
-// printed).
+// driving them all, for five minutes. At one in 10 and 50 each tip change of these seeds reaches
+// the PC within 30 s; over many seeds a few in a hundred come later, where the tip's own readings
+// fail twice or more beside the others' exchanges, and at one in 5 more (the figures are printed).
 TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
 {
     const struct {
@@ -289,7 +289,7 @@ TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
                                     {{0, "probe hiccups " + std::to_string(c.oneIn) + " " + std::to_string(c.seed) + " " + kItemBytes}},
                                     300000));
         ASSERT_NO_FATAL_FAILURE(CheckBound());
-        ASSERT_NO_FATAL_FAILURE(CheckTip(c.oneIn >= 50));
+        ASSERT_NO_FATAL_FAILURE(CheckTip(c.oneIn >= 10));
         if (HasFailure())
             return;
     }

@@ -111,11 +111,15 @@ const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
 // share was whole) may cost one more, its first held exchange in the fault counting for none.
 // One exchange is kept for the tip: an item that does not work, but the tip, goes only while
 // kMostHeld - 1 are held, and one that fails only while kMostHeld - 2, one more being kept for the
-// items that work. The window counts each exchange from the end of its wait, an answer time after
-// it went out.
+// items that work. While the tip's own reads failed of late (it held an exchange within
+// kTipFailedOfLateMs), two are kept for it from every other item, those that work too. The
+// window counts each exchange from the end of its wait, an answer time after it went out.
 const int kMostHeld = 5;
 const int64_t kBoundWindowMs = 90000;
 const int64_t kFirstMinuteMs = 60000;
+const int64_t kTipFailedOfLateMs = 2 * kBoundWindowMs;
+// How often the tip is read while three exchanges or more are held.
+const int64_t kStrainedTipReadMs = 6000;
 // Each item's own share: two exchanges, one back 30 s after it was last paid or last grew. After
 // three failures in a row the item waits: 30 s after the third when the three came within 20 s,
 // else 55 s after the last.
@@ -993,8 +997,8 @@ protected:
                 lastTaken = send->at;
         const std::vector<int64_t>& notices = notices_[item];
         return std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
-               || FailedBySends(item, at) || BoundWait(at - kGapMs, at, kMostHeld, true) > 0
-               || (!Works(item, at) && BoundWait(at - kGapMs, at, kMostHeld - (item == kTip ? 1 : 2), false) > 0);
+               || FailedBySends(item, at) || BoundWait(at - kGapMs, at, kMostHeld, true, item) > 0
+               || (!Works(item, at) && BoundWait(at - kGapMs, at, kMostHeld - (item == kTip ? 1 : 2), false, item) > 0);
     }
 
     // Whether the item works at the moment: it has not failed since the probe last took it, and
@@ -1484,21 +1488,40 @@ protected:
     int64_t FirstTry(int64_t from, int64_t until, int most, bool working, Item item, bool needsShare) const
     {
         for (int64_t at = from; at < until; at += kLoopPeriodMs) {
-            const bool bound = HeldAt(at, kStampMs) < most || (working && InFirstMinute(at, -kStampMs));
+            const bool bound = HeldAt(at, kStampMs) < most - KeptForTheTip(at, item, working) || (working && InFirstMinute(at, -kStampMs));
             if (bound && !LoopHeldAt(at) && (!needsShare || OwnShare(item, at - kStampMs) > 0))
                 return at;
         }
         return until;
     }
 
-    // How long within the two moments the bound kept a send that needed it (fewer than most held,
-    // or a first minute where working) from going.
-    int64_t BoundWait(int64_t from, int64_t to, int most, bool working) const
+    // How long within the two moments the bound kept a send of the item that needed it (fewer
+    // than most held, or a first minute where working) from going.
+    int64_t BoundWait(int64_t from, int64_t to, int most, bool working, Item item) const
     {
         int64_t waited = 0;
         for (int64_t at = from; at < to; at += kLoopPeriodMs)
-            waited += HeldAt(at, kStampMs) >= most && !(working && InFirstMinute(at, -kStampMs)) ? kLoopPeriodMs : 0;
+            waited += HeldAt(at, kStampMs) >= most - KeptForTheTip(at, item, working) && !(working && InFirstMinute(at, -kStampMs))
+                          ? kLoopPeriodMs
+                          : 0;
         return waited;
+    }
+
+    // How many exchanges of the window an item leaves to the tip at the moment beyond those its
+    // most leaves: while the tip's own reads failed of late, two from every other item, of which
+    // one that does not work leaves one by its most. Where the tip may have held an exchange so
+    // late (its wait's end near the edge), it is taken to have.
+    int KeptForTheTip(int64_t at, Item item, bool working) const
+    {
+        if (item == kTip)
+            return 0;
+        const std::vector<Send>& reads = sends_[kTip];
+        const auto from = std::lower_bound(reads.begin(), reads.end(), at - kTipFailedOfLateMs - kAnswerMs - kStampMs,
+                                           [](const Send& send, int64_t moment) { return send.at <= moment; });
+        for (auto read = from; read != reads.end() && read->at <= at + kStampMs; ++read)
+            if (!read->taken && !read->kit)
+                return working ? 2 : 1;
+        return 0;
     }
 
     // The one bound over all items. Each exchange held beyond kMostHeld in the window before it is
@@ -1917,7 +1940,7 @@ protected:
                     return std::count_if(held.begin(), held.end(), [&](int64_t at) { return at > send.at && at <= until; });
                 };
                 soon += kExchangeMs * others(soon + 2 * kExchangeMs);
-                const int64_t waited = BoundWait(send.at + kExchangeMs, soon, kMostHeld, false);
+                const int64_t waited = BoundWait(send.at + kExchangeMs, soon, kMostHeld, false, static_cast<Item>(item));
                 soon += waited;
                 // The recovery the probe does not answer either is a silence.
                 const bool unrecovered = std::any_of(recoveries.begin(), recoveries.end(), [&](const ClockedDaemon::Line& line) {
@@ -1987,9 +2010,8 @@ protected:
                     continue;
                 const auto others = std::count_if(untakenExchanges_.begin(), untakenExchanges_.end(),
                                                   [&](int64_t at) { return at >= before.at && at < read.at; });
-                const int64_t waited = BoundWait(before.at, read.at, kMostHeld, true);
-                // The tip is read every 4 s while three exchanges or more are held.
-                const int64_t interval = item == kTip && HeldAt(before.at, kStampMs) >= 3 ? 4000 : everyMs;
+                const int64_t waited = BoundWait(before.at, read.at, kMostHeld, true, item);
+                const int64_t interval = item == kTip && HeldAt(before.at, kStampMs) >= 3 ? kStrainedTipReadMs : everyMs;
                 const int64_t bound = interval + others * kExchangeMs + waited + kGapMs;
                 ++readingsChecked_[item == kTip ? 0 : 1];
                 longestBoundWait_ = std::max(longestBoundWait_, waited);
