@@ -275,8 +275,9 @@ TEST_F(OneBoundOverAllItems, AllItemsFailingAtOnceShareIt)
 
 // Every item leaves sends untaken at random, one in 5, 10 or 50 (never three in a row), the PC
 // driving them all, for five minutes. At one in 10 and 50 each tip change of these seeds reaches
-// the PC within 30 s; over many seeds a few in a hundred come later, where the tip's own readings
-// fail twice or more beside the others' exchanges, and at one in 5 more (the figures are printed).
+// the PC within 30 s; over many seeds a few in a hundred come later, where five exchanges are held
+// as the tip changes (most often the tip's own failed readings among them, or the exchanges of a
+// first minute that has just ended), and at one in 5 more (the figures are printed).
 TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
 {
     const struct {
