@@ -16,6 +16,8 @@
 #include "probe/device/KProbeTip.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -70,15 +72,11 @@ KConnectionToProbeStateConnected::~KConnectionToProbeStateConnected()
 int KConnectionToProbeStateConnected::RunModels()
 {
     // Every item has its turn: one whose command the probe did not take costs only itself, and the
-    // others go on (refused at once while that command is recovered). The tip's reading goes
-    // first, what the user does with the probe (the bound over all items keeps an exchange for
-    // it). So that an item the probe takes is not held back by one it does not, the items that
-    // work go next, the single-colour LEDs first of them (the exterior-button LED's blink the
-    // sign that a probe was found), and the volume before the tone it sounds with. The items that
-    // do not work follow: those waiting in the line of the bound over all items in their places,
-    // then one that failed once (most likely a hiccup, whose next send is taken), then the others
-    // in the order of their last failure, so that their tries go round. Any other failure ends
-    // the step.
+    // others go on (refused at once while that command is recovered). The items waiting in the
+    // line of the bound over all items go first, in its order; then the others: the tip's reading,
+    // what the user does with the probe, then the single-colour LEDs (the exterior-button LED's
+    // blink the sign that a probe was found), and the volume before the tone it sounds with. Any
+    // other failure ends the step.
     struct Item {
         std::function<int()> go;
         KProbeSendBound* bound;
@@ -86,57 +84,28 @@ int KConnectionToProbeStateConnected::RunModels()
         // as far as it asks.
         std::function<bool()> atRest;
         std::function<bool()> shown = [] { return true; };
-        bool works = true;
-        bool waiting = false;
-        int place = 0;
-        bool once = false;
-        int64_t failedAt = 0;
     };
     KProbeBeeper& beeper = *Beeper();
     const auto always = [] { return true; };
     std::vector<Item> items = {
+        {[this] { return Tip()->Go(); }, &Tip()->GetSendBound(), always},
         {[this] { return SwitchLed(0); }, &FeedbackLed(0)->GetSendBound(), [this] { return FeedbackLed(0)->IsAtRest(); }},
         {[this] { return SwitchLed(1); }, &FeedbackLed(1)->GetSendBound(), [this] { return FeedbackLed(1)->IsAtRest(); }},
         {[this] { return ThreeColouredLed()->Go(); }, &ThreeColouredLed()->GetSendBound(),
          [this] { return ThreeColouredLed()->IsAtRest(); }},
-        {[this] { return Tip()->Go(); }, &Tip()->GetSendBound(), always},
         {[&beeper] { return beeper.GoVolume(); }, &beeper.GetVolumeBound(), always},
         {[&beeper] { return beeper.GoBeeper(); }, &beeper.GetBeeperBound(), [&beeper] { return !beeper.IsActive(); },
          [&beeper] { return beeper.HasShownSequence(); }},
         {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), always},
     };
-    KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
-    KProbeLoopBound& loop = communicator.GetLoopBound();
-    const KProbeSendBound* const tip = &Tip()->GetSendBound();
-    loop.KeepOneFor(Tip()->IsWatched() ? tip : nullptr);
-    loop.NewStep();
-    for (Item& item : items) {
-        KProbeSendBound& bound = *item.bound;
-        bound.NewTurn();
-        item.works = bound.Works();
-        item.waiting = bound.PlaceInLine(communicator, item.place);
-        item.once = bound.GetFailures() == 1;
-        item.failedAt = int64_t {bound.GetFailedAt().seconds} * 1000 + bound.GetFailedAt().milliseconds;
-    }
-    std::stable_sort(items.begin(), items.end(), [tip](const Item& a, const Item& b) {
-        if ((a.bound == tip) != (b.bound == tip))
-            return a.bound == tip;
-        if (a.works != b.works)
-            return a.works;
-        if (a.works)
-            return false;
-        if (a.waiting != b.waiting)
-            return a.waiting;
-        if (a.waiting)
-            return a.place < b.place;
-        if (a.once != b.once)
-            return a.once;
-        return a.failedAt < b.failedAt;
-    });
+    KProbeLoopBound& loop = Owner().GetProbeCommunicator()->GetLoopBound();
+    loop.SetFirst(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr);
+    loop.InLineOrder(items, [](const Item& item) { return item.bound; }, Owner().GetClock().Now());
     int first = 0;
     for (const Item& item : items) {
+        item.bound->NewTurn();
         const int result = item.go();
-        item.bound->EndTurn(item.atRest(), item.shown());
+        item.bound->EndTurn(loop, item.atRest(), item.shown());
         if (result == 0)
             continue;
         if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))
@@ -155,6 +124,8 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     const Shown wanted = lit ? Shown::kLit : Shown::kDark;
     KProbeSendBound& bound = led.GetSendBound();
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
+    if (index == 0 && std::getenv("K_DEBUG_LED"))
+        std::fprintf(stderr, "DBG %lld lit=%d shown=%d held=%d holds=%d inarow=%d\n", (long long)Owner().GetClock().Now().seconds, lit, (int)led.GetShown(), communicator.GetLoopBound().HeldWithin(Owner().GetClock().Now()), communicator.GetLoopBound().Holds(&bound, Owner().GetClock().Now()), bound.GetFailures());
     if (led.GetShown() != wanted) {
         const int result = bound.Send(
             communicator, lit,

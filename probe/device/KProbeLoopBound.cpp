@@ -1,134 +1,134 @@
 #include "probe/device/KProbeLoopBound.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstdlib>
 
-void KProbeLoopBound::NewStep()
+namespace {
+
+// TEMPORARY tunables for measuring the rule's variants.
+int Tune(const char* name, int value)
 {
-    ++step_;
-    waiters_.erase(std::remove_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return !StillWaits(w); }),
-                   waiters_.end());
+    const char* text = std::getenv(name);
+    return text == nullptr ? value : std::atoi(text);
+}
+const int kTPass = Tune("K_LINE_PASS_MS", KProbeLoopBound::kPassMs);
+const int kTKeep = Tune("K_LINE_KEEP", 1);
+const int kTFirst = Tune("K_LINE_FIRST_MS", KProbeLoopBound::kFirstUntilMs);
+const int kTStrained = Tune("K_LINE_STRAINED", 99);
+const int kTTipMs = Tune("K_LINE_TIP_MS", 6000);
+const int kTOtherMs = Tune("K_LINE_OTHER_MS", 18000);
+
+bool WithinWindow(const KMillisecondStamp& at, const KMillisecondStamp& now)
+{
+    return GetElapsedMilliseconds64(at, now) < KProbeLoopBound::kWindowMs;
 }
 
-int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now, bool countBeyond) const
-{
-    return static_cast<int>(std::count_if(held_.begin(), held_.end(), [&](const Exchange& exchange) {
-        return !exchange.starts && (countBeyond || !exchange.beyond) && GetElapsedMilliseconds64(exchange.at, now) < kWindowMs;
-    }));
 }
 
-int KProbeLoopBound::KeptFromAll(const KMillisecondStamp& now) const
+int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now) const
 {
-    // A watched item that waits between its tries is not read for a while, and keeping exchanges
-    // for it would only cost the others.
-    const bool failsOfLate = watchedHeld_ && GetElapsedMilliseconds64(watchedHeldAt_, now) < kWatchedFailedOfLateMs;
-    const bool readOn = watchedFares_ != Fares::kBetweenTries;
-    return watched_ != nullptr && failsOfLate && readOn ? kKeptWhileWatchedFails : 0;
+    return static_cast<int>(
+        std::count_if(held_.begin(), held_.end(), [&](const Exchange& exchange) { return WithinWindow(exchange.at, now); }));
 }
 
-bool KProbeLoopBound::InFirstMinute(const KMillisecondStamp& now) const
+bool KProbeLoopBound::Holds(const void* item, const KMillisecondStamp& now) const
 {
-    return fault_ && GetElapsedMilliseconds64(faultSince_, now) < kFirstMinuteMs;
+    return std::any_of(held_.begin(), held_.end(),
+                       [&](const Exchange& exchange) { return exchange.item == item && WithinWindow(exchange.at, now); });
 }
 
-bool KProbeLoopBound::MayGoBeyond(const void* item, const KMillisecondStamp& now) const
+const KProbeLoopBound::Entry* KProbeLoopBound::Find(const void* item) const
 {
-    return InFirstMinute(now) && std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end();
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.item == item; });
+    return entry == entries_.end() ? nullptr : &*entry;
 }
 
-bool KProbeLoopBound::CountsBeyond(Fares fares, const KMillisecondStamp& now) const
+KProbeLoopBound::Entry& KProbeLoopBound::Get(const void* item)
 {
-    // In a fault's first minute the items that do not work count what went beyond the bound too.
-    return fares != Fares::kWorking && InFirstMinute(now);
+    for (Entry& entry : entries_)
+        if (entry.item == item)
+            return entry;
+    entries_.push_back(Entry {item});
+    return entries_.back();
 }
 
-bool KProbeLoopBound::GoesBeyond(const void* item, const KMillisecondStamp& now) const
+bool KProbeLoopBound::WaitedLong(const Entry* entry, const KMillisecondStamp& now, int ms) const
 {
-    return MayGoBeyond(item, now) && HeldWithin(now, false) >= kMostHeld;
+    return entry != nullptr && entry->waiting && GetElapsedMilliseconds64(entry->since, now) >= ms;
 }
 
-bool KProbeLoopBound::StandsBefore(const Waiter& one, const Waiter& other) const
+bool KProbeLoopBound::Before(const void* a, const void* b, const KMillisecondStamp& now) const
 {
-    if (one.fares != other.fares)
-        return one.fares < other.fares;
-    const auto oneHeld = lastHeld_.find(one.item);
-    const auto otherHeld = lastHeld_.find(other.item);
-    if (otherHeld == lastHeld_.end())
+    const Entry* ea = Find(a);
+    const Entry* eb = Find(b);
+    const auto rank = [&](const void* item, const Entry* entry) {
+        if (kTFirst > 0 && WaitedLong(entry, now, kTFirst))
+            return 0;
+        return kTFirst > 0 && item == first_ ? 1 : 2;
+    };
+    const int ra = rank(a, ea);
+    const int rb = rank(b, eb);
+    if (ra != rb)
+        return ra < rb;
+    // The one served longest ago first; one never served before all.
+    const bool sa = ea != nullptr && ea->served;
+    const bool sb = eb != nullptr && eb->served;
+    if (sa != sb)
+        return !sa;
+    return sa && GetElapsedMilliseconds64(ea->servedAt, eb->servedAt) > 0;
+}
+
+bool KProbeLoopBound::MayGo(const void* item, const KMillisecondStamp& now) const
+{
+    const int most = Holds(item, now) ? kMostHeld - kTKeep : kMostHeld;
+    const int held = HeldWithin(now);
+    if (held >= most)
         return false;
-    return oneHeld == lastHeld_.end() || GetElapsedMilliseconds64(oneHeld->second, otherHeld->second) > 0;
+    if (held >= kTStrained) {
+        const Entry* entry = Find(item);
+        const int scale = Tune("K_LINE_SCALE", 0) ? held : 1;
+        const int interval = (item == first_ ? kTTipMs : kTOtherMs) * scale;
+        if (entry != nullptr && entry->served && GetElapsedMilliseconds64(entry->servedAt, now) < interval)
+            return false;
+    }
+    // Items before it that wait long enough are not passed.
+    return std::none_of(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+        return entry.item != item && WaitedLong(&entry, now, kTPass) && Before(entry.item, item, now);
+    });
 }
 
-int KProbeLoopBound::Ahead(const Waiter& waiter) const
+void KProbeLoopBound::Waits(const void* item, const KMillisecondStamp& now)
 {
-    int ahead = 0;
-    bool before = true;
-    for (const Waiter& other : waiters_) {
-        if (&other == &waiter) {
-            before = false;
-            continue;
-        }
-        // Of two that stand alike, the one that began to wait first.
-        if (StillWaits(other) && (StandsBefore(other, waiter) || (before && !StandsBefore(waiter, other))))
-            ++ahead;
+    Entry& entry = Get(item);
+    if (!entry.waiting) {
+        entry.waiting = true;
+        entry.since = now;
     }
-    return ahead;
 }
 
-bool KProbeLoopBound::MayGo(const void* item, Fares fares, const KMillisecondStamp& now)
+void KProbeLoopBound::Leaves(const void* item)
 {
-    const bool countBeyond = CountsBeyond(fares, now);
-    const int held = HeldWithin(now, countBeyond);
-    if (item == watched_) {
-        watchedFares_ = fares;
-        return held < kMostHeld || (fares == Fares::kWorking && MayGoBeyond(item, now));
-    }
-    const int keptFromAll = KeptFromAll(now);
-    if (fares == Fares::kWorking)
-        return held < kMostHeld - keptFromAll || MayGoBeyond(item, now);
-    auto waiter = std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.item == item; });
-    if (waiter == waiters_.end())
-        waiter = waiters_.insert(waiters_.end(), Waiter {item, fares, step_});
-    waiter->fares = fares;
-    waiter->step = step_;
-    const int kept = watched_ != nullptr ? std::max(kKeptForWatched, keptFromAll) : 0;
-    const int most = (fares == Fares::kAfterAHiccup ? kMostHeld : kMostHeld - kKeptForWorking) - kept;
-    if (held + Ahead(*waiter) < most) {
-        waiters_.erase(waiter);
-        return true;
-    }
-    return false;
+    Get(item).waiting = false;
 }
 
-void KProbeLoopBound::AddHeldExchange(const void* item, const KMillisecondStamp& now, bool beyond)
+void KProbeLoopBound::Went(const void* item, bool held, const KMillisecondStamp& at)
 {
-    // An item whose last held exchange left the window stands as one that never held any.
-    for (auto last = lastHeld_.begin(); last != lastHeld_.end();)
-        last = GetElapsedMilliseconds64(last->second, now) >= kWindowMs ? lastHeld_.erase(last) : std::next(last);
-    lastHeld_[item] = now;
-    if (item == watched_) {
-        watchedHeld_ = true;
-        watchedHeldAt_ = now;
-    }
-    held_.erase(std::remove_if(held_.begin(), held_.end(),
-                               [&](const Exchange& exchange) { return GetElapsedMilliseconds64(exchange.at, now) >= kWindowMs; }),
-                held_.end());
-    if (held_.empty()) {
-        fault_ = true;
-        faultSince_ = now;
-        inFault_.clear();
-    }
-    const bool starts = std::find(inFault_.begin(), inFault_.end(), item) == inFault_.end();
-    if (starts)
-        inFault_.push_back(item);
-    held_.push_back({now, beyond, starts && InFirstMinute(now)});
+    Entry& entry = Get(item);
+    entry.waiting = false;
+    entry.served = true;
+    entry.servedAt = at;
+    if (!held)
+        return;
+    held_.erase(held_.begin(), std::find_if(held_.begin(), held_.end(), [&](const Exchange& exchange) {
+                    return WithinWindow(exchange.at, at);
+                }));
+    held_.push_back({at, item});
 }
 
-bool KProbeLoopBound::PlaceInLine(const void* item, int& place) const
+bool KProbeLoopBound::WaitsSince(const void* item, KMillisecondStamp& since) const
 {
-    for (const Waiter& waiter : waiters_)
-        if (waiter.item == item && StillWaits(waiter)) {
-            place = Ahead(waiter);
-            return true;
-        }
-    return false;
+    const Entry* entry = Find(item);
+    if (entry == nullptr || !entry->waiting)
+        return false;
+    since = entry->since;
+    return true;
 }

@@ -3,52 +3,22 @@
 #include "error/KErrorHandler.h"
 #include "probe/device/KProbeCommunicator.h"
 
-bool KProbeSendBound::Works() const
-{
-    return failures_.InARow() == 0 && own_.IsWhole(clock_.Now());
-}
-
-bool KProbeSendBound::MayGo(KProbeLoopBound& loop, int command, const KMillisecondStamp& now)
-{
-    if (failures_.IsPaused(now))
-        return false;
-    // What tries again a command that failed is bounded by the item's own waits; a new command of
-    // an item that does not work needs its own share, but for the watched item, whose reads the
-    // exchange kept for it bounds.
-    const bool again = failures_.IsAgain(command);
-    const int inARow = failures_.InARow();
-    const bool works = !again && inARow == 0 && own_.IsWhole(now);
-    if (!works && !again && !own_.Has(now) && !loop.IsWatched(this))
-        return false;
-    using Fares = KProbeLoopBound::Fares;
-    const bool afterAHiccup = inARow <= 1 && (again || own_.Has(now));
-    const bool betweenTries = inARow >= KProbeItemFailures::kFailuresBeforeWait;
-    const Fares fares = works ? Fares::kWorking
-                        : afterAHiccup ? Fares::kAfterAHiccup
-                        : betweenTries ? Fares::kBetweenTries
-                                       : Fares::kFailing;
-    beyondTheBound_ = works && loop.GoesBeyond(this, now);
-    return loop.MayGo(this, fares, now);
-}
-
-bool KProbeSendBound::PlaceInLine(const KProbeCommunicatorLink& communicator, int& place) const
-{
-    return communicator.GetLoopBound().PlaceInLine(this, place);
-}
-
 void KProbeSendBound::NewTurn()
 {
     inTurn_ = true;
+    asked_ = false;
     turnShows_ = true;
     sureRefused_ = false;
     kit_.NewTurn();
 }
 
-void KProbeSendBound::EndTurn(bool atRest, bool shownAsFarAsAsked)
+void KProbeSendBound::EndTurn(KProbeLoopBound& loop, bool atRest, bool shownAsFarAsAsked)
 {
     if (!inTurn_)
         return;
     inTurn_ = false;
+    if (!asked_)
+        loop.Leaves(this);
     pc_.LatestShows(turnShows_ && shownAsFarAsAsked);
     // What only made sure could not go: the rest of the command, should it have more to do, will
     // not go either.
@@ -78,8 +48,7 @@ void KProbeSendBound::Taken(int command)
         pc_.LatestShows(true);
 }
 
-void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure, KProbeLoopBound& loop,
-                               const KMillisecondStamp& sentAt)
+void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure)
 {
     // What only made sure asked what the probe was last known to show: it shows that whether or
     // not it took the send.
@@ -100,8 +69,6 @@ void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure, KProbe
     } else {
         kit_.End();
         failures_.Failed(command, now);
-        own_.Pay(now);
-        loop.AddHeldExchange(this, sentAt, beyondTheBound_);
     }
     if (!makesSure)
         pc_.LatestSendFailed(failures_.InARow(), !kit);

@@ -2,7 +2,6 @@
 #define KPROBESENDBOUND_H
 
 #include "probe/device/KProbeCommunicatorLink.h"
-#include "probe/device/KProbeHoldShare.h"
 #include "probe/device/KProbeItemFailures.h"
 #include "probe/device/KProbeKitSpell.h"
 #include "probe/device/KProbeLoopBound.h"
@@ -16,28 +15,19 @@
 // How one item of a device model (a LED, the beeper, the volume, the tip or temperature reads) is
 // sent to a probe that may not take it. The model keeps what the probe shows of the item and
 // sends, in the item's turns, only what differs; every send goes through Send, which decides
-// whether it may go now from:
-//   - the item's failures and its own wait after them (KProbeItemFailures), and the wireless
-//     kit's spells, ridden out for a second (KProbeKitSpell);
-//   - the item's own share of the loop's time (kOwnExchanges, one back kOwnRefillMs after it was
-//     last paid or last grew), which every exchange the item holds pays, and which a new command
-//     of an item that does not work needs;
-//   - the one bound over all items (KProbeLoopBound, the communicator's).
-// An item works when it has not failed since the probe last took it and its own share is whole.
-// What the PC asked of the item, and what it was told, is kept in KProbePcCommands. An item that
-// waits keeps what the PC asks meanwhile, which goes out at its next try: so an item the probe
-// never takes is never given up, and shows what was last asked as soon as the probe takes
-// commands again.
+// whether it may go now from the item's failures and its own wait after them
+// (KProbeItemFailures), the wireless kit's spells, ridden out for a second (KProbeKitSpell), and
+// the one bound over all items with its line (KProbeLoopBound, the communicator's). What the PC
+// asked of the item, and what it was told, is kept in KProbePcCommands. An item that waits keeps
+// what the PC asks meanwhile, which goes out at its next try: so an item the probe never takes is
+// never given up, and shows what was last asked as soon as the probe takes commands again.
 class KProbeSendBound {
 public:
-    static constexpr int kOwnExchanges = 2;
-    static constexpr int kOwnRefillMs = 30000;
-
     // What Send gives, having sent nothing, while the item waits: for its own next try, its own
     // share or the bound over all items. No failure: what the model wanted to send waits with it.
     static constexpr int kWaits = -1;
 
-    explicit KProbeSendBound(const KClock& clock) : clock_(clock), own_(kOwnExchanges, kOwnRefillMs) {}
+    explicit KProbeSendBound(const KClock& clock) : clock_(clock) {}
 
     // One command of the item, which the model tells apart from its others by the number it gives
     // it (commands that replace one another, a beeper's frequencies, share one): send() calls the
@@ -51,31 +41,35 @@ public:
         KProbeLoopBound& loop = communicator.GetLoopBound();
         const KMillisecondStamp now = clock_.Now();
         kit_.Wants(command);
-        if (!MayGo(loop, command, now)) {
+        asked_ = true;
+        if (failures_.IsPaused(now) || !loop.MayGo(this, now)) {
+            if (!failures_.IsPaused(now))
+                loop.Waits(this, now);
             Refused(makesSure);
             return kWaits;
         }
         const uint64_t before = communicator.GetCommandsSent();
         const int result = communicator.CheckTaken(send());
+        const bool wentOut = communicator.GetCommandsSent() != before;
         if (result == 0)
             Taken(command);
         else
-            NotTaken(command, communicator.GetCommandsSent() != before, makesSure, loop, now);
+            NotTaken(command, wentOut, makesSure);
+        if (wentOut)
+            loop.Went(this, result != 0 && lastMayHaveBeenTaken_, now);
+        else
+            loop.Waits(this, now);
         return result;
     }
 
-    // The item's turn in a step begins, and ends: atRest tells whether what the model holds stays
+    // The item's turn in a step begins, and ends (an item that asked nothing in it leaves the line
+    // of the bound over all items): atRest tells whether what the model holds stays
     // as it is (nothing more to play or fall back), so that a command with more to do whose send
     // may not go, even one that only made sure, is not carried out now; shownAsFarAsAsked whether
     // the probe showed what the command asks, as far as the model tells (a sequence, once every
     // step of it was taken).
     void NewTurn();
-    void EndTurn(bool atRest, bool shownAsFarAsAsked);
-    // Whether the item works: it has not failed since the probe last took it and its own share is
-    // whole. One that does not goes after those that do in a step.
-    bool Works() const;
-    // The item's place in the line of the bound over all items; false when it does not wait in it.
-    bool PlaceInLine(const KProbeCommunicatorLink& communicator, int& place) const;
+    void EndTurn(KProbeLoopBound& loop, bool atRest, bool shownAsFarAsAsked);
     int GetFailures() const { return failures_.GetFailures(); }
     const KMillisecondStamp& GetFailedAt() const { return failures_.GetFailedAt(); }
     // The error tree of the last failure, as KErrorHandler::GetErrorString gave it; empty while
@@ -104,19 +98,18 @@ public:
     bool TakeNewlyWaiting();
 
 private:
-    bool MayGo(KProbeLoopBound& loop, int command, const KMillisecondStamp& now);
     void Refused(bool makesSure);
     void Taken(int command);
-    void NotTaken(int command, bool wentOut, bool makesSure, KProbeLoopBound& loop, const KMillisecondStamp& sentAt);
+    void NotTaken(int command, bool wentOut, bool makesSure);
 
     const KClock& clock_;
     KProbeItemFailures failures_;
     KProbeKitSpell kit_;
-    KProbeHoldShare own_;
     KProbePcCommands pc_;
     // Whether the item's turn in this step runs, whether the probe shows what the model wants in
     // it so far, and whether a send that only makes sure was refused in it.
     bool inTurn_ = false;
+    bool asked_ = false;
     bool turnShows_ = true;
     bool sureRefused_ = false;
     // Whether a send went out since the item last came to wait (so that the next refusal is a
@@ -124,9 +117,6 @@ private:
     bool sentSinceWait_ = true;
     bool newlyWaiting_ = false;
     bool lastMayHaveBeenTaken_ = false;
-    // Whether the send under way went beyond the bound over all items, as the first minute of a
-    // fault lets an item that works.
-    bool beyondTheBound_ = false;
 };
 
 #endif

@@ -5,7 +5,6 @@
 #include "log/KLogEvents.h"
 #include "probe/device/KConnectionToProbe.h"
 #include "probe/device/KProbeCommunicatorLink.h"
-#include "probe/device/KProbeLoopBound.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ int KProbeTip::Go()
 {
     if (state_ == kOff)
         return 0;
-    const bool strained = communicator_->GetLoopBound().IsStrained(clock_.Now());
-    if (!timer_.IsPast(state_ == kConfirming ? kConfirmInterval : strained ? kStrainedWatchInterval : kWatchInterval))
+    if (!timer_.IsPast(state_ == kConfirming ? kConfirmInterval : kWatchInterval))
         return 0;
     int reading = candidate_;
     const int result = bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(reading); });

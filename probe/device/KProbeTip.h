@@ -11,10 +11,7 @@ class KProbeCommunicatorLink;
 // The tip on the probe, watched once a second: a tip that differs from the one reported is a
 // candidate, and it is reported to the probe connection only when a reading more than two
 // seconds later gives it again. A probe that does not answer the reading is read again within
-// the bound of KProbeSendBound. While it is watched, the bound over all items keeps an exchange
-// for its readings, two while they fail of late (KProbeLoopBound); while that bound's window is
-// strained, the tip is watched every kStrainedWatchInterval, so that its own failed readings do
-// not use up what is kept.
+// the bound of KProbeSendBound.
 class KProbeTip {
 public:
     static constexpr int kClassNumber = 401;
@@ -24,7 +21,6 @@ public:
 
     static constexpr int kWatchInterval = 1000;
     static constexpr int kConfirmInterval = 2000;
-    static constexpr int kStrainedWatchInterval = 6000;
 
     // Watching, with the tip the probe was identified with.
     KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip, const KClock& clock);
