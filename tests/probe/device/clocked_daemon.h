@@ -117,6 +117,39 @@ public:
 
     const std::vector<Line>& Lines() const { return lines_.lines; }
 
+    // What the probe showed at the moment: its last "probe shows" line by then.
+    std::string ShowsAt(int64_t at) const
+    {
+        std::string shows = serifpeer::ProbeShows().Text();
+        for (const Line& line : LinesStartingWith("probe shows "))
+            if (line.at <= at)
+                shows = line.text.substr(12);
+        return shows;
+    }
+
+    // The first moment from the one on, and before the other, at which the probe showed the text,
+    // or -1.
+    int64_t ShownFrom(int64_t from, const std::string& text, int64_t until = INT64_MAX) const
+    {
+        if (ShowsAt(from).find(text) != std::string::npos)
+            return from;
+        for (const Line& line : LinesStartingWith("probe shows "))
+            if (line.at > from && line.at < until && line.text.find(text) != std::string::npos)
+                return line.at;
+        return -1;
+    }
+
+    // Whether the probe showed the text from the one moment until the other, without a break.
+    bool ShownAllAlong(int64_t from, int64_t until, const std::string& text) const
+    {
+        if (ShowsAt(from).find(text) == std::string::npos)
+            return false;
+        for (const Line& line : LinesStartingWith("probe shows "))
+            if (line.at > from && line.at <= until && line.text.find(text) == std::string::npos)
+                return false;
+        return true;
+    }
+
     // The fake probe on the strober ports (not the other device of the second constructor):
     // what it received and what it shows.
     const serifpeer::FakeProbe& Probe() const { return probe_; }

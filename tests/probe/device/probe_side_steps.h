@@ -273,36 +273,12 @@ protected:
         return tops;
     }
 
-    // The last "probe shows" line by the moment.
-    std::string ShowsAt(int64_t at) const
-    {
-        std::string shows = serifpeer::ProbeShows().Text();
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
-            if (line.at <= at)
-                shows = line.text.substr(12);
-        return shows;
-    }
-
-    // The first moment from the one on at which the probe shows the text, or -1.
-    int64_t ShownFrom(int64_t from, const std::string& text) const
-    {
-        if (ShowsAt(from).find(text) != std::string::npos)
-            return from;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
-            if (line.at > from && line.text.find(text) != std::string::npos)
-                return line.at;
-        return -1;
-    }
-
-    // Whether the probe showed the text from the one moment until the other, without a break.
+    // What the probe showed: at the moment, from the moment on, and all along between two.
+    std::string ShowsAt(int64_t at) const { return daemon_->ShowsAt(at); }
+    int64_t ShownFrom(int64_t from, const std::string& text) const { return daemon_->ShownFrom(from, text); }
     bool ShownAllAlong(int64_t from, int64_t until, const std::string& text) const
     {
-        if (ShowsAt(from).find(text) == std::string::npos)
-            return false;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows "))
-            if (line.at > from && line.at <= until && line.text.find(text) == std::string::npos)
-                return false;
-        return true;
+        return daemon_->ShownAllAlong(from, until, text);
     }
 
     std::size_t Connections() const { return daemon_->LinesStartingWith("client connected").size(); }
