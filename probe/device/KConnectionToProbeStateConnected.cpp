@@ -16,8 +16,6 @@
 #include "probe/device/KProbeTip.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -94,12 +92,12 @@ int KConnectionToProbeStateConnected::RunModels()
         {[this] { return ThreeColouredLed()->Go(); }, &ThreeColouredLed()->GetSendBound(),
          [this] { return ThreeColouredLed()->IsAtRest(); }},
         {[&beeper] { return beeper.GoVolume(); }, &beeper.GetVolumeBound(), always},
-        {[&beeper] { return beeper.GoBeeper(); }, &beeper.GetBeeperBound(), [&beeper] { return !beeper.IsActive(); },
+        {[&beeper] { return beeper.GoBeeper(); }, &beeper.GetBeeperBound(), [&beeper] { return beeper.IsAtRest(); },
          [&beeper] { return beeper.HasShownSequence(); }},
         {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), always},
     };
     KProbeLoopBound& loop = Owner().GetProbeCommunicator()->GetLoopBound();
-    loop.SetFirst(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr);
+    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr);
     loop.InLineOrder(items, [](const Item& item) { return item.bound; }, Owner().GetClock().Now());
     int first = 0;
     for (const Item& item : items) {
@@ -124,8 +122,6 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
     const Shown wanted = lit ? Shown::kLit : Shown::kDark;
     KProbeSendBound& bound = led.GetSendBound();
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
-    if (index == 0 && std::getenv("K_DEBUG_LED"))
-        std::fprintf(stderr, "DBG %lld lit=%d shown=%d held=%d holds=%d inarow=%d\n", (long long)Owner().GetClock().Now().seconds, lit, (int)led.GetShown(), communicator.GetLoopBound().HeldWithin(Owner().GetClock().Now()), communicator.GetLoopBound().Holds(&bound, Owner().GetClock().Now()), bound.GetFailures());
     if (led.GetShown() != wanted) {
         const int result = bound.Send(
             communicator, lit,
@@ -193,8 +189,12 @@ void KConnectionToProbeStateConnected::ReportWaiting()
 int KConnectionToProbeStateConnected::Go()
 {
     KConnectionToProbe& owner = Owner();
+    // A step whose first exchange carries a recovery on held the loop for it, and the PC may
+    // have asked something new meanwhile: the models send at the next step, after the link has
+    // read the PC, so that no item sends a wish the PC has replaced.
+    const bool recovers = owner.GetProbeCommunicator()->IsRecovering();
     int result = Buttons()->Go();
-    if (result == 0 && !owner.IsWirelessNotResponding())
+    if (result == 0 && !recovers && !owner.IsWirelessNotResponding())
         result = RunModels();
 
     bool recovering = false;

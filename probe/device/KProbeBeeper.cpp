@@ -211,10 +211,16 @@ bool KProbeBeeper::IsVolumeCarriedOut() const
     return volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_);
 }
 
+bool KProbeBeeper::IsSilence() const
+{
+    return sequence_.empty() || (probePlaysPattern_ && sequence_[0].frequency == 0);
+}
+
 bool KProbeBeeper::ShowsSequence() const
 {
-    const bool silence = sequence_.empty() || (probePlaysPattern_ && sequence_[0].frequency == 0);
-    return silence && shown_ == Shown::kOff;
+    // As the LEDs judge it: seen silent, or last known silent and what failed since may not have
+    // reached the probe.
+    return IsSilence() && (shown_ == Shown::kOff || (shown_ == Shown::kUnknown && lastKnown_ == Shown::kOff));
 }
 
 int KProbeBeeper::GoBeeper()

@@ -57,6 +57,8 @@ public:
     int Reset();
 
     bool IsActive() const { return active_ != 0; }
+    // Whether what the beeper holds stays as it is: no sequence, or one of silence for good.
+    bool IsAtRest() const { return !active_ || IsSilence(); }
     bool IsSounding() const { return sounding_; }
     bool ProbePlaysPattern() const { return probePlaysPattern_; }
 
@@ -64,7 +66,7 @@ public:
     // was seen to take the silence.
     bool IsBeeperCarriedOut() const { return !active_ && shown_ == Shown::kOff; }
     // Whether the probe shows what the sequence asks as it is taken: silence for good, and the
-    // probe was seen to take it.
+    // probe was seen to take it, or was last known to show it.
     bool ShowsSequence() const;
     // Whether the probe showed the sequence as far as it asks: it played every step of it once,
     // or its pattern, or it is over.
@@ -82,6 +84,8 @@ private:
     // No volume.
     static constexpr int kNoVolume = -1;
 
+    // Whether the sequence is silence for good: none, or the probe's pattern of silence.
+    bool IsSilence() const;
     // The sequence, the pattern or silence: what the tick sends; kWaits while the beeper waits.
     int Play();
     int PlayPattern();

@@ -45,3 +45,8 @@ uint64_t KProbeCommunicatorLink::GetCommandsSent() const
 {
     return metaCommunicator_ ? metaCommunicator_->GetCommandsSent() : 0;
 }
+
+bool KProbeCommunicatorLink::IsRecovering() const
+{
+    return metaCommunicator_ != nullptr && metaCommunicator_->IsRecovering();
+}

@@ -57,6 +57,8 @@ public:
     // How many commands went out to the probe so far (see KProbeMetaCommunicator); 0 without a
     // meta communicator.
     uint64_t GetCommandsSent() const;
+    // Whether a command the probe left unanswered is being recovered (see KProbeMetaCommunicator).
+    bool IsRecovering() const;
 
     // What the exchanges the probe does not take may cost the main loop: one bound for all the
     // items of the probe this command set was made for.

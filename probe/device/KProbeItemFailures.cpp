@@ -23,15 +23,10 @@ void KProbeItemFailures::Taken(int command)
 
 void KProbeItemFailures::Failed(int command, const KMillisecondStamp& now)
 {
-    if (InARow() == 0)
-        runSince_ = now;
     commandFailures_ = command == failingCommand_ ? commandFailures_ + 1 : 1;
     failingCommand_ = command;
     ++failures_;
     failure_ = KErrorHandler::GetInstance()->GetErrorString();
     failedAt_ = now;
-    // A short fault is tried again soon after its third failure; failures spread wider wait the
-    // whole interval from the third on, so that no minute after a fault's first holds two.
-    const bool shortFault = GetElapsedMilliseconds64(runSince_, now) <= kShortFaultMs;
-    waitMs_ = InARow() == kFailuresBeforeWait && shortFault ? kFirstWaitMs : kWaitMs;
+    waitMs_ = InARow() == kFailuresBeforeWait ? kFirstWaitMs : kWaitMs;
 }

@@ -7,15 +7,13 @@
 
 // The failures of one item of a device model (a LED, the beeper, the volume, the tip or
 // temperature reads) and the item's own wait after them. After kFailuresBeforeWait failures in a
-// row (InARow) the item waits: its next try comes kFirstWaitMs after the last of them when they
-// came within kShortFaultMs (a short fault ends soon), else kWaitMs after it, and kWaitMs after
-// each later one. Only the probe taking the item ends its failures, or a new probe, whose models
+// row (InARow) the item waits: its next try comes kFirstWaitMs after the last of them (a short
+// fault ends soon), and kWaitMs after each later one. Only the probe taking the item ends its failures, or a new probe, whose models
 // are new.
 class KProbeItemFailures {
 public:
     static constexpr int kFailuresBeforeWait = 3;
     static constexpr int kFirstWaitMs = 30000;
-    static constexpr int kShortFaultMs = 20000;
     static constexpr int kWaitMs = 55000;
 
     // The item's failures in a row: its sends not taken since the probe last took one, or the
@@ -43,9 +41,7 @@ private:
     int failures_ = 0;
     int failingCommand_ = 0;
     int commandFailures_ = 0;
-    // The first failure of those in a row, the last failure, and how long after it the next try
-    // is due once the item waits.
-    KMillisecondStamp runSince_ {};
+    // The last failure, and how long after it the next try is due once the item waits.
     KMillisecondStamp failedAt_ {};
     int waitMs_ = 0;
     std::string failure_;

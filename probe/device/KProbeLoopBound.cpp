@@ -1,21 +1,6 @@
 #include "probe/device/KProbeLoopBound.h"
 
-#include <cstdlib>
-
 namespace {
-
-// TEMPORARY tunables for measuring the rule's variants.
-int Tune(const char* name, int value)
-{
-    const char* text = std::getenv(name);
-    return text == nullptr ? value : std::atoi(text);
-}
-const int kTPass = Tune("K_LINE_PASS_MS", KProbeLoopBound::kPassMs);
-const int kTKeep = Tune("K_LINE_KEEP", 1);
-const int kTFirst = Tune("K_LINE_FIRST_MS", KProbeLoopBound::kFirstUntilMs);
-const int kTStrained = Tune("K_LINE_STRAINED", 99);
-const int kTTipMs = Tune("K_LINE_TIP_MS", 6000);
-const int kTOtherMs = Tune("K_LINE_OTHER_MS", 18000);
 
 bool WithinWindow(const KMillisecondStamp& at, const KMillisecondStamp& now)
 {
@@ -28,12 +13,6 @@ int KProbeLoopBound::HeldWithin(const KMillisecondStamp& now) const
 {
     return static_cast<int>(
         std::count_if(held_.begin(), held_.end(), [&](const Exchange& exchange) { return WithinWindow(exchange.at, now); }));
-}
-
-bool KProbeLoopBound::Holds(const void* item, const KMillisecondStamp& now) const
-{
-    return std::any_of(held_.begin(), held_.end(),
-                       [&](const Exchange& exchange) { return exchange.item == item && WithinWindow(exchange.at, now); });
 }
 
 const KProbeLoopBound::Entry* KProbeLoopBound::Find(const void* item) const
@@ -51,9 +30,31 @@ KProbeLoopBound::Entry& KProbeLoopBound::Get(const void* item)
     return entries_.back();
 }
 
-bool KProbeLoopBound::WaitedLong(const Entry* entry, const KMillisecondStamp& now, int ms) const
+int64_t KProbeLoopBound::PaceOf(const void* item, int perHeldMs, const KMillisecondStamp& now) const
 {
-    return entry != nullptr && entry->waiting && GetElapsedMilliseconds64(entry->since, now) >= ms;
+    int held = 0;
+    bool others = false;
+    const void* one = nullptr;
+    for (const Exchange& exchange : held_) {
+        if (!WithinWindow(exchange.at, now))
+            continue;
+        ++held;
+        // Whether the exchanges are more than those of one other item.
+        others = others || exchange.item == item || (one != nullptr && exchange.item != one);
+        one = exchange.item;
+    }
+    return held >= 2 && others ? int64_t {perHeldMs} * held : 0;
+}
+
+bool KProbeLoopBound::MayGo(const void* item, const KMillisecondStamp& now) const
+{
+    if (HeldWithin(now) >= kMostHeld)
+        return false;
+    // The tip's watch paces itself, and its confirmation is not paced.
+    if (item == tip_)
+        return true;
+    const Entry* entry = Find(item);
+    return entry == nullptr || !entry->tried || GetElapsedMilliseconds64(entry->triedAt, now) >= PaceOf(item, kPaceMs, now);
 }
 
 bool KProbeLoopBound::Before(const void* a, const void* b, const KMillisecondStamp& now) const
@@ -61,39 +62,20 @@ bool KProbeLoopBound::Before(const void* a, const void* b, const KMillisecondSta
     const Entry* ea = Find(a);
     const Entry* eb = Find(b);
     const auto rank = [&](const void* item, const Entry* entry) {
-        if (kTFirst > 0 && WaitedLong(entry, now, kTFirst))
+        if (entry != nullptr && entry->waiting && GetElapsedMilliseconds64(entry->since, now) >= kFirstUntilMs)
             return 0;
-        return kTFirst > 0 && item == first_ ? 1 : 2;
+        return item == tip_ ? 1 : 2;
     };
     const int ra = rank(a, ea);
     const int rb = rank(b, eb);
     if (ra != rb)
         return ra < rb;
-    // The one served longest ago first; one never served before all.
-    const bool sa = ea != nullptr && ea->served;
-    const bool sb = eb != nullptr && eb->served;
-    if (sa != sb)
-        return !sa;
-    return sa && GetElapsedMilliseconds64(ea->servedAt, eb->servedAt) > 0;
-}
-
-bool KProbeLoopBound::MayGo(const void* item, const KMillisecondStamp& now) const
-{
-    const int most = Holds(item, now) ? kMostHeld - kTKeep : kMostHeld;
-    const int held = HeldWithin(now);
-    if (held >= most)
-        return false;
-    if (held >= kTStrained) {
-        const Entry* entry = Find(item);
-        const int scale = Tune("K_LINE_SCALE", 0) ? held : 1;
-        const int interval = (item == first_ ? kTTipMs : kTOtherMs) * scale;
-        if (entry != nullptr && entry->served && GetElapsedMilliseconds64(entry->servedAt, now) < interval)
-            return false;
-    }
-    // Items before it that wait long enough are not passed.
-    return std::none_of(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-        return entry.item != item && WaitedLong(&entry, now, kTPass) && Before(entry.item, item, now);
-    });
+    // The one whose last try lies furthest back first; one never tried before all.
+    const bool ta = ea != nullptr && ea->tried;
+    const bool tb = eb != nullptr && eb->tried;
+    if (ta != tb)
+        return !ta;
+    return ta && GetElapsedMilliseconds64(ea->triedAt, eb->triedAt) > 0;
 }
 
 void KProbeLoopBound::Waits(const void* item, const KMillisecondStamp& now)
@@ -114,8 +96,8 @@ void KProbeLoopBound::Went(const void* item, bool held, const KMillisecondStamp&
 {
     Entry& entry = Get(item);
     entry.waiting = false;
-    entry.served = true;
-    entry.servedAt = at;
+    entry.tried = true;
+    entry.triedAt = at;
     if (!held)
         return;
     held_.erase(held_.begin(), std::find_if(held_.begin(), held_.end(), [&](const Exchange& exchange) {

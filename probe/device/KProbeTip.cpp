@@ -5,6 +5,8 @@
 #include "log/KLogEvents.h"
 #include "probe/device/KConnectionToProbe.h"
 #include "probe/device/KProbeCommunicatorLink.h"
+#include "probe/device/KProbeLoopBound.h"
+
 
 namespace {
 
@@ -32,7 +34,12 @@ int KProbeTip::Go()
 {
     if (state_ == kOff)
         return 0;
-    if (!timer_.IsPast(state_ == kConfirming ? kConfirmInterval : kWatchInterval))
+    // The watch goes every kWatchInterval, or as the bound over all items paces it while the
+    // window is strained; a confirmation is read when due.
+    const bool due = state_ == kConfirming ? timer_.IsPast(kConfirmInterval)
+                                           : timer_.IsPast(kWatchInterval)
+                                                 && timer_.GetElapsedMs64() >= communicator_->GetLoopBound().GetTipPace(clock_.Now());
+    if (!due)
         return 0;
     int reading = candidate_;
     const int result = bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(reading); });
