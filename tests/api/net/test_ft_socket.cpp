@@ -9,6 +9,7 @@
 #include "error/KErrorHandler.h"
 #include "framework/socket/socket_test_support.h"
 #include "framework/util/other_user.h"
+#include "framework/util/running_process.h"
 #include "framework/util/syscall_fault.h"
 #include "peers/file_transfer_peer.h"
 #include "peers/frame_peer.h"
@@ -26,6 +27,7 @@
 #include <string>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <poll.h>
 #include <sstream>
@@ -1098,6 +1100,132 @@ TEST(FTWorkDirectory, NothingAnotherUserPutsInTheWayStopsAReceipt)
         });
         server.Upload();
         EXPECT_EQ(text, "result 0; received whole; " + row.left);
+    }
+}
+
+// A device that serves each of the first connections that come with the bytes and ends each,
+// whatever became of the one before; killed by the test. Its pid.
+pid_t ServeListings(uint16_t port, const std::string& bytes, int connections)
+{
+    const int listener = framepeer::ListenAt(kLoopback, port);
+    if (listener < 0)
+        return -1;
+    const pid_t device = fork();
+    if (device == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        for (int served = 0; served < connections; ++served) {
+            const int connection = framepeer::AcceptOne(listener, 30000);
+            if (connection >= 0 && write(connection, bytes.data(), bytes.size()) < 0)
+                served += 0;
+            close(connection);
+        }
+        _exit(0);
+    }
+    close(listener);
+    return device;
+}
+
+// The directories below /tmp, sorted, each with its owner when it is not the user's and the
+// kinds of its entries; in their names the process as R and a random part as XXXXXX (the
+// test's own names, which end in "0", stay).
+std::string TmpDescribed()
+{
+    std::vector<std::string> described;
+    for (const std::string& name : SortedEntriesOf("/tmp")) {
+        struct stat status {};
+        lstat(("/tmp/" + name).c_str(), &status);
+        std::string shown = name;
+        const std::size_t process = shown.find('.') + 1;
+        const std::size_t random = shown.find('.', process) + 1;
+        if (process > 0 && random > 0) {
+            const std::string tail = shown.substr(random);
+            shown = shown.substr(0, process) + "R." + (tail.back() == '0' ? tail : "XXXXXX");
+        }
+        std::string entries;
+        for (const std::string& entry : SortedEntriesOf("/tmp/" + name))
+            entries += (entries.empty() ? "" : " ") + entry.substr(0, entry.find(".tmp.") + 5);
+        described.push_back(shown + (status.st_uid == geteuid() ? "" : " of another user") + " [" + entries + "]");
+    }
+    std::sort(described.begin(), described.end());
+    std::string text;
+    for (const std::string& one : described)
+        text += (text.empty() ? "" : "; ") + one;
+    return text;
+}
+
+// Sets the last change of the directory and of everything in it the seconds back from now.
+void SetTreeAge(const std::string& directory, std::time_t seconds)
+{
+    SetAge(directory, SortedEntriesOf(directory), seconds);
+    SetAge(directory + "/..", {directory.substr(directory.rfind('/') + 1)}, seconds);
+}
+
+// Without a runtime directory of the user's, a transfer works in a directory of its own below
+// /tmp. One killed at its first, second or third exclusive create (the listing's work file, the
+// work file of the bytes, the copy's new file beside the listing) leaves that directory with what
+// it made there; a later transfer removes all of it once the killed program has ended and nothing
+// was made or written there for ten minutes, and not before. What stands at such a name for a
+// program that runs, or for another user, stays. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, AKilledTransferLeavesNothingInADirectoryOfItsOwnOnceALaterOneRan)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own, and another user, need root";
+    const std::time_t kAge = KNewFile::kLeftoverAgeSeconds;
+    const std::string payload = Pattern(1000);
+    for (int create = 1; create <= 3; ++create) {
+        SCOPED_TRACE("killed at exclusive create " + std::to_string(create));
+        const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 3);
+        ASSERT_GT(device, 0);
+        const std::string text = ReportOfChild([&] {
+            if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
+                return std::string("no /tmp of its own");
+            unsetenv("XDG_RUNTIME_DIR");
+            const auto listing = [] {
+                KT850FTSocket socket;
+                std::unique_ptr<KNewFile> file;
+                int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                if (result == 0)
+                    result = socket.ReceiveListing(1000, file);
+                socket.Close();
+                return result;
+            };
+            int creates = 0;
+            const int status = syscallfault::Watch(
+                {__NR_openat}, [&] { return listing() == 0 ? 0 : 1; },
+                [&](pid_t child, const syscallfault::Call& call) {
+                    if ((call.args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && ++creates == create)
+                        kill(child, SIGKILL);
+                });
+            std::string said = std::string(WIFSIGNALED(status) ? "killed" : "not killed") + ", left: " + TmpDescribed();
+            // What stands at such names for others: a program that runs, and another user.
+            const RunningProcess running;
+            const pid_t ended = EndedProcess();
+            const std::string runs = "/tmp/orvane-ft-0." + std::to_string(running.Pid()) + ".runs00";
+            const std::string foreign = "/tmp/orvane-ft-0." + std::to_string(ended) + ".other0";
+            mkdir(runs.c_str(), 0700);
+            std::ofstream(runs + "/image.tmp." + std::to_string(running.Pid()) + ".1") << "partial";
+            mkdir(foreign.c_str(), 0700);
+            std::ofstream(foreign + "/image.tmp." + std::to_string(ended) + ".1") << "partial";
+            chown(foreign.c_str(), otheruser::kOther, otheruser::kOther);
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                SetTreeAge("/tmp/" + name, kAge);
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                if (name.find(".runs00") == std::string::npos && name.find(".other0") == std::string::npos)
+                    SetTreeAge("/tmp/" + name, kAge - 60);
+            const int young = listing();
+            said += "; young, after a later transfer (" + std::to_string(young) + "): " + TmpDescribed();
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                SetTreeAge("/tmp/" + name, kAge);
+            const int old = listing();
+            return said + "; ten minutes old, after a later transfer (" + std::to_string(old) + "): " + TmpDescribed();
+        });
+        kill(device, SIGKILL);
+        waitpid(device, nullptr, 0);
+        const std::string made[] = {"", "dirresult.txt.tmp.", "dirresult.txt.tmp. image.tmp."};
+        const std::string left = "orvane-ft-0.R.XXXXXX [" + made[create - 1] + "]";
+        const std::string others = "orvane-ft-0.R.other0 of another user [image.tmp.]; orvane-ft-0.R.runs00 [image.tmp.]";
+        EXPECT_EQ(text, "killed, left: " + left + "; young, after a later transfer (0): " + left + "; " + others
+                            + "; ten minutes old, after a later transfer (0): " + others);
     }
 }
 
