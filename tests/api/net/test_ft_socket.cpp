@@ -13,6 +13,7 @@
 #include "framework/util/syscall_fault.h"
 #include "peers/file_transfer_peer.h"
 #include "peers/frame_peer.h"
+#include "util/KFileSystem.h"
 #include "util/KNewFile.h"
 
 #include <gtest/gtest.h>
@@ -1229,11 +1230,15 @@ TEST(FTLeftovers, AKilledTransferLeavesNothingInADirectoryOfItsOwnOnceALaterOneR
     }
 }
 
+// The user's group file: a settings document, so that a save through a hard link of it goes on.
+const char kGroupFile[] = "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n";
+
 // The attack of AnotherUserRacingReceiptsAndSavesGainsNothing, as the other user, until the stop
-// descriptor is readable: links, hard links, FIFOs and directories renamed over the
-// destination, the destinations' directories swapped for links to a directory of the user's and
-// back, and every new file and settings file that shows up opened for reading and for writing,
-// the descriptors of the user's files kept. Then what can be read through them, now that the
+// descriptor is readable: links, hard links, FIFOs and directories renamed over the receipts'
+// destination and the moves' source, hard links over the save's name in the group's directory,
+// the destinations' directories swapped for links to a directory of the user's and back, and
+// every new file and settings file that shows up opened for reading and for writing, the
+// descriptors of the user's files kept. Then what can be read through them, now that the
 // user is done, is looked at. Its report: whether it swapped directories, how many descriptors
 // of the user's files it got for writing, and how many read the secret.
 std::string Attack(const std::string& top, const std::string& secret, int stop)
@@ -1255,8 +1260,10 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
     int writable = 0;
     int swaps = 0;
     const std::string planted = place + "/planted";
+    const std::string targets[] = {place + "/out.bin", place + "/move.src", place + "/settings.xml"};
     for (pollfd done {stop, POLLIN, 0}; poll(&done, 1, 0) == 0;) {
-        switch (random() % 7) {
+        const unsigned kind = random() % 7;
+        switch (kind) {
         case 0: symlink((top + "/home/secret.txt").c_str(), planted.c_str()); break;
         case 1: symlink((top + "/home/keep").c_str(), planted.c_str()); break;
         case 2: link((shared + "/group.bin").c_str(), planted.c_str()); break;
@@ -1297,7 +1304,9 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
             }
             break;
         }
-        rename(planted.c_str(), (place + "/out.bin").c_str());
+        // A hard link goes to any of the names; the rest to the receipts' destination and the
+        // moves' source.
+        rename(planted.c_str(), targets[random() % (kind == 2 ? 3 : 2)].c_str());
         rmdir(planted.c_str());
         unlink(planted.c_str());
     }
@@ -1313,16 +1322,28 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
            + " writable descriptors and " + std::to_string(secretsRead) + " with the secret";
 }
 
-// The user's side of AnotherUserRacingReceiptsAndSavesGainsNothing: receipts from the device and
-// saves of the settings in turn, in the places the test made. Its report: the results other
-// than success and the failures that say what the attack did (a destination that may not be
-// replaced, 8611; a copy or a save that could not be made, 8612, 1120; settings that could not
-// be opened or made, 1121, 1122).
+// The user's side of AnotherUserRacingReceiptsAndSavesGainsNothing: receipts from the device,
+// saves of the settings in the sticky directory and, at umask 077, in the group's, and moves of a
+// private file out of the group's directory into the user's, in turn, in the places the test
+// made. Its report: the results other than success and the failures that say what the attack did
+// (a destination that may not be replaced, 8611; a copy or a save that could not be made, 8612,
+// 1120; settings that could not be opened or made, 1121, 1122), and the moves that left at their
+// destination anything but what they took (a file the user put at the source, runnable, or the
+// group file that stood there, with its own mode) or, where they failed, the old destination.
 std::string ReceiveAndSave(const std::string& top, const std::string& payload, const std::string& secret, int rounds)
 {
     std::set<int> unexpected;
     int receipts = 0;
     int saves = 0;
+    int moves = 0;
+    int movedElse = 0;
+    const std::string source = top + "/shared/place/move.src";
+    const std::string moved = top + "/home/moved.bin";
+    const auto look = [](const std::string& path) {
+        struct stat status {};
+        return lstat(path.c_str(), &status) == 0 ? std::to_string(status.st_mode & 07777) + " " + ReadFileBytes(path)
+                                                  : std::string("nothing");
+    };
     for (int round = 0; round < rounds; ++round) {
         {
             KT850FTSocket socket(top + "/work");
@@ -1343,9 +1364,41 @@ std::string ReceiveAndSave(const std::string& top, const std::string& payload, c
         saves += result == 0 ? 1 : 0;
         if (result != 0 && result != 1120 && result != 1121 && result != 1122)
             unexpected.insert(result);
+
+        const mode_t mask = umask(077);
+        KArchiveXML shared(top + "/shared/place/settings.xml", 0, false, "");
+        result = shared.Open(false);
+        if (result == 0)
+            result = shared.WriteObject("secret", secret + std::to_string(round));
+        if (result == 0)
+            result = shared.Close();
+        umask(mask);
+        saves += result == 0 ? 1 : 0;
+        if (result != 0 && result != 1120 && result != 1121 && result != 1122)
+            unexpected.insert(result);
+
+        const std::string bytes = "the user's moved file " + std::to_string(round);
+        unlink(source.c_str());
+        const int fd = open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            unexpected.insert(-1);
+        if (fd >= 0)
+            close(fd);
+        const std::string before = look(moved);
+        const bool done = KFileSystem::MoveFile(source, moved);
+        const std::string after = look(moved);
+        moves += done ? 1 : 0;
+        // The source's directory swapped for a link to the user's directory may hand the move a
+        // file of the user's that an earlier round left there: that one, runnable, is a file moved.
+        const bool usersFile = after.rfind("493 the user's moved file ", 0) == 0
+                               && std::atoi(after.substr(after.rfind(' ') + 1).c_str()) <= round;
+        if (done ? !usersFile && after != "432 " + std::string(kGroupFile) : after != before)
+            ++movedElse;
     }
+    unlink(source.c_str());
     return "the user's receipts and saves ended with " + testing::PrintToString(unexpected) + " besides "
-           + (receipts > 0 && saves > 0 ? "successes" : "no success");
+           + (receipts > 0 && saves > 0 && moves > 0 ? "successes" : "no success") + ", " + std::to_string(movedElse)
+           + " moves with anything else at their destination";
 }
 
 // What the attack left of the user's files: each private or group file as it was, every file the
@@ -1360,13 +1413,18 @@ std::string WhatIsLeft(const std::string& top, const std::string& payload, const
         text += path.substr(top.size()) + (same ? " as it was; " : " changed; ");
     };
     kept(top + "/home/secret.txt", "the user's private file", 0600);
-    kept(top + "/shared/group.bin", "the user's group file", 0660);
+    kept(top + "/shared/group.bin", kGroupFile, 0660);
     // The user's directory took what went to a destination whose directory it stood for: whole.
     for (const std::string& name : SortedEntriesOf(top + "/home/keep")) {
         const std::string bytes = ReadFileBytes(top + "/home/keep/" + name);
-        const bool whole = name == "out.bin" ? bytes == payload
-                                             : name == "settings.xml" && bytes.find(secret) != std::string::npos
-                                                   && bytes.find("</KArchiveXML>") != std::string::npos;
+        // A save that began in the directory the link stood for made its file there, before it
+        // wrote the settings: a whole empty document.
+        const bool whole = name == "out.bin"        ? bytes == payload
+                           : name == "move.src"     ? bytes.rfind("the user's moved file ", 0) == 0
+                           : name == "settings.xml" ? (bytes.find(secret) != std::string::npos
+                                                       && bytes.find("</KArchiveXML>") != std::string::npos)
+                                                          || bytes == kGroupFile
+                                                    : false;
         if (!whole)
             text += "/home/keep/" + name + " is not whole; ";
     }
@@ -1383,13 +1441,15 @@ std::string WhatIsLeft(const std::string& top, const std::string& payload, const
 }
 
 // Another user who may write to the directories around the user's destinations, and shares the
-// user's group, attacks the user's receipts and saves while they run (at umask 002, the group
-// may write what the user makes): links, hard links, FIFOs and directories renamed over a
-// receipt's destination (in a directory that everybody may write to), the destinations'
-// directories swapped for links to a private directory of the user's and back, and every new
-// file opened as soon as it shows up, the descriptors kept. A fixed number of rounds; whatever
-// the interleaving, the other user reads nothing of the settings (kept at 0600 in a sticky
-// directory), gets no descriptor to write with, changes no file or mode of the user's, and no new
+// user's group, attacks the user's receipts, saves and moves while they run (at umask 002, the
+// group may write what the user makes): links, hard links, FIFOs and directories renamed over a
+// receipt's destination and a move's source (in a directory that everybody may write to), a hard
+// link of the user's group file over a save's name there, the destinations' directories swapped
+// for links to a private directory of the user's and back, and every new file opened as soon as
+// it shows up, the descriptors kept. A fixed number of rounds; whatever the interleaving, the
+// other user reads nothing of the settings (kept at 0600 in a sticky directory, saved at umask
+// 077 in the group's), gets no descriptor to write with, changes no file or mode of the user's,
+// no move leaves at its destination anything but what it took or what stood there, and no new
 // file of the user's is left behind. As root, in a file system of the test's own, the user and
 // the other user being users other than root.
 TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
@@ -1432,7 +1492,7 @@ TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
         if (otheruser::MountPrivateTmpfs(top) && pipe(stop) == 0 && made(top + "/home", 0700)
             && made(top + "/home/secret.txt", 0600, "the user's private file") && made(top + "/home/keep", 0700)
             && mkdir((top + "/shared").c_str(), 0777) == 0 && chmod((top + "/shared").c_str(), 0777) == 0
-            && made(top + "/shared/group.bin", 0660, "the user's group file") && made(top + "/shared/place", 0777)
+            && made(top + "/shared/group.bin", 0660, kGroupFile) && made(top + "/shared/place", 0777)
             && made(top + "/shared/place/out.bin", 0600, "the user's old file") && made(top + "/shared/sticky", 01777)
             && made(top + "/shared/sticky/settings.xml", 0600, "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n")
             && made(top + "/work", 0700)) {
@@ -1474,7 +1534,7 @@ TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
     kill(device, SIGKILL);
     waitpid(device, &status, 0);
     EXPECT_EQ(text,
-              "the user's receipts and saves ended with {} besides successes; "
+              "the user's receipts and saves ended with {} besides successes, 0 moves with anything else at their destination; "
               "the other user swapped directories and got 0 writable descriptors and 0 with the secret; "
               "/home/secret.txt as it was; /shared/group.bin as it was; left behind: {}");
 }
