@@ -1019,6 +1019,46 @@ TEST(FTDestination, AReceiptStaysInTheDirectoryItBeganIn)
         << "synced after the last rename: " << testing::PrintToString(synced);
 }
 
+// A receipt whose destination's directory cannot be put on the disk once the received file
+// stands in place (the directory's fsync fails) fails with 8612, and its detail says what it is:
+// the file is in place, not yet sure on the disk. The received file is at the destination, and
+// nothing else is left.
+TEST(FTDestination, AReceiptWhoseDirectoryIsNotSyncedSaysTheFileIsInPlace)
+{
+    const ReceiptPlace place;
+    const std::string payload = Pattern(1000);
+    FileTransferScript script;
+    script.listing = payload;
+    FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+    const std::string destination = place.destination;
+    int failed = 0;
+    const int status = syscallfault::Watch(
+        {__NR_fsync},
+        [&] {
+            KT850FTSocket socket(place.work.Path());
+            int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+            if (result == 0)
+                result = socket.ReceiveFile(destination, 1000);
+            socket.Close();
+            const std::string text = KErrorHandler::GetInstance()->GetRootErrorText();
+            return result == 8612 && text.find("the new file is in place but not yet sure on the disk") != std::string::npos
+                       ? 0
+                       : 1;
+        },
+        [&](pid_t child, const syscallfault::Call& call) {
+            struct stat status {};
+            const std::string named = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(call.args[0]);
+            if (stat(named.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && syscallfault::FailThisCall(child, EIO))
+                ++failed;
+        });
+    server.Upload();
+    ASSERT_GT(failed, 0) << "no directory's fsync was failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ReadFileBytes(destination) == payload);
+    EXPECT_EQ(SortedEntriesOf(place.files.Path()), std::vector<std::string> {"received"});
+    EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
+}
+
 // The work directory cannot be taken by another user. With a runtime directory of the user's own
 // the work files go into "orvane-ft" there; without one, each transfer makes a directory of its
 // own under a random name below /tmp and removes it at its end. What another user put in the way
