@@ -119,7 +119,8 @@ void KFileTransferRemoveLeftoverOwnDirectories()
             continue;
         struct stat status {};
         // A directory changed later than now (a clock set back) counts as young.
-        const bool left = ::fstat(directory, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0
+        const bool left = ::fstat(directory, &status) == 0 && status.st_uid == ::geteuid()
+                          && (status.st_mode & 077) == 0
                           && now - static_cast<int64_t>(status.st_mtime) >= KNewFile::kLeftoverAgeSeconds;
         if (left)
             KNewFile::RemoveLeftoversAt(directory, {kFileTransferImageName, kFileTransferListingName});

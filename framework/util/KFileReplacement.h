@@ -9,8 +9,8 @@
 
 // The new content of a file, written beside it under a name of its own and renamed over it in
 // one step: a reader sees the old file or the new one, never a part of either, and a
-// replacement that fails at any point, or is never committed, leaves the old file as it was and
-// removes its own. The rename replaces the directory entry at the path: a symbolic link there is
+// replacement that fails at any point before its rename, or is never committed, leaves the old
+// file as it was and removes its own. The rename replaces the directory entry at the path: a symbolic link there is
 // replaced itself, whatever it names, and nothing is ever written through it.
 //
 // On Linux the new file is its owner's alone while it is written (KNewFile) and gets its final
@@ -18,7 +18,8 @@
 // open of it is what the finished file lets them. The path's directory is held open from Begin
 // to the end, so that a parent renamed or swapped for a link meanwhile sends neither the rename
 // nor the removal of a failed replacement elsewhere, and Commit reports success only once the
-// file and the directory's new entry are on the disk.
+// file and the directory's new entry are on the disk (IsInPlace tells the one failure that
+// comes after the rename).
 //
 //     KFileReplacement replacement(path);
 //     if (!replacement.Begin(reason) || !replacement.Write(data, size, reason) || !replacement.Commit(reason))
