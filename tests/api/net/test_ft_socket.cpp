@@ -1025,6 +1025,8 @@ TEST(FTDestination, AReceiptStaysInTheDirectoryItBeganIn)
 // nothing else is left.
 TEST(FTDestination, AReceiptWhoseDirectoryIsNotSyncedSaysTheFileIsInPlace)
 {
+    if (!syscallfault::kCanFailThisCall)
+        GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
     const ReceiptPlace place;
     const std::string payload = Pattern(1000);
     FileTransferScript script;

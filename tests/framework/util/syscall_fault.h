@@ -121,6 +121,13 @@ inline bool StopBefore(const std::vector<int>& calls)
     return sigaction(SIGSYS, &stop, nullptr) == 0 && Install(calls, SECCOMP_RET_TRAP);
 }
 
+// Whether FailThisCall can fail a call on this machine (x86-64's registers only).
+#if defined(__x86_64__)
+constexpr bool kCanFailThisCall = true;
+#else
+constexpr bool kCanFailThisCall = false;
+#endif
+
 // From the entry of a watched call (Watch's atEntry): the call is not made, and fails with the
 // error number instead. x86-64's; false elsewhere, and when the child's registers cannot be set.
 inline bool FailThisCall(pid_t child, int error)

@@ -1088,6 +1088,8 @@ std::vector<Save> Saves()
 // keeps its source as well.
 TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPlace)
 {
+    if (!syscallfault::kCanFailThisCall)
+        GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
     struct Row {
         const char* what;
         std::function<int(const std::string&)> write;  // in the writing process: 0 as expected
