@@ -388,6 +388,19 @@ TEST_F(SondrixSettingsFile, ASettingsFileWithoutKeysStillStarts)
     EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
 }
 
+// A byte that is no number is said in one line that names it and the file, and taken as the
+// archive reads it: the probe's serial line is configured with it.
+TEST_F(SondrixSettingsFile, AByteThatIsNoNumberIsSaidAndTakenAsRead)
+{
+    work_.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>fast</BaudRate><WordLength>0</WordLength>"
+                              "<StopBits>0</StopBits><Parity>0</Parity></KArchiveXML>");
+    StartPeers();
+    StartSondrix();
+    EXPECT_TRUE(Await(*daemon_, "strober-config port=1 byte=0", kWaitMs));
+    EXPECT_EQ(StandardError(), std::vector<std::string> {"Sondrix: the settings file T850ProbeConfigNMB.xml gives "
+                                                         "BaudRate \"fast\", which is not a number: it is read as 0"});
+}
+
 // The start against the daemon's timing board and probe, the configuration service and the PC.
 class SondrixStart : public SondrixProcess {};
 
