@@ -122,8 +122,15 @@ public:
         }
         if (!TakeManifest(primary_))
             return 32;
-        if (script_.accept == CorvelServerScript::Refuse)
-            return Refuse(primary_) ? Finish(0) : 33;
+        if (script_.accept == CorvelServerScript::Refuse) {
+            if (!Refuse(primary_))
+                return 33;
+            // Told once the client has read the refusal and given the connection up.
+            if (!WaitForClose(primary_, script_.stepMs))
+                return 35;
+            report_('L', "the refused client closed the connection");
+            return Finish(0);
+        }
         const std::string accept = Frame(kAccept, next_++, 0, WireText("") + WireText("") + U16(kCorvelToken) + WireText(""));
         report_('A', accept);
         if (!WriteAll(primary_, accept))
@@ -222,6 +229,10 @@ private:
             if (kind != kSubscribe && kind != kDescribe && kind != kDisable && kind != kRemoteUpdate)
                 continue;
             const CorvelResult* result = nullptr;
+            if (kind == kSubscribe && !script_.acknowledgeSubscription) {
+                report_('L', "no acknowledgment for #" + std::to_string(header.messageNumber));
+                continue;
+            }
             if (kind != kSubscribe) {
                 result = NextResult(kind);
                 if (!result)
@@ -551,6 +562,15 @@ bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelS
         }
         if (option == "--chatty") {
             script.chatty = true;
+            continue;
+        }
+        if (option == "--subscribe") {
+            if (i + 1 >= arguments.size() || arguments[i + 1] != "unacknowledged") {
+                error = "--subscribe takes unacknowledged";
+                return false;
+            }
+            script.acknowledgeSubscription = false;
+            ++i;
             continue;
         }
         if (i + 1 >= arguments.size()) {
