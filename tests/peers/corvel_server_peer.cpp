@@ -86,8 +86,11 @@ public:
         std::string requester;
         uint16_t requesterPort = 0;
         Header header;
-        if (!ReceiveDatagram(scan, frame, requester, requesterPort, script_.stepMs) || !ParseHeader(frame, 0, header)
-            || header.classNumber != kEchoRequest)
+        bool received = false;
+        do {
+            received = ReceiveDatagram(scan, frame, requester, requesterPort, script_.stepMs);
+        } while (!received && script_.awaitClient);
+        if (!received || !ParseHeader(frame, 0, header) || header.classNumber != kEchoRequest)
             return 20;
         report_('Q', frame);
         const std::string reply = Frame(kEchoReply, next_++, header.messageNumber, WireText(script_.echoText));

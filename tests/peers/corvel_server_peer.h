@@ -77,6 +77,7 @@ struct CorvelServerScript {
     // 1390, 1404); an action covered by neither fails the script.
     std::map<uint16_t, CorvelResult> resultsByKind;
     int stepMs = 10000;                        // how long each step waits for the client
+    bool awaitClient = false;                  // the echo request is waited for until it comes
 };
 
 int RunCorvelServer(PeerContext& context, const CorvelServerScript& script);
