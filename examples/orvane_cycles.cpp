@@ -11,7 +11,9 @@
 //
 //   --settings FILE      the settings file (default settings.lmx); read when it exists, else
 //                        default settings are written to it
-//   --driver ADDRESS     the driver to register with when several answer (default: the one)
+//   --driver ADDRESS     the driver to register with when several answer (default: the one),
+//                        where the settings file's OnlyConnectToLocalDrivers is 0; otherwise
+//                        the driver on this computer, whatever the address
 //   --cycles N           new cycles to print (default 10)
 //   --markers N          markers on strober port 0; the changed settings are saved to the file
 //   --pose               ask for the probe's pose (6D) instead of marker positions; saved too

@@ -9,9 +9,10 @@ class KT850CyclePixel;
 
 // A view of the pixel windows that camera 0 of a controller read in the latest cycle
 // (requested data 0x01): one exposure per marker, per exposure a window of each lens (0 to 2).
-// The pixel addresses point into the client API's buffers: they stay valid while the facade
-// keeps its records, and the values behind them change with each cycle. A view without a
-// record, and an exposure the cycle does not have, answer 0 or null.
+// The pixel addresses point into the client API's buffers, which each cycle overwrites in
+// place: they stay valid until the facade initialises anew or a cycle brings another number of
+// exposures (the record then makes its exposures anew), and until the facade ends. A view
+// without a record, and an exposure the cycle does not have, answer 0 or null.
 //
 // The layout (one pointer) is part of the library's interface.
 class K_ORVANEAPI_EXPORT KDataPixels {

@@ -50,10 +50,11 @@ public:
     uint16_t GetMarkersOnPort(int port) const;
     void SetMarkersOnPort(int port, uint16_t markers);
 
-    // From and into the client API's cycle settings. Of the requested data only the bits above
-    // travel, and marker positions win over the probe pose when both are asked for. Copying
-    // into cycle settings leaves what this record does not hold (voltage, target intensity,
-    // board settings, ...) as it was. Null changes nothing.
+    // From and into the client API's cycle settings, for the library's own use: their header is
+    // not installed, and the facade's GetSettings and SetSettings copy for an application. Of
+    // the requested data only the bits above travel, and marker positions win over the probe
+    // pose when both are asked for. Copying into cycle settings leaves what this record does
+    // not hold (voltage, target intensity, board settings, ...) as it was. Null changes nothing.
     void CopyFrom(const KT850CycleSettings* cycleSettings);
     void CopyTo(KT850CycleSettings* cycleSettings) const;
 

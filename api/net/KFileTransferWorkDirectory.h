@@ -11,8 +11,10 @@
 // The Windows build keeps them in "c:\ft". The Linux build keeps them where nobody else can
 // enter, make or change anything: "orvane-ft" in the user's runtime directory ($XDG_RUNTIME_DIR,
 // when it is set and is the user's own, closed to others), or else a directory that the
-// transfer makes for itself under a random name below /tmp. No name there can be taken first by
-// another user: what stands in the way is stepped around, never a reason to fail.
+// transfer makes for itself below /tmp under a name that holds its process and a random part.
+// No name there can be taken first by another user: what stands in the way is stepped around,
+// never a reason to fail. What a killed transfer left of such a directory is removed by a later
+// transfer (KFileTransferRemoveLeftoverOwnDirectories).
 
 constexpr const char* kFileTransferImageName = "image";
 constexpr const char* kFileTransferListingName = "dirresult.txt";
@@ -29,8 +31,16 @@ std::string KFileTransferWorkDirectory();
 bool KFileTransferPrepareWorkDirectory(const std::string& directory);
 
 // A new directory for one transfer's work files alone, when the shared one cannot be used: on
-// Linux made below /tmp under a random name, for the user alone (0700); empty when none can be
-// made, and always on Windows.
+// Linux made below /tmp as "orvane-ft-UID.PID.XXXXXX" (the user, the process, six random
+// characters), for the user alone (0700); empty when none can be made, and always on Windows.
 std::string KFileTransferMakeOwnWorkDirectory();
+
+// Removes what transfers killed before their end left of their directories of their own below
+// /tmp: in each directory of this user's, closed to others, whose process no longer runs and in
+// which nothing was made or removed for ten minutes, the work files that no running process
+// wrote for ten minutes (util/KNewFile.h), and then the directory when nothing else is in it.
+// The directories of processes that run stay, and so do young ones: their process may be one
+// that is not seen here (another process namespace sharing /tmp). Nothing on Windows.
+void KFileTransferRemoveLeftoverOwnDirectories();
 
 #endif

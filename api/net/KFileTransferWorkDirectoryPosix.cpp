@@ -1,13 +1,49 @@
 #include "api/net/KFileTransferWorkDirectory.h"
 
+#include "util/KNewFile.h"
+#include "util/KProcessId.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Where a transfer makes a directory of its own, and the start of the names it gives them.
+const char kOwnDirectoryParent[] = "/tmp";
+
+std::string OwnDirectoryPrefix()
+{
+    return "orvane-ft-" + std::to_string(::geteuid()) + ".";
+}
+
+// The process whose directory of its own the name is ("orvane-ft-UID.PID.XXXXXX", this user's);
+// false for any other name.
+bool IsOwnDirectoryOf(const std::string& name, uint32_t& process)
+{
+    const std::string prefix = OwnDirectoryPrefix();
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::size_t dot = name.find('.', prefix.size());
+    if (dot == std::string::npos || dot == prefix.size() || dot - prefix.size() > 10 || name.size() - dot - 1 != 6)
+        return false;
+    uint64_t number = 0;
+    for (std::size_t at = prefix.size(); at < dot; ++at) {
+        if (name[at] < '0' || name[at] > '9')
+            return false;
+        number = number * 10 + static_cast<uint64_t>(name[at] - '0');
+    }
+    if (number > UINT32_MAX)
+        return false;
+    process = static_cast<uint32_t>(number);
+    return true;
+}
 
 // Whether the path names a directory of this user's that nobody else may enter.
 bool IsPrivateDirectory(const char* path)
@@ -52,8 +88,46 @@ bool KFileTransferPrepareWorkDirectory(const std::string& directory)
 std::string KFileTransferMakeOwnWorkDirectory()
 {
     // mkdtemp makes the directory only where nothing stood, for the user alone.
-    const std::string pattern = "/tmp/orvane-ft-" + std::to_string(::geteuid()) + ".XXXXXX";
+    // The process in the name tells a later transfer whether the directory may still be in use.
+    const std::string pattern = std::string(kOwnDirectoryParent) + "/" + OwnDirectoryPrefix()
+                                + std::to_string(KGetCurrentProcessId()) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
+
+void KFileTransferRemoveLeftoverOwnDirectories()
+{
+    const int parent = ::open(kOwnDirectoryParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    DIR* const entries = ::fdopendir(parent);
+    if (entries == nullptr) {
+        ::close(parent);
+        return;
+    }
+    const uint32_t self = KGetCurrentProcessId();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    while (const struct dirent* entry = ::readdir(entries)) {
+        uint32_t process = 0;
+        if (!IsOwnDirectoryOf(entry->d_name, process) || process == self || KProcessRuns(process))
+            continue;
+        // Only a real directory of the user's that nobody else may enter: what another user
+        // put at such a name is not this user's to empty.
+        const int directory = ::openat(parent, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (directory < 0)
+            continue;
+        struct stat status {};
+        // A directory changed later than now (a clock set back) counts as young.
+        const bool left = ::fstat(directory, &status) == 0 && status.st_uid == ::geteuid()
+                          && (status.st_mode & 077) == 0
+                          && now - static_cast<int64_t>(status.st_mtime) >= KNewFile::kLeftoverAgeSeconds;
+        if (left)
+            KNewFile::RemoveLeftoversAt(directory, {kFileTransferImageName, kFileTransferListingName});
+        ::close(directory);
+        // Tidying up: whatever is still in it keeps it, and nothing else depends on it.
+        if (left)
+            static_cast<void>(::unlinkat(parent, entry->d_name, AT_REMOVEDIR));
+    }
+    ::closedir(entries);
 }

@@ -22,3 +22,8 @@ std::string KFileTransferMakeOwnWorkDirectory()
     // The work files have "c:\ft" alone.
     return std::string();
 }
+
+void KFileTransferRemoveLeftoverOwnDirectories()
+{
+    // No transfer makes one here.
+}

@@ -75,10 +75,14 @@ const uint32_t kChunk = 2048;
 // The Windows socket error number of a time-out.
 const int kSocketTimedOut = 10060;
 
-// Removes what transfers killed before their end left in the work directory.
-void RemoveLeftoverWorkFiles(const std::string& directory)
+// Removes what transfers killed before their end left in the work directory, and, for a transfer
+// in the platform's directory, what they left of directories of their own.
+void RemoveLeftoverWorkFiles(const std::string& directory, bool platform)
 {
-    KNewFile::RemoveLeftovers(directory, {kFileTransferImageName, kFileTransferListingName});
+    if (!directory.empty())
+        KNewFile::RemoveLeftovers(directory, {kFileTransferImageName, kFileTransferListingName});
+    if (platform)
+        KFileTransferRemoveLeftoverOwnDirectories();
 }
 
 }
@@ -213,7 +217,7 @@ int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& fil
     std::string directory;
     if (!ReadyWorkDirectory(directory))
         return K_ROOT_ERROR_DETAILS(kErrorWriteImage, "The work directory " + directory + " is not safe to use.");
-    RemoveLeftoverWorkFiles(directory);
+    RemoveLeftoverWorkFiles(directory, platformDirectory_);
     // A file of this transfer's own: another transfer of the user's, in this program or another,
     // never writes into it, nor copies or removes it.
     file = std::make_unique<KNewFile>(KFileHandler().CombinePath(directory, name));
@@ -248,9 +252,9 @@ int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
     // work directory that is there already and safe to use.
     const std::string shared = platformDirectory_ ? KFileTransferWorkDirectory() : workDirectory_;
     KFileSystem::Status status;
-    if (!shared.empty() && KFileSystem::GetStatus(shared, status) && status.isDirectory
-        && KFileTransferPrepareWorkDirectory(shared))
-        RemoveLeftoverWorkFiles(shared);
+    const bool usable = !shared.empty() && KFileSystem::GetStatus(shared, status) && status.isDirectory
+                        && KFileTransferPrepareWorkDirectory(shared);
+    RemoveLeftoverWorkFiles(usable ? shared : std::string(), platformDirectory_);
     std::ifstream file(source, std::ios::binary);
     std::vector<char> buffer(kChunk);
     uint32_t total = 0;

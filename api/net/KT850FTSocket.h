@@ -23,7 +23,8 @@ class KNewFile;
 // destination whole. The work file is removed when the transfer ends, however it ends. What a
 // program killed during a transfer left in a shared work directory (its work files, a copy's new
 // file beside one) is removed by the next transfer of any kind, a receipt or an upload, once that
-// program has ended and the file has lain unwritten for ten minutes.
+// program has ended and the file has lain unwritten for ten minutes; so is what it left of a
+// directory of its own below /tmp, by the next transfer in the platform's directory.
 //
 // A device that holds the connection fails the transfer: every receive and send waits at most
 // the stall limit (kStallMilliseconds unless set otherwise) for a byte to come or to be taken,

@@ -31,10 +31,12 @@ public:
     static Contents Load(const std::string& path, std::size_t largest);
 
     // Writes a new file beside the old one and renames it into place (KFileReplacement). An
-    // existing file of the user's keeps its permissions; one that may not be written is left
-    // alone. A symbolic link at the name is replaced itself, and the file it names is never
-    // written.
-    static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
+    // existing file of the user's own with no other name keeps its permissions; one that may not
+    // be written is left alone. A symbolic link at the name is replaced itself, and the file it
+    // names is never written. A failure whose new file took the old one's place all the same
+    // (its directory could not be put on the disk) sets inPlace, where given.
+    static bool Replace(const std::string& path, const std::string& contents, std::string& reason,
+                        bool* inPlace = nullptr);
 
 private:
     // Whether a file of that size may be read; false with the reason when it is larger than

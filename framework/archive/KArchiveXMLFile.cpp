@@ -135,8 +135,13 @@ int KArchiveXML::Close()
 
     std::string text = document_.GetDoc();
     std::string reason;
-    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason)) {
-        K_ROOT_ERROR(kSaveFailed);
+    bool inPlace = false;
+    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason, &inPlace)) {
+        // A save whose file took the old one's place, but is not yet sure on the disk, says so.
+        if (inPlace)
+            K_ROOT_ERROR_DETAILS(kSaveFailed, Detail("filepath", KPathText::Printable(fileName_)) + Detail("reason", reason));
+        else
+            K_ROOT_ERROR(kSaveFailed);
         return K_CASCADE_ERROR(kCloseFailed);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "archive/KXmlDocument.h"
 #include "error/KErrorHandler.h"
 #include "error/KErrorRegistrar.h"
+#include "error/KProcessEnd.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
 #include "log/KLogger.h"
@@ -140,7 +141,10 @@ int KDoubleConnectionConnector::OnError(int code, const std::string&)
 
 int KDoubleConnectionConnector::Start()
 {
-    return state_ == IDLE ? ChangeState(OPENING) : 0;
+    if (state_ != IDLE)
+        return 0;
+    lastRefusal_.clear();
+    return ChangeState(OPENING);
 }
 
 int KDoubleConnectionConnector::Stop()
@@ -156,6 +160,7 @@ int KDoubleConnectionConnector::Restart()
         if (result != 0)
             KReportDismissed(result, kClassNumber, __LINE__, this);
     }
+    lastRefusal_.clear();
     return ChangeState(OPENING);
 }
 
@@ -340,6 +345,7 @@ int KDoubleConnectionConnector::GoConnectingSecondary()
         // The acceptor's reasons become the local error tree, under the connector's own code.
         ChangeState(CONNECTINGPRIMARY);
         KErrorHandler::GetInstance()->SetErrorsFromString(accept->GetRefusal());
+        lastRefusal_ = KProcessEnd::ErrorTreeText();
         K_CASCADE_ERROR(kErrorGo);
         const int handled = OnError(kErrorGo, accept->GetText());
         message.reset();

@@ -106,6 +106,12 @@ public:
 
     State GetState() const { return state_; }
 
+    // Why the last server that refused this client since Start did so: the acceptor's error
+    // tree as one line, root first ("134999 refused by the test"); empty while none has. The
+    // connector goes on looking after a refusal, so that its owner, giving up, can say that a
+    // server was reached and refused rather than that none was found.
+    const std::string& GetLastRefusal() const { return lastRefusal_; }
+
     // The version an echo reply's text names: 1 for an empty text, else the decimal number in
     // the root element's first "Version" child (leading blanks and a sign allowed, digits up to
     // the first other character), 0 when there is none.
@@ -137,6 +143,7 @@ private:
     std::string GetServerAddress() const;
 
     State state_ = IDLE;
+    std::string lastRefusal_;
     std::unique_ptr<KNetObjectEthernetUDP> udp_;
     bool joined_ = false;  // the socket is a member of the reply group
     std::unique_ptr<KNetObjectEthernetTCP> primary_;

@@ -2,6 +2,7 @@
 
 #include "error/KErrorHandler.h"
 
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -47,6 +48,22 @@ std::string KProcessEnd::OneLine(const std::string& text)
     for (std::string word; words >> word;)
         line += (line.empty() ? "" : " ") + word;
     return line;
+}
+
+std::string KProcessEnd::Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            quoted += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            quoted += escaped;
+        }
+    }
+    return quoted + "\"";
 }
 
 std::string KProcessEnd::ErrorTreeText()

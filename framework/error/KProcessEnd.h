@@ -25,6 +25,10 @@ public:
     // The text with every run of line breaks, tabs and spaces made one space, and none at
     // either end.
     static std::string OneLine(const std::string& text);
+
+    // The text in double quotes as a reader of one line is to see it, whatever bytes it holds:
+    // each byte outside printable ASCII, and the backslash, written as \xNN.
+    static std::string Quoted(const std::string& text);
 };
 
 #endif

@@ -91,9 +91,11 @@ public:
     // The source file to the destination (a directory that stands there takes the source's
     // name), replacing it in one step, readable and runnable by everybody and writable by its
     // owner: one that fails (a full disk among the causes) leaves the old destination, and a
-    // move's source, as they were. A link at the destination's name, to a directory or not, is
-    // replaced itself, never written through. With onlyIfNewer, false without copying unless the
-    // destination is older. The result is that of the copy or move itself.
+    // move's source, as they were, unless only the destination's directory could not be put on
+    // the disk (KFileSystem::MoveFile). A move takes the file it opened at the source, and makes
+    // runnable only a file with no other name. A link at the destination's name, to a directory
+    // or not, is replaced itself, never written through. With onlyIfNewer, false without copying
+    // unless the destination is older. The result is that of the copy or move itself.
     bool Copy(const std::string& source, const std::string& destination, bool onlyIfNewer);
     bool Move(const std::string& source, const std::string& destination, bool onlyIfNewer);
 

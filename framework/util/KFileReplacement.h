@@ -9,8 +9,8 @@
 
 // The new content of a file, written beside it under a name of its own and renamed over it in
 // one step: a reader sees the old file or the new one, never a part of either, and a
-// replacement that fails at any point, or is never committed, leaves the old file as it was and
-// removes its own. The rename replaces the directory entry at the path: a symbolic link there is
+// replacement that fails at any point before its rename, or is never committed, leaves the old
+// file as it was and removes its own. The rename replaces the directory entry at the path: a symbolic link there is
 // replaced itself, whatever it names, and nothing is ever written through it.
 //
 // On Linux the new file is its owner's alone while it is written (KNewFile) and gets its final
@@ -18,7 +18,8 @@
 // open of it is what the finished file lets them. The path's directory is held open from Begin
 // to the end, so that a parent renamed or swapped for a link meanwhile sends neither the rename
 // nor the removal of a failed replacement elsewhere, and Commit reports success only once the
-// file and the directory's new entry are on the disk.
+// file and the directory's new entry are on the disk (IsInPlace tells the one failure that
+// comes after the rename).
 //
 //     KFileReplacement replacement(path);
 //     if (!replacement.Begin(reason) || !replacement.Write(data, size, reason) || !replacement.Commit(reason))
@@ -53,10 +54,14 @@ public:
     };
 
     // The permissions of the new file. Without them it takes those of the regular file that
-    // stands at the path when that is this user's (to root any file's, and its owner too), or
-    // those of any new file: read and write for all less the process's umask (on Linux without
-    // /proc, where the umask cannot be read without changing it, the owner's alone). What Windows
-    // has of them is the read-only flag: set where the owner may not write.
+    // stands at the path, and its group and owner, when that file is this user's own and has no
+    // other name: a second name may be a hard link that another user planted, whose mode and
+    // group are another file's. Root keeps another user's file's owner too, but only where no
+    // user but that one may write to the directory: in a directory that others may write to,
+    // such as /tmp, the file may be one they put there. Otherwise the new file takes those of
+    // any new file: read and write for all less the process's umask (on Linux without /proc,
+    // where the umask cannot be read without changing it, the owner's alone). What Windows has
+    // of them is the read-only flag: set where the owner may not write.
     void SetPermissions(uint32_t permissions);
 
     void SetKeeps(Keeps keeps) { keeps_ = keeps; }
@@ -74,9 +79,18 @@ public:
     // Writes the whole of the source file.
     bool WriteFileContents(const std::string& source, std::string& reason);
 
+    // Writes the whole of the open file, from its start, whatever stands at any of its names
+    // (Linux's).
+    bool WriteContentsOf(intptr_t file, std::string& reason);
+
     // Puts the new file in place once it is on the disk; false, with the old file as it was,
-    // when that cannot be done.
+    // when that cannot be done. False too, with the new file in place (IsInPlace), when the
+    // directory's new entry could not be put on the disk after the rename: the file stands at
+    // the path, but a crash may yet take it back.
     bool Commit(std::string& reason);
+
+    // Whether the last Commit failed only once the new file stood in place (Linux's).
+    bool IsInPlace() const { return inPlace_; }
 
     // Begin, Write and Commit in one.
     static bool Replace(const std::string& path, const std::string& contents, std::string& reason,
@@ -88,6 +102,7 @@ private:
     KNewFile newFile_;
     Keeps keeps_ = Keeps::kNothing;
     bool refused_ = false;
+    bool inPlace_ = false;
     bool hasPermissions_ = false;
     uint32_t permissions_ = 0;
     // What the file at the path hands on, as Begin found it (Linux's).

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,15 @@ mode_t NewFileMode()
         found = std::sscanf(line, "Umask: %o", &umask) == 1;
     std::fclose(status);
     return found ? static_cast<mode_t>(0666 & ~umask) : 0600;
+}
+
+// Whether no user but the owner given (and root) may make or rename entries in the directory:
+// only then can a file of that owner's at a name there be taken for one the owner put there.
+bool OnlyOwnerWrites(int directory, uid_t owner)
+{
+    struct stat holder;
+    return ::fstat(directory, &holder) == 0 && (holder.st_uid == owner || holder.st_uid == 0)
+           && (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }
@@ -50,10 +60,13 @@ bool KFileReplacement::Begin(std::string& reason)
     }
     if (refused_ || !newFile_.Create(reason))
         return false;
-    // Only the user's own file hands on its permissions: another user's mode says nothing of who
-    // may read this user's bytes. Root keeps any file's, with its owner.
+    // Only the user's own file with this one name hands on its permissions: another user's mode
+    // says nothing of who may read this user's bytes, nor does a hard link's, which may have
+    // been planted by a user who may write to the file and so reads whatever takes that mode.
+    // Root keeps another user's file, with its owner, only where no other user may have put it.
     const uid_t self = ::geteuid();
-    if (regular && (old.st_uid == self || self == 0)) {
+    if (regular && old.st_nlink == 1
+        && (old.st_uid == self || (self == 0 && OnlyOwnerWrites(directory, old.st_uid)))) {
         handsOn_ = true;
         oldPermissions_ = old.st_mode & 07777;
         oldOwner_ = old.st_uid;
@@ -62,8 +75,28 @@ bool KFileReplacement::Begin(std::string& reason)
     return true;
 }
 
+bool KFileReplacement::WriteContentsOf(intptr_t file, std::string& reason)
+{
+    std::vector<char> buffer(64 * 1024);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(static_cast<int>(file), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = "the source cannot be read: " + KFileSystem::ErrorText(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!Write(buffer.data(), static_cast<std::size_t>(got), reason))
+            return false;
+        at += got;
+    }
+}
+
 bool KFileReplacement::Commit(std::string& reason)
 {
+    inPlace_ = false;
     const int fd = static_cast<int>(newFile_.GetHandle());
     if (fd == -1) {
         reason = "no new file is open";
@@ -95,5 +128,10 @@ bool KFileReplacement::Commit(std::string& reason)
     }
     newFile_.Release();
     // Renamed, the new file stands at the path; only the directory on the disk makes that last.
-    return KHeldDirectory::Sync(directory, reason);
+    // Where that fails the old file is gone all the same, and the failure says so.
+    if (KHeldDirectory::Sync(directory, reason))
+        return true;
+    inPlace_ = true;
+    reason = "the new file is in place but not yet sure on the disk: " + reason;
+    return false;
 }

@@ -74,11 +74,15 @@ public:
 
     // Moves a file in one step, replacing the entry at the destination (a link there is
     // replaced itself), and makes it readable and runnable by everybody and writable by its owner
-    // as it takes its place: on Linux the mode is set on the moved file itself, never on
-    // whatever stands at the destination's name afterwards, and the move fails, changing nothing,
-    // where it cannot be set. Across file systems the copy takes the destination's place whole
-    // before the source is removed, so a move that fails leaves both as they were. On Linux the
-    // destination's directory is put on the disk before the move counts as done.
+    // as it takes its place. On Linux the move takes the file it opened at the source and nothing
+    // renamed over that name meanwhile: on one file system the file itself is given a new name
+    // in the destination's directory and renamed over the destination, across file systems a
+    // copy read from its descriptor takes the destination's place whole; only then is the
+    // source's name removed, and only where it still names that file. A file that has other
+    // names keeps its mode (a copy of it is its owner's alone): no other name of it is made
+    // runnable. A move that fails leaves the destination as it was, and the source too unless
+    // the destination's directory could not be put on the disk after the new file took its
+    // place: the move then fails with the file at the destination and at the source alike.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
     // Writes every buffered change of every file system to the disk.

@@ -3,6 +3,7 @@
 #include "util/KFileDescriptor.h"
 #include "util/KFileReplacement.h"
 #include "util/KHeldDirectory.h"
+#include "util/KNewFile.h"
 #include "util/KPathStyle.h"
 
 #include <cerrno>
@@ -164,59 +165,83 @@ bool KFileSystem::CopyFile(const std::string& source, const std::string& destina
 
 bool KFileSystem::MoveFile(const std::string& source, const std::string& destination)
 {
-    // Both ends in directories held open, and the file itself by a descriptor: whatever is renamed
-    // over either name meanwhile, the mode goes to the file that moves and nowhere else.
+    // The source's directory held open, and the file itself by a descriptor: the move takes the
+    // file it opened and nothing that is renamed over the source's name meanwhile. It is never
+    // renamed, read or copied by that name again.
     std::string fromDirectory;
     std::string fromName;
-    std::string toDirectory;
-    std::string toName;
     KHeldDirectory::Split(source, fromDirectory, fromName);
-    KHeldDirectory::Split(destination, toDirectory, toName);
     const KFileDescriptor from(KHeldDirectory::Open(fromDirectory));
-    const KFileDescriptor to(KHeldDirectory::Open(toDirectory));
-    if (from.Get() < 0 || to.Get() < 0)
+    // Only a source whose name the move may remove: the destination is replaced only by a move
+    // that can end.
+    if (from.Get() < 0 || !KHeldDirectory::MayReplace(from.Get(), fromName))
         return false;
-    // Opened only to hold it: without reading, and never through a link or into a FIFO's wait.
+    // Opened only to hold it: without reading where it may not be read, and never through a
+    // link or into a FIFO's wait.
     int fd = ::openat(from.Get(), fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
         fd = ::openat(from.Get(), fromName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const KFileDescriptor file(fd);
     struct stat moved;
-    struct stat fromStatus;
-    struct stat toStatus;
-    if (fd < 0 || ::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode) || ::fstat(from.Get(), &fromStatus) != 0
-        || ::fstat(to.Get(), &toStatus) != 0)
+    if (fd < 0 || ::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode))
         return false;
+    // A file with other names is another place's file too: its mode is never changed, and a
+    // copy of it is its owner's alone. A file with this one name, or none left (another entry
+    // was renamed over it since it was opened), is made runnable, on its own descriptor, before
+    // it takes its place.
+    const bool alone = moved.st_nlink <= 1;
+    const mode_t mode = moved.st_mode & 07777;
     std::string reason;
-    const bool oneDirectory = fromStatus.st_dev == toStatus.st_dev && fromStatus.st_ino == toStatus.st_ino;
-    if (fromStatus.st_dev == toStatus.st_dev) {
-        // Runnable before it takes its place, so that no name is ever made runnable afterwards.
-        if (::fchmod(fd, 0755) != 0)
-            return false;
-        if (::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0) {
-            // What took the place is the file made runnable, unless the source's name was
-            // renamed over meanwhile: that is no move of the file asked for.
-            struct stat placed;
-            const bool same = ::fstatat(to.Get(), toName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0
-                              && placed.st_dev == moved.st_dev && placed.st_ino == moved.st_ino;
-            const bool kept = KHeldDirectory::Sync(to.Get(), reason)
-                              && (oneDirectory || KHeldDirectory::Sync(from.Get(), reason));
-            return same && kept;
-        }
-        const int error = errno;
-        ::fchmod(fd, moved.st_mode & 07777);
-        // A bind mount of one file system is another place to rename into.
-        if (error != EXDEV)
-            return false;
-    }
-    // Across file systems the copy is made runnable as it is made; the source goes only once the
-    // copy stands, and only the file that was copied.
-    if (!CopyInto(source, destination, 0755))
+
+    // On one file system the file itself takes the destination's place: under a new name of its
+    // own in the destination's directory, renamed over the destination in one step.
+    KNewFile placed(destination);
+    if (!placed.OpenDirectory(reason))
         return false;
+    const int to = static_cast<int>(placed.GetDirectoryHandle());
+    struct stat old;
+    if (::fstatat(to, placed.GetTargetName().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && old.st_dev == moved.st_dev
+        && old.st_ino == moved.st_ino)
+        return false;
+    bool inPlace = false;
+    if (placed.CreateLink(fd, reason)) {
+        const bool runnable = !alone || ::fchmod(fd, 0755) == 0;
+        if (!runnable
+            || ::renameat(to, placed.GetName().c_str(), to, placed.GetTargetName().c_str()) != 0) {
+            if (alone)
+                ::fchmod(fd, mode);
+            return false;
+        }
+        // Both names of one file stay after such a rename: the new one goes.
+        placed.Discard();
+        // What stands at the destination is the file moved, unless another was renamed over it
+        // meanwhile: that is no move of the file asked for, and the file stays at its source as
+        // it was.
+        struct stat now;
+        if (::fstatat(to, placed.GetTargetName().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != moved.st_dev
+            || now.st_ino != moved.st_ino) {
+            if (alone)
+                ::fchmod(fd, mode);
+            return false;
+        }
+        inPlace = KHeldDirectory::Sync(to, reason);
+    } else {
+        // Across file systems, or where no name can be given to the descriptor, a copy of the
+        // file opened, read from its descriptor.
+        KFileReplacement copy(destination);
+        copy.SetPermissions(alone ? 0755 : mode & 0700);
+        inPlace = copy.Begin(reason) && copy.WriteContentsOf(fd, reason) && copy.Commit(reason);
+    }
+    // A move whose destination is not yet sure on the disk keeps its source.
+    if (!inPlace)
+        return false;
+    // The source's name goes only where it still names the file moved; another entry renamed
+    // there meanwhile is not this move's to remove, and the file has left that name all the same.
     struct stat left;
-    return ::fstatat(from.Get(), fromName.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && left.st_dev == moved.st_dev
-           && left.st_ino == moved.st_ino && ::unlinkat(from.Get(), fromName.c_str(), 0) == 0
-           && KHeldDirectory::Sync(from.Get(), reason);
+    if (::fstatat(from.Get(), fromName.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && left.st_dev == moved.st_dev
+        && left.st_ino == moved.st_ino && ::unlinkat(from.Get(), fromName.c_str(), 0) != 0)
+        return false;
+    return KHeldDirectory::Sync(from.Get(), reason);
 }
 
 void KFileSystem::SyncAll()

@@ -96,6 +96,16 @@ bool KNewFile::OpenDirectory(std::string& reason)
 
 bool KNewFile::Create(std::string& reason)
 {
+    return Make(-1, reason);
+}
+
+bool KNewFile::CreateLink(intptr_t file, std::string& reason)
+{
+    return Make(file, reason);
+}
+
+bool KNewFile::Make(intptr_t linkOf, std::string& reason)
+{
     Discard();
     if (!OpenDirectory(reason))
         return false;
@@ -105,7 +115,7 @@ bool KNewFile::Create(std::string& reason)
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         name_ = NextName(targetName_);
         path_ = directoryPart_ + name_;
-        const int opened = OpenExclusive(reason);
+        const int opened = linkOf == -1 ? OpenExclusive(reason) : LinkExclusive(linkOf, reason);
         if (opened > 0)
             return true;
         if (opened < 0)

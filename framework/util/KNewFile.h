@@ -45,6 +45,12 @@ public:
     // path. A path that holds a NUL byte is refused before any file call.
     bool Create(std::string& reason);
 
+    // Makes the new file a further name of the open regular file instead of a file of its own
+    // (no file is then open here), after removing what killed processes left as Create does:
+    // Linux's, where the file system holds both names and the system lets a descriptor be given
+    // a name. False with the reason otherwise, and always on Windows.
+    bool CreateLink(intptr_t file, std::string& reason);
+
     // Holds the path's directory open for the file (Linux's; Windows works by path), when Create
     // has yet to: what is looked at in the directory before the file is made is then looked at
     // where it will be made. False with the reason when the directory cannot be opened, or the
@@ -91,6 +97,10 @@ public:
     // host that shares the folder), since a new file is written only moments before it is used.
     static void RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names);
 
+    // RemoveLeftovers in the directory held open by the descriptor, which stays the caller's
+    // (Linux's): the removals stay in that directory, whatever is renamed meanwhile.
+    static void RemoveLeftoversAt(intptr_t directory, const std::vector<std::string>& names);
+
 private:
     // A name for a new file beside the target, not yet tried.
     static std::string NextName(const std::string& targetName);
@@ -104,9 +114,14 @@ private:
     void CloseDirectory();
     // Opens the search of the directory of the new file.
     bool OpenSearch(KFileSystem::Search& search) const;
+    // Create, or CreateLink for a file other than -1.
+    bool Make(intptr_t linkOf, std::string& reason);
     // Makes the file name_ exclusively: 1 made, 0 something stands at the name, -1 failed
     // with the reason.
     int OpenExclusive(std::string& reason);
+    // Gives the open file the name name_, where nothing stands there: 1, 0 or -1 as
+    // OpenExclusive.
+    int LinkExclusive(intptr_t file, std::string& reason);
     // Closes the open file, first putting it on the disk when asked to; false with the reason.
     bool CloseOpen(bool toDisk, std::string& reason);
     // Removes the file name_, whatever comes of it; what stands at the name meanwhile, when it is

@@ -26,6 +26,13 @@ void KNewFile::CloseDirectory()
     directory_ = -1;
 }
 
+void KNewFile::RemoveLeftoversAt(intptr_t directory, const std::vector<std::string>& names)
+{
+    KFileSystem::Search search;
+    if (search.OpenAt(directory))
+        RemoveLeftoversIn(search, names);
+}
+
 bool KNewFile::OpenSearch(KFileSystem::Search& search) const
 {
     return directory_ != -1 && search.OpenAt(directory_);
@@ -52,6 +59,41 @@ int KNewFile::OpenExclusive(std::string& reason)
     device_ = static_cast<uint64_t>(made.st_dev);
     inode_ = static_cast<uint64_t>(made.st_ino);
     file_ = fd;
+    return 1;
+}
+
+int KNewFile::LinkExclusive(intptr_t file, std::string& reason)
+{
+    const int fd = static_cast<int>(file);
+    const int directory = static_cast<int>(directory_);
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        reason = "no regular file is open";
+        return -1;
+    }
+    // A descriptor is named directly only with leave to look up any file (CAP_DAC_READ_SEARCH);
+    // without it, through the name /proc gives the descriptor, which names the open file itself
+    // whatever has been renamed since. Neither ever follows what stands at a name now.
+    int made = ::linkat(fd, "", directory, name_.c_str(), AT_EMPTY_PATH);
+    if (made != 0 && errno != EEXIST) {
+        const std::string named = "/proc/self/fd/" + std::to_string(fd);
+        made = ::linkat(AT_FDCWD, named.c_str(), directory, name_.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (made != 0) {
+        reason = KFileSystem::ErrorText(errno);
+        return errno == EEXIST ? 0 : -1;
+    }
+    // The name is the file's own from now on: only it is removed with the object.
+    struct stat named;
+    if (::fstatat(directory, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev
+        || named.st_ino != held.st_ino) {
+        reason = "the new name does not name the file";
+        device_ = 0;
+        inode_ = 0;
+        return -1;
+    }
+    device_ = static_cast<uint64_t>(held.st_dev);
+    inode_ = static_cast<uint64_t>(held.st_ino);
     return 1;
 }
 

@@ -42,6 +42,13 @@ int KNewFile::OpenExclusive(std::string& reason)
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? 0 : -1;
 }
 
+int KNewFile::LinkExclusive(intptr_t, std::string& reason)
+{
+    // Windows moves by path.
+    reason = "a file is given no further name here";
+    return -1;
+}
+
 bool KNewFile::Write(const char* data, std::size_t size, std::string& reason)
 {
     if (file_ == -1) {

@@ -53,8 +53,7 @@ bool ApiErrorMessage(KOrvaneAPILaunchClient& api, std::string& message)
 
 int KFernliftApp::LaunchViaApi()
 {
-    const std::string noServer = "no Corvel server on this computer was reached"
-                                 + (corvelFailure_.empty() ? std::string() : " (" + corvelFailure_ + ")");
+    const std::string noServer = corvelFailure_.empty() ? "no Corvel server on this computer was reached" : corvelFailure_;
 
     // Loaded now, at the first use; the client is never deleted and the facade never shut down:
     // both live until the process ends.

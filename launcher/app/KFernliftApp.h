@@ -52,7 +52,8 @@ public:
 private:
     std::string device_;
     bool cameraMode_ = false;
-    // Why the Corvel road reached no server, for the end of the client API's road.
+    // Why the Corvel road connected to no server (none reached, or the one reached refused), for
+    // the end of the client API's road.
     std::string corvelFailure_;
     const KClock* clock_ = &KClock::System();
 };

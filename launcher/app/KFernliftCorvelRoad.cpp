@@ -2,8 +2,11 @@
 
 #include "launcher/app/KFernliftDescription.h"
 #include "launcher/app/KFernliftOutput.h"
+#include "error/KErrorHandler.h"
 #include "error/KProcessEnd.h"
+#include "launcher/corvel/KCorvelConnectionClient.h"
 #include "launcher/corvel/KSynchronousCorvelConnection.h"
+#include "net/KMessageEventHandler.h"
 
 namespace {
 
@@ -32,6 +35,38 @@ void ReportErrorOutputFirst()
     KFernliftWriteDebug(message);
 }
 
+// What a failed request's tree cannot say in this build, where the wait for a reply has no
+// text: the server did not acknowledge the request in time. Empty for any other failure, whose
+// root says what happened.
+std::string Unacknowledged(const std::string& request)
+{
+    if (KErrorHandler::GetInstance()->GetErrorCodeAt(0) != KMessageEventHandlerSupport::kErrorReplyTimeout)
+        return std::string();
+    return "it did not acknowledge the " + request + " within "
+           + std::to_string(KCorvelConnectionClient::kReplyTimeoutMs / 1000) + " s";
+}
+
+// Why the connect failed, for the end of the client API's road: a server that refused the
+// launcher, one that took it but did not acknowledge its subscription, or none reached.
+std::string ConnectFailure(const KSynchronousCorvelConnection& corvel)
+{
+    const std::string& refusal = corvel.GetLastRefusal();
+    if (!refusal.empty())
+        return "the Corvel server on this computer was reached and refused the launcher (" + refusal + ")";
+    const std::string unacknowledged = Unacknowledged("subscription to its notifications");
+    if (!unacknowledged.empty())
+        return "the Corvel server on this computer took the launcher's connection, but " + unacknowledged + " ("
+               + KProcessEnd::ErrorTreeText() + ")";
+    return "no Corvel server on this computer was reached (" + KProcessEnd::RootErrorText() + ")";
+}
+
+// The reason, and what the tree cannot say behind it.
+std::string Failed(const std::string& why, const std::string& request)
+{
+    const std::string unacknowledged = Unacknowledged(request);
+    return unacknowledged.empty() ? why : why + ": " + unacknowledged;
+}
+
 }
 
 int KFernliftApp::LaunchViaCorvel()
@@ -44,19 +79,22 @@ int KFernliftApp::LaunchViaCorvel()
     if (corvel.ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255") != 0) {
         ReportErrorOutputFirst();
         // Not an end: the client API's road follows, whose end says this too.
-        corvelFailure_ = KProcessEnd::RootErrorText();
+        corvelFailure_ = ConnectFailure(corvel);
         return kExitNoConnection;
     }
     if (corvel.Disable() != 0) {
         KFernliftWriteLine("Failed to bring Corvel into a known state.");
         KFernliftWriteDebug("Failed to bring Corvel into a known state.\n");
-        return KFernliftEndWithErrors(kExitCorvelNotReady,
-                                      "the Corvel server was not brought into a known state (its Disable failed)");
+        const std::string unacknowledged = Unacknowledged("Disable");
+        return KFernliftEndWithErrors(kExitCorvelNotReady, "the Corvel server was not brought into a known state"
+                                                               + (unacknowledged.empty() ? " (its Disable failed)"
+                                                                                         : ": " + unacknowledged));
     }
     std::string document;
     if (corvel.Describe(document) != 0) {
         ReportErrorOutputFirst();
-        return KFernliftEndWithErrors(kExitCorvelNotReady, "the Corvel server did not describe the installation");
+        return KFernliftEndWithErrors(kExitCorvelNotReady,
+                                      Failed("the Corvel server did not describe the installation", "Describe"));
     }
 
     const std::string unreadable = "the Corvel server's description of the installation cannot be read: ";
@@ -98,9 +136,10 @@ int KFernliftApp::LaunchViaCorvel()
 
     if (corvel.LaunchRemoteUpdate(kDeviceIdentifier, description.GetSerialNumber(), std::string()) != 0) {
         ReportErrorDebugFirst();
-        return KFernliftEndWithErrors(kExitLaunchFailed, "the Corvel server did not queue the remote update that has "
-                                                             + description.GetSerialNumber()
-                                                             + " start its file-transfer server");
+        return KFernliftEndWithErrors(kExitLaunchFailed,
+                                      Failed("the Corvel server did not queue the remote update that has "
+                                                 + description.GetSerialNumber() + " start its file-transfer server",
+                                             "request"));
     }
     corvel.DisconnectFromCorvel();
     return kExitSuccess;

@@ -139,6 +139,11 @@ int KCorvelConnection::GetServerState() const
     return client_->GetServerState();
 }
 
+const std::string& KCorvelConnection::GetLastRefusal() const
+{
+    return client_->GetLastRefusal();
+}
+
 uint16_t KCorvelConnection::NextRequestId()
 {
     return requestCounter_++;

@@ -63,6 +63,8 @@ public:
     int DisconnectFromCorvel();
     int HandleEvents();
     int GetServerState() const;
+    // Why a server refused the last connect; empty when none did.
+    const std::string& GetLastRefusal() const;
 
     // Each takes the next request id (used up even when the request fails), sends the request
     // and waits for its acknowledgement; the result later reaches the handler (which may be

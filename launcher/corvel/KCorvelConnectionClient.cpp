@@ -45,8 +45,6 @@ const KErrorRegistrar kErrors[] = {
 };
 
 const int kConnectStepMs = 100;
-const int kConnectTimeoutMs = 5000;
-const int kReplyTimeoutMs = 5000;
 
 }
 
@@ -75,6 +73,11 @@ void KCorvelConnectionClient::SetClock(const KClock& clock)
     static_cast<KCorvelConnectionClientStateConnecting&>(*states_[kConnecting]).GetConnector().SetClock(clock);
     if (eventHandler_)
         eventHandler_->SetClock(clock);
+}
+
+const std::string& KCorvelConnectionClient::GetLastRefusal() const
+{
+    return static_cast<KCorvelConnectionClientStateConnecting&>(*states_[kConnecting]).GetConnector().GetLastRefusal();
 }
 
 int KCorvelConnectionClient::ChangeState(int next)

@@ -58,6 +58,11 @@ public:
     static constexpr int kErrorOnConnectionEstablished = 134425;
     static constexpr int kErrorConnectTimeout = 134426;
 
+    // How long connecting looks for a server, and how long a request waits for its
+    // acknowledgement.
+    static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr int kReplyTimeoutMs = 5000;
+
     KCorvelConnectionClient(KCorvelConnection& owner, uint32_t timeBudget);
     // Back to Idle, closing any connection without a word to the server.
     ~KCorvelConnectionClient() override;
@@ -83,6 +88,10 @@ public:
     int DisconnectFromServer();
 
     int GetServerState() const { return serverState_; }
+
+    // Why the last server that refused the client while it connected did so, as one line of its
+    // error tree; empty when none refused (KDoubleConnectionConnector::GetLastRefusal).
+    const std::string& GetLastRefusal() const;
 
     // Requests the server acknowledges: 0, 134422 when not connected, 134413 or 134415.
     int SubscribeToNotifications(uint32_t first, uint16_t second);

@@ -105,6 +105,11 @@ int KSynchronousCorvelConnection::GetServerState() const
     return connection_->GetServerState();
 }
 
+const std::string& KSynchronousCorvelConnection::GetLastRefusal() const
+{
+    return connection_->GetLastRefusal();
+}
+
 int KSynchronousCorvelConnection::Disable()
 {
     resultArrived_ = false;

@@ -53,6 +53,9 @@ public:
     int DisconnectFromCorvel();
     // The last state the server reported.
     int GetServerState() const;
+    // Why a server refused the last connect, as one line of its error tree; empty when none
+    // did. A connect that a server refused still fails as one that found none (134426).
+    const std::string& GetLastRefusal() const;
 
     // Puts the server into a known state. 0, or 135213 over the queueing failure or the wait's.
     int Disable();

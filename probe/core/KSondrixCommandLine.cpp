@@ -1,8 +1,8 @@
 #include "probe/core/KSondrixCommandLine.h"
 
+#include "error/KProcessEnd.h"
 #include "probe/device/KProbeMetaCommunicator.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -73,19 +73,7 @@ std::string KSondrixCommandLine::Describe(int argc, const char* const* argv)
     if (argc < 2)
         return "no argument";
     std::string text;
-    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-        text += i > 1 ? " \"" : "\"";
-        for (const char* c = argv[i]; *c != '\0'; ++c) {
-            const auto byte = static_cast<unsigned char>(*c);
-            if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-                text += *c;
-            } else {
-                char escaped[5];
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-                text += escaped;
-            }
-        }
-        text += "\"";
-    }
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
+        text += (i > 1 ? " " : "") + KProcessEnd::Quoted(argv[i]);
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/KArchiveXML.h"
 #include "error/KErrorMap.h"
+#include "error/KProcessEnd.h"
 #include "log/KLogger.h"
 #include "probe/core/KSondrixBuild.h"
 #include "probe/core/KSondrixCommandLine.h"
@@ -84,8 +85,13 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
         KSondrixEnd::WriteWithErrors(kFailure, "the settings file " + settingsFile + " cannot be read");
         return kFailure;
     }
-    // Keys that are missing or unreadable keep their defaults.
+    // Keys that are missing or unreadable keep their defaults; a byte that is no number is
+    // taken as the archive reads it, and said.
     settings.ReadObject(&archive);
+    for (const KSondrixSettings::NotANumber& byte : settings.BytesNotNumbers(&archive))
+        std::cerr << KSondrixBuild::kApplicationName << ": the settings file " << settingsFile << " gives " << byte.key
+                  << " " << KProcessEnd::Quoted(byte.text) << ", which is not a number: it is read as " << byte.value
+                  << std::endl;
     archive.Close();
 
     KDiagnosticModeFlag diagnosticMode;

@@ -1,9 +1,12 @@
 #include "probe/core/KSondrixSettings.h"
 
 #include "archive/KArchive.h"
+#include "archive/KArchiveValueText.h"
 #include "error/KErrorRegistrar.h"
 #include "error/KErrorReport.h"
 #include "log/KLogEvents.h"
+
+#include <utility>
 
 K_IMPLEMENT_CLASS(KSondrixSettings, 422, KAnyObject)
 
@@ -68,4 +71,22 @@ int KSondrixSettings::WriteObject(KArchive* archive)
     if (failed)
         return K_CASCADE_ERROR(kErrorWriteObject);
     return 0;
+}
+
+std::vector<KSondrixSettings::NotANumber> KSondrixSettings::BytesNotNumbers(KArchive* archive) const
+{
+    const std::pair<const char*, uint8_t> bytes[] = {
+        {"BaudRate", baudRate_}, {"WordLength", wordLength_}, {"StopBits", stopBits_}, {"Parity", parity_}};
+    std::vector<NotANumber> found;
+    for (const auto& byte : bytes) {
+        std::string text;
+        if (archive->ReadObject(byte.first, &text) != 0)
+            continue;
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        const std::size_t last = text.find_last_not_of(" \t\r\n");
+        const std::string number = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        if (number.empty() || KArchiveValueText::IntegerLength(number) != number.size())
+            found.push_back({byte.first, text, byte.second});
+    }
+    return found;
 }

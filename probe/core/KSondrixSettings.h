@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The probe process's settings for one probe port, read from the port's settings file at
 // start-up: the four values that configure the probe's serial line on the timing board's
@@ -37,6 +38,18 @@ public:
     // Writes the five keys, going on after a failed write; 0, or 42201 over the archive's
     // entries when any write failed.
     int WriteObject(KArchive* archive) override;
+
+    // A byte whose text in the file is no number, and the value ReadObject took from it.
+    struct NotANumber {
+        std::string key;
+        std::string text;
+        unsigned value;
+    };
+    // After ReadObject from the same archive: the four bytes whose text is no decimal number
+    // (a sign and digits, blanks around them allowed), which the archive reads without a word
+    // as the number the text begins with, 0 when it begins with none. Missing keys are not
+    // listed.
+    std::vector<NotANumber> BytesNotNumbers(KArchive* archive) const;
 
     uint8_t GetBaudRate() const { return baudRate_; }
     uint8_t GetWordLength() const { return wordLength_; }

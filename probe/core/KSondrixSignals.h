@@ -4,13 +4,16 @@
 // The probe process's signal handling. SIGINT and SIGTERM only raise a flag: the dump they
 // ask for is written by the main loop, outside the signal context, where writing a file is
 // safe. SIGTERM is what kill, supervisors and container runtimes send to stop a process, so it
-// ends Sondrix as SIGINT does. The fault signals (SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP) end
-// the process at once with 128 + the signal number and never return into the code that faulted.
+// ends Sondrix as SIGINT does. The fault signals (SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, and
+// SIGABRT and SIGFPE) end the process at once with 128 + the signal number and one line that
+// names the signal, and never return into the code that faulted. An exception that nobody
+// catches ends it as SIGABRT does, the line naming the exception.
 class KSondrixSignals {
 public:
-    // Installs OnSignal for SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP and SIGTERM, in that
-    // order, with an empty mask and no flags: interrupted calls are not restarted and the
-    // handler stays installed.
+    // Installs OnSignal for SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM, SIGABRT and
+    // SIGFPE, in that order, with an empty mask and no flags: interrupted calls are not
+    // restarted and the handler stays installed. std::terminate's handler from then on writes
+    // the end line of an exception not caught.
     static void Install();
 
     // The handler.

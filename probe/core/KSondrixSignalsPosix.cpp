@@ -1,6 +1,7 @@
 #include "probe/core/KSondrixSignals.h"
 
 #include <csignal>
+#include <exception>
 #include <unistd.h>
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // for the end, 0 while none has.
 volatile std::sig_atomic_t interruptSignal = 0;
 
-const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM};
+const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM, SIGABRT, SIGFPE};
 
 const char* FaultName(int signal)
 {
@@ -24,6 +25,10 @@ const char* FaultName(int signal)
         return "SIGSYS (bad system call)";
     case SIGTRAP:
         return "SIGTRAP (trace or breakpoint trap)";
+    case SIGABRT:
+        return "SIGABRT (process abort signal)";
+    case SIGFPE:
+        return "SIGFPE (erroneous arithmetic operation)";
     default:
         return "a fault signal";
     }
@@ -49,11 +54,12 @@ const char* Digits(unsigned value, char* spaceEnd)
     return digit;
 }
 
-// The end line of a fault, "Sondrix: ends with STATUS: signal N, NAME", written with the calls
-// a signal handler may make: no allocation, no stream, no formatting by the C library.
-void WriteFaultLine(int signal)
+// The end line of a fault, "Sondrix: ends with STATUS: signal N, NAME", and the cause behind
+// it where one is known, written with the calls a signal handler may make: no allocation, no
+// stream, no formatting by the C library.
+void WriteFaultLine(int signal, const char* cause = nullptr)
 {
-    char line[128];
+    char line[512];
     const char* const lineEnd = line + sizeof line - 1;
     char status[12];
     char number[12];
@@ -64,9 +70,38 @@ void WriteFaultLine(int signal)
     end = Append(end, lineEnd, Digits(static_cast<unsigned>(signal), number + sizeof number));
     end = Append(end, lineEnd, ", ");
     end = Append(end, lineEnd, FaultName(signal));
+    if (cause != nullptr) {
+        end = Append(end, lineEnd, ": ");
+        // One line, whatever the cause holds.
+        for (; *cause != '\0' && end < lineEnd; ++cause)
+            *end++ = *cause == '\n' || *cause == '\r' || *cause == '\t' ? ' ' : *cause;
+    }
     *end++ = '\n';
     const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(end - line));
     (void)written;
+}
+
+// std::terminate's handler. The default one writes lines of its own and then aborts; this one
+// writes the end line with the exception that was not caught and ends as SIGABRT would.
+[[noreturn]] void OnTerminate()
+{
+    char cause[384] = "std::terminate was called";
+    char* const causeEnd = cause + sizeof cause - 1;
+    char* end = cause;
+    if (const std::exception_ptr escaped = std::current_exception()) {
+        end = Append(cause, causeEnd, "an exception was not caught");
+        try {
+            std::rethrow_exception(escaped);
+        } catch (const std::exception& e) {
+            end = Append(end, causeEnd, " (\"");
+            end = Append(end, causeEnd, e.what());
+            end = Append(end, causeEnd, "\")");
+        } catch (...) {
+        }
+        *end = '\0';
+    }
+    WriteFaultLine(SIGABRT, cause);
+    _exit(KSondrixSignals::FaultExitStatus(SIGABRT));
 }
 
 }
@@ -79,6 +114,7 @@ void KSondrixSignals::Install()
     action.sa_flags = 0;
     for (int signal : kHandledSignals)
         sigaction(signal, &action, nullptr);
+    std::set_terminate(&OnTerminate);
 }
 
 void KSondrixSignals::OnSignal(int signal)

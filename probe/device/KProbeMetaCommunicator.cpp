@@ -124,8 +124,7 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
     uint8_t scratch = 0;
     uint8_t* const buffer = answerCount == 0 || answer == nullptr ? &scratch : answer;
     const uint16_t expected = answer == nullptr ? 0 : answerCount;
-    const KClock& clock = GetProbeAnswerClock();
-    const KMillisecondStamp callStart = clock.Now();
+    const KMillisecondStamp callStart = GetProbeAnswerClock().Now();
     for (;;) {
         const bool beep = recovery_.underWay && recovery_.beepNext;
         if (beep && diagnosticMode_.Get() && !recovery_.traced) {
@@ -140,23 +139,16 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
             return OnUnanswered(result, callStart);
         if (!beep)
             break;
-        // The probe took the recovery: the command goes out again, with its time anew.
+        // The probe took the recovery: the command goes out again, within the recovery's time.
         recovery_.beepNext = false;
-        recovery_.unansweredSince = clock.Now();
-        if (++recovery_.recoveries >= kRecoveryLimit) {
-            // It takes the recoveries but never answers the command itself: given up for the
-            // failure that the recoveries did not mend.
-            KErrorHandler::GetInstance()->SetErrorsFromString(recovery_.failure);
-            recovery_ = Recovery();
-            return K_CASCADE_ERROR(kErrorSendAndReceive);
-        }
+        recovery_.beepAnswered = true;
     }
 
     const Recovery ended = recovery_;
     recovery_ = Recovery();
     // A probe silent long enough to need a recovery may have been swapped for another, whose
     // answer this is.
-    if (ended.recoveries > 0 && !serialNumberText_.empty() && ConfirmProbe() != 0)
+    if (ended.beepAnswered && !serialNumberText_.empty() && ConfirmProbe() != 0)
         return K_CASCADE_ERROR(kErrorSendAndReceive);
     if (ended.traced) {
         std::ostringstream trace;
@@ -183,17 +175,16 @@ int KProbeMetaCommunicator::OnUnanswered(int result, const KMillisecondStamp& ca
     if (!recovery_.underWay) {
         recovery_ = Recovery();
         recovery_.underWay = true;
-        recovery_.unansweredSince = callStart;
+        recovery_.begun = callStart;
     }
     recovery_.beepNext = true;
-    // A recovery begins only while it can end, a look for an answer owed and a wait, within
-    // the time a command may go unanswered.
-    const int lastRecoveryMs = (kUnansweredAnswerTimes - 2) * probeAnswerMilliseconds_;
-    if (!mendable || GetProbeAnswerClock().ElapsedSince(recovery_.unansweredSince) > lastRecoveryMs) {
+    // A step of the recovery begins only while it can end, a look for an answer owed and a
+    // wait, within the recovery's time.
+    const int lastStepMs = (kUnansweredAnswerTimes - 2) * probeAnswerMilliseconds_;
+    if (!mendable || GetProbeAnswerClock().ElapsedSince(recovery_.begun) > lastStepMs) {
         recovery_ = Recovery();
         return K_CASCADE_ERROR(kErrorSendAndReceive);
     }
-    recovery_.failure = KErrorHandler::GetInstance()->GetErrorString();
     return K_ROOT_ERROR(kErrorNotAnswering);
 }
 

@@ -46,13 +46,13 @@ public:
 
     // The time the probe has for each answer, unless set.
     static constexpr int kProbeAnswerMilliseconds = 2500;
-    // A command that goes unanswered is given up within so many answer times of its first send
-    // or of the last recovery the probe answered: no recovery begins that could not end within
-    // them (a look for an answer owed and a wait, two answer times). A bound of time, so that a
-    // transport that fails faster does not give up sooner.
+    // A recovery is given up within so many answer times of the send that began it: no step of
+    // it begins that could not end within them (a look for an answer owed and a wait, two answer
+    // times). A bound of time, not of tries, so that a transport that fails faster does not give
+    // up sooner. Its beeps the probe answers do not start it anew: they show the probe there, not
+    // that it takes commands, so a probe that answers them and never a command is given up as a
+    // silent one is, while one that drops a command now and then is recovered in a step or two.
     static constexpr int kUnansweredAnswerTimes = 20;
-    // A command still unanswered after this many successful recoveries is given up.
-    static constexpr int kRecoveryLimit = 3;
     // Where the diagnostic trace goes, in the working directory.
     static constexpr const char* kTraceFile = "probe.log";
 
@@ -110,9 +110,9 @@ public:
     // the serial number still is the identified probe's: else the root 45217 (another probe, or
     // none behind the wireless kit), under 45206. 0 only with the command's own answer in
     // place. 45206, which ends the recovery, when it could not end within
-    // kUnansweredAnswerTimes answer times of the first send or of the last recovery the probe
-    // answered, after kRecoveryLimit recoveries, or at the first failure that waiting cannot
-    // mend (FailedForLackOfAnswer). With the diagnostic flag set, a command answered after a
+    // kUnansweredAnswerTimes answer times of the send that began it, however many of its beeps
+    // the probe answered, or at the first failure that waiting cannot mend
+    // (FailedForLackOfAnswer). With the diagnostic flag set, a command answered after a
     // recovery appends one line to kTraceFile, at its own name (KAppendFile): a link, a FIFO, a
     // directory, a file with a second name or another user's file there is refused and nothing
     // is written. A trace that cannot be written is said on standard error with the reason, once
@@ -182,15 +182,14 @@ private:
     struct Recovery {
         bool underWay = false;
         bool beepNext = false;                  // else the command goes out again
-        int recoveries = 0;                     // beeps the probe answered
-        KMillisecondStamp unansweredSince {};   // the first send, or the last beep answered
+        bool beepAnswered = false;              // the probe answered a beep of it
+        KMillisecondStamp begun {};             // the send that went unanswered first
         bool traced = false;                    // a beep went out with the diagnostic flag set
-        std::string failure;                    // the error tree of the last unanswered exchange
     };
 
     void Register();
     // One exchange of a call of SendAndReceive went unanswered with the result: the recovery
-    // begins (from the call's start) or goes on. The root 45218, or 45206 when it is given up.
+    // begins (at the call's start) or goes on. The root 45218, or 45206 when it is given up.
     int OnUnanswered(int result, const KMillisecondStamp& callStart);
     // Writes the line of a probe the port does not take, where its bound lets it.
     void ReportRefusal(uint16_t probeType, uint16_t serial, int tip);

@@ -30,6 +30,11 @@
 
 namespace {
 
+// The pause before each line of a recipe: a person pasting the lines one by one, reading each
+// result first. What the fake peers show must wait for the program that is to see it, however
+// slowly it comes.
+const int kPersonPauseMs = 2000;
+
 // What every shell of the recipe writes before its prompt (PROMPT_COMMAND, which the shells
 // started in the first one take from its environment; their prompts are their own).
 const char* const kPrompt = "[recipe-ready]";
@@ -195,6 +200,14 @@ public:
 
     void TypeLine(const std::string& line) { Type(line + "\n"); }
 
+    // Reads what the terminal shows for a while, as a person looking at it.
+    void Pause(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+            Read(50);
+    }
+
     // Ctrl-C, as the terminal sends it to the program in the foreground.
     void Interrupt() { Type("\x03"); }
 
@@ -320,11 +333,13 @@ private:
     std::size_t mark_ = 0;
 };
 
-// Types each line after the prompt of the one before; the prompt after the last is awaited too.
-void TypeLines(TerminalShell& shell, const std::vector<std::string>& lines)
+// Types each line after the prompt of the one before, and a pause after it; the prompt after the
+// last is awaited too.
+void TypeLines(TerminalShell& shell, const std::vector<std::string>& lines, int pauseMs = 0)
 {
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
+        shell.Pause(pauseMs);
         shell.TypeLine(line);
         ASSERT_TRUE(shell.AwaitPrompt()) << "no prompt after the line; the terminal showed:\n" << shell.Output();
     }
@@ -342,11 +357,12 @@ std::vector<std::string> WithoutNullInput(std::vector<std::string> lines)
 
 }
 
-// docs/probe.md: Sondrix by hand against the fake peers. Typed as written, and again with the
-// peers reading the terminal (no "</dev/null"), which a reader may leave out: a peer in the
-// background of the shell is not stopped by the terminal ("Stopped (tty input)") and serves all
-// the same. Sondrix connects, the press and the release reach the PC, Ctrl-C dumps the event
-// log and ends it with 0.
+// docs/probe.md: Sondrix by hand against the fake peers. Typed as written at a person's pace
+// (Sondrix starts 8 s after the daemon, or later), and again at once with the peers reading the
+// terminal (no "</dev/null"), which a reader may leave out: a peer in the background of the
+// shell is not stopped by the terminal ("Stopped (tty input)") and serves all the same. Sondrix
+// connects, the press and the release reach the PC, Ctrl-C dumps the event log and ends it
+// with 0.
 TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
 {
     const std::vector<std::vector<std::string>> blocks =
@@ -355,18 +371,20 @@ TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
     ASSERT_EQ(blocks[0].size(), 2u);
     ExpectBuilt(blocks[0][0], blocks[1]);
     for (const bool nullInput : {true, false}) {
-        SCOPED_TRACE(nullInput ? "as written" : "the peers reading the terminal");
+        SCOPED_TRACE(nullInput ? "as written, at a person's pace" : "the peers reading the terminal");
+        const int pauseMs = nullInput ? kPersonPauseMs : 0;
         RecipeTree tree;
         TerminalShell shell(tree.Path(), tree.Home());
         ASSERT_TRUE(shell.Started());
         ASSERT_TRUE(shell.AwaitPrompt());
-        ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[0]));
+        ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[0], pauseMs));
         const std::vector<std::string> peers = nullInput ? blocks[1] : WithoutNullInput(blocks[1]);
-        ASSERT_NO_FATAL_FAILURE(TypeLines(shell, std::vector<std::string>(peers.begin(), peers.end() - 1)));
+        ASSERT_NO_FATAL_FAILURE(TypeLines(shell, std::vector<std::string>(peers.begin(), peers.end() - 1), pauseMs));
+        shell.Pause(pauseMs);
         shell.Mark();
         shell.TypeLine(peers.back());
         ASSERT_TRUE(shell.Await("T850Probe - connecting to timingboard... OK")) << shell.Output();
-        // The press at 8 s and the release at 9 s after the daemon started.
+        // The press at 8 s and the release at 9 s after Sondrix connected to the daemon.
         EXPECT_TRUE(shell.AwaitFile("pc.log", "buttonEvent id=", 2)) << shell.Output();
         shell.Interrupt();
         ASSERT_TRUE(shell.AwaitPrompt()) << shell.Output();
@@ -376,7 +394,7 @@ TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
         EXPECT_TRUE(shell.Await("Sondrix ended with 0", 0)) << shell.Output();
 
         shell.Mark();
-        ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[2]));
+        ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[2], pauseMs));
         const std::string after = shell.SinceMark();
         for (const char* promised : {"serial=NMB-2345", "probeConnected", "temperatureEvent", "buttonEvent id=",
                                      "SondrixNMB.log"})
@@ -389,7 +407,8 @@ TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
 }
 
 // docs/launcher.md: the installed Fernlift by hand against the fake Corvel server, then the fake
-// measuring driver. Each line of the guide's output shows on the terminal.
+// measuring driver, typed at a person's pace. Each line of the guide's output shows on the
+// terminal.
 TEST(LauncherRecipe, TypedIntoAnInteractiveShell)
 {
     const std::vector<std::vector<std::string>> blocks =
@@ -401,10 +420,11 @@ TEST(LauncherRecipe, TypedIntoAnInteractiveShell)
     TerminalShell shell(tree.Path(), tree.Home());
     ASSERT_TRUE(shell.Started());
     ASSERT_TRUE(shell.AwaitPrompt());
-    ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[0]));
+    ASSERT_NO_FATAL_FAILURE(TypeLines(shell, blocks[0], kPersonPauseMs));
     shell.Mark();
     for (const std::string& line : blocks[1]) {
         SCOPED_TRACE(line);
+        shell.Pause(kPersonPauseMs);
         shell.TypeLine(line);
         ASSERT_TRUE(shell.AwaitPrompt()) << shell.Output();
         // A reader sees a peer start before the program that asks it.

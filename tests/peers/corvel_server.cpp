@@ -1,6 +1,7 @@
 // The fake Corvel server as a program: one client's discovery, double connection, requests and
-// results, printing one line per event (peers/corvel_server_peer.h). It ends once its client
-// has left, with 0, or with the number of the step that failed (20: no echo request came).
+// results, printing one line per event (peers/corvel_server_peer.h). It waits for its client
+// until it comes, so that a person may start the client at any pace; it ends once that client
+// has left, with 0, or with the number of the step that failed.
 //
 // It uses the system's groups and ports (225.0.0.39:10002, 225.0.0.40, 50020, 50021) and
 // answers from 192.0.2.1: run it in the test network with a host name, beside the client
@@ -23,8 +24,9 @@ const char* const kUsage =
     "                           (a server on another computer); also --from\n"
     "  --echo-text TEXT         the echo reply's text (default empty: version 1)\n"
     "  --no-echo                leave the echo request unanswered\n"
-    "  --refuse                 refuse the client's manifest\n"
+    "  --refuse                 refuse the client's manifest (and wait for it to close)\n"
     "  --refuse-once            refuse the first manifest, then answer again and accept\n"
+    "  --subscribe unacknowledged  leave the subscription to notifications unanswered\n"
     "  --chatty                 chatter (state change 3, handle grant, feedback, cycle) before each\n"
     "                           acknowledgment\n"
     "  --description NAME       the describe's document (default one):\n"
@@ -40,7 +42,8 @@ const char* const kUsage =
     "  --describe RESULT          ok (default), fail[:CODE=TEXT;...] (default error\n"
     "  --remote-update RESULT     4711=refused by the fake Corvel server), silent (acknowledged,\n"
     "                             no result) or unacknowledged; --update is --remote-update\n"
-    "  --wait MS                how long each step waits for the client (default 10000)\n";
+    "  --wait MS                how long each step after the client's echo request waits for it\n"
+    "                           (default 10000); the echo request is waited for until it comes\n";
 
 }
 
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvel_server: %s\n%s", error.c_str(), kUsage);
         return 1;
     }
+    script.awaitClient = true;
     const peerprogram::Output output(timeStamps);
     return framepeer::RunCorvelServer(script, -1, [&output](char tag, const std::string& bytes) {
         output.Line(framepeer::DescribeCorvelReport(tag, bytes), peerprogram::MonotonicMs());

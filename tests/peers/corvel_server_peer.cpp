@@ -86,8 +86,11 @@ public:
         std::string requester;
         uint16_t requesterPort = 0;
         Header header;
-        if (!ReceiveDatagram(scan, frame, requester, requesterPort, script_.stepMs) || !ParseHeader(frame, 0, header)
-            || header.classNumber != kEchoRequest)
+        bool received = false;
+        do {
+            received = ReceiveDatagram(scan, frame, requester, requesterPort, script_.stepMs);
+        } while (!received && script_.awaitClient);
+        if (!received || !ParseHeader(frame, 0, header) || header.classNumber != kEchoRequest)
             return 20;
         report_('Q', frame);
         const std::string reply = Frame(kEchoReply, next_++, header.messageNumber, WireText(script_.echoText));
@@ -122,8 +125,15 @@ public:
         }
         if (!TakeManifest(primary_))
             return 32;
-        if (script_.accept == CorvelServerScript::Refuse)
-            return Refuse(primary_) ? Finish(0) : 33;
+        if (script_.accept == CorvelServerScript::Refuse) {
+            if (!Refuse(primary_))
+                return 33;
+            // Told once the client has read the refusal and given the connection up.
+            if (!WaitForClose(primary_, script_.stepMs))
+                return 35;
+            report_('L', "the refused client closed the connection");
+            return Finish(0);
+        }
         const std::string accept = Frame(kAccept, next_++, 0, WireText("") + WireText("") + U16(kCorvelToken) + WireText(""));
         report_('A', accept);
         if (!WriteAll(primary_, accept))
@@ -222,6 +232,10 @@ private:
             if (kind != kSubscribe && kind != kDescribe && kind != kDisable && kind != kRemoteUpdate)
                 continue;
             const CorvelResult* result = nullptr;
+            if (kind == kSubscribe && !script_.acknowledgeSubscription) {
+                report_('L', "no acknowledgment for #" + std::to_string(header.messageNumber));
+                continue;
+            }
             if (kind != kSubscribe) {
                 result = NextResult(kind);
                 if (!result)
@@ -551,6 +565,15 @@ bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelS
         }
         if (option == "--chatty") {
             script.chatty = true;
+            continue;
+        }
+        if (option == "--subscribe") {
+            if (i + 1 >= arguments.size() || arguments[i + 1] != "unacknowledged") {
+                error = "--subscribe takes unacknowledged";
+                return false;
+            }
+            script.acknowledgeSubscription = false;
+            ++i;
             continue;
         }
         if (i + 1 >= arguments.size()) {

@@ -9,11 +9,13 @@
 //      network's eth0) or from 192.0.2.7 (the veth's other end). When told to, it then takes a
 //      route notice (1377) on the socket it answered from.
 //   2. Primary connection on 50020: the manifest (1422), answered by an accept (1423) with the
-//      token 77, or a refusal (a non-empty first text); after a refusal once, a second echo
-//      reply and a second primary connection that is accepted.
+//      token 77, or a refusal (a non-empty first text), after which it waits for the client to
+//      close the connection; after a refusal once, a second echo reply and a second primary
+//      connection that is accepted.
 //   3. Secondary connection on 50021: the token (1424).
-//   4. Then, for each message on the primary connection: subscribeToNotifications (1383) and
-//      every queued action (1387 describe, 1390 disable, 1404 remote update) are acknowledged
+//   4. Then, for each message on the primary connection: subscribeToNotifications (1383, unless
+//      told to leave it unanswered) and every queued action (1387 describe, 1390 disable, 1404
+//      remote update) are acknowledged
 //      (1365, reply-to the request's number), and each action then gets the next scripted
 //      result for its request id: success (1367, or 1369 with the document for a describe),
 //      failure (1368 or 1370 with an error string), or silence; on either connection. An
@@ -67,6 +69,7 @@ struct CorvelServerScript {
     enum Accept { Grant, Refuse, RefuseOnce } accept = Grant;
     std::vector<CorvelResult> results;         // one per queued action, in order
     bool chatty = false;
+    bool acknowledgeSubscription = true;       // false: the subscription is left unanswered
     int stateBurst = 0;                        // state changes sent at once before the end
     bool burstOnSecondary = false;             // else on the primary connection
     enum End { Disconnect, Close, Wait, CutOff } end = Wait;
@@ -74,6 +77,7 @@ struct CorvelServerScript {
     // 1390, 1404); an action covered by neither fails the script.
     std::map<uint16_t, CorvelResult> resultsByKind;
     int stepMs = 10000;                        // how long each step waits for the client
+    bool awaitClient = false;                  // the echo request is waited for until it comes
 };
 
 int RunCorvelServer(PeerContext& context, const CorvelServerScript& script);

@@ -110,6 +110,9 @@
 //   probe port P|any                        the probe hangs on strober port P (1-3) only
 //   at MS LINE                              apply the probe line MS ms after the daemon starts
 //                                           listening
+//   at connect+MS LINE                      apply the probe line MS ms after each client
+//                                           connects (a press shown to a client however late
+//                                           it comes)
 //
 // With --stdin, probe lines, "once" lines and stall and late lines read from standard input
 // while the daemon runs are applied as they come (a test presses a button, unplugs the probe,
@@ -238,6 +241,7 @@ struct Setup {
     bool withProbe = false;
     bool withStrober = false;
     std::vector<std::pair<int, std::string>> timed;
+    std::vector<std::pair<int, std::string>> afterConnection;
 
     bool Apply(const std::string& line, std::string& reason)
     {
@@ -249,6 +253,10 @@ struct Setup {
             std::string rest;
             words >> at >> when;
             std::getline(words >> std::ws, rest);
+            const std::string kConnect = "connect+";
+            const bool fromConnection = when.compare(0, kConnect.size(), kConnect) == 0;
+            if (fromConnection)
+                when.erase(0, kConnect.size());
             char* end = nullptr;
             const long milliseconds = std::strtol(when.c_str(), &end, 10);
             // The line must make sense now, not only when it is due.
@@ -259,7 +267,7 @@ struct Setup {
                 return false;
             }
             withProbe = true;
-            timed.emplace_back(static_cast<int>(milliseconds), rest);
+            (fromConnection ? afterConnection : timed).emplace_back(static_cast<int>(milliseconds), rest);
             return true;
         }
         if (verb == "probe") {
@@ -332,6 +340,8 @@ int main(int argc, char** argv)
     });
     for (const auto& timed : setup.timed)
         daemon.AddTimedLine(timed.first, timed.second);
+    for (const auto& timed : setup.afterConnection)
+        daemon.AddConnectionTimedLine(timed.first, timed.second);
     if (readInput)
         daemon.WatchInput(STDIN_FILENO);
     std::streambuf* const plain = stamped.Plain();

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace framepeer {
 
@@ -87,29 +88,75 @@ bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit)
     return true;
 }
 
-bool WaitForListener(uint16_t port, int timeoutMs)
+namespace {
+
+// A line of the kernel's table of this network namespace's TCP sockets (IPv4): the local
+// address (as the machine stores it) and port, the remote port and the state, in hexadecimal.
+struct TcpEntry {
+    unsigned long localAddress = 0;
+    unsigned int localPort = 0;
+    unsigned int remotePort = 0;
+    std::string state;  // 01 established, 08 waiting to close, 0A listening
+};
+
+std::vector<TcpEntry> TcpTable()
 {
-    // The kernel's table of this network namespace's TCP sockets: per line the local address
-    // and port in hexadecimal (the address as the machine stores it), the remote ones, then
-    // the state, 0A for listening.
+    std::vector<TcpEntry> entries;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        TcpEntry entry;
+        char state[3] = {};
+        if (std::sscanf(line.c_str(), " %*d: %lx:%x %*x:%x %2s", &entry.localAddress, &entry.localPort,
+                        &entry.remotePort, state)
+            == 4) {
+            entry.state = state;
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+// Until the table holds what the test asks for; false after the deadline.
+bool WaitForTable(int timeoutMs, const std::function<bool(const std::vector<TcpEntry>&)>& holds)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        std::ifstream table("/proc/net/tcp");
-        std::string line;
-        std::getline(table, line);
-        while (std::getline(table, line)) {
-            unsigned long address = 0;
-            unsigned int localPort = 0;
-            char state[3] = {};
-            if (std::sscanf(line.c_str(), " %*d: %lx:%x %*x:%*x %2s", &address, &localPort, state) == 3
-                && localPort == port && std::string(state) == "0A"
-                && (address == INADDR_ANY || address == htonl(INADDR_LOOPBACK)))
-                return true;
-        }
+        if (holds(TcpTable()))
+            return true;
         if (RemainingMs(deadline) == 0)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+}
+
+bool WaitForListener(uint16_t port, int timeoutMs)
+{
+    return WaitForTable(timeoutMs, [port](const std::vector<TcpEntry>& table) {
+        for (const TcpEntry& entry : table)
+            if (entry.localPort == port && entry.state == "0A"
+                && (entry.localAddress == INADDR_ANY || entry.localAddress == htonl(INADDR_LOOPBACK)))
+                return true;
+        return false;
+    });
+}
+
+bool WaitForCloseFromPort(uint16_t port, int timeoutMs)
+{
+    return WaitForTable(timeoutMs, [port](const std::vector<TcpEntry>& table) {
+        bool closing = false;
+        for (const TcpEntry& entry : table) {
+            if (entry.remotePort != port)
+                continue;
+            if (entry.state == "01")
+                return false;
+            closing = closing || entry.state == "08";
+        }
+        return closing;
+    });
 }
 
 int AcceptOne(int listener, int timeoutMs)
@@ -347,6 +394,13 @@ bool PeerProcess::ReadTaggedReport(char& tag, std::string& payload, int timeoutM
                             | static_cast<uint32_t>(static_cast<uint8_t>(head[3])) << 16
                             | static_cast<uint32_t>(static_cast<uint8_t>(head[4])) << 24;
     return ReadReport(length, payload, timeoutMs);
+}
+
+void PeerProcess::Kill()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGKILL);
+    Finish();
 }
 
 bool PeerProcess::HasEnded(int& code)

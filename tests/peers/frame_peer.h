@@ -47,6 +47,10 @@ bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit);
 // Until something listens on the port of 127.0.0.1 or of every local address (IPv4); false
 // after the deadline. For a client whose server listens and accepts in one call.
 bool WaitForListener(uint16_t port, int timeoutMs);
+// Until every connection of this network namespace to a peer's port has taken the peer's
+// close (none is established, one waits to close), so that a read there meets the close
+// whatever the load; false after the deadline. For a test whose peer ended by itself.
+bool WaitForCloseFromPort(uint16_t port, int timeoutMs);
 // Readable (or closed) before the deadline.
 bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline);
 bool WriteAll(int descriptor, const std::string& bytes);
@@ -96,6 +100,8 @@ public:
 
     // Waits for the child (killing it after the deadline) and returns its exit code, or -1.
     int Finish(int timeoutMs = 20000);
+    // Kills the child at once, as a crash would end it, and waits for it.
+    void Kill();
 
     // Whether the child has ended already, without waiting; its exit code (or -1) in code.
     // A peer body that gives up returns at once, so a test can stop waiting for it.

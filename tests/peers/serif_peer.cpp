@@ -768,6 +768,18 @@ void FakeSerifDaemon::AddTimedLine(int64_t milliseconds, const std::string& line
     timedLines_.emplace(milliseconds, line);
 }
 
+void FakeSerifDaemon::AddConnectionTimedLine(int64_t milliseconds, const std::string& line)
+{
+    connectionLines_.emplace_back(milliseconds, line);
+}
+
+void FakeSerifDaemon::ScheduleConnectionLines()
+{
+    const int64_t connected = Now() - startedMs_;
+    for (const auto& line : connectionLines_)
+        timedLines_.emplace(connected + line.first, line.second);
+}
+
 bool FakeSerifDaemon::ApplyReleaseLine(const std::string& line)
 {
     std::istringstream words(line);
@@ -958,6 +970,7 @@ void FakeSerifDaemon::Accept()
         client_ = incoming;
         nextNumber_ = kFirstNumber;
         log_ << "client connected" << std::endl;
+        ScheduleConnectionLines();
         break;
     case AcceptMode::Refuse:
         WriteBytes(incoming, U32(1) + U32(1));
@@ -973,6 +986,7 @@ void FakeSerifDaemon::Accept()
         client_ = incoming;
         nextNumber_ = kFirstNumber;
         log_ << "client connected without accept reply" << std::endl;
+        ScheduleConnectionLines();
         break;
     case AcceptMode::Close:
         close(incoming);

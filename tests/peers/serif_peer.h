@@ -271,7 +271,9 @@ public:
     bool ApplyTimingLine(const std::string& line);
 
     // Lines that change the daemon while it runs: each is due milliseconds after the daemon
-    // starts listening, or comes on the input descriptor. The daemon applies its own "once"
+    // starts listening (AddTimedLine), or after each client connects (AddConnectionTimedLine:
+    // what it shows comes however long the client took to come), or comes on the input
+    // descriptor. The daemon applies its own "once"
     // lines, "count" (it writes "count polls=N commands=N": the polls and the commands it has
     // taken so far), "release held" (every answer held back goes out at once, not with the
     // client's next message) and "release N" (the N oldest go out) and gives every other one to
@@ -279,6 +281,7 @@ public:
     using LineHandler = std::function<bool(const std::string& line, std::string& reason)>;
     void SetLineHandler(LineHandler handler) { lineHandler_ = std::move(handler); }
     void AddTimedLine(int64_t milliseconds, const std::string& line);
+    void AddConnectionTimedLine(int64_t milliseconds, const std::string& line);
     void WatchInput(int descriptor) { input_ = descriptor; }
 
 private:
@@ -286,6 +289,8 @@ private:
     // Accepts a client that waits, or refuses it, by the script.
     void Accept();
     void CloseClient();
+    // Schedules the lines due after a client's connection, from now.
+    void ScheduleConnectionLines();
     // Whether a whole message (or the client's end, or a length no message may have) waits.
     bool MessageWaiting(int client) const;
     // Writes the answers held for a stall or a late spell that are due; false when a write failed.
@@ -342,6 +347,7 @@ private:
     int client_ = -1;
     LineHandler lineHandler_;
     std::multimap<int64_t, std::string> timedLines_;
+    std::vector<std::pair<int64_t, std::string>> connectionLines_;
     int input_ = -1;
     std::string partialInput_;
     TimeSource now_;

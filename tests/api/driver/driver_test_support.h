@@ -129,6 +129,8 @@ public:
 
     // Stops the driver; its exit code (0: it ran as scripted).
     int Finish() { return process_->Finish(); }
+    // Kills the driver, as a crash would end it.
+    void Kill() { process_->Kill(); }
 
 private:
     int failedBefore_;

@@ -1,7 +1,9 @@
-// The client API's guide against the library: the table of docs/api.md that says what each call
-// leaves in the calling thread's error tree when it fails is read from the guide itself, and
-// every row is made, in each mode it names, through the shared library against the fake
-// measuring driver in the test network: the message of the tree after the call must be the
+// The client API's guide against the library. The reference of docs/api.md lists every public
+// call of every exported class with its signature, as api/export's headers declare them, and
+// nothing else. The table that says what each call leaves in the calling thread's error tree
+// when it fails is read from the guide itself, and every row is made, in each mode it names and
+// for each of its calls alone, in a session of its own, through the shared library against the
+// fake measuring driver in the test network: the message of the tree after the call must be the
 // row's codes, or the tree an earlier call left where the row says it stays. Every call of
 // KOrvaneAPI.h has a row, and every situation and call this test can make is one the guide
 // names, so that the guide and the library cannot drift apart.
@@ -9,12 +11,15 @@
 #include "KOrvaneAPI.h"
 #include "api/driver/driver_test_support.h"
 #include "archive/KArchiveXML.h"
+#include "exported_calls.h"
 #include "framework/util/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -41,27 +46,6 @@ struct Row {
     std::vector<std::string> modes;   // empty: before any settings
     std::string codes;                // as GetLastErrorString lists them, or "unchanged"
 };
-
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    const std::size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-// The texts between backquotes.
-std::vector<std::string> Quoted(const std::string& cell)
-{
-    std::vector<std::string> quoted;
-    for (std::size_t open = cell.find('`'); open != std::string::npos;) {
-        const std::size_t close = cell.find('`', open + 1);
-        if (close == std::string::npos)
-            break;
-        quoted.push_back(cell.substr(open + 1, close - open - 1));
-        open = cell.find('`', close + 1);
-    }
-    return quoted;
-}
 
 // The table's rows; a row that does not read as one fails the test that reads it.
 std::vector<Row> GuideRows(std::string& error)
@@ -230,6 +214,20 @@ void NotOnlyLocal(Session& s)
     ASSERT_EQ(s.api.LoadSettings(&file[0]), 0) << LastError(s.api);
 }
 
+// The driver ends once the application is registered, and this computer's end of the command
+// connection has taken its close before the call is made, whatever the load: killed, as a crash
+// ends it, in the stream modes, and ending on its own in the others. Both close the connection
+// alike, and the application cannot tell them apart.
+void EndDriver(Session& s)
+{
+    if (s.mode == "StreamAll" || s.mode == "StreamLatest")
+        s.driver->Kill();
+    else
+        EXPECT_EQ(s.driver->Finish(), 0);
+    ASSERT_TRUE(framepeer::WaitForCloseFromPort(framepeer::kDriverCommandPort, 10000))
+        << "the close of the command connection did not come";
+}
+
 const std::map<std::string, Situation>& Situations()
 {
     static const std::map<std::string, Situation> situations = {
@@ -246,7 +244,8 @@ const std::map<std::string, Situation>& Situations()
              std::ofstream(s.dir / "plain.txt") << "plain text\n";
          })},
         {"no settings were loaded, defaulted or sent", SettingsOnly()},
-        {"the driver has closed the command connection",
+        {"the driver has ended, and no call has met the close yet", Reached(Stage::kRegistered, {}, EndDriver)},
+        {"the driver has closed the command connection, and an earlier call met the close",
          Reached(Stage::kRegistered, {"--on", "285=close"}, [](Session& s) {
              EXPECT_EQ(s.api.RunUnitTests(), 1);
          })},
@@ -430,9 +429,12 @@ std::string Codes(const std::string& message)
     return at == std::string::npos ? message : message.substr(at + prefix.size());
 }
 
+// One call of a row in one of its modes: each is made alone, in a session of its own, so that
+// the row holds for the first call that meets its situation.
 struct Case {
     Row row;
     std::string mode;
+    std::string call;
 };
 
 std::vector<Case> Cases()
@@ -440,17 +442,24 @@ std::vector<Case> Cases()
     std::string error;
     std::vector<Case> cases;
     for (const Row& row : GuideRows(error)) {
-        if (row.modes.empty())
-            cases.push_back({row, ""});
-        for (const std::string& mode : row.modes)
-            cases.push_back({row, mode});
+        std::vector<std::string> modes = row.modes;
+        if (modes.empty())
+            modes.push_back("");
+        for (const std::string& mode : modes)
+            for (const std::string& call : row.calls)
+                cases.push_back({row, mode, call});
     }
     return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info)
 {
-    return "line" + std::to_string(info.param.row.line) + (info.param.mode.empty() ? "" : "_" + info.param.mode);
+    std::string call;
+    for (char c : info.param.call)
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+            call += c;
+    return "line" + std::to_string(info.param.row.line) + (info.param.mode.empty() ? "" : "_" + info.param.mode) + "_"
+           + call;
 }
 
 class GuideRow : public testing::TestWithParam<Case> {};
@@ -483,49 +492,168 @@ TEST(GuideTable, NamesWhatTheLibraryHasAndTheTestMakes)
     for (const auto& call : Calls())
         EXPECT_EQ(calls.count(call.first), 1u) << "no row for: " << call.first;
 
-    // The public calls of the facade, from its header.
-    std::ifstream header(K_ORVANEAPI_HEADER);
-    bool inPublic = false;
-    for (std::string line; std::getline(header, line);) {
-        if (line == "public:" || line == "private:") {
-            inPublic = line == "public:";
-            continue;
+    // The public calls of the facade, from its header: each but its making, copying and end.
+    std::string headerError;
+    for (const ExportedCall& call : ExportedCalls({std::string(K_ORVANEAPI_EXPORT_DIR) + "/KOrvaneAPI.h"}, headerError)) {
+        if (call.className == "KOrvaneAPI" && call.name != "KOrvaneAPI" && call.name != "~KOrvaneAPI"
+            && call.name != "operator=") {
+            EXPECT_EQ(named.count(call.name), 1u) << "no row for the call " << call.signature << " (" << call.where << ")";
         }
-        const std::size_t open = line.find('(');
-        if (!inPublic || open == std::string::npos || line.find("//") != std::string::npos || line.find("KOrvaneAPI(") != std::string::npos
-            || line.find("operator=") != std::string::npos)
-            continue;
-        const std::size_t start = line.rfind(' ', open);
-        const std::string name = line.substr(start == std::string::npos ? 0 : start + 1, open - start - 1);
-        EXPECT_EQ(named.count(name.substr(name.find_first_not_of("*&"))), 1u) << "no row for the call " << name;
     }
+    EXPECT_EQ(headerError, "");
+}
+
+// The exported headers, and the classes api/OrvaneAPI.version makes visible ("KData::*;").
+std::vector<std::string> ExportedHeaders()
+{
+    std::vector<std::string> headers;
+    for (const auto& entry : std::filesystem::directory_iterator(K_ORVANEAPI_EXPORT_DIR))
+        if (entry.path().extension() == ".h")
+            headers.push_back(entry.path().string());
+    std::sort(headers.begin(), headers.end());
+    return headers;
+}
+
+std::set<std::string> VisibleClasses()
+{
+    std::ifstream script(K_ORVANEAPI_VERSION_SCRIPT);
+    std::set<std::string> classes;
+    for (std::string line; std::getline(script, line);) {
+        const std::size_t scope = line.find("::*;");
+        if (scope != std::string::npos)
+            classes.insert(Trimmed(line.substr(0, scope)));
+    }
+    return classes;
+}
+
+// The reference lists every public call of every exported class, with its types as declared,
+// and no call that the headers do not have; the classes read from the headers are those the
+// library makes visible, so that a header the reading misses cannot pass unseen.
+TEST(GuideReference, ListsEveryPublicCallOfTheExportedClassesAsDeclared)
+{
+    std::string error;
+    const std::vector<ExportedCall> declared = ExportedCalls(ExportedHeaders(), error);
+    EXPECT_EQ(error, "");
+    std::set<std::string> declaredClasses;
+    for (const ExportedCall& call : declared)
+        declaredClasses.insert(call.className);
+    EXPECT_EQ(declaredClasses, VisibleClasses()) << "the classes of the headers against api/OrvaneAPI.version";
+
+    const std::vector<std::string> classes(declaredClasses.begin(), declaredClasses.end());
+    const std::vector<ExportedCall> listed = GuideCalls(K_API_GUIDE, classes, error);
+    EXPECT_EQ(error, "");
+    auto key = [](const ExportedCall& call) { return call.className + "::" + call.signature; };
+    std::set<std::string> inGuide;
+    for (const ExportedCall& call : listed)
+        inGuide.insert(key(call));
+    std::set<std::string> inHeaders;
+    for (const ExportedCall& call : declared) {
+        inHeaders.insert(key(call));
+        EXPECT_EQ(inGuide.count(key(call)), 1u)
+            << "docs/api.md does not list " << call.className << "'s " << call.signature << " (" << call.where << ")";
+    }
+    for (const ExportedCall& call : listed)
+        EXPECT_EQ(inHeaders.count(key(call)), 1u)
+            << "docs/api.md " << call.where << " lists " << call.className << "'s " << call.signature
+            << ", which no exported header declares";
+}
+
+// How the reading of headers and of the guide takes declarations: names, defaults, spacing and
+// "explicit" do not count; types, const and the class do.
+TEST(GuideReference, ReadsDeclarationsAsTheCompilerWould)
+{
+    const struct {
+        const char* declaration;
+        const char* signature;
+    } rows[] = {
+        {"uint16_t* Pixels(int e, int l) const", "uint16_t* Pixels(int, int) const"},
+        {"int GetSensorTemperature(float *temperature,int sensor) const", "int GetSensorTemperature(float*, int) const"},
+        {"explicit KSystemInformation(KSystemInfoDriver* driverInfo = nullptr)", "KSystemInformation(KSystemInfoDriver*)"},
+        {"KSettings(const KSettings& other) = default", "KSettings(const KSettings&)"},
+        {"KSettings& operator=(const KSettings& other)", "KSettings& operator=(const KSettings&)"},
+        {"~KData()", "~KData()"},
+        {"void SetMeasureModeParameters(unsigned char)", "void SetMeasureModeParameters(unsigned char)"},
+        {"void SetMeasureModeParameters(unsigned char parameters)", "void SetMeasureModeParameters(unsigned char)"},
+        {"bool GetLastErrorString(char* buffer, int& length)", "bool GetLastErrorString(char*, int&)"},
+        {"int GetDetectedDriverList(char** list)", "int GetDetectedDriverList(char**)"},
+        {"int RegisterWithDriver(std::string name)", "int RegisterWithDriver(std::string)"},
+        {"void CopyFrom(const KT850CycleSettings* cycleSettings)", "void CopyFrom(const KT850CycleSettings*)"},
+    };
+    for (const auto& row : rows) {
+        std::string name;
+        std::string signature;
+        EXPECT_TRUE(CallSignature(row.declaration, name, signature)) << row.declaration;
+        EXPECT_EQ(signature, row.signature) << row.declaration;
+    }
+
+    TempDir dir;
+    std::ofstream(dir / "KView.h") << "#ifndef KVIEW_H\n"
+                                      "class KHidden { public: int Hidden(); };\n"
+                                      "// A view.\n"
+                                      "class K_ORVANEAPI_EXPORT KView : public KBase {\n"
+                                      "    int Private();\n"
+                                      "public:\n"
+                                      "    KView();\n"
+                                      "    /* the first */ uint16_t* First(int e,\n"
+                                      "                                 int l) const;\n"
+                                      "    int Inline() const { return 1; }\n"
+                                      "    KView(const KView&) = delete;\n"
+                                      "protected:\n"
+                                      "    int Protected();\n"
+                                      "public:\n"
+                                      "    std::string Text(int c);\n"
+                                      "private:\n"
+                                      "    class Client;\n"
+                                      "    friend class KFriend;\n"
+                                      "    int Own(int);\n"
+                                      "    Client* client_;\n"
+                                      "};\n"
+                                      "#endif\n";
+    std::string error;
+    std::vector<std::string> read;
+    for (const ExportedCall& call : ExportedCalls({dir / "KView.h"}, error))
+        read.push_back(call.className + "::" + call.signature);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read, (std::vector<std::string> {"KView::KView()", "KView::uint16_t* First(int, int) const",
+                                                "KView::int Inline() const", "KView::std::string Text(int)"}));
+
+    std::ofstream(dir / "guide.md") << "| `KView` call | does |\n"
+                                       "|---|---|\n"
+                                       "| `uint16_t* First(int e, int l) const`, `KView()` | the first |\n"
+                                       "| `First` alone | not a call |\n"
+                                       "\n"
+                                       "| call | when |\n"
+                                       "|---|---|\n"
+                                       "| `int Other()` | not in a table of a class |\n";
+    read.clear();
+    for (const ExportedCall& call : GuideCalls(dir / "guide.md", {"KView"}, error))
+        read.push_back(call.className + "::" + call.signature + " " + call.where);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read, (std::vector<std::string> {"KView::uint16_t* First(int, int) const line 3", "KView::KView() line 3"}));
 }
 
 TEST_P(GuideRow, TheErrorTreeIsTheGuides)
 {
     const Case& c = GetParam();
-    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when);
+    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when + ": " + c.call);
     const auto situation = Situations().find(c.row.when);
     ASSERT_NE(situation, Situations().end()) << "a situation the test does not make";
+    const auto call = Calls().find(c.call);
+    ASSERT_NE(call, Calls().end()) << "a call the test does not make";
     Session session(c.mode);
     situation->second.prepare(session);
     ASSERT_FALSE(HasFatalFailure());
     std::string expected = c.row.codes;
     for (std::size_t at = expected.find('D'); at != std::string::npos; at = expected.find('D', at))
         expected.replace(at, 1, kDriverCode);
-    for (const std::string& text : c.row.calls) {
-        SCOPED_TRACE(text);
-        const auto call = Calls().find(text);
-        ASSERT_NE(call, Calls().end()) << "a call the test does not make";
-        const std::string before = PlantTree(session);
-        const bool failed = call->second(session);
-        const std::string after = LastError(session.api);
-        if (c.row.codes == "unchanged") {
-            EXPECT_EQ(after, before);
-        } else {
-            EXPECT_TRUE(failed);
-            EXPECT_EQ(Codes(after), expected) << after;
-        }
+    const std::string before = PlantTree(session);
+    const bool failed = call->second(session);
+    const std::string after = LastError(session.api);
+    if (c.row.codes == "unchanged") {
+        EXPECT_EQ(after, before);
+    } else {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(Codes(after), expected) << after;
     }
 }
 

@@ -366,6 +366,42 @@ TEST(OrvaneAPI, PolledCyclesInTheViewsTheSettingsAskFor)
     EXPECT_EQ(measuring.Received("279"), 8u);
 }
 
+// What the guide promises of the views' lifetimes: the views and the pixel addresses taken once
+// stay what they were from cycle to cycle while the cycles keep their exposures, each showing
+// the new cycle (read through the kept address, which the sanitizers check is alive).
+TEST(OrvaneAPI, ViewsAndPixelAddressesStayFromCycleToCycle)
+{
+    Measuring measuring;
+    KOrvaneAPI& api = measuring.api;
+    ASSERT_EQ(measuring.Initialise(0x11, StreamAll), 0) << LastError(api);
+    ASSERT_EQ(api.StartMeasurements(), 0) << LastError(api);
+    KData* cycle = api.GetCycleData(0);
+    KDataPixels* pixels = api.GetCyclePixels(0, 0);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+    uint16_t* const first = pixels->Pixels(1, 1);
+    uint16_t* const last = pixels->LastPixel(1, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pixels->FirstPixel(1, 1), first);
+    EXPECT_EQ(last - first + 1, 40) << "a window of WindowSize values";
+    uint16_t previous = cycle->GetCycleNumber();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(api.NextCycle(), 0) << LastError(api);
+        EXPECT_EQ(api.GetCycleData(0), cycle);
+        EXPECT_EQ(api.GetCyclePixels(0, 0), pixels);
+        const uint16_t n = cycle->GetCycleNumber();
+        EXPECT_NE(n, previous);
+        previous = n;
+        EXPECT_EQ(pixels->GetCycleNumber(), n);
+        EXPECT_EQ(pixels->ExposureInterval(1, 2), n);
+        EXPECT_EQ(pixels->Pixels(1, 1), first);
+        EXPECT_EQ(pixels->LastPixel(1, 1), last);
+        EXPECT_EQ(first[39], 40);
+        EXPECT_EQ(*last, 40);
+    }
+    EXPECT_EQ(api.StopMeasurements(false), 0) << LastError(api);
+}
+
 // A poll hands out the cycle the driver sent for it, after polls that failed as well: one
 // whose cycle came after the data connection's wait of 100 ms, or whose answer did not parse,
 // leaves its cycle behind, and the next poll drops what waits before it asks. Each poll is

@@ -9,9 +9,11 @@
 #include "error/KErrorHandler.h"
 #include "framework/socket/socket_test_support.h"
 #include "framework/util/other_user.h"
+#include "framework/util/running_process.h"
 #include "framework/util/syscall_fault.h"
 #include "peers/file_transfer_peer.h"
 #include "peers/frame_peer.h"
+#include "util/KFileSystem.h"
 #include "util/KNewFile.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <string>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <poll.h>
 #include <sstream>
@@ -1016,6 +1019,48 @@ TEST(FTDestination, AReceiptStaysInTheDirectoryItBeganIn)
         << "synced after the last rename: " << testing::PrintToString(synced);
 }
 
+// A receipt whose destination's directory cannot be put on the disk once the received file
+// stands in place (the directory's fsync fails) fails with 8612, and its detail says what it is:
+// the file is in place, not yet sure on the disk. The received file is at the destination, and
+// nothing else is left.
+TEST(FTDestination, AReceiptWhoseDirectoryIsNotSyncedSaysTheFileIsInPlace)
+{
+    if (!syscallfault::kCanFailThisCall)
+        GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
+    const ReceiptPlace place;
+    const std::string payload = Pattern(1000);
+    FileTransferScript script;
+    script.listing = payload;
+    FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+    const std::string destination = place.destination;
+    int failed = 0;
+    const int status = syscallfault::Watch(
+        {__NR_fsync},
+        [&] {
+            KT850FTSocket socket(place.work.Path());
+            int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+            if (result == 0)
+                result = socket.ReceiveFile(destination, 1000);
+            socket.Close();
+            const std::string text = KErrorHandler::GetInstance()->GetRootErrorText();
+            return result == 8612 && text.find("the new file is in place but not yet sure on the disk") != std::string::npos
+                       ? 0
+                       : 1;
+        },
+        [&](pid_t child, const syscallfault::Call& call) {
+            struct stat status {};
+            const std::string named = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(call.args[0]);
+            if (stat(named.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && syscallfault::FailThisCall(child, EIO))
+                ++failed;
+        });
+    server.Upload();
+    ASSERT_GT(failed, 0) << "no directory's fsync was failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ReadFileBytes(destination) == payload);
+    EXPECT_EQ(SortedEntriesOf(place.files.Path()), std::vector<std::string> {"received"});
+    EXPECT_EQ(SortedEntriesOf(place.work.Path()), std::vector<std::string> {});
+}
+
 // The work directory cannot be taken by another user. With a runtime directory of the user's own
 // the work files go into "orvane-ft" there; without one, each transfer makes a directory of its
 // own under a random name below /tmp and removes it at its end. What another user put in the way
@@ -1101,11 +1146,141 @@ TEST(FTWorkDirectory, NothingAnotherUserPutsInTheWayStopsAReceipt)
     }
 }
 
+// A device that serves each of the first connections that come with the bytes and ends each,
+// whatever became of the one before; killed by the test. Its pid.
+pid_t ServeListings(uint16_t port, const std::string& bytes, int connections)
+{
+    const int listener = framepeer::ListenAt(kLoopback, port);
+    if (listener < 0)
+        return -1;
+    const pid_t device = fork();
+    if (device == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        for (int served = 0; served < connections; ++served) {
+            const int connection = framepeer::AcceptOne(listener, 30000);
+            if (connection >= 0 && write(connection, bytes.data(), bytes.size()) < 0)
+                served += 0;
+            close(connection);
+        }
+        _exit(0);
+    }
+    close(listener);
+    return device;
+}
+
+// The directories below /tmp, sorted, each with its owner when it is not the user's and the
+// kinds of its entries; in their names the process as R and a random part as XXXXXX (the
+// test's own names, which end in "0", stay).
+std::string TmpDescribed()
+{
+    std::vector<std::string> described;
+    for (const std::string& name : SortedEntriesOf("/tmp")) {
+        struct stat status {};
+        lstat(("/tmp/" + name).c_str(), &status);
+        std::string shown = name;
+        const std::size_t process = shown.find('.') + 1;
+        const std::size_t random = shown.find('.', process) + 1;
+        if (process > 0 && random > 0) {
+            const std::string tail = shown.substr(random);
+            shown = shown.substr(0, process) + "R." + (tail.back() == '0' ? tail : "XXXXXX");
+        }
+        std::string entries;
+        for (const std::string& entry : SortedEntriesOf("/tmp/" + name))
+            entries += (entries.empty() ? "" : " ") + entry.substr(0, entry.find(".tmp.") + 5);
+        described.push_back(shown + (status.st_uid == geteuid() ? "" : " of another user") + " [" + entries + "]");
+    }
+    std::sort(described.begin(), described.end());
+    std::string text;
+    for (const std::string& one : described)
+        text += (text.empty() ? "" : "; ") + one;
+    return text;
+}
+
+// Sets the last change of the directory and of everything in it the seconds back from now.
+void SetTreeAge(const std::string& directory, std::time_t seconds)
+{
+    SetAge(directory, SortedEntriesOf(directory), seconds);
+    SetAge(directory + "/..", {directory.substr(directory.rfind('/') + 1)}, seconds);
+}
+
+// Without a runtime directory of the user's, a transfer works in a directory of its own below
+// /tmp. One killed at its first, second or third exclusive create (the listing's work file, the
+// work file of the bytes, the copy's new file beside the listing) leaves that directory with what
+// it made there; a later transfer removes all of it once the killed program has ended and nothing
+// was made or written there for ten minutes, and not before. What stands at such a name for a
+// program that runs, or for another user, stays. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, AKilledTransferLeavesNothingInADirectoryOfItsOwnOnceALaterOneRan)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own, and another user, need root";
+    const std::time_t kAge = KNewFile::kLeftoverAgeSeconds;
+    const std::string payload = Pattern(1000);
+    for (int create = 1; create <= 3; ++create) {
+        SCOPED_TRACE("killed at exclusive create " + std::to_string(create));
+        const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 3);
+        ASSERT_GT(device, 0);
+        const std::string text = ReportOfChild([&] {
+            if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
+                return std::string("no /tmp of its own");
+            unsetenv("XDG_RUNTIME_DIR");
+            const auto listing = [] {
+                KT850FTSocket socket;
+                std::unique_ptr<KNewFile> file;
+                int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                if (result == 0)
+                    result = socket.ReceiveListing(1000, file);
+                socket.Close();
+                return result;
+            };
+            int creates = 0;
+            const int status = syscallfault::Watch(
+                {__NR_openat}, [&] { return listing() == 0 ? 0 : 1; },
+                [&](pid_t child, const syscallfault::Call& call) {
+                    if ((call.args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && ++creates == create)
+                        kill(child, SIGKILL);
+                });
+            std::string said = std::string(WIFSIGNALED(status) ? "killed" : "not killed") + ", left: " + TmpDescribed();
+            // What stands at such names for others: a program that runs, and another user.
+            const RunningProcess running;
+            const pid_t ended = EndedProcess();
+            const std::string runs = "/tmp/orvane-ft-0." + std::to_string(running.Pid()) + ".runs00";
+            const std::string foreign = "/tmp/orvane-ft-0." + std::to_string(ended) + ".other0";
+            mkdir(runs.c_str(), 0700);
+            std::ofstream(runs + "/image.tmp." + std::to_string(running.Pid()) + ".1") << "partial";
+            mkdir(foreign.c_str(), 0700);
+            std::ofstream(foreign + "/image.tmp." + std::to_string(ended) + ".1") << "partial";
+            chown(foreign.c_str(), otheruser::kOther, otheruser::kOther);
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                SetTreeAge("/tmp/" + name, kAge);
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                if (name.find(".runs00") == std::string::npos && name.find(".other0") == std::string::npos)
+                    SetTreeAge("/tmp/" + name, kAge - 60);
+            const int young = listing();
+            said += "; young, after a later transfer (" + std::to_string(young) + "): " + TmpDescribed();
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                SetTreeAge("/tmp/" + name, kAge);
+            const int old = listing();
+            return said + "; ten minutes old, after a later transfer (" + std::to_string(old) + "): " + TmpDescribed();
+        });
+        kill(device, SIGKILL);
+        waitpid(device, nullptr, 0);
+        const std::string made[] = {"", "dirresult.txt.tmp.", "dirresult.txt.tmp. image.tmp."};
+        const std::string left = "orvane-ft-0.R.XXXXXX [" + made[create - 1] + "]";
+        const std::string others = "orvane-ft-0.R.other0 of another user [image.tmp.]; orvane-ft-0.R.runs00 [image.tmp.]";
+        EXPECT_EQ(text, "killed, left: " + left + "; young, after a later transfer (0): " + left + "; " + others
+                            + "; ten minutes old, after a later transfer (0): " + others);
+    }
+}
+
+// The user's group file: a settings document, so that a save through a hard link of it goes on.
+const char kGroupFile[] = "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n";
+
 // The attack of AnotherUserRacingReceiptsAndSavesGainsNothing, as the other user, until the stop
-// descriptor is readable: links, hard links, FIFOs and directories renamed over the
-// destination, the destinations' directories swapped for links to a directory of the user's and
-// back, and every new file and settings file that shows up opened for reading and for writing,
-// the descriptors of the user's files kept. Then what can be read through them, now that the
+// descriptor is readable: links, hard links, FIFOs and directories renamed over the receipts'
+// destination and the moves' source, hard links over the save's name in the group's directory,
+// the destinations' directories swapped for links to a directory of the user's and back, and
+// every new file and settings file that shows up opened for reading and for writing, the
+// descriptors of the user's files kept. Then what can be read through them, now that the
 // user is done, is looked at. Its report: whether it swapped directories, how many descriptors
 // of the user's files it got for writing, and how many read the secret.
 std::string Attack(const std::string& top, const std::string& secret, int stop)
@@ -1127,8 +1302,10 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
     int writable = 0;
     int swaps = 0;
     const std::string planted = place + "/planted";
+    const std::string targets[] = {place + "/out.bin", place + "/move.src", place + "/settings.xml"};
     for (pollfd done {stop, POLLIN, 0}; poll(&done, 1, 0) == 0;) {
-        switch (random() % 7) {
+        const unsigned kind = random() % 7;
+        switch (kind) {
         case 0: symlink((top + "/home/secret.txt").c_str(), planted.c_str()); break;
         case 1: symlink((top + "/home/keep").c_str(), planted.c_str()); break;
         case 2: link((shared + "/group.bin").c_str(), planted.c_str()); break;
@@ -1169,7 +1346,9 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
             }
             break;
         }
-        rename(planted.c_str(), (place + "/out.bin").c_str());
+        // A hard link goes to any of the names; the rest to the receipts' destination and the
+        // moves' source.
+        rename(planted.c_str(), targets[random() % (kind == 2 ? 3 : 2)].c_str());
         rmdir(planted.c_str());
         unlink(planted.c_str());
     }
@@ -1185,16 +1364,28 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
            + " writable descriptors and " + std::to_string(secretsRead) + " with the secret";
 }
 
-// The user's side of AnotherUserRacingReceiptsAndSavesGainsNothing: receipts from the device and
-// saves of the settings in turn, in the places the test made. Its report: the results other
-// than success and the failures that say what the attack did (a destination that may not be
-// replaced, 8611; a copy or a save that could not be made, 8612, 1120; settings that could not
-// be opened or made, 1121, 1122).
+// The user's side of AnotherUserRacingReceiptsAndSavesGainsNothing: receipts from the device,
+// saves of the settings in the sticky directory and, at umask 077, in the group's, and moves of a
+// private file out of the group's directory into the user's, in turn, in the places the test
+// made. Its report: the results other than success and the failures that say what the attack did
+// (a destination that may not be replaced, 8611; a copy or a save that could not be made, 8612,
+// 1120; settings that could not be opened or made, 1121, 1122), and the moves that left at their
+// destination anything but what they took (a file the user put at the source, runnable, or the
+// group file that stood there, with its own mode) or, where they failed, the old destination.
 std::string ReceiveAndSave(const std::string& top, const std::string& payload, const std::string& secret, int rounds)
 {
     std::set<int> unexpected;
     int receipts = 0;
     int saves = 0;
+    int moves = 0;
+    int movedElse = 0;
+    const std::string source = top + "/shared/place/move.src";
+    const std::string moved = top + "/home/moved.bin";
+    const auto look = [](const std::string& path) {
+        struct stat status {};
+        return lstat(path.c_str(), &status) == 0 ? std::to_string(status.st_mode & 07777) + " " + ReadFileBytes(path)
+                                                  : std::string("nothing");
+    };
     for (int round = 0; round < rounds; ++round) {
         {
             KT850FTSocket socket(top + "/work");
@@ -1215,9 +1406,41 @@ std::string ReceiveAndSave(const std::string& top, const std::string& payload, c
         saves += result == 0 ? 1 : 0;
         if (result != 0 && result != 1120 && result != 1121 && result != 1122)
             unexpected.insert(result);
+
+        const mode_t mask = umask(077);
+        KArchiveXML shared(top + "/shared/place/settings.xml", 0, false, "");
+        result = shared.Open(false);
+        if (result == 0)
+            result = shared.WriteObject("secret", secret + std::to_string(round));
+        if (result == 0)
+            result = shared.Close();
+        umask(mask);
+        saves += result == 0 ? 1 : 0;
+        if (result != 0 && result != 1120 && result != 1121 && result != 1122)
+            unexpected.insert(result);
+
+        const std::string bytes = "the user's moved file " + std::to_string(round);
+        unlink(source.c_str());
+        const int fd = open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            unexpected.insert(-1);
+        if (fd >= 0)
+            close(fd);
+        const std::string before = look(moved);
+        const bool done = KFileSystem::MoveFile(source, moved);
+        const std::string after = look(moved);
+        moves += done ? 1 : 0;
+        // The source's directory swapped for a link to the user's directory may hand the move a
+        // file of the user's that an earlier round left there: that one, runnable, is a file moved.
+        const bool usersFile = after.rfind("493 the user's moved file ", 0) == 0
+                               && std::atoi(after.substr(after.rfind(' ') + 1).c_str()) <= round;
+        if (done ? !usersFile && after != "432 " + std::string(kGroupFile) : after != before)
+            ++movedElse;
     }
+    unlink(source.c_str());
     return "the user's receipts and saves ended with " + testing::PrintToString(unexpected) + " besides "
-           + (receipts > 0 && saves > 0 ? "successes" : "no success");
+           + (receipts > 0 && saves > 0 && moves > 0 ? "successes" : "no success") + ", " + std::to_string(movedElse)
+           + " moves with anything else at their destination";
 }
 
 // What the attack left of the user's files: each private or group file as it was, every file the
@@ -1232,13 +1455,18 @@ std::string WhatIsLeft(const std::string& top, const std::string& payload, const
         text += path.substr(top.size()) + (same ? " as it was; " : " changed; ");
     };
     kept(top + "/home/secret.txt", "the user's private file", 0600);
-    kept(top + "/shared/group.bin", "the user's group file", 0660);
+    kept(top + "/shared/group.bin", kGroupFile, 0660);
     // The user's directory took what went to a destination whose directory it stood for: whole.
     for (const std::string& name : SortedEntriesOf(top + "/home/keep")) {
         const std::string bytes = ReadFileBytes(top + "/home/keep/" + name);
-        const bool whole = name == "out.bin" ? bytes == payload
-                                             : name == "settings.xml" && bytes.find(secret) != std::string::npos
-                                                   && bytes.find("</KArchiveXML>") != std::string::npos;
+        // A save that began in the directory the link stood for made its file there, before it
+        // wrote the settings: a whole empty document.
+        const bool whole = name == "out.bin"        ? bytes == payload
+                           : name == "move.src"     ? bytes.rfind("the user's moved file ", 0) == 0
+                           : name == "settings.xml" ? (bytes.find(secret) != std::string::npos
+                                                       && bytes.find("</KArchiveXML>") != std::string::npos)
+                                                          || bytes == kGroupFile
+                                                    : false;
         if (!whole)
             text += "/home/keep/" + name + " is not whole; ";
     }
@@ -1255,13 +1483,15 @@ std::string WhatIsLeft(const std::string& top, const std::string& payload, const
 }
 
 // Another user who may write to the directories around the user's destinations, and shares the
-// user's group, attacks the user's receipts and saves while they run (at umask 002, the group
-// may write what the user makes): links, hard links, FIFOs and directories renamed over a
-// receipt's destination (in a directory that everybody may write to), the destinations'
-// directories swapped for links to a private directory of the user's and back, and every new
-// file opened as soon as it shows up, the descriptors kept. A fixed number of rounds; whatever
-// the interleaving, the other user reads nothing of the settings (kept at 0600 in a sticky
-// directory), gets no descriptor to write with, changes no file or mode of the user's, and no new
+// user's group, attacks the user's receipts, saves and moves while they run (at umask 002, the
+// group may write what the user makes): links, hard links, FIFOs and directories renamed over a
+// receipt's destination and a move's source (in a directory that everybody may write to), a hard
+// link of the user's group file over a save's name there, the destinations' directories swapped
+// for links to a private directory of the user's and back, and every new file opened as soon as
+// it shows up, the descriptors kept. A fixed number of rounds; whatever the interleaving, the
+// other user reads nothing of the settings (kept at 0600 in a sticky directory, saved at umask
+// 077 in the group's), gets no descriptor to write with, changes no file or mode of the user's,
+// no move leaves at its destination anything but what it took or what stood there, and no new
 // file of the user's is left behind. As root, in a file system of the test's own, the user and
 // the other user being users other than root.
 TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
@@ -1304,7 +1534,7 @@ TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
         if (otheruser::MountPrivateTmpfs(top) && pipe(stop) == 0 && made(top + "/home", 0700)
             && made(top + "/home/secret.txt", 0600, "the user's private file") && made(top + "/home/keep", 0700)
             && mkdir((top + "/shared").c_str(), 0777) == 0 && chmod((top + "/shared").c_str(), 0777) == 0
-            && made(top + "/shared/group.bin", 0660, "the user's group file") && made(top + "/shared/place", 0777)
+            && made(top + "/shared/group.bin", 0660, kGroupFile) && made(top + "/shared/place", 0777)
             && made(top + "/shared/place/out.bin", 0600, "the user's old file") && made(top + "/shared/sticky", 01777)
             && made(top + "/shared/sticky/settings.xml", 0600, "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n")
             && made(top + "/work", 0700)) {
@@ -1346,7 +1576,7 @@ TEST(FTAttacks, AnotherUserRacingReceiptsAndSavesGainsNothing)
     kill(device, SIGKILL);
     waitpid(device, &status, 0);
     EXPECT_EQ(text,
-              "the user's receipts and saves ended with {} besides successes; "
+              "the user's receipts and saves ended with {} besides successes, 0 moves with anything else at their destination; "
               "the other user swapped directories and got 0 writable descriptors and 0 with the secret; "
               "/home/secret.txt as it was; /shared/group.bin as it was; left behind: {}");
 }

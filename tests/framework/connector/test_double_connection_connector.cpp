@@ -594,6 +594,12 @@ TEST_F(ConnectorTest, AnswersOtherThanAGrant)
         EXPECT_EQ(connector->errors, c.refusal.empty() || c.answerClass != 1423 ? std::vector<int> {}
                                                                                  : std::vector<int> {142100});
         EXPECT_EQ(connector->transfers, 0);
+        // What the acceptor gave as its reasons is kept for the owner, until the next start.
+        const bool refused = !c.refusal.empty() && c.answerClass == 1423;
+        EXPECT_EQ(connector->GetLastRefusal(), refused ? "4024 the acceptor's socket; 13500 the acceptor refuses" : "");
+        EXPECT_EQ(connector->Stop(), 0);
+        ASSERT_EQ(connector->Start(), 0);
+        EXPECT_EQ(connector->GetLastRefusal(), "");
         EXPECT_EQ(FinishServer(), 0);
     }
 }

@@ -21,6 +21,7 @@
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -118,6 +119,31 @@ inline bool StopBefore(const std::vector<int>& calls)
     struct sigaction stop {};
     stop.sa_handler = [](int) { raise(SIGSTOP); };
     return sigaction(SIGSYS, &stop, nullptr) == 0 && Install(calls, SECCOMP_RET_TRAP);
+}
+
+// Whether FailThisCall can fail a call on this machine (x86-64's registers only).
+#if defined(__x86_64__)
+constexpr bool kCanFailThisCall = true;
+#else
+constexpr bool kCanFailThisCall = false;
+#endif
+
+// From the entry of a watched call (Watch's atEntry): the call is not made, and fails with the
+// error number instead. x86-64's; false elsewhere, and when the child's registers cannot be set.
+inline bool FailThisCall(pid_t child, int error)
+{
+#if defined(__x86_64__)
+    user_regs_struct registers {};
+    if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0)
+        return false;
+    registers.orig_rax = static_cast<unsigned long long>(-1);
+    registers.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+    return ptrace(PTRACE_SETREGS, child, nullptr, &registers) == 0;
+#else
+    static_cast<void>(child);
+    static_cast<void>(error);
+    return false;
+#endif
 }
 
 // A call of the watched child's, as the test sees it at its entry.

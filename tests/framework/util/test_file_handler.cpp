@@ -1,4 +1,5 @@
 #include "util/KFileHandler.h"
+#include "util/KFileSystem.h"
 #include "util/KFileReplacement.h"
 #include "util/KNewFile.h"
 
@@ -21,6 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <poll.h>
+#include <random>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -504,18 +508,20 @@ TEST_F(FileHandlerTest, LineEndConversionsTouchNothingButTheFile)
     }
 }
 
-// A file system of 64 KiB of its own: a tmpfs mounted on a directory of the test in a private
-// mount namespace of the test process, which nothing outside it sees. A write that does not fit
-// fails as on a full disk. Needs root, as the test network does.
-class FileHandlerOnAFullDisk : public FileHandlerTest {
+// A file system of its own, of the size given: a tmpfs mounted on a directory of the test in a
+// private mount namespace of the test process, which nothing outside it sees. Needs root, as
+// the test network does.
+class FileHandlerBesideATmpfs : public FileHandlerTest {
 protected:
+    explicit FileHandlerBesideATmpfs(const char* options) : options_(options) {}
+
     void SetUp() override
     {
         FileHandlerTest::SetUp();
         small_ = dir_.MakeDir("small");
         ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "a private mount namespace needs root: " << std::strerror(errno);
         ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-        ASSERT_EQ(::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount("tmpfs", small_.c_str(), "tmpfs", 0, options_), 0) << std::strerror(errno);
         mounted_ = true;
     }
     void TearDown() override
@@ -526,8 +532,15 @@ protected:
         FileHandlerTest::TearDown();
     }
 
+    const char* options_;
     std::string small_;
     bool mounted_ = false;
+};
+
+// A file system of 64 KiB: a write that does not fit fails as on a full disk.
+class FileHandlerOnAFullDisk : public FileHandlerBesideATmpfs {
+protected:
+    FileHandlerOnAFullDisk() : FileHandlerBesideATmpfs("size=64k") {}
 };
 
 // A file's bytes in a failure message: a long one cut short, with its size.
@@ -892,7 +905,8 @@ TEST(NewFiles, AreTheirOwnersAloneUntilWholeAndTakeTheirModeOnlyThen)
 // A move makes runnable the file it moves, and nothing that stands at its destination's name
 // afterwards: another user who renames a hard link of the user's private file over the
 // destination the moment the move's rename has returned leaves that file as it was. The move
-// then reports that it failed: the file it moved no longer stands at the destination.
+// then reports that it failed: the file it moved no longer stands at the destination, and it
+// stays at its source as it was.
 TEST(FileHandlerMoves, AMoveMakesRunnableOnlyTheFileItMoves)
 {
     TempDir dir;
@@ -914,7 +928,9 @@ TEST(FileHandlerMoves, AMoveMakesRunnableOnlyTheFileItMoves)
     EXPECT_EQ(ExitCode(status), 1) << status;
     EXPECT_EQ(Look(own).mode, 0660u);
     EXPECT_EQ(Look(own).bytes, "the user's group file");
-    EXPECT_EQ(Entries(dir.Path()), (Strings {"out.bin", "own.bin"}));
+    EXPECT_EQ(Look(source).mode, 0600u);
+    EXPECT_EQ(Look(source).bytes, "moved");
+    EXPECT_EQ(Entries(dir.Path()), (Strings {"out.bin", "own.bin", "source.bin"}));
 }
 
 // Without /proc (a mount namespace that hides it), a move still makes the moved file runnable,
@@ -992,4 +1008,415 @@ TEST(FileReplacement, ASuccessComesOnlyOnceTheDirectoryIsOnTheDisk)
                     || std::find(synced.begin(), synced.end(), "sync") != synced.end())
             << "synced after the last rename: " << testing::PrintToString(synced);
     }
+}
+
+namespace {
+
+// Runs the body in a child process as the user (root: as the test's user), with the user's
+// group and, when given, one more, at the umask; true when the body did. False where the child
+// could not become the user.
+bool AsUser(uid_t user, gid_t alsoIn, mode_t mask, const std::function<bool()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::umask(mask);
+        ::_exit(user == 0 || otheruser::Become(user, alsoIn) ? (body() ? 0 : 1) : 2);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && ExitCode(status) == 0;
+}
+
+// The entry's owner, group and mode ("4241:4241 600"), a link not followed.
+std::string OwnerAndMode(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return "nothing";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode & 07777));
+    return std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + " " + mode;
+}
+
+std::string OwnedBy(uid_t user, mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode));
+    return std::to_string(user) + ":" + std::to_string(user) + " " + text;
+}
+
+// Whether the file can be opened so, without waiting.
+bool Opens(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+const char kEmptyArchive[] = "<?xml version=\"1.0\"?>\r\n<KArchiveXML version=\"2.0\"/>\r\n";
+
+// The saves that take over the mode of the file at their name.
+struct Save {
+    const char* what;
+    const char* name;
+    std::function<bool(const std::string& directory)> write;
+};
+
+std::vector<Save> Saves()
+{
+    return {
+        {"a settings save", "settings.xml",
+         [](const std::string& directory) {
+             KArchiveXML archive(directory + "/settings.xml", 0, false, "");
+             return archive.Open(false) == 0 && archive.WriteObject("secret", std::string("SECRET")) == 0
+                    && archive.Close() == 0;
+         }},
+        {"the user message table", "ErrorMap.csv",
+         [](const std::string& directory) {
+             KErrorHandler tree;
+             tree.FillDefaultMessageTable();
+             return ::chdir(directory.c_str()) == 0 && tree.WriteErrorMapFile();
+         }},
+    };
+}
+
+}
+
+// A save or a move whose directory cannot be put on the disk once the new file stands in place
+// (the directory's fsync fails) reports no success, and says what it is: the new file is in
+// place, not yet sure on the disk. A save fails with 1134 and 1120, its detail saying so; a move
+// keeps its source as well.
+TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPlace)
+{
+    if (!syscallfault::kCanFailThisCall)
+        GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
+    struct Row {
+        const char* what;
+        std::function<int(const std::string&)> write;  // in the writing process: 0 as expected
+    };
+    const Row rows[] = {
+        {"a settings save",
+         [](const std::string& directory) {
+             KArchiveXML archive(directory + "/settings.xml", 0, false, "");
+             if (archive.Open(false) != 0 || archive.WriteObject("v", 2) != 0 || archive.Close() != 1120)
+                 return 1;
+             const KErrorHandler* tree = KErrorHandler::GetInstance();
+             const std::string text = tree->GetRootErrorText();
+             return tree->GetRootErrorCode() == 1134 && text.find("in place but not yet sure on the disk") != std::string::npos
+                        ? 0
+                        : 2;
+         }},
+        {"a move",
+         [](const std::string& directory) {
+             return KFileSystem::MoveFile(directory + "/source.bin", directory + "/settings.xml") ? 1 : 0;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string path = dir.Write("settings.xml", kEmptyArchive);
+        dir.Write("source.bin", "moved");
+        int failed = 0;
+        const int status = syscallfault::Watch(
+            syscallfault::Syncs(), [&row, &dir] { return row.write(dir.Path()); },
+            [&failed](pid_t child, const syscallfault::Call& call) {
+                struct stat status;
+                const std::string named = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(call.args[0]);
+                if (call.number == __NR_fsync && ::stat(named.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+                    && syscallfault::FailThisCall(child, EIO))
+                    ++failed;
+            });
+        ASSERT_GT(failed, 0) << "no directory's fsync was failed";
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        const std::string saved = ReadFileBytes(path);
+        EXPECT_TRUE(saved == "moved" || saved.find("<v>2</v>") != std::string::npos) << saved;
+        EXPECT_EQ(Entries(dir.Path()), (Strings {"settings.xml", "source.bin"}));
+    }
+}
+
+// Another user in the user's group hard-links a group file of the user's (660), or one that all
+// may write (666), at a save's name in a sticky directory or in a directory of the user's group,
+// before the user's first save there. The save takes nothing of that file: it is the user's own,
+// but has another name, which another user may have planted. The saved file has the mode that
+// the umask gives a file made anew, the user's own group, and the linked file stays as it was: the
+// other user writes nothing of it, and reads it only where the umask lets everybody read. As
+// root, the user and the other user being users other than root.
+TEST(FileReplacement, APlantedHardLinkHandsOnNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users other than root need root";
+    const uid_t user = otheruser::kUser;
+    const uid_t other = otheruser::kOther;
+    for (const bool sticky : {true, false}) {
+        for (const mode_t mask : {077, 022}) {
+            for (const mode_t linked : {0660, 0666}) {
+                for (const Save& save : Saves()) {
+                    char row[160];
+                    std::snprintf(row, sizeof row, "%s over a planted link of a %o file, in a %s directory, umask %03o",
+                                  save.what, static_cast<unsigned>(linked), sticky ? "sticky" : "group",
+                                  static_cast<unsigned>(mask));
+                    SCOPED_TRACE(row);
+                    TempDir top;
+                    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+                    const std::string directory = top.MakeDir("shared");
+                    if (sticky) {
+                        ASSERT_EQ(::chmod(directory.c_str(), 01777), 0);
+                    } else {
+                        ASSERT_EQ(::chown(directory.c_str(), user, user), 0);
+                        ASSERT_EQ(::chmod(directory.c_str(), 0770), 0);
+                    }
+                    const std::string group = top.Write("shared/group.bin", kEmptyArchive);
+                    ASSERT_EQ(::chown(group.c_str(), user, user), 0);
+                    ASSERT_EQ(::chmod(group.c_str(), linked), 0);
+                    const std::string path = directory + "/" + save.name;
+                    ASSERT_TRUE(AsUser(other, user, 022, [&] { return ::link(group.c_str(), path.c_str()) == 0; }));
+
+                    ASSERT_TRUE(AsUser(user, static_cast<gid_t>(-1), mask, [&] { return save.write(directory); }));
+                    EXPECT_EQ(OwnerAndMode(path), OwnedBy(user, 0666 & ~mask));
+                    EXPECT_EQ(OwnerAndMode(group), OwnedBy(user, linked));
+                    EXPECT_EQ(ReadFileBytes(group), kEmptyArchive);
+                    EXPECT_FALSE(AsUser(other, user, 022, [&] { return Opens(path, O_WRONLY); }));
+                    EXPECT_EQ(AsUser(other, user, 022, [&] { return Opens(path, O_RDONLY); }), mask == 022);
+                }
+            }
+        }
+    }
+}
+
+// Root's save over another user's file keeps that file's mode and owner only where no user but
+// that one may write to the directory: in a sticky directory that everybody may write to, the
+// file may be one the other user left there to read what root saves.
+TEST(FileReplacement, RootKeepsAnotherUsersFileOnlyWhereNoOtherUserMayHavePutIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root";
+    struct Row {
+        const char* what;
+        mode_t directoryMode;
+        uid_t directoryOwner;
+        uid_t fileOwner;
+        mode_t fileMode;
+        std::string saved;
+    };
+    const uid_t user = otheruser::kUser;
+    const uid_t other = otheruser::kOther;
+    const Row rows[] = {
+        {"another user's 666 file in a sticky directory", 01777, 0, other, 0666, "0:0 600"},
+        {"another user's 666 file in a directory all may write to", 0777, 0, other, 0666, "0:0 600"},
+        {"a user's 640 file in the user's own directory", 0755, user, user, 0640, OwnedBy(user, 0640)},
+        {"a user's 640 file in a directory of root's", 0755, 0, user, 0640, OwnedBy(user, 0640)},
+    };
+    for (const Row& row : rows) {
+        for (const Save& save : Saves()) {
+            SCOPED_TRACE(std::string(save.what) + " by root over " + row.what);
+            TempDir top;
+            ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+            const std::string directory = top.MakeDir("shared");
+            ASSERT_EQ(::chown(directory.c_str(), row.directoryOwner, row.directoryOwner), 0);
+            ASSERT_EQ(::chmod(directory.c_str(), row.directoryMode), 0);
+            const std::string path = top.Write(std::string("shared/") + save.name, kEmptyArchive);
+            ASSERT_EQ(::chown(path.c_str(), row.fileOwner, row.fileOwner), 0);
+            ASSERT_EQ(::chmod(path.c_str(), row.fileMode), 0);
+
+            ASSERT_TRUE(AsUser(0, static_cast<gid_t>(-1), 077, [&] { return save.write(directory); }));
+            EXPECT_EQ(OwnerAndMode(path), row.saved);
+            if (row.fileOwner == other) {
+                EXPECT_FALSE(AsUser(other, static_cast<gid_t>(-1), 022, [&] { return Opens(path, O_RDONLY); }));
+            }
+        }
+    }
+}
+
+namespace {
+
+// Two file systems: the test's directory, and a tmpfs of 16 MiB beside it.
+class FileHandlerAcrossFileSystems : public FileHandlerBesideATmpfs {
+protected:
+    FileHandlerAcrossFileSystems() : FileHandlerBesideATmpfs("size=16m") {}
+
+    // The places of a row's moves: a directory that everybody may write to, the user's files
+    // beside it that the links name (a private file and a group file), and the destination's
+    // directory: on the test's file system, on the tmpfs, or the destination on the tmpfs and
+    // the rest on the test's.
+    struct Ends {
+        std::string from;
+        std::string privateFile;
+        std::string group;
+        std::string to;
+    };
+    Ends MakeEnds(const std::string& name, int place)
+    {
+        const std::string fromTop = place == 2 ? small_ : dir_.Path();
+        const std::string toTop = place == 0 ? dir_.Path() : small_;
+        Ends ends {fromTop + "/" + name + ".from", fromTop + "/" + name + ".private", fromTop + "/" + name + ".group",
+                   toTop + "/" + name + ".to"};
+        EXPECT_EQ(::mkdir(ends.from.c_str(), 0777), 0);
+        EXPECT_EQ(::chmod(ends.from.c_str(), 0777), 0);
+        EXPECT_EQ(::mkdir(ends.to.c_str(), 0700), 0);
+        { std::ofstream(ends.privateFile, std::ios::binary) << "the user's private file"; }
+        { std::ofstream(ends.group, std::ios::binary) << "the user's group file"; }
+        EXPECT_EQ(::chmod(ends.privateFile.c_str(), 0600), 0);
+        EXPECT_EQ(::chmod(ends.group.c_str(), 0660), 0);
+        return ends;
+    }
+
+    static const char* PlaceName(int place)
+    {
+        const char* const names[] = {"on one file system (the test's)", "across file systems", "on one tmpfs"};
+        return names[place];
+    }
+
+    // Plants at the name a symbolic link to the private file, or a hard link of the group file.
+    static bool Plant(const Ends& ends, const std::string& at, bool hard)
+    {
+        return hard ? ::link(ends.group.c_str(), at.c_str()) == 0 : ::symlink(ends.privateFile.c_str(), at.c_str()) == 0;
+    }
+
+    // Whether the user's files are as they were.
+    static bool UsersFilesKept(const Ends& ends)
+    {
+        return Look(ends.privateFile).mode == 0600 && Look(ends.privateFile).bytes == "the user's private file"
+               && Look(ends.group).mode == 0660 && Look(ends.group).bytes == "the user's group file";
+    }
+};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+// A move takes the file it opened, and nothing renamed over its source's name afterwards:
+// another user who swaps the source, once the move has begun (at its first rename), for a
+// symbolic link to the user's private file or for a hard link of the user's group file gets
+// neither moved nor made runnable, on one file system or across two. The file opened takes the
+// destination's place, runnable; the link stays at the source's name as it was put there.
+TEST_F(FileHandlerAcrossFileSystems, ASourceSwappedAfterItsOpenIsNeitherMovedNorChanged)
+{
+    int row = 0;
+    for (const int place : {0, 1, 2}) {
+        for (const bool hard : {false, true}) {
+            SCOPED_TRACE(std::string("a ") + (hard ? "hard link" : "symbolic link") + " " + PlaceName(place));
+            const Ends ends = MakeEnds("row" + std::to_string(row++), place);
+            const std::string source = ends.from + "/source.bin";
+            const std::string destination = ends.to + "/out.bin";
+            const std::string planted = ends.from + "/planted";
+            { std::ofstream(source, std::ios::binary) << "moved"; }
+            { std::ofstream(destination, std::ios::binary) << "the old destination"; }
+            ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+            ASSERT_TRUE(Plant(ends, planted, hard));
+            bool swapped = false;
+            const int status = syscallfault::Watch(
+                syscallfault::Renames(), [&] { return KFileSystem::MoveFile(source, destination) ? 0 : 1; },
+                [&](pid_t, const syscallfault::Call&) {
+                    if (!swapped)
+                        swapped = ::rename(planted.c_str(), source.c_str()) == 0;
+                });
+            ASSERT_TRUE(swapped);
+            EXPECT_EQ(ExitCode(status), 0) << status;
+            EXPECT_EQ(Look(destination).mode, 0755u);
+            EXPECT_EQ(Look(destination).bytes, "moved");
+            EXPECT_TRUE(UsersFilesKept(ends));
+            struct stat left;
+            ASSERT_EQ(::lstat(source.c_str(), &left), 0);
+            EXPECT_TRUE(hard ? SameFile(source, ends.group) : S_ISLNK(left.st_mode)) << "the link at the source's name";
+            EXPECT_EQ(Entries(ends.from), Strings {"source.bin"});
+            EXPECT_EQ(Entries(ends.to), Strings {"out.bin"});
+        }
+    }
+}
+
+// 300 moves out of a directory that everybody may write to, while another process renames a
+// symbolic link to the user's private file, or a hard link of the user's group file, over each
+// new source, at a random moment up to 2 ms after it shows: on one file system, on
+// one tmpfs, and across the two. Whatever the interleaving, each destination holds what its move
+// took (the file put at the source, made runnable, or the linked file that stood there when the
+// move opened it, with its own mode: the file itself on one file system, a copy for its owner
+// alone across two) or, where the move failed, the old destination whole, and no file of the
+// user's changes its mode. The outcomes are counted and printed.
+TEST_F(FileHandlerAcrossFileSystems, ALinkRenamedOverEachNewSourceMovesNothingElse)
+{
+    const int kMoves = 300;
+    int row = 0;
+    for (const int place : {0, 1, 2}) {
+        for (const bool hard : {false, true}) {
+            const std::string what = std::string(hard ? "a hard link" : "a symbolic link") + " " + PlaceName(place);
+            SCOPED_TRACE(what);
+            const Ends ends = MakeEnds("race" + std::to_string(row++), place);
+            const std::string source = ends.from + "/source.bin";
+            const std::string destination = ends.to + "/out.bin";
+            { std::ofstream(destination, std::ios::binary) << "the old destination"; }
+            int stop[2];
+            ASSERT_EQ(::pipe(stop), 0);
+            const pid_t other = ::fork();
+            ASSERT_GE(other, 0);
+            if (other == 0) {
+                ::close(stop[1]);
+                const std::string planted = ends.from + "/planted";
+                std::mt19937 random(static_cast<unsigned>(row));
+                struct stat group;
+                ::stat(ends.group.c_str(), &group);
+                ino_t swapped = 0;
+                for (pollfd done {stop[0], POLLIN, 0}; ::poll(&done, 1, 0) == 0;) {
+                    struct stat status;
+                    if (::lstat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino == group.st_ino
+                        || status.st_ino == swapped)
+                        continue;
+                    swapped = status.st_ino;
+                    ::usleep(static_cast<useconds_t>(random() % 2000));
+                    if (Plant(ends, planted, hard))
+                        ::rename(planted.c_str(), source.c_str());
+                    ::unlink(planted.c_str());
+                }
+                ::_exit(0);
+            }
+            ::close(stop[0]);
+            int movedOwn = 0;
+            int movedLinked = 0;
+            int failedWhole = 0;
+            int raced = 0;  // a link stood at the source's name once the move had returned
+            Strings wrong;
+            for (int move = 0; move < kMoves; ++move) {
+                const std::string bytes = "moved " + std::to_string(move);
+                // The user's new source, made where nothing stands, never written through a link.
+                ::unlink(source.c_str());
+                const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd >= 0) {
+                    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                    ::close(fd);
+                }
+                const Seen before = Look(destination);
+                const bool moved = KFileSystem::MoveFile(source, destination);
+                const Seen after = Look(destination);
+                struct stat left;
+                raced += ::lstat(source.c_str(), &left) == 0 ? 1 : 0;
+                const bool linkedFile = after.bytes == "the user's group file" && after.mode == (place == 1 ? 0600u : 0660u)
+                                        && (place == 1 || SameFile(destination, ends.group));
+                if (moved && after.bytes == bytes && after.mode == 0755) {
+                    ++movedOwn;
+                } else if (moved && linkedFile) {
+                    ++movedLinked;
+                } else if (!moved && after.bytes == before.bytes && after.mode == before.mode) {
+                    ++failedWhole;
+                } else {
+                    wrong.push_back(std::string(moved ? "moved" : "failed") + ": \"" + after.bytes + "\", mode "
+                                    + std::to_string(after.mode));
+                }
+                if (!UsersFilesKept(ends))
+                    wrong.push_back("a file of the user's changed at move " + std::to_string(move));
+            }
+            ::close(stop[1]);
+            ::waitpid(other, nullptr, 0);
+            std::cout << "[ FIGURES  ] " << what << ", " << kMoves << " moves: " << movedOwn
+                      << " moved the user's file, " << movedLinked << " the hard-linked file that stood at the source, "
+                      << failedWhole << " failed with the old destination whole, " << wrong.size() << " otherwise; "
+                      << raced << " found a link at the source's name when they returned\n";
+            EXPECT_EQ(wrong, Strings {});
+            EXPECT_TRUE(UsersFilesKept(ends));
+        }
+    }
+}
+
 }

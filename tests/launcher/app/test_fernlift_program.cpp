@@ -67,6 +67,13 @@ CorvelResult Silent()
     return result;
 }
 
+CorvelResult Unacknowledged()
+{
+    CorvelResult result;
+    result.acknowledge = false;
+    return result;
+}
+
 // A server that answers Disable, Describe and RemoteUpdate in turn as given, and then waits
 // for the launcher to leave.
 CorvelServerScript Server(const std::vector<CorvelResult>& results)
@@ -329,6 +336,71 @@ TEST(FernliftCorvelFailures, RefusedRequests)
                       "4711 not now; " + kFailed + "135220 KSynchronousCorvelConnection::LaunchRemoteUpdate() Error "
                       "(KSYNCHRONOUSCORVELCONNECTION_LAUNCHREMOTEUPDATE)");
         EXPECT_TRUE(FramesOf(server, kDisconnect).empty()) << "only a launch that succeeded says goodbye";
+    }
+}
+
+// A server that refuses the launcher is named as one that was reached, with its refusal's code and
+// text, not as one that was not found: the Corvel road hands over to the client API's after its
+// 5 s all the same, and the end line of that road says so.
+TEST(FernliftCorvelFailures, ARefusingServerIsNamedWithItsRefusal)
+{
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
+    CorvelServerScript refusing = Installation(OneController());
+    refusing.accept = CorvelServerScript::Refuse;
+    CorvelServer server(refusing);
+    const Outcome outcome = installation.Run({"CONTROLLER"}, std::string(), [&server] { return server.Saw('L'); });
+    ExpectOutcome(outcome, 8, kNoCorvel + "\n", kNoCorvel,
+                  "the Corvel server on this computer was reached and refused the launcher (134999 refused by the "
+                  "test), and the client API's library cannot be used: " + installation.Directory()
+                      + "/libOrvaneAPI.so cannot be loaded: cannot open shared object file: No such file or directory");
+    EXPECT_TRUE(outcome.clockReleased);
+}
+
+// A request the server never acknowledges is named in the end line, whose error tree holds the
+// wait's code alone below the requests' (17003, which has no text in this build): the
+// subscription while connecting (which hands over to the client API's road), the Disable, the
+// Describe and the remote update.
+TEST(FernliftCorvelSilence, UnacknowledgedRequestsAreNamed)
+{
+    const std::string noLibrary = ", and the client API's library cannot be used: ";
+    CorvelServerScript subscription = Installation(OneController());
+    subscription.acknowledgeSubscription = false;
+    const std::string launch = "Starting FT server on CONTROLLER IP: 192.0.2.11\nSerial Number: C1001\n";
+    const struct {
+        const char* name;
+        CorvelServerScript script;
+        int exitCode;
+        std::string output;
+        std::string why;
+    } cases[] = {
+        {"subscription", subscription, 8, "Error Codes: 135202:134902:134413:17003\n",
+         "the Corvel server on this computer took the launcher's connection, but it did not acknowledge the "
+         "subscription to its notifications within 5 s (17003 Undocumented error code; 134413 "
+         "KCorvelConnectionClient::SubscribeToNotifications() Error (KCORVELCONNECTIONCLIENT_SUBSCRIBETONOTIFICATIONS); "
+         "134902 "},
+        {"Disable", Server({Unacknowledged()}), 9, "Failed to bring Corvel into a known state.\n",
+         "the Corvel server was not brought into a known state: it did not acknowledge the Disable within 5 s: 17003 "
+         "Undocumented error code; 134415 "},
+        {"Describe", Server({Succeeds(), Unacknowledged()}), 9, "Error Codes: 135210:134914:134415:17003\n",
+         "the Corvel server did not describe the installation: it did not acknowledge the Describe within 5 s: 17003 "
+         "Undocumented error code; 134415 "},
+        {"RemoteUpdate", Server({Succeeds(), Describes(OneController()), Unacknowledged()}), 7,
+         launch + "Error Codes: 135220:134941:134415:17003\n",
+         "the Corvel server did not queue the remote update that has C1001 start its file-transfer server: it did not "
+         "acknowledge the request within 5 s: 17003 Undocumented error code; 134415 "},
+    };
+    FernliftInstallation installation(false, FernliftInstallation::kPaced);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvelServer server(c.script);
+        const Outcome outcome = installation.Run({"CONTROLLER"}, std::string(), [&server] { return server.Saw('L'); });
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.output, c.output);
+        const std::string head = "Fernlift: ends with " + std::to_string(c.exitCode) + ": " + c.why;
+        EXPECT_EQ(outcome.error.compare(0, head.size(), head), 0) << outcome.error;
+        EXPECT_EQ(outcome.error.find(noLibrary) != std::string::npos, c.exitCode == 8) << outcome.error;
+        EXPECT_EQ(outcome.error.find('\n'), outcome.error.size() - 1) << "one line: " << outcome.error;
+        EXPECT_TRUE(outcome.clockReleased);
     }
 }
 

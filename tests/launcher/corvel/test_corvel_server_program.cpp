@@ -11,15 +11,18 @@
 #include "launcher/corvel/paced_clock.h"
 #include "peers/corvel_description.h"
 #include "peers/fake_peer_programs.h"
+#include "peers/frame_peer.h"
 #include "peers/peer_program.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using framepeer::PeerProgram;
@@ -135,6 +138,21 @@ TEST(CorvelServerProgram, GivesADocumentFromAFileAndLeavesADisableUnanswered)
     EXPECT_EQ(facade->Describe(document), 0) << ErrorTreeText();
     EXPECT_EQ(document, contents);
     std::remove(path);
+}
+
+// Run by hand, the server waits for its client's search however long a person takes to start
+// the client, longer than any later step of the exchange may wait.
+TEST(CorvelServerProgram, WaitsForItsClientHoweverLateItComes)
+{
+    PeerProgram server(framepeer::CorvelServerProgram(), {"--wait", "200", "--no-echo"});
+    ASSERT_TRUE(server.WaitForLine("listening"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const int client = framepeer::OpenUdpAt("192.0.2.1", 0);
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(framepeer::SendDatagramTo(client, "225.0.0.39", 10002, framepeer::Frame(1360, 5, 0, "")));
+    close(client);
+    EXPECT_TRUE(server.WaitForLine("echo request #5"));
+    EXPECT_EQ(server.WaitForExit(), 0);
 }
 
 TEST(CorvelServerProgram, RefusesBadOptions)

@@ -54,6 +54,18 @@ std::string NextRequest()
     return line;
 }
 
+[[noreturn]] void Throw(const char* what)
+{
+    throw std::runtime_error(what);
+}
+
+// An exception may not leave it: one that does reaches std::terminate, however it is caught
+// further out.
+void Escape() noexcept
+{
+    Throw("nobody catches this");
+}
+
 class FaultyGraph : public KSondrixGraph {
 public:
     explicit FaultyGraph(std::unique_ptr<KSondrixObjectGraph> real) : link_(real->GetLink()), real_(std::move(real)) {}
@@ -79,6 +91,10 @@ public:
         if (request == "fail") {
             std::cout << "step failed" << std::endl;
             return 1;
+        }
+        if (request == "escape") {
+            std::cout << "escaping" << std::endl;
+            Escape();
         }
         if (request == "throw") {
             std::cout << "step threw" << std::endl;

@@ -388,6 +388,19 @@ TEST_F(SondrixSettingsFile, ASettingsFileWithoutKeysStillStarts)
     EXPECT_TRUE(Await(*pc_, "probeConnected", kWaitMs));
 }
 
+// A byte that is no number is said in one line that names it and the file, and taken as the
+// archive reads it: the probe's serial line is configured with it.
+TEST_F(SondrixSettingsFile, AByteThatIsNoNumberIsSaidAndTakenAsRead)
+{
+    work_.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>fast</BaudRate><WordLength>0</WordLength>"
+                              "<StopBits>0</StopBits><Parity>0</Parity></KArchiveXML>");
+    StartPeers();
+    StartSondrix();
+    EXPECT_TRUE(Await(*daemon_, "strober-config port=1 byte=0", kWaitMs));
+    EXPECT_EQ(StandardError(), std::vector<std::string> {"Sondrix: the settings file T850ProbeConfigNMB.xml gives "
+                                                         "BaudRate \"fast\", which is not a number: it is read as 0"});
+}
+
 // The start against the daemon's timing board and probe, the configuration service and the PC.
 class SondrixStart : public SondrixProcess {};
 
@@ -666,11 +679,14 @@ TEST_F(SondrixSignals, TheDumpAndTheExportReplaceALinkAtTheirNameAndNeverWriteTh
     EXPECT_EQ(Entries(elsewhere.Path()).size(), 2u);
 }
 
-// Each says on standard error which signal ended the process.
+// Each says on standard error which signal ended the process. SIGABRT is also what abort()
+// raises (a failed assertion, the C library finding its heap broken), SIGFPE what an integer
+// division by zero raises.
 TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
 {
-    const std::pair<int, const char*> signals[] = {
-        {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGILL, "SIGILL"}, {SIGSYS, "SIGSYS"}, {SIGTRAP, "SIGTRAP"}};
+    const std::pair<int, const char*> signals[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGILL, "SIGILL"},
+                                                   {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                                                   {SIGFPE, "SIGFPE"}};
     for (const auto& signal : signals) {
         SCOPED_TRACE(signal.second);
         StartSondrix();
@@ -680,6 +696,19 @@ TEST_F(SondrixSignals, FaultSignalsEndTheProcessWithANonZeroStatus)
         ExpectEndLine("Sondrix: ends with " + std::to_string(128 + signal.first) + ": signal "
                       + std::to_string(signal.first) + ", " + signal.second + " (");
     }
+}
+
+// An exception that nobody catches ends the process through std::terminate as SIGABRT does: one
+// line, which names the exception, and 134, not the C++ runtime's lines and a death by the signal.
+TEST_F(SondrixSignals, AnExceptionNobodyCatchesEndsItAsSigabrtDoes)
+{
+    StartSondrix({"0"}, K_SONDRIX_FOR_TESTS);
+    AwaitHandlers();
+    sondrix_->Send("escape");
+    ASSERT_TRUE(Await(*sondrix_, "escaping"));
+    EXPECT_EQ(AwaitExit(*sondrix_, kWaitMs), 128 + SIGABRT);
+    EXPECT_EQ(EndLine(), "Sondrix: ends with 134: signal 6, SIGABRT (process abort signal): an exception was not caught "
+                         "(\"nobody catches this\")");
 }
 
 // Faults that end the daemon's connection for good: a daemon that went, and answers after

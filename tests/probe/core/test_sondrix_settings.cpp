@@ -134,3 +134,38 @@ TEST(SondrixSettings, AFailedWriteIsReportedAfterTheOthers)
     EXPECT_EQ(settings.WriteObject(&archive), 42201);
     EXPECT_EQ(ErrorCodes().back(), 42201);
 }
+
+// The archive reads a byte's text as the number it begins with, 0 when it begins with none, and
+// says nothing: the bytes whose text is no number are found, each with the value it was read as.
+TEST(SondrixSettings, BytesThatAreNoNumberAreFoundWithTheValueRead)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> found;  // key, text and value
+    };
+    const Case cases[] = {
+        {"numbers with a sign and blanks around them",
+         "<BaudRate> 9\r\n</BaudRate><WordLength>+1</WordLength><StopBits>-1</StopBits><Parity>300</Parity>", {}},
+        {"a word", "<BaudRate>fast</BaudRate><Parity>2</Parity>", {"BaudRate \"fast\" 0"}},
+        {"a number and a word", "<BaudRate>9600baud</BaudRate>", {"BaudRate \"9600baud\" 128"}},
+        {"every byte",
+         "<BaudRate>x</BaudRate><WordLength>1.5</WordLength><StopBits></StopBits><Parity>1 2</Parity>",
+         {"BaudRate \"x\" 0", "WordLength \"1.5\" 1", "StopBits \"\" 0", "Parity \"1 2\" 1"}},
+        {"missing keys", "<DiagnosticMode>word</DiagnosticMode>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir.Write("T850ProbeConfigNMB.xml", "<KArchiveXML version=\"2.0\">" + c.keys + "</KArchiveXML>");
+        KArchiveXML archive(file, 0, false, "");
+        ASSERT_EQ(archive.Open(true), 0);
+        KSondrixSettings settings;
+        settings.ReadObject(&archive);
+        std::vector<std::string> found;
+        for (const KSondrixSettings::NotANumber& byte : settings.BytesNotNumbers(&archive))
+            found.push_back(byte.key + " \"" + byte.text + "\" " + std::to_string(byte.value));
+        EXPECT_EQ(found, c.found);
+        archive.Close();
+    }
+}

@@ -59,30 +59,35 @@ const int64_t kFailingRefillMs = 60000;
 class ProbeHiccups : public ProbeSideSteps {};
 
 // A command the probe does not answer is given up within 20 answer times of its first send: no
-// recovery begins that could not end within them, a look for the answer owed and a wait, two
-// answer times. So a probe that stays silent, or hangs on another port, is given up after 47.5
-// s, having been sent the recovery nine times, and the port configured anew after each failed
-// exchange. The recovery goes on over the steps, one exchange in each: no step waits longer
-// than the look and the wait, and a call outside a step meanwhile is refused at once and sends
-// nothing. A failure that no waiting mends, a port the board will not configure, gives the
-// command up at once.
-TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
+// step of the recovery begins that could not end within them, a look for the answer owed and a
+// wait, two answer times. So a probe that stays silent, or hangs on another port, is given up
+// after 47.5 s, having been sent the recovery nine times, and the port configured anew after
+// each failed exchange; so is one that answers every recovery and never the command, which
+// goes out again after each. The recovery goes on over the steps, one exchange in each: no step
+// waits longer than the look and the wait, and a call outside a step meanwhile is refused at
+// once and sends nothing. A failure that no waiting mends, a port the board will not configure,
+// gives the command up at once.
+TEST_F(ProbeHiccups, AProbeThatAnswersNoCommandIsGivenUpWithinTwentyAnswerTimes)
 {
     struct Case {
         std::vector<std::string> lines;
         std::size_t recoveries;
+        bool answersRecoveries;
         int64_t tookMs;
         std::vector<int> tree;
     };
     const Case cases[] = {
-        {{"probe unplug"}, 9, 19 * kAnswerMs, {12347, 45601, 45206}},
-        {{"probe port 2"}, 9, 19 * kAnswerMs, {12347, 45601, 45206}},
-        {{"probe unplug", "board refuse 1024 3"}, 0, kAnswerMs, {32608, 12344, 12341, 45603, 45206}},
+        {{"probe unplug"}, 9, false, 19 * kAnswerMs, {12347, 45601, 45206}},
+        {{"probe port 2"}, 9, false, 19 * kAnswerMs, {12347, 45601, 45206}},
+        {{"probe mute 32"}, 9, true, 19 * kAnswerMs, {12347, 45601, 45206}},
+        {{"probe unplug", "board refuse 1024 3"}, 0, false, kAnswerMs, {32608, 12344, 12341, 45603, 45206}},
     };
-    // Each wait ends within the longest pause between polls after its time.
+    // Each wait ends within the longest pause between polls after its time; an answered
+    // recovery costs its polls for the board's acknowledgement and for the answer.
     const int64_t pause = KTimingBoard::kLongestEmptyPollPauseMilliseconds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
+        const int64_t slack = 2 * pause + (c.answersRecoveries ? 5 * pause : 0);
         StartMeta(c.lines);
         uint8_t answer = 0x55;
         std::size_t calls = 0;
@@ -91,13 +96,17 @@ TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
         EXPECT_EQ(45206, CommandOverSteps(32, answer, calls, longest));
         const int64_t took = daemon_->Milliseconds() - start;
         EXPECT_GE(took, c.tookMs);
-        EXPECT_LE(took, c.tookMs + static_cast<int64_t>(2 * (c.recoveries + 1)) * pause);
+        EXPECT_LE(took, c.tookMs + static_cast<int64_t>(c.recoveries + 1) * slack);
         EXPECT_EQ(c.recoveries + 1, calls);
-        EXPECT_LE(longest, 2 * kAnswerMs + 2 * pause);
+        EXPECT_LE(longest, 2 * kAnswerMs + slack);
         EXPECT_EQ(c.tree, ErrorCodes());
         EXPECT_EQ(0x55, answer);
-        std::vector<std::string> expected(c.recoveries + 1, "46 17");
-        expected.front() = "32";
+        std::vector<std::string> expected = {"32"};
+        for (std::size_t k = 0; k < c.recoveries; ++k) {
+            expected.push_back("46 17");
+            if (c.answersRecoveries)
+                expected.push_back("32");
+        }
         EXPECT_EQ(expected, ProbeCommands());
         std::size_t configured = 0;
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("command "))
@@ -123,27 +132,49 @@ TEST_F(ProbeHiccups, ASilentProbeIsGivenUpWithinTwentyAnswerTimes)
     EXPECT_TRUE(meta_->IsRecovering());
 }
 
-// A recovery the probe answers gives the command its 20 answer times anew: a probe silent for
-// 41 s that then answers the recovery but leaves the command unanswered once more is recovered
-// again, although the command's first send lies more than 18 answer times back, and its
-// answer comes after nearly 50 s.
-TEST_F(ProbeHiccups, ARecoveryTheProbeAnswersGivesTheCommandItsTimeAnew)
+// The recovery's 20 answer times run from the send that began it, whatever the probe answered
+// since: a recovery the probe answers does not give the command its time anew. A probe silent
+// from the command's first send that answers the recovery 36 s in and leaves the command
+// unanswered once more is recovered, the command answered 45 s in; one that does so 41 s in is
+// given up, as its next step could not end within the 50 s. One that answers the command at
+// once 41 s in is recovered.
+TEST_F(ProbeHiccups, ARecoveryEndsWithinTwentyAnswerTimesOfTheSendThatBeganIt)
 {
-    StartMeta({"probe unplug", "probe buttons 2"});
-    const int64_t start = daemon_->Milliseconds();
-    daemon_->ApplyAt(start + 41000, "probe plug");
-    daemon_->ApplyAt(start + 41000, "probe drop 1 32");
-    uint8_t answer = 0x55;
-    std::size_t calls = 0;
-    int64_t longest = 0;
-    EXPECT_EQ(0, CommandOverSteps(32, answer, calls, longest)) << ErrorTreeText();
-    EXPECT_EQ(2, answer);
-    EXPECT_GT(daemon_->Milliseconds() - start, 19 * kAnswerMs);
-    std::vector<std::string> expected(10, "46 17");
-    expected.front() = "32";
-    expected.insert(expected.end(), {"32", "46 17", "32"});
-    EXPECT_EQ(expected, ProbeCommands());
-    EXPECT_FALSE(meta_->IsRecovering());
+    struct Case {
+        int64_t answersFromMs;   // the probe answers again so long after the first send
+        bool dropsOnceMore;      // the command once more after the first answered recovery
+        int result;
+        std::vector<std::string> commands;
+    };
+    const std::vector<std::string> silent(8, "46 17");
+    const auto commands = [&silent](std::vector<std::string> after) {
+        std::vector<std::string> all = {"32"};
+        all.insert(all.end(), silent.begin(), silent.end());
+        all.insert(all.end(), after.begin(), after.end());
+        return all;
+    };
+    const Case cases[] = {
+        {36000, true, 0, commands({"32", "46 17", "32"})},
+        {41000, true, 45206, commands({"46 17", "32"})},
+        {41000, false, 0, commands({"46 17", "32"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answersFromMs) + (c.dropsOnceMore ? " ms, dropping the command once more" : " ms"));
+        StartMeta({"probe unplug", "probe buttons 2"});
+        const int64_t start = daemon_->Milliseconds();
+        daemon_->ApplyAt(start + c.answersFromMs, "probe plug");
+        if (c.dropsOnceMore)
+            daemon_->ApplyAt(start + c.answersFromMs, "probe drop 1 32");
+        uint8_t answer = 0x55;
+        std::size_t calls = 0;
+        int64_t longest = 0;
+        EXPECT_EQ(c.result, CommandOverSteps(32, answer, calls, longest)) << ErrorTreeText();
+        EXPECT_EQ(c.result == 0 ? 2 : 0x55, answer);
+        EXPECT_GT(daemon_->Milliseconds() - start, 17 * kAnswerMs);
+        EXPECT_LE(daemon_->Milliseconds() - start, KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs);
+        EXPECT_EQ(c.commands, ProbeCommands());
+        EXPECT_FALSE(meta_->IsRecovering());
+    }
 }
 
 // A daemon that stalls for 0.3 to 3 s and then answers everything it owes, the stall beginning
@@ -267,6 +298,95 @@ TEST_F(ProbeHiccups, AProbeSilentForTwoMinutesIsLostAfterFiftySecondsAndFoundAga
     EXPECT_LE(FirstReport("OnProbeConnected(") - plugged, 2 * kAnswerMs + kStep);
     EXPECT_LE(FirstReport(kPress) - plugged, 2 * kAnswerMs + 2 * kStep);
     EXPECT_EQ(1u, Connections());
+}
+
+// A probe that answers the recovery's beeps is given up only when the recovery cannot end
+// within 20 answer times (50 s) of the send that began it, however many beeps it answered. The
+// button read, every step's first command, left unanswered once and then after each of two,
+// three or eight answered beeps is recovered: the PC hears nothing, and a press after it
+// reaches the PC at once. Left so after nine, the next step would begin more than 18 answer
+// times in: the PC hears probeDisconnected 47.5 s after the first read went unanswered, and the
+// probe anew, as it does from a probe that answers the beeps and no command at all (never
+// found again).
+TEST_F(ProbeHiccups, AProbeAnsweringTheRecoveryIsGivenUpOnlyWhenItCannotEndInTime)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;      // from the step whose button read begins the recovery
+        std::vector<std::string> reports;    // what the PC hears, but for the probe's own readings
+    };
+    std::vector<std::string> onlyRecoveries;
+    for (int command = 0; command < 256; ++command)
+        if (command != 46)
+            onlyRecoveries.push_back("probe mute " + std::to_string(command));
+    const std::string lost = "OnProbeDisconnected()";
+    const std::string found = "OnProbeConnected(NMB-2345,type 0,markers 9,tip 3)";
+    const Case cases[] = {
+        {"the read dropped three times", {"probe drop 3 32"}, {}},
+        {"the read dropped four times", {"probe drop 4 32"}, {}},
+        {"the read dropped nine times", {"probe drop 9 32"}, {}},
+        {"the read dropped ten times", {"probe drop 10 32"}, {lost, found}},
+        {"no command answered", onlyRecoveries, {lost}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000));
+        const int64_t from = NextStep();
+        for (const std::string& line : c.lines)
+            daemon_->ApplyAt(from, line);
+        ASSERT_TRUE(StepsUntil(from + KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs + kStep))
+            << ErrorTreeText();
+        EXPECT_EQ(c.reports, Unexpected());
+        if (c.reports.empty()) {
+            EXPECT_EQ(Connection::kConnected, connection_->GetState());
+            EXPECT_FALSE(meta_->IsRecovering());
+            EXPECT_LE(PressedAt(NextStep(), NextStep() + 1000), 2 * kStep);
+        } else {
+            const int64_t lostAt = FirstReport(lost);
+            EXPECT_GT(lostAt - from, (KProbeMetaCommunicator::kUnansweredAnswerTimes - 2) * kAnswerMs);
+            EXPECT_LE(lostAt - from, KProbeMetaCommunicator::kUnansweredAnswerTimes * kAnswerMs);
+            std::printf("%s: the PC heard probeDisconnected %lld ms after the first read left unanswered\n", c.name,
+                        static_cast<long long>(lostAt - from));
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// A probe that answers the recovery's beeps and drops commands at random, one send in five or
+// in ten (never three in a row), the button read, every step's first command, among them: each
+// recovery, from the send left unanswered to the next command answered, ends within a few
+// steps, far within its 50 s, and the probe is never given up.
+TEST_F(ProbeHiccups, RandomDropsNeverGiveUpAProbeThatAnswersTheRecovery)
+{
+    const char* const commands = " 32 34 26 27 28 29 40 41 42 43 44 45 48 49 50 51 52 53 54 55";
+    for (const int oneIn : {5, 10}) {
+        for (const int seed : {1, 2, 3}) {
+            const std::string line = "probe hiccups " + std::to_string(oneIn) + " " + std::to_string(seed) + commands;
+            SCOPED_TRACE(line);
+            Start();
+            ASSERT_TRUE(daemon_->Apply(line));
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 180000)) << ErrorTreeText();
+            EXPECT_EQ(Connection::kConnected, connection_->GetState());
+            const std::vector<std::string> calls = Calls();
+            EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "OnProbeDisconnected()"));
+            int64_t longest = 0;
+            int64_t begun = -1;
+            for (const ClockedDaemon::Line& sent : daemon_->LinesStartingWith("probe command=")) {
+                if (sent.text.find(" silent") != std::string::npos) {
+                    begun = begun < 0 ? sent.at : begun;
+                } else if (begun >= 0 && sent.text.compare(0, 17, "probe command=46 ") != 0) {
+                    longest = std::max(longest, sent.at - begun);
+                    begun = -1;
+                }
+            }
+            EXPECT_LE(longest, 3 * 2 * kAnswerMs);
+            std::printf("%s: the longest recovery %lld ms\n", line.c_str(), static_cast<long long>(longest));
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 // What the probe side was told succeeded is what the probe shows once it answers again,

@@ -233,9 +233,10 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
         {{"probe drop 1 48"}, true, 48, 0, 0, {"48", "46 17", "48"}, "command: [1] 48  answer: [0] \n"},
         {{"probe drop 1 16", "probe serial 0xff00"}, true, 16, 1, 0, {"16", "46 17", "16"},
          "command: [1] 16  answer: [1] -1 \n"},
-        // The probe takes the recoveries but never answers the command: that is a failure,
-        // and nothing is traced.
-        {{"probe mute 26"}, true, 26, 2, 45206, {"26", "46 17", "26", "46 17", "26", "46 17"}, ""},
+        // The probe takes the recoveries but never answers the command: that is a failure once
+        // the recovery's time has run out (how long: test_probe_hiccups.cpp), the command sent
+        // again after each recovery, and nothing is traced.
+        {{"probe mute 26"}, true, 26, 2, 45206, {}, ""},
     };
     WorkInPrivateDirectory();
     for (const Case& c : cases) {
@@ -246,11 +247,18 @@ TEST_F(ProbeMetaCommunicator, RecoveriesResendTheCommandAndAreTracedOnRequest)
         uint8_t answer[2] = {0xAA, 0xAA};
         uint8_t status = 0x33;
         EXPECT_EQ(c.result, SendOverSteps(meta, 1, &c.command, c.answerCount, answer, status));
-        EXPECT_EQ(c.received, NewProbeCommands());
+        const std::vector<std::string> received = NewProbeCommands();
         if (c.result == 0) {
+            EXPECT_EQ(c.received, received);
             EXPECT_EQ(c.received.size() == 1 ? std::vector<int>() : dismissed, ErrorCodes());
             EXPECT_EQ(0, status);
         } else {
+            // The command and the recovery in turns, until the command went unanswered once
+            // too late.
+            EXPECT_GE(received.size(), 3u);
+            EXPECT_EQ(1u, received.size() % 2);
+            for (std::size_t i = 0; i < received.size(); ++i)
+                EXPECT_EQ(i % 2 == 0 ? "26" : "46 17", received[i]) << i;
             EXPECT_EQ(std::vector<int>({12347, 45601, 45206}), ErrorCodes());
         }
         if (c.result == 0 && c.command == 26) {
