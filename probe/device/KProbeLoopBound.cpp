@@ -33,17 +33,17 @@ KProbeLoopBound::Entry& KProbeLoopBound::Get(const void* item)
 int64_t KProbeLoopBound::PaceOf(const void* item, int perHeldMs, const KMillisecondStamp& now) const
 {
     int held = 0;
-    bool others = false;
-    const void* one = nullptr;
+    bool mine = false;
+    std::vector<const void*> items;
     for (const Exchange& exchange : held_) {
         if (!WithinWindow(exchange.at, now))
             continue;
         ++held;
-        // Whether the exchanges are more than those of one other item.
-        others = others || exchange.item == item || (one != nullptr && exchange.item != one);
-        one = exchange.item;
+        mine = mine || exchange.item == item;
+        if (std::find(items.begin(), items.end(), exchange.item) == items.end())
+            items.push_back(exchange.item);
     }
-    return held >= 2 && others ? int64_t {perHeldMs} * held : 0;
+    return held >= 2 && (mine || items.size() >= 2) ? int64_t {perHeldMs} * held : 0;
 }
 
 bool KProbeLoopBound::MayGo(const void* item, const KMillisecondStamp& now) const
