@@ -78,23 +78,19 @@ int KConnectionToProbeStateConnected::RunModels()
     struct Item {
         std::function<int()> go;
         KProbeSendBound* bound;
-        // Whether what the model holds stays as it is, and whether the probe showed the command
-        // as far as it asks.
-        std::function<bool()> atRest;
-        std::function<bool()> shown = [] { return true; };
+        // What the model reports of the item when its turn ends.
+        std::function<KProbeItemReport()> report;
     };
     KProbeBeeper& beeper = *Beeper();
-    const auto always = [] { return true; };
+    const auto nothing = [] { return KProbeItemReport {}; };
     std::vector<Item> items = {
-        {[this] { return Tip()->Go(); }, &Tip()->GetSendBound(), always},
-        {[this] { return SwitchLed(0); }, &FeedbackLed(0)->GetSendBound(), [this] { return FeedbackLed(0)->IsAtRest(); }},
-        {[this] { return SwitchLed(1); }, &FeedbackLed(1)->GetSendBound(), [this] { return FeedbackLed(1)->IsAtRest(); }},
-        {[this] { return ThreeColouredLed()->Go(); }, &ThreeColouredLed()->GetSendBound(),
-         [this] { return ThreeColouredLed()->IsAtRest(); }},
-        {[&beeper] { return beeper.GoVolume(); }, &beeper.GetVolumeBound(), always},
-        {[&beeper] { return beeper.GoBeeper(); }, &beeper.GetBeeperBound(), [&beeper] { return beeper.IsAtRest(); },
-         [&beeper] { return beeper.HasShownSequence(); }},
-        {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), always},
+        {[this] { return Tip()->Go(); }, &Tip()->GetSendBound(), nothing},
+        {[this] { return SwitchLed(0); }, &FeedbackLed(0)->GetSendBound(), [this] { return FeedbackLed(0)->Report(); }},
+        {[this] { return SwitchLed(1); }, &FeedbackLed(1)->GetSendBound(), [this] { return FeedbackLed(1)->Report(); }},
+        {[this] { return ThreeColouredLed()->Go(); }, &ThreeColouredLed()->GetSendBound(), [this] { return ThreeColouredLed()->Report(); }},
+        {[&beeper] { return beeper.GoVolume(); }, &beeper.GetVolumeBound(), [&beeper] { return beeper.VolumeReport(); }},
+        {[&beeper] { return beeper.GoBeeper(); }, &beeper.GetBeeperBound(), [&beeper] { return beeper.BeeperReport(); }},
+        {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), nothing},
     };
     KProbeLoopBound& loop = Owner().GetProbeCommunicator()->GetLoopBound();
     loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr);
@@ -103,7 +99,7 @@ int KConnectionToProbeStateConnected::RunModels()
     for (const Item& item : items) {
         item.bound->NewTurn();
         const int result = item.go();
-        item.bound->EndTurn(loop, item.atRest(), item.shown());
+        item.bound->EndTurn(loop, item.report());
         if (result == 0)
             continue;
         if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))
@@ -135,10 +131,6 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
         if (result != 0)
             return result;
     }
-    if (led.IsAtRest() && led.IsLightingUnseen())
-        bound.Missed();
-    else if (led.IsCarriedOut())
-        bound.CarriedOut();
     return 0;
 }
 

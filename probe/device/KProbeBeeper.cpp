@@ -189,15 +189,11 @@ int KProbeBeeper::SendVolume(int level)
     if (result == 0 || volumeBound_.LastMayHaveBeenTaken())
         shownVolume_ = result == 0 ? level : kNoVolume;
     lastKnownVolume_ = result == 0 ? level : lastKnownVolume_;
-    if (result == 0)
-        volumeBound_.CarriedOut();
     return result;
 }
 
 int KProbeBeeper::GoVolume()
 {
-    if (IsVolumeCarriedOut())
-        volumeBound_.CarriedOut();
     if (volume_ == kNoVolume || shownVolume_ == volume_)
         return 0;
     const int result = SendVolume(volume_);
@@ -225,10 +221,8 @@ bool KProbeBeeper::ShowsSequence() const
 
 int KProbeBeeper::GoBeeper()
 {
+    missed_ = false;
     const int result = Play();
-    // Silent once the sequence is over: what the PC asked of the beeper was played to its end.
-    if (result == 0 && IsBeeperCarriedOut())
-        beeperBound_.CarriedOut();
     return result == KProbeSendBound::kWaits ? 0 : result;
 }
 
@@ -239,8 +233,7 @@ int KProbeBeeper::Play()
         return shown_ == Shown::kOff ? 0 : SwitchOff();
     if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_)) {
         // Over before the probe took any of it: the PC's sequence was not played.
-        if (!played_)
-            beeperBound_.Missed();
+        missed_ = missed_ || !played_;
         return SwitchOff();
     }
     if (probePlaysPattern_)

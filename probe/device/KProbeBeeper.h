@@ -75,6 +75,12 @@ public:
     // took a refused one (sending it again only makes sure), or none was asked.
     bool IsVolumeCarriedOut() const;
 
+    // What the beeper and the volume report when their turns end: the beeper silent once its
+    // sequence is over is carried out (played to its end); one over in the turn before the probe
+    // took any of it is missed.
+    KProbeItemReport BeeperReport() const { return {IsAtRest(), HasShownSequence(), IsBeeperCarriedOut(), missed_}; }
+    KProbeItemReport VolumeReport() const { return {true, true, IsVolumeCarriedOut(), false}; }
+
     KProbeSendBound& GetBeeperBound() { return beeperBound_; }
     KProbeSendBound& GetVolumeBound() { return volumeBound_; }
 
@@ -115,6 +121,8 @@ private:
     // Whether the probe took the start of the sequence or its pattern, and every step of it once.
     bool played_ = false;
     bool playedWhole_ = false;
+    // Whether the sequence was over in this turn before the probe took any of it.
+    bool missed_ = false;
     KProbeCommunicatorLink* communicator_;
     Shown shown_ = Shown::kUnknown;
     // What it was last known to take: what it shows unless it took a command that failed since.

@@ -54,6 +54,12 @@ bool KProbeFeedbackLed::IsCarriedOut() const
     return IsAtRest() && shown_ == (current_ == kActiveOn ? Shown::kLit : Shown::kDark) && !IsLightingUnseen();
 }
 
+KProbeItemReport KProbeFeedbackLed::Report() const
+{
+    const bool seen = shown_ == (current_ == kActiveOn ? Shown::kLit : Shown::kDark);
+    return {IsAtRest(), true, IsCarriedOut(), seen && IsAtRest() && IsLightingUnseen()};
+}
+
 bool KProbeFeedbackLed::ShowsWanted() const
 {
     const Shown wanted = current_ == kActiveOn ? Shown::kLit : Shown::kDark;

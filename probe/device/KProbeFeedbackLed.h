@@ -59,6 +59,9 @@ public:
     // Whether what the PC asked is carried out: the blink is at rest, the real LED was seen to
     // take what it says, and light it asked for was seen.
     bool IsCarriedOut() const;
+    // What the LED reports when its turn ends: a lighting over before it was seen is missed, once
+    // the real LED was seen to take what the blink says at rest.
+    KProbeItemReport Report() const;
     // Whether the real LED shows what the blink says now: it was seen to take it, or it was last
     // known to show it and may not have taken a command that failed since.
     bool ShowsWanted() const;

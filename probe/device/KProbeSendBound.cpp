@@ -12,17 +12,21 @@ void KProbeSendBound::NewTurn()
     kit_.NewTurn();
 }
 
-void KProbeSendBound::EndTurn(KProbeLoopBound& loop, bool atRest, bool shownAsFarAsAsked)
+void KProbeSendBound::EndTurn(KProbeLoopBound& loop, const KProbeItemReport& report)
 {
     if (!inTurn_)
         return;
     inTurn_ = false;
     if (!asked_)
         loop.Leaves(this);
-    pc_.LatestShows(turnShows_ && shownAsFarAsAsked);
+    if (report.missed)
+        pc_.LatestMissed();
+    else if (report.carriedOut)
+        pc_.LatestCarriedOut();
+    pc_.LatestShows(turnShows_ && report.asFarAsAsked);
     // What only made sure could not go: the rest of the command, should it have more to do, will
     // not go either.
-    if (sureRefused_ && turnShows_ && !atRest)
+    if (sureRefused_ && turnShows_ && !report.atRest)
         pc_.LatestWaits();
 }
 

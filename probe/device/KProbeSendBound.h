@@ -12,6 +12,20 @@
 #include <cstdint>
 #include <string>
 
+// What a device model reports of one of its items when the item's turn ends, for the record of
+// what the PC hears: the model reports, KProbeSendBound alone writes the record.
+struct KProbeItemReport {
+    // What the model holds stays as it is (nothing more to play or fall back).
+    bool atRest = true;
+    // The probe showed the PC's latest command as far as it asks (a sequence, every step once).
+    bool asFarAsAsked = true;
+    // The probe was seen to show what the latest command asks and the model has nothing more to
+    // do for it.
+    bool carriedOut = false;
+    // What the latest command asked is over and the probe never showed it.
+    bool missed = false;
+};
+
 // How one item of a device model (a LED, the beeper, the volume, the tip or temperature reads) is
 // sent to a probe that may not take it. The model keeps what the probe shows of the item and
 // sends, in the item's turns, only what differs; every send goes through Send, which decides
@@ -62,14 +76,11 @@ public:
         return result;
     }
 
-    // The item's turn in a step begins, and ends (an item that asked nothing in it leaves the line
-    // of the bound over all items): atRest tells whether what the model holds stays
-    // as it is (nothing more to play or fall back), so that a command with more to do whose send
-    // may not go, even one that only made sure, is not carried out now; shownAsFarAsAsked whether
-    // the probe showed what the command asks, as far as the model tells (a sequence, once every
-    // step of it was taken).
+    // The item's turn in a step begins, and ends with what the model reports of the item: the one
+    // place where the turn's outcome reaches the record of what the PC hears. An item that asked
+    // nothing in its turn leaves the line of the bound over all items.
     void NewTurn();
-    void EndTurn(KProbeLoopBound& loop, bool atRest, bool shownAsFarAsAsked);
+    void EndTurn(KProbeLoopBound& loop, const KProbeItemReport& report);
     int GetFailures() const { return failures_.GetFailures(); }
     const KMillisecondStamp& GetFailedAt() const { return failures_.GetFailedAt(); }
     // The error tree of the last failure, as KErrorHandler::GetErrorString gave it; empty while
@@ -85,12 +96,6 @@ public:
     void AskedByPc();
     void FailedAtOnce() { pc_.FailedAtOnce(); }
     void TakenByModel(bool shows) { pc_.LatestShows(shows); }
-    // The probe shows what the model wants of the item, and the model has nothing more to do
-    // (its blink, sequence or hold is over, or it stays as it is for good).
-    void CarriedOut() { pc_.LatestCarriedOut(); }
-    // What the PC's commands asked is over and was never shown (a tone whose time ran out while
-    // the probe did not take it).
-    void Missed() { pc_.LatestMissed(); }
     // How many of the PC's commands are to hear now that they are not carried out.
     int TakeNotices() { return pc_.TakeNotices(); }
     // True once each time the item comes to wait (a send it wants to make may not go, after one

@@ -79,6 +79,7 @@ int KProbeThreeColouredFeedbackLed::SetHoldTime(int milliseconds)
 
 int KProbeThreeColouredFeedbackLed::Go()
 {
+    missed_ = false;
     if (states_[current_]->Go() != 0)
         return K_CASCADE_ERROR(kErrorGo);
     const int colour = kStateColours[current_];
@@ -88,12 +89,8 @@ int KProbeThreeColouredFeedbackLed::Go()
     if (held && ShowsState())
         requestUnseen_ = false;
     // A request whose hold ran out before the probe showed it: the LED fell back without it.
-    if (requestUnseen_ && !held) {
-        requestUnseen_ = false;
-        sendBound_.Missed();
-    }
-    if (IsCarriedOut())
-        sendBound_.CarriedOut();
+    missed_ = requestUnseen_ && !held;
+    requestUnseen_ = requestUnseen_ && !missed_;
     return 0;
 }
 

@@ -69,6 +69,9 @@ public:
     // Whether what the PC asked is carried out: the probe was seen to take the state's colour,
     // and the state stays as it is (green or off: a colour's hold and its fall-back are over).
     bool IsCarriedOut() const;
+    // What the LED reports when its turn ends: a request whose hold ran out in the turn before
+    // the probe showed it is missed.
+    KProbeItemReport Report() const { return {IsAtRest(), true, IsCarriedOut(), missed_}; }
     // Whether the LED is active and the probe shows it lit, in any colour, as far as it is known.
     bool ShowsActive() const;
     // Whether the state stays as it is: green or off, no hold to fall back from.
@@ -108,6 +111,7 @@ private:
     // Whether the PC's last colour request has not been seen yet: the probe has not shown its
     // colour, or red over it, since. A request whose hold is over before it was seen was missed.
     bool requestUnseen_ = false;
+    bool missed_ = false;
     KProbeSendBound sendBound_;
 };
 
