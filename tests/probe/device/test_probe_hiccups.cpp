@@ -1035,24 +1035,20 @@ TEST_F(ProbeHiccups, AHiccupCostsOnlyItsItemBesideWhatTheProbeNeverTakes)
             const int64_t begun = NextStep() + 20000;
             ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
             ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
-            EXPECT_EQ(0, lit(*connection_));
-            ++commands;
-            const int64_t asked = daemon_->Milliseconds();
-            while (takenFrom("48", asked) < 0 && daemon_->Milliseconds() < asked + guideMs + kStep)
-                ASSERT_TRUE(Step()) << ErrorTreeText();
-            const int64_t litAt = takenFrom("48", asked);
-            ASSERT_GE(litAt, 0);
-            EXPECT_LE(litAt - asked, guideMs);
-            longestLit = std::max(longestLit, litAt - asked);
-            EXPECT_EQ(0, dark(*connection_));
-            ++commands;
-            const int64_t darkAsked = daemon_->Milliseconds();
-            while (takenFrom("49", darkAsked) < 0 && daemon_->Milliseconds() < darkAsked + guideMs + kStep)
-                ASSERT_TRUE(Step()) << ErrorTreeText();
-            const int64_t darkAt = takenFrom("49", darkAsked);
-            ASSERT_GE(darkAt, 0);
-            EXPECT_LE(darkAt - darkAsked, guideMs);
-            longestDarkBeside = std::max(longestDarkBeside, darkAt - darkAsked);
+            // The lighting, then the dark, each asked once the probe took the one before.
+            for (const bool on : {true, false}) {
+                EXPECT_EQ(0, (on ? lit : dark)(*connection_));
+                ++commands;
+                const std::string command = on ? "48" : "49";
+                const int64_t asked = daemon_->Milliseconds();
+                while (takenFrom(command, asked) < 0 && daemon_->Milliseconds() < asked + guideMs + kStep)
+                    ASSERT_TRUE(Step()) << ErrorTreeText();
+                const int64_t taken = takenFrom(command, asked);
+                ASSERT_GE(taken, 0) << command;
+                EXPECT_LE(taken - asked, guideMs) << command;
+                int64_t& longest = on ? longestLit : longestDarkBeside;
+                longest = std::max(longest, taken - asked);
+            }
             if (HasFailure())
                 return;
         }
