@@ -43,18 +43,15 @@ using Meta = KProbeMetaCommunicatorTMB;
 using Connection = KConnectionToProbe;
 
 const int kAnswerMs = KProbeMetaCommunicator::kProbeAnswerMilliseconds;
-// The bound of an item the probe does not take and the budget of the loop's time, as
-// docs/probe.md states them: an item waits after three failures in a row, 30 s after the third
-// when the three came within 20 s (else 55 s), 55 s after each later one; the hiccups' share is
-// two exchanges, one back every 30 s, the failing share three, one back every 60 s.
+// An item's own wait after failures, as docs/probe.md states it: after three failures in a row
+// the item waits 30 s after the third, 55 s after each later one. The bound over all items
+// (KProbeLoopBound): at most five held exchanges in any 90 s; while the window holds two or more,
+// of the item's own or of two items, an item tries at most once in 9 s for each (the tip's watch
+// once in 3 s).
 const int kFailuresBeforeWait = 3;
 const int64_t kFirstWaitMs = 30000;
 const int64_t kWaitMs = 55000;
-const int64_t kShortFaultMs = 20000;
-const int kHiccupExchanges = 2;
-const int64_t kHiccupRefillMs = 30000;
-const int kFailingExchanges = 3;
-const int64_t kFailingRefillMs = 60000;
+const int64_t kPaceMs = KProbeLoopBound::kPaceMs;
 
 class ProbeHiccups : public ProbeSideSteps {};
 
@@ -392,9 +389,9 @@ TEST_F(ProbeHiccups, RandomDropsNeverGiveUpAProbeThatAnswersTheRecovery)
 // What the probe side was told succeeded is what the probe shows once it answers again,
 // whatever became of the first sends: a command that changes a model is sent again until the
 // probe took it, one that must reach the probe at once and fails changes nothing (should the
-// probe have taken it after all, the model's own is sent again, until the probe took that too),
-// and a probe identified anew after a silence, another one here, is brought to show its new
-// models, all off.
+// probe have taken it after all, the model's own is sent again, until the probe took that too,
+// at the item's next try: 18 s after the second where its two sends held the loop), and a probe
+// identified anew after a silence, another one here, is brought to show its new models, all off.
 TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
 {
     // After the steps of so many milliseconds, a probe line, or a command of the PC's with its
@@ -468,7 +465,7 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
                 EXPECT_EQ(action.result, action.command(*connection_)) << ErrorTreeText();
             }
         }
-        EXPECT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+        EXPECT_TRUE(StepsUntil(daemon_->Milliseconds() + 2 * kPaceMs + 5000)) << ErrorTreeText();
         EXPECT_EQ(Connection::kConnected, connection_->GetState());
         EXPECT_EQ(c.reports, Unexpected());
         const std::string shows = daemon_->Probe().Showing().Text();
@@ -480,13 +477,13 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
 
 
 // An item the probe never takes (a command it leaves unanswered, or a reading), sent by the PC and
-// renewed every few seconds, or by the probe side itself: three sends in a row, then the item's
-// own next try 30 s after the third failure and one 55 s after each later one, each within the
-// failing share of the budget (one exchange a minute once its three are spent). An item the probe
-// took before draws its first send from the hiccups' share, so its try at 30 s finds the failing
-// share; one it never took (the three-coloured LED's off at the identification, the first
-// temperature reading) draws all on the failing share and tries again once that has an exchange.
-// So the loop is held for about 15 s at first, and after that for one exchange and a part of the
+// renewed every few seconds, or by the probe side itself: two sends in a row, the third paced
+// (18 s after the second, the window holding two of the item's own exchanges; the tip's reading
+// goes 5.1 s after, its watch being paced from its last taken reading), then the item's own next
+// try 30 s after the third failure and one 55 s after each later one (an answer time after each
+// send), whether or not the probe took the item before. So the loop is held for two exchanges
+// in the fault's first 20 s (the tip's three), an item alone never holds more than four of the
+// five that any 90 s may hold, and after the first minute it holds one exchange and a part of the
 // next in any minute, and clicks between the held steps reach the link. Every command of the
 // PC's for the item hears once that it is not carried out (the item's code, or its own failure
 // where it had to reach the probe at once), also a volume that waits and is sent again, and once
@@ -503,23 +500,22 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         int64_t renewMs;
         int code;                         // the item's code the PC hears
         std::string shows;                // what the probe shows of it once it takes it again
-        bool takenBefore;                 // the probe took the item before the fault
     };
     const Command volume = [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); };
     const Case cases[] = {
         {"the acquisition LED's switching on", {}, "48", {}, [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); },
-         3000, 40311, "acquisition=on", true},
+         3000, 40311, "acquisition=on"},
         {"green at the activation", {}, "53", {}, [](Connection& c) { return c.ActivateThreeColouredFeedbackLed(true); },
-         3000, 40313, "colour=green", true},
+         3000, 40313, "colour=green"},
         {"an endless tone's switching on", {}, "40", {},
-         [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, 3000, 40314, "beeper=on", true},
-        {"a volume every 2 s", {}, "44", {}, volume, 2000, 40315, "volume=1", false},
-        {"a volume every 5 s", {}, "44", {}, volume, 5000, 40315, "volume=1", false},
+         [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, 3000, 40314, "beeper=on"},
+        {"a volume every 2 s", {}, "44", {}, volume, 2000, 40315, "volume=1"},
+        {"a volume every 5 s", {}, "44", {}, volume, 5000, 40315, "volume=1"},
         {"a volume every 2 s after another was taken", {}, "44", [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5); },
-         volume, 2000, 40315, "volume=1", true},
-        {"the three-coloured LED's off at the identification", {"probe mute 55"}, "55", {}, {}, 0, 0, "colour=off", false},
-        {"the tip's reading", {}, "34", {}, {}, 0, 0, "", true},
-        {"the first temperature sensor's reading", {}, "26", {}, {}, 0, 0, "", false},
+         volume, 2000, 40315, "volume=1"},
+        {"the three-coloured LED's off at the identification", {"probe mute 55"}, "55", {}, {}, 0, 0, "colour=off"},
+        {"the tip's reading", {}, "34", {}, {}, 0, 0, ""},
+        {"the first temperature sensor's reading", {}, "26", {}, {}, 0, 0, ""},
     };
     const int64_t kRunMs = 180000;
     const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
@@ -557,21 +553,23 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         ASSERT_GE(sends.size(), 5u);
         const int64_t first = sends[0];
 
-        // Three in a row, each a held step and the recovery's look apart (the temperatures are
-        // read every 6 s), then the item's own waits after each failure, an answer time after
-        // each send: at once when the failing share has an exchange, else once it has.
-        EXPECT_LE(sends[2] - first, 2 * 6500);
+        // Two in a row, a held step and the recovery's look apart (the temperatures are read
+        // every 6 s), the third paced, then the item's own waits.
+        const bool tip = c.never == "34";
+        EXPECT_LE(sends[1] - first, 6500);
+        EXPECT_GE(sends[2] - sends[1], tip ? 2 * kAnswerMs : 2 * kPaceMs);
+        EXPECT_LE(sends[2] - sends[1], tip ? 6500 : 2 * kPaceMs + 2 * kStep);
         EXPECT_GE(sends[3] - sends[2], kFirstWaitMs + kAnswerMs);
-        EXPECT_LE(sends[3] - sends[2], c.takenBefore ? kFirstWaitMs + kAnswerMs + 2 * kStep
-                                                     : kFailingRefillMs + kStep);
+        EXPECT_LE(sends[3] - sends[2], kFirstWaitMs + kAnswerMs + 2 * kStep);
         for (std::size_t k = 4; k < sends.size(); ++k) {
             EXPECT_GE(sends[k] - sends[k - 1], kWaitMs + kAnswerMs) << k;
-            EXPECT_LE(sends[k] - sends[k - 1], kFailingRefillMs + 2 * kStep) << k;
+            EXPECT_LE(sends[k] - sends[k - 1], kWaitMs + kAnswerMs + 2 * kStep) << k;
         }
-        EXPECT_LE(HeldWithin(first, first + 20000), 3 * exchange);
+        EXPECT_LE(HeldWithin(first, first + 20000), (tip ? 3 : 2) * exchange);
+        EXPECT_LE(MostHeldInTheBoundsWindow(first, begun + kRunMs), kFailuresBeforeWait + 1);
         // Tries 57.5 s apart at the nearest: a minute holds one exchange and an answer time of
         // the next.
-        EXPECT_LE(MostHeldInAMinute(first + 20000, begun + kRunMs), exchange + kAnswerMs + kStep);
+        EXPECT_LE(MostHeldInAMinute(first + 60000, begun + kRunMs), exchange + kAnswerMs + kStep);
         std::vector<int64_t> later;
         std::copy_if(clicks.begin(), clicks.end(), std::back_inserter(later), [&](int64_t at) { return at >= first + 20000; });
         EXPECT_GE(3 * ClicksReported(later), 2 * static_cast<int>(later.size()));
@@ -597,11 +595,12 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
 // blink's or a LED's off, the fall-back to green): the probe leaves three, four or six sends of
 // the item untaken (unanswered, answered after their wait, or answered by the wireless kit) and
 // then takes everything, and ends showing what was last asked at the item's own next try, which
-// the budget does not put off: 30 s after the third failure, 55 s after a later one (an answer
-// time after the send), so a beeper left sounding by three untaken offs is silent within 35 s
-// of the third. The PC hears once that its command is not carried out when the item comes to
-// wait. A spell of the kit's answers of a second or less holds nothing and is ridden out: the
-// item is shown within two seconds, and the PC hears nothing of it but the kit's alarm.
+// neither its pace nor the bound over all items puts off: 30 s after the third failure, 55 s
+// after a later one (an answer time after the send), so a beeper left sounding by three untaken
+// offs is silent within 35 s of the third. The PC hears once that its command is not carried out
+// when the item comes to wait. A spell of the kit's answers of a second or less holds nothing and
+// is ridden out: the item is shown within two seconds, and the PC hears nothing of it but the
+// kit's alarm.
 TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
 {
     using Command = std::function<int(Connection&)>;
@@ -680,13 +679,16 @@ TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
                 static_cast<long long>(afterThird), static_cast<long long>(afterLater));
 }
 
-// Every failure pays the budget, whatever becomes of its command. A failure now and then (one a
-// minute, the probe taking the item between) always finds the hiccups' share: the item is sent
-// again at the next step after each, never waits, and the PC hears of none (a colour request
-// that meets one fails at once, as it must reach the probe). Failures every ten seconds are no
-// hiccups: once the hiccups' share is spent the item waits for it, the PC hearing at most once of
-// each of its commands, and after the first 20 s no minute holds more than two exchanges.
-TEST_F(ProbeHiccups, RareFailuresFindTheBudgetAndFrequentOnesWaitForIt)
+// Every failure holds the loop, whatever becomes of its command, and stays in the bound's window
+// for 90 s. A failure more than a window after the last (one every 100 s, the probe taking the
+// item between) costs only itself: the item is sent again at the next step, never waits, and
+// the PC hears of none (a colour request that meets one fails at once, as it must reach the
+// probe). One a minute finds the last one in the window: the item, holding two exchanges of its
+// own, is paced, and tries again 18 s after its last try; the PC hears at most once of each of
+// its commands. Failures every ten seconds: the item is paced, and waits after its third failure;
+// the PC hears at most once of each command, and the loop holds no more than those three
+// exchanges in the 50 s.
+TEST_F(ProbeHiccups, RareFailuresCostOnlyThemselvesAndFrequentOnesArePaced)
 {
     using Command = std::function<int(Connection&)>;
     struct Case {
@@ -703,15 +705,19 @@ TEST_F(ProbeHiccups, RareFailuresFindTheBudgetAndFrequentOnesWaitForIt)
         {"an endless sequence of two tones", [](Connection& c) { return c.SetBeeper(-1, {{1000, 200}, {2000, 200}}); }, {},
          "42", {"42", "40"}},
     };
-    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    const struct {
+        int64_t everyMs;
+        int failures;
+    } spacings[] = {{100000, 3}, {60000, 5}, {10000, 5}};
     for (const Case& c : cases) {
-        for (const int64_t everyMs : {60000, 10000}) {
+        for (const auto& spacing : spacings) {
+            const int64_t everyMs = spacing.everyMs;
             SCOPED_TRACE(std::string(c.name) + ", a failure every " + std::to_string(everyMs / 1000) + " s");
             Start();
             ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
             EXPECT_EQ(0, c.start(*connection_)) << ErrorTreeText();
             const int64_t begun = daemon_->Milliseconds();
-            const int64_t runMs = everyMs * 5;
+            const int64_t runMs = everyMs * spacing.failures;
             for (int64_t at = begun + 1000; at < begun + runMs; at += everyMs)
                 daemon_->ApplyAt(at, "probe drop 1 " + c.dropped);
             int commands = 1;
@@ -734,17 +740,25 @@ TEST_F(ProbeHiccups, RareFailuresFindTheBudgetAndFrequentOnesWaitForIt)
                     dropped += line.text.find(" silent") != std::string::npos;
                 }
             }
+            int64_t apart = 0;
+            for (std::size_t k = 1; k < sends.size(); ++k)
+                apart = std::max(apart, sends[k] - sends[k - 1]);
             const std::vector<int> tops = ErrorTops();
-            if (everyMs == 60000) {
-                EXPECT_EQ(5, dropped);
+            if (everyMs == 100000) {
+                EXPECT_EQ(spacing.failures, dropped);
                 // Each failure followed at once by the item's next send.
-                for (std::size_t k = 1; k < sends.size(); ++k)
-                    EXPECT_LE(sends[k] - sends[k - 1], 2 * kAnswerMs + 2100) << "no send from " << sends[k - 1] - begun;
+                EXPECT_LE(apart, 2 * kAnswerMs + 2100);
                 EXPECT_EQ(std::vector<int>(), tops);
+            } else if (everyMs == 60000) {
+                EXPECT_EQ(spacing.failures, dropped);
+                // Each failure after the first followed by the item's next send once its pace is over.
+                EXPECT_GE(apart, 2 * kPaceMs);
+                EXPECT_LE(apart, 2 * kPaceMs + 2 * kStep);
+                EXPECT_LE(failed + static_cast<int>(tops.size()), commands);
             } else {
-                // The drops that meet the item waiting wait with it.
-                EXPECT_GE(dropped, kHiccupExchanges);
-                EXPECT_LE(MostHeldInAMinute(begun + 20000, begun + runMs), 2 * exchange);
+                // The drops that meet the item paced or waiting wait with it.
+                EXPECT_EQ(kFailuresBeforeWait, dropped);
+                EXPECT_LE(MostHeldInTheBoundsWindow(begun, begun + runMs), kFailuresBeforeWait);
                 EXPECT_LE(failed + static_cast<int>(tops.size()), commands);
             }
             if (HasFailure())
@@ -754,12 +768,16 @@ TEST_F(ProbeHiccups, RareFailuresFindTheBudgetAndFrequentOnesWaitForIt)
 }
 
 // A colour request while the three-coloured LED is not active asks for nothing: while the LED
-// waits (its off, sent at the identification, never taken) such requests are no commands that
-// are not carried out, and the PC hears nothing of them; an activation is one, and hears so.
+// waits (its off, sent at the identification, never taken three times) such requests are no
+// commands that are not carried out, and the PC hears nothing of them; an activation is one, and
+// hears so.
 TEST_F(ProbeHiccups, AColourRequestTheLedIgnoresAsksForNothing)
 {
     Start({"probe mute 55"});
-    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 20000)) << ErrorTreeText();
+    const int64_t started = daemon_->Milliseconds();
+    while (DaemonLines("probe command=55 ").size() < 3 && daemon_->Milliseconds() < started + 60000)
+        ASSERT_TRUE(Step()) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000)) << ErrorTreeText();
     ASSERT_EQ(3u, DaemonLines("probe command=55 ").size());
     for (const int colour : {0, 1, 0}) {
         EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(colour)) << ErrorTreeText();
@@ -773,15 +791,15 @@ TEST_F(ProbeHiccups, AColourRequestTheLedIgnoresAsksForNothing)
     EXPECT_TRUE(DaemonLines("probe command=53 ").empty());
 }
 
-// The wireless kit answering for the probe holds nothing, and costs the budget nothing. A spell
-// of a second or less is ridden out: the LED is lit at the first step after it, and the PC
-// hears nothing but the kit's alarm. One that lasts fails the item like any other: after a
-// second of it the item fails three times and waits, the PC hearing once that its command is
-// not carried out, and tries again 30 s after the third failure, then 55 s after that. Two
-// hiccups as soon as the LED is lit find the hiccups' share whole, also after the kit's answers
-// failed the LED (the exterior-button LED's lighting and dark each left unanswered once are
-// sent again at once, the PC hearing nothing of them). The kit's alarms reach the PC once a
-// second at most; the steps keep their pace all along.
+// The wireless kit answering for the probe holds nothing, and leaves nothing in the bound's
+// window. A spell of a second or less is ridden out: the LED is lit at the first step after it,
+// and the PC hears nothing but the kit's alarm. One that lasts fails the item like any other:
+// after a second of it the item fails three times and waits, the PC hearing once that its
+// command is not carried out, and tries again 30 s after the third failure, then 55 s after
+// that. A hiccup as soon as the LED is lit finds the window empty, also after the kit's answers
+// failed the LED: the exterior-button LED's lighting left unanswered once is sent again at once,
+// unpaced, and its dark goes at once too, the PC hearing nothing of them. The kit's alarms reach
+// the PC once a second at most; the steps keep their pace all along.
 TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
 {
     const struct {
@@ -815,7 +833,9 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
             EXPECT_GE(lit, 0);
             EXPECT_LE(lit, c.lit);
             for (const bool on : {true, false}) {
-                ASSERT_TRUE(daemon_->Apply(std::string("probe drop 1 ") + (on ? "50" : "51")));
+                if (on) {
+                    ASSERT_TRUE(daemon_->Apply("probe drop 1 50"));
+                }
                 EXPECT_EQ(0, connection_->SetFeedbackLed(1, on ? -1 : 0, 400, -1)) << ErrorTreeText();
                 const int64_t asked = daemon_->Milliseconds();
                 ASSERT_TRUE(StepsUntil(asked + 2 * kAnswerMs + 3 * kStep)) << ErrorTreeText();
@@ -847,13 +867,13 @@ TEST_F(ProbeHiccups, TheWirelessKitAnsweringForTheProbeHoldsNothing)
 
 // Two or three items never taken at the identification (also the two single-colour LEDs neither
 // of whose commands the probe takes, the PC switching them every 3 s) take their turns within the
-// one bound over all items: in the first minute each costs one exchange beside the four the
-// failing ones may take, and after it at most five exchanges are held in any 90 s; once the first
-// window is over, each is tried again within 90 s (the four exchanges the failing items may take
-// in any 90 s go round). The exterior-button LED's connect blink, which the probe takes, is
-// not held back by more than one of them (where it is one of them). Each comes to wait, for its
-// next try or for a bound, and what the probe process sent by itself is logged then under the
-// item's code, once each time, not at every step.
+// one bound over all items: at most five exchanges held in any 90 s, the fault's first minute
+// included, and each item tried at least every N x 30 s for N items failing, or its own 55 s
+// wait after a failure, whichever is longer (79.9 s apart at the most, three items). The
+// exterior-button LED's connect blink, which the probe takes, is not held back by more than one
+// of them (where it is one of them). Each comes to wait, for its next try or for the bound, and
+// what the probe process sent by itself is logged then under the item's code, once each time,
+// not at every step.
 TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
 {
     const struct {
@@ -870,7 +890,7 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
                                               {"51", KConnectionToProbeStateConnected::kErrorExteriorButtonLedWaits},
                                               {"55", KConnectionToProbeStateConnected::kErrorThreeColouredLedWaits},
                                               {"41", KConnectionToProbeStateConnected::kErrorBeeperWaits}};
-    const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
+    int64_t longestApart = 0;
     for (const auto& c : cases) {
         const std::vector<std::string>& never = c.never;
         std::vector<std::string> lines;
@@ -897,22 +917,26 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
             }
         ASSERT_GE(untaken.size(), 6u);
         const int64_t first = untaken.front();
-        const int starting = static_cast<int>(never.size() - (c.switched ? 2 : 0));
-        EXPECT_LE(MostHeldInTheBoundsWindow(first, first + KProbeLoopBound::kFirstMinuteMs),
-                  KProbeLoopBound::kMostHeld - KProbeLoopBound::kKeptForWorking + starting);
-        EXPECT_LE(MostHeldInTheBoundsWindow(first + KProbeLoopBound::kFirstMinuteMs, daemon_->Milliseconds()),
-                  KProbeLoopBound::kMostHeld);
-        // Each is tried again about once a minute.
-        std::map<std::string, int64_t> lastTry;
+        EXPECT_LE(MostHeldInTheBoundsWindow(first, daemon_->Milliseconds()), KProbeLoopBound::kMostHeld);
+        // Each item is tried at least every N x 30 s for N items failing, or 57.5 s apart (its own
+        // 55 s wait after a failure), whichever is longer, from its first try to the run's end.
+        std::map<int, int64_t> lastTry;
+        for (const std::string& command : never)
+            lastTry[codes.at(command)] = -1;
+        const int64_t apartMs = std::max<int64_t>(static_cast<int64_t>(lastTry.size()) * 30000, kWaitMs + kAnswerMs + 2 * kStep);
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
             if (line.text.find(" silent") != std::string::npos) {
-                const std::string command = line.text.substr(14, 2);
-                if (lastTry.count(command) != 0 && lastTry[command] > first + KProbeLoopBound::kWindowMs) {
-                    EXPECT_LE(line.at - lastTry[command], (c.switched ? 2 : 1) * (KProbeLoopBound::kWindowMs + exchange))
-                        << command << " at " << line.at;
+                const int code = codes.at(line.text.substr(14, 2));
+                if (lastTry[code] >= 0) {
+                    EXPECT_LE(line.at - lastTry[code], apartMs) << code << " at " << line.at - begun;
+                    longestApart = std::max(longestApart, line.at - lastTry[code]);
                 }
-                lastTry[command] = line.at;
+                lastTry[code] = line.at;
             }
+        for (const auto& last : lastTry) {
+            EXPECT_GE(last.second, 0) << last.first;
+            EXPECT_LE(daemon_->Milliseconds() - last.second, apartMs) << last.first;
+        }
         std::map<int, int> logged;
         const KLogger* logger = KLogger::GetInstance();
         for (uint32_t k = firstRecord; k != logger->GetCount() + 1; ++k) {
@@ -924,8 +948,8 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
         for (const std::string& command : never)
             triesOfCode[codes.at(command)] += tries[command];
         // Logged each time the item comes to wait: after each of its untaken sends that it cannot
-        // follow at once (for its share, or its own wait), but perhaps its first in the fault,
-        // which the bound does not count, and the last.
+        // follow at once (for its pace, the bound, or its own wait), but perhaps its first in the
+        // fault, which it follows at once while the window holds no other, and the last.
         for (const auto& code : triesOfCode) {
             EXPECT_GE(code.second, 2) << code.first;
             EXPECT_GE(logged[code.first], code.second - 2) << code.first;
@@ -943,106 +967,116 @@ TEST_F(ProbeHiccups, ItemsNeverTakenTogetherKeepTheOneBound)
         if (HasFailure())
             return;
     }
+    std::printf("each item tried again at the latest %lld ms after its last try\n", static_cast<long long>(longestApart));
 }
 
 
-// A hiccup costs only itself, also beside what the probe never takes. The probe drops a LED's
+// A hiccup costs only its item, also beside what the probe never takes. The probe drops a LED's
 // lighting and, the PC asking for the dark during its hold, the dark too, in rounds 70 s apart
-// (two held exchanges each, as many as a minute may hold), and takes everything else: the dark is
-// taken within 12.5 s of the PC's asking, and the PC hears nothing (the lighting was replaced
+// (two held exchanges each, the last round's still in the window for 20 s more): the dark, paced
+// until the last round's exchanges have left the window, is taken within 37.3 s of the PC's
+// asking, and the PC hears nothing (the probe showed the dark all along, the lighting replaced
 // after a single failed send). With the three-coloured LED's off never taken from the
-// identification on, a lighting of the acquisition LED dropped once a minute is lit within 5.2 s,
-// within three held exchanges while the off's first exchanges fill the bound's window (the PC then
-// hears once that it waits), and the PC hears nothing else.
-TEST_F(ProbeHiccups, AHiccupCostsOnlyItselfBesideWhatTheProbeNeverTakes)
+// identification on, a lighting of the acquisition LED dropped once is paced with the off's
+// tries, and so is the dark after it: each is taken within the guide's 75 s of the PC's asking
+// (36.1 s at the most), and the PC hears only that a command of the LED waits, once at most for
+// each.
+TEST_F(ProbeHiccups, AHiccupCostsOnlyItsItemBesideWhatTheProbeNeverTakes)
 {
     const auto lit = [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); };
     const auto dark = [](Connection& c) { return c.SetFeedbackLed(0, 0, 400, 150); };
     const int kRounds = 8;
-    // A round holds the loop twice: the next begins more than a minute after it, 70 s in all.
-    const int64_t kRoundGapMs = 10000;
+    const int64_t guideMs = 75000;
+    // When the probe first took a send of the command at or after the moment, or -1.
+    const auto takenFrom = [this](const std::string& command, int64_t from) {
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=" + command + " "))
+            if (line.at >= from && line.text.find(" silent") == std::string::npos)
+                return line.at;
+        return int64_t {-1};
+    };
 
     int64_t longestDark = 0;
-    int64_t longestLit = 0;
-    SCOPED_TRACE("a lighting and a dark dropped in each round");
-    Start();
-    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const int64_t begun = NextStep() + kRoundGapMs;
-        ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
-        ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
-        EXPECT_EQ(0, lit(*connection_));
-        ASSERT_TRUE(StepsUntil(begun + 2000)) << ErrorTreeText();
-        ASSERT_TRUE(daemon_->Apply("probe drop 1 49"));
-        EXPECT_EQ(0, dark(*connection_));
-        const int64_t asked = daemon_->Milliseconds();
-        int64_t taken = -1;
-        while (daemon_->Milliseconds() < begun + 60000) {
-            ASSERT_TRUE(Step()) << ErrorTreeText();
-            if (taken < 0 && !DaemonLines("probe command=49 ").empty() && !daemon_->Probe().Showing().acquisitionLed
-                && daemon_->LinesStartingWith("probe command=49 ").back().at >= asked)
-                taken = daemon_->Milliseconds() - asked;
+    {
+        SCOPED_TRACE("a lighting and a dark dropped in each round");
+        Start();
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // A round holds the loop twice: the next begins more than a minute after it, 70 s in all.
+            const int64_t begun = NextStep() + 10000;
+            ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
+            ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+            EXPECT_EQ(0, lit(*connection_));
+            ASSERT_TRUE(StepsUntil(begun + 2000)) << ErrorTreeText();
+            ASSERT_TRUE(daemon_->Apply("probe drop 1 49"));
+            EXPECT_EQ(0, dark(*connection_));
+            const int64_t asked = daemon_->Milliseconds();
+            ASSERT_TRUE(StepsUntil(begun + 60000)) << ErrorTreeText();
+            ASSERT_EQ(1u, DaemonLines("probe command=49 port=1 silent").size() - static_cast<std::size_t>(round));
+            const int64_t taken = takenFrom("49", asked);
+            EXPECT_GE(taken, 0);
+            EXPECT_LE(taken - asked, 37500);
+            longestDark = std::max(longestDark, taken - asked);
+            EXPECT_FALSE(daemon_->Probe().Showing().acquisitionLed);
+            if (HasFailure())
+                return;
         }
-        EXPECT_GE(taken, 0);
-        EXPECT_LE(taken, 12500);
-        longestDark = std::max(longestDark, taken);
-        if (HasFailure())
-            return;
+        EXPECT_EQ(std::vector<int>(), ErrorTops());
     }
-    EXPECT_EQ(std::vector<int>(), ErrorTops());
 
-    Start({"probe mute 55"});
-    SCOPED_TRACE("a lighting dropped beside the three-coloured LED's off never taken");
-    const int64_t never = daemon_->LinesStartingWith("probe command=55 ").front().at;
-    std::size_t mayHear = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const int64_t begun = NextStep() + 20000;
-        ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
-        ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
-        EXPECT_EQ(0, lit(*connection_));
-        const int64_t asked = daemon_->Milliseconds();
-        while (!daemon_->Probe().Showing().acquisitionLed && daemon_->Milliseconds() < asked + 60000)
-            ASSERT_TRUE(Step()) << ErrorTreeText();
-        // Lit when the probe took the lighting, whatever else the step went on to do.
-        int64_t lit = -1;
-        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows acquisition=on"))
-            if (lit < 0 && line.at >= asked)
-                lit = line.at - asked;
-        EXPECT_GE(lit, 0);
-        const bool windowFull = asked < never + KProbeLoopBound::kWindowMs + 2 * kAnswerMs;
-        EXPECT_LE(lit, windowFull ? 3 * (2 * kAnswerMs + 2 * kStep) : 2 * kAnswerMs + 3 * kStep);
-        mayHear += windowFull ? 1 : 0;
-        longestLit = std::max(longestLit, lit);
-        ASSERT_TRUE(StepsUntil(begun + 30000)) << ErrorTreeText();
-        EXPECT_EQ(0, dark(*connection_));
-        ASSERT_TRUE(StepsUntil(begun + 40000)) << ErrorTreeText();
-        if (HasFailure())
-            return;
+    int64_t longestLit = 0;
+    int64_t longestDarkBeside = 0;
+    {
+        SCOPED_TRACE("a lighting dropped beside the three-coloured LED's off never taken");
+        Start({"probe mute 55"});
+        int commands = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const int64_t begun = NextStep() + 20000;
+            ASSERT_TRUE(StepsUntil(begun)) << ErrorTreeText();
+            ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+            // The lighting, then the dark, each asked once the probe took the one before.
+            for (const bool on : {true, false}) {
+                EXPECT_EQ(0, (on ? lit : dark)(*connection_));
+                ++commands;
+                const std::string command = on ? "48" : "49";
+                const int64_t asked = daemon_->Milliseconds();
+                while (takenFrom(command, asked) < 0 && daemon_->Milliseconds() < asked + guideMs + kStep)
+                    ASSERT_TRUE(Step()) << ErrorTreeText();
+                const int64_t taken = takenFrom(command, asked);
+                ASSERT_GE(taken, 0) << command;
+                EXPECT_LE(taken - asked, guideMs) << command;
+                int64_t& longest = on ? longestLit : longestDarkBeside;
+                longest = std::max(longest, taken - asked);
+            }
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GE(DaemonLines("probe command=55 ").size(), 5u);
+        // A command that waited for its pace heard so, once at most.
+        const std::vector<int> heard = ErrorTops();
+        EXPECT_LE(heard.size(), static_cast<std::size_t>(commands));
+        EXPECT_EQ(heard.size(), static_cast<std::size_t>(std::count(heard.begin(), heard.end(), 40311)));
     }
-    EXPECT_GE(DaemonLines("probe command=55 ").size(), 5u);
-    // A lighting that waited in line heard so, once.
-    const std::vector<int> heard = ErrorTops();
-    EXPECT_LE(heard.size(), mayHear);
-    EXPECT_EQ(heard.size(), static_cast<std::size_t>(std::count(heard.begin(), heard.end(), 40311)));
-    std::printf("the dark taken at the latest %lld ms after the PC asked, the lighting beside the item never taken "
-                "shown at the latest %lld ms after\n",
-                static_cast<long long>(longestDark), static_cast<long long>(longestLit));
+    std::printf("the dark taken at the latest %lld ms after the PC asked; beside the item never taken, the lighting taken "
+                "at the latest %lld ms after, the dark %lld ms after\n",
+                static_cast<long long>(longestDark), static_cast<long long>(longestLit),
+                static_cast<long long>(longestDarkBeside));
 }
 
 // One send in ten of a LED dropped at random, never three in a row, for 30 minutes, the PC
 // switching the LED every 2 s or the LED blinking by itself (a send every 6 s: about a drop a
 // minute), and for 10 minutes beside the three-coloured LED's off never taken; and the first send
-// of every command dropped, the PC switching the LED every 3 s beside that item never taken.
-// While the PC switches the LED, a send of it is taken at least every minute, beside the item
-// never taken within 95.1 s. Judged by what the probe shows and the
-// PC hears: the LED shows each of the PC's commands within its own share's refill and two held
-// exchanges (35.2 s), most within two held exchanges; the PC hears that a command is not carried
-// out only while the probe does not show what it asks; the loop is held at most two exchanges in
-// any minute after the first 20 s, four where the probe left two sends of the LED in a row
-// untaken (the item never taken beside it adding its tries: one exchange and the answer time of
-// the next).
+// of every command dropped, the PC switching the LED every 3 s beside that item never taken. The
+// LED is paced while the window holds two or more of its own exchanges, or of it and the item
+// beside it: it is tried at least every 46.9 s; while the PC switches it, a send of it is taken
+// at least every minute alone (47.0 s), within the guide's 75 s beside the item never taken
+// (48.9 s), and within 117.1 s where the first send of every command is dropped beside it (its
+// paced tries mostly meet a command not sent before). Judged by what the probe shows and the PC
+// hears: each of the PC's commands shown before the next is shown within two held exchanges; the
+// PC hears that a command is not carried out only while the probe does not show what it asks; the
+// loop is held at most five exchanges in any 90 s, and in any minute three (the LED alone) or
+// four (beside the item never taken).
 TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
 {
     using Command = std::function<int(Connection&)>;
@@ -1054,15 +1088,17 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
         bool never;            // the three-coloured LED's off never taken from the identification on
         int64_t runMs;
         std::size_t drops;     // at least so many
+        int64_t takenApartMs;  // while the PC switches the LED, at the most
     } cases[] = {
         {"the LED blinking by itself", "probe hiccups 10 7 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 12000, 6000); },
-         0, false, 30 * 60000, 20},
+         0, false, 30 * 60000, 20, 0},
         {"the PC switching the LED every 2 s", "probe hiccups 10 7 48 49",
-         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, false, 30 * 60000, 20},
+         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, false, 30 * 60000, 20, 60000},
         {"the PC switching the LED every 3 s, the first send of every command dropped, beside an item never taken",
-         "probe hiccup 1 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 3000, true, 10 * 60000, 5},
+         "probe hiccup 1 48 49", [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 3000, true, 10 * 60000, 5,
+         117500},
         {"the PC switching the LED every 2 s beside an item never taken", "probe hiccups 10 7 48 49",
-         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, true, 10 * 60000, 10},
+         [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, 2000, true, 10 * 60000, 5, 75000},
     };
     const int64_t exchange = 2 * kAnswerMs + 2 * kStep;
     for (const auto& c : cases) {
@@ -1101,35 +1137,33 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
             lastDropped = dropped;
             (dropped ? drops : taken).push_back(line.at);
         }
-        // While the PC switches the LED, a send of it is taken at least every minute: the LED after
-        // a hiccup leaves the tip the exchange the bound's window keeps for it; beside an item
-        // never taken, whose tries share the window with the LED's drops, within the window and
-        // one held exchange.
+        // Tried at least every 46.9 s, and, while the PC switches it, taken at least so often.
+        std::vector<int64_t> tries(drops);
+        tries.insert(tries.end(), taken.begin(), taken.end());
+        std::sort(tries.begin(), tries.end());
+        int64_t triedApart = 0;
+        for (std::size_t k = 1; k < tries.size(); ++k)
+            triedApart = std::max(triedApart, tries[k] - tries[k - 1]);
+        EXPECT_LE(triedApart, 47000);
         int64_t apart = 0;
         for (std::size_t k = 1; toggles && k < taken.size(); ++k)
             apart = std::max(apart, taken[k] - taken[k - 1]);
-        EXPECT_LE(apart, c.never ? KProbeLoopBound::kWindowMs + exchange : KProbeLoopBound::kFirstMinuteMs);
+        EXPECT_LE(apart, c.takenApartMs);
         ASSERT_GE(drops.size(), c.drops);
         const std::string lit = "acquisition=on";
         const std::string dark = "acquisition=off";
         int64_t longest = 0;
-        int late = 0;
+        int shownBeforeNext = 0;
         if (toggles) {
-            // Each command the PC did not replace first is shown within the LED's own share's refill
-            // and two held exchanges, and within two held exchanges where the LED held the loop
-            // for none in the half minute before.
+            // Each command the PC did not replace first is shown within two held exchanges.
             for (std::size_t k = 0; k + 1 < asked.size(); ++k) {
                 const int64_t at = asked[k].first;
                 const int64_t shown = ShownFrom(at, asked[k].second ? lit : dark);
                 if (shown < 0 || shown > asked[k + 1].first)
                     continue;
-                const bool heldBefore = std::any_of(drops.begin(), drops.end(), [&](int64_t drop) {
-                    return drop < at && drop >= at - KProbeSendBound::kOwnRefillMs - exchange;
-                });
-                EXPECT_LE(shown - at, heldBefore ? KProbeSendBound::kOwnRefillMs + 2 * exchange : 2 * exchange)
-                    << "the command at " << at - begun;
+                EXPECT_LE(shown - at, 2 * exchange) << "the command at " << at - begun;
                 longest = std::max(longest, shown - at);
-                late += shown - at > 2 * exchange;
+                ++shownBeforeNext;
             }
             // A notice stands for one of the PC's commands asked before the step that told it, in
             // their order: one whose ask the probe does not show at the notice, and did not show all
@@ -1149,13 +1183,14 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
                 EXPECT_TRUE(standsFor) << "a notice at " << report.at - begun << " for no command the probe did not show";
             }
         }
-        const int64_t held = MostHeldInAMinute(drops.front() + 20000, begun + c.runMs);
-        // The item never taken beside the LED adds its own try and the answer time of the next.
-        EXPECT_LE(held, (twoInARow ? 4 : 2) * exchange + (c.never ? kAnswerMs + kStep : 0));
-        std::printf("%s: %zu drops in %lld minutes (%s), at most %lld ms held in a minute; the PC's commands shown within "
-                    "%lld ms, %d of them later than two held exchanges; taken sends at most %lld ms apart\n",
+        EXPECT_LE(MostHeldInTheBoundsWindow(begun, begun + c.runMs), KProbeLoopBound::kMostHeld);
+        const int64_t held = MostHeldInAMinute(begun, begun + c.runMs);
+        EXPECT_LE(held, (c.never ? 4 : 3) * exchange);
+        std::printf("%s: %zu drops in %lld minutes (%s), at most %lld ms held in a minute; tries at most %lld ms apart, taken "
+                    "sends %lld ms; %d of %zu commands shown before the next, within %lld ms; %zu notices\n",
                     c.name, drops.size(), static_cast<long long>(c.runMs / 60000), twoInARow ? "two in a row" : "none two in a row",
-                    static_cast<long long>(held), static_cast<long long>(longest), late, static_cast<long long>(apart));
+                    static_cast<long long>(held), static_cast<long long>(triedApart), static_cast<long long>(apart),
+                    shownBeforeNext, asked.size(), static_cast<long long>(longest), ErrorTops().size());
         if (HasFailure())
             return;
     }
@@ -1166,9 +1201,10 @@ TEST_F(ProbeHiccups, DropsAtRandomCostOnlyTheLedThatDropsThem)
 namespace {
 
 // A model keeps what the probe shows while it waits, and sends only what differs. The
-// three-coloured LED, green, has spent its own share (two greens left untaken, a third taken);
-// the PC asks for orange, which waits: the PC hears so once, the fall-back to green after the
-// hold time changes nothing the probe shows, and green is not sent again.
+// three-coloured LED, green, is paced (two greens left untaken, and a third taken once its pace
+// was over: the window holds two of its own exchanges); the PC asks for orange, which waits: the
+// PC hears so once, the fall-back to green after the hold time changes nothing the probe shows,
+// and green is not sent again.
 TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
 {
     Start();
@@ -1176,10 +1212,14 @@ TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
     ASSERT_TRUE(daemon_->Apply("probe drop 2 53"));
     EXPECT_NE(0, connection_->ActivateThreeColouredFeedbackLed(true));
     ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
-    for (int k = 0; k < 2; ++k) {
-        connection_->ActivateThreeColouredFeedbackLed(true);
-        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
-    }
+    EXPECT_NE(0, connection_->ActivateThreeColouredFeedbackLed(true));
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    ASSERT_EQ(2u, DaemonLines("probe command=53 port=1 silent").size());
+    // The third waits for the LED's pace, and is taken then.
+    EXPECT_EQ(0, connection_->ActivateThreeColouredFeedbackLed(true)) << ErrorTreeText();
+    const int64_t until = daemon_->Milliseconds() + 2 * kPaceMs;
+    while (daemon_->Probe().Showing().colour != "green" && daemon_->Milliseconds() < until)
+        ASSERT_TRUE(Step()) << ErrorTreeText();
     ASSERT_EQ("green", daemon_->Probe().Showing().colour);
     reports_.clear();
     const std::size_t greens = DaemonLines("probe command=53 ").size();
@@ -1191,8 +1231,8 @@ TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
 }
 
 // A command for what the probe shows is carried out at once, whatever its item spent: the volume,
-// 1, has spent its own share on two volumes left untaken (each failed at once, and the probe was
-// set back to 1, the second time once the share had an exchange again); the PC asks for 1 again:
+// 1, is paced after two volumes left untaken (each failed at once, and the probe was set back to
+// 1, the second time once the pace of its two held exchanges was over); the PC asks for 1 again:
 // nothing is sent, and the PC hears nothing.
 TEST_F(ProbeHiccups, AVolumeTheProbeHasIsCarriedOutWhateverItsItemSpent)
 {
@@ -1221,8 +1261,8 @@ TEST_F(ProbeHiccups, AVolumeTheProbeHasIsCarriedOutWhateverItsItemSpent)
 
 // Two items the probe took before and then never takes, the PC renewing both every 3 s (the
 // exterior-button LED's lighting and a volume): together they keep the one bound, at most five
-// exchanges held in any 90 s after the first minute, and the PC hears of each of its commands once
-// at most.
+// exchanges held in any 90 s, the fault's first minute included; each is tried again within 70 s
+// once its own wait is over, and the PC hears of each of its commands once at most.
 TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceKeepTheOneBound)
 {
     Start();
@@ -1250,10 +1290,113 @@ TEST_F(ProbeHiccups, TwoItemsTakenBeforeAndNeverSinceKeepTheOneBound)
         if (first < 0 && line.text.find(" silent") != std::string::npos)
             first = line.at;
     ASSERT_GE(first, 0);
-    EXPECT_LE(MostHeldInTheBoundsWindow(first, first + KProbeLoopBound::kFirstMinuteMs),
-              KProbeLoopBound::kMostHeld - KProbeLoopBound::kKeptForWorking + 2);
-    EXPECT_LE(MostHeldInTheBoundsWindow(first + KProbeLoopBound::kFirstMinuteMs, begun + 180000), KProbeLoopBound::kMostHeld);
+    EXPECT_LE(MostHeldInTheBoundsWindow(first, begun + 180000), KProbeLoopBound::kMostHeld);
+    // Each tried again within 70 s once its own wait after its failures in a row is over (none
+    // before the third, 30 s after it, 55 s after each later one, from an answer time after the
+    // send): at the most 41.3 s after, the tries at most 63.0 s apart (the window full with the
+    // first five failures of both until 90 s after the first).
+    int64_t afterWait = 0;
+    int64_t apart = 0;
+    for (const std::string& item : {std::string("probe command=50 "), std::string("probe command=44 ")}) {
+        int inARow = 0;
+        int64_t last = -1;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith(item)) {
+            if (line.at < first)
+                continue;
+            if (line.text.find(" silent") == std::string::npos) {
+                inARow = 0;
+                continue;
+            }
+            if (inARow > 0) {
+                const int64_t due = last + kAnswerMs + (inARow < kFailuresBeforeWait ? 0 : inARow == kFailuresBeforeWait ? kFirstWaitMs : kWaitMs);
+                EXPECT_LE(line.at - due, 70000) << item << "at " << line.at - begun;
+                afterWait = std::max(afterWait, line.at - due);
+                apart = std::max(apart, line.at - last);
+            }
+            ++inARow;
+            last = line.at;
+        }
+        EXPECT_GE(inARow, kFailuresBeforeWait + 1) << item;
+    }
+    std::printf("each tried again at the latest %lld ms after its own wait was over, tries at most %lld ms apart\n",
+                static_cast<long long>(afterWait), static_cast<long long>(apart));
     EXPECT_LE(failed + static_cast<int>(ErrorTops().size()), commands);
+}
+
+// The tip, what the user does with the probe, goes first in the line, and the bound holds for its
+// readings too. With every exchange of every item dropped at random (the tip's reads and the
+// temperatures' included, the PC switching both single-colour LEDs every 3 s), one in ten (three
+// seeds) and one in five, for ten minutes, the tip changing every 61 s: at least 90 in a hundred
+// changes reach the link within 30 s (35 of 36; the latest after 31.7 s). Beside the acquisition
+// LED's lighting (the PC renewing it every 3 s) and the three-coloured LED's off, neither of which
+// the probe takes from the identification on, the window holds five exchanges from 47 s to 103 s
+// after the first and nothing goes, the tip's reading neither: a change at 47.5 s reaches the
+// link after 55.5 s. No change waits longer than 60 s.
+TEST_F(ProbeHiccups, TipChangesReachTheLinkBesideItemsThatFail)
+{
+    const std::string dropped = " 32 34 26 27 28 29 40 41 42 43 44 45 48 49 50 51 52 53 54 55";
+    std::vector<int64_t> every61;
+    for (int64_t at = 10000; at < 600000 - 60000; at += 61000)
+        every61.push_back(at);
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;   // from the identification on
+        std::string line;                 // from the run's start
+        std::vector<int64_t> changes;     // the tip changes so long after the run's start
+        int64_t runMs;
+    } cases[] = {
+        {"two items never taken", {"probe mute 48", "probe mute 55"}, "", {10000, 47500, 105000, 166000}, 240000},
+        {"every exchange dropped one in ten, seed 1", {}, "probe hiccups 10 1" + dropped, every61, 600000},
+        {"every exchange dropped one in ten, seed 2", {}, "probe hiccups 10 2" + dropped, every61, 600000},
+        {"every exchange dropped one in ten, seed 3", {}, "probe hiccups 10 3" + dropped, every61, 600000},
+        {"every exchange dropped one in five", {}, "probe hiccups 5 1" + dropped, every61, 600000},
+    };
+    int changes = 0;
+    int within30 = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.lines);
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
+        if (!c.line.empty()) {
+            ASSERT_TRUE(daemon_->Apply(c.line));
+        }
+        reports_.clear();
+        const int64_t begun = daemon_->Milliseconds();
+        std::vector<std::pair<int64_t, int>> tips;
+        for (std::size_t k = 0; k < c.changes.size(); ++k) {
+            tips.push_back({begun + c.changes[k], k % 2 == 0 ? 5 : 7});
+            daemon_->ApplyAt(tips.back().first, "probe tip " + std::to_string(tips.back().second));
+        }
+        bool on = true;
+        for (int64_t next = begun; daemon_->Milliseconds() < begun + c.runMs;) {
+            for (; next <= daemon_->Milliseconds(); next += 3000, on = !on) {
+                connection_->SetFeedbackLed(0, on ? -1 : 0, 400, -1);
+                if (c.lines.empty())
+                    connection_->SetFeedbackLed(1, on ? -1 : 0, 400, -1);
+            }
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        }
+        int64_t latest = 0;
+        for (std::size_t k = 0; k < tips.size(); ++k) {
+            const int64_t until = std::min(k + 1 < tips.size() ? tips[k + 1].first : begun + c.runMs, tips[k].first + 60000);
+            const std::string call = "OnNewTipNumber(" + std::to_string(tips[k].second) + ")";
+            int64_t reached = -1;
+            for (const Report& report : reports_)
+                if (reached < 0 && report.at >= tips[k].first && report.at <= until && report.call == call)
+                    reached = report.at - tips[k].first;
+            EXPECT_GE(reached, 0) << "the tip changed at " << c.changes[k] << " ms not reached within 60 s";
+            latest = std::max(latest, reached);
+            if (!c.line.empty()) {
+                ++changes;
+                within30 += reached >= 0 && reached <= 30000;
+            }
+        }
+        std::printf("%s: each tip change reached the link within %lld ms\n", c.name, static_cast<long long>(latest));
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GE(100 * within30, 90 * changes) << within30 << " of " << changes << " within 30 s";
+    std::printf("with random drops %d of %d tip changes within 30 s\n", within30, changes);
 }
 
 // Another item's untaken exchange costs the temperatures that exchange and no more: the
@@ -1349,12 +1492,13 @@ namespace {
 // taken), at random (one send in 2 to 20 untaken, never three in a row), or never taken. Beside
 // it the probe takes everything: its tip changes to 5 at 20 s, to 7 at 100 s and back to 3 at
 // 140 s; the PC asks for a 5 s tone at 61.5 s and switches the exterior-button LED every 10 s.
-// Each tip reaches the link within its two readings 2 s apart and two held exchanges (13.3 s),
-// the temperatures are read at least every 16.3 s, the tone sounds and ends within 15.2 s of the
-// PC's asking, the exterior-button LED shows each command within 10.2 s, and the loop is held
-// within its bounds: after the fault's first 20 s at most two exchanges in any minute for hiccups
-// in a pattern, one and an answer time for an item never taken, four for hiccups at random (two in
-// a row, every half minute).
+// The window holds only the failing LED's exchanges, so nothing beside it is paced: each tip
+// reaches the link within its two readings 2 s apart and two held exchanges (13.3 s; 7.2 s at the
+// most), the temperatures are read at least every 16.3 s (11.1 s), the tone sounds and ends
+// within 15.2 s of the PC's asking (6.1 s), the exterior-button LED shows each command within
+// 10.2 s (5.1 s), and the loop is held within its bounds: at most five exchanges in any 90 s,
+// and after the fault's first 20 s at most three in any minute for hiccups in a pattern (the
+// failing LED paced by its own), two for an item never taken or hiccups at random.
 // The PC hears nothing of the items beside it, and of the failing LED only while the probe
 // does not show what it asks.
 class ItemsBesideAFailingOne : public ProbeHiccups {};
@@ -1370,11 +1514,11 @@ TEST_F(ItemsBesideAFailingOne, TheItemThatSpendsTheLoopsTimeWaitsNotTheItemsBesi
     std::vector<Case> cases;
     for (const char* const pattern : {"probe hiccup 1 48 49", "probe hiccup 2 48 49"})
         for (const int64_t everyMs : {3000, 5000, 7000, 20000})
-            cases.push_back({pattern, everyMs, 2 * exchange});
+            cases.push_back({pattern, everyMs, 3 * exchange});
     for (const char* const random : {"probe hiccups 2 11 48 49", "probe hiccups 5 12 48 49", "probe hiccups 10 13 48 49",
                                      "probe hiccups 20 14 48 49"})
-        cases.push_back({random, 3000, 4 * exchange});
-    cases.push_back({"probe mute 48", 3000, exchange + kAnswerMs + kStep});
+        cases.push_back({random, 3000, 2 * exchange});
+    cases.push_back({"probe mute 48", 3000, 2 * exchange});
     const int64_t kRunMs = 180000;
     int64_t longestTip = 0;
     int64_t longestTemperatures = 0;
@@ -1455,6 +1599,7 @@ TEST_F(ItemsBesideAFailingOne, TheItemThatSpendsTheLoopsTimeWaitsNotTheItemsBesi
         ASSERT_GE(first, 0);
         const int64_t held = MostHeldInAMinute(first + 20000, begun + kRunMs);
         EXPECT_LE(held, c.mostHeldMs);
+        EXPECT_LE(MostHeldInTheBoundsWindow(begun, begun + kRunMs), KProbeLoopBound::kMostHeld);
         mostHeld = std::max(mostHeld, held);
         // The PC hears nothing of the items beside the failing one.
         for (const int top : ErrorTops())

@@ -2,8 +2,9 @@
 // while that item or another fails: the probe side stepped as the main loop steps it against the
 // fake daemon and probe on the daemon's clock (probe_side_steps.h). A command hears "not carried
 // out" once, only while the probe does not show what it asks, and never for what the probe
-// showed all along; an item that fails waits, never the items beside it; a short spell of the
-// wireless kit's answers is ridden out whatever came before it.
+// showed all along; an item failing alone waits, never the items beside it, and a LED that
+// fails beside it is paced with it within a stated bound; a short spell of the wireless kit's
+// answers is ridden out whatever came before it.
 
 #include "probe/device/KConnectionToProbeStateConnected.h"
 #include "probe_side_steps.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -39,9 +41,9 @@ protected:
 
 // A command for what the probe shows all along hears nothing, also when the item fails around it.
 // The acquisition LED is lit and shown. The PC asks for the dark (its send left untaken once) and
-// then for the light, which the probe shows: its send only makes sure, and may not go (one
-// earlier hiccup and the dark spent the LED's own share); or it asks for a blink, which the probe
-// takes. Then, while the LED is lit, the PC asks for the dark, which the probe never takes: only
+// then for the light, which the probe shows: its send only makes sure, and may not go (the
+// window holds two of the LED's own exchanges, an earlier hiccup and the dark's: it is paced); or
+// it asks for a blink, which the probe takes. Then, while the LED is lit, the PC asks for the dark, which the probe never takes: only
 // that dark hears that it is not carried out; so too where the light and the dark are read in
 // one step, the dark's untaken send holding the loop before it.
 TEST_F(ItemBounds, ACommandForWhatTheProbeShowsAllAlongHearsNothing)
@@ -52,7 +54,7 @@ TEST_F(ItemBounds, ACommandForWhatTheProbeShowsAllAlongHearsNothing)
         Command shown;
         bool oneStep;      // the light and the last dark read in one step
     } cases[] = {
-        {"the light, the LED's own share spent", true, [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, false},
+        {"the light, the LED paced", true, [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, false},
         {"a blink lit ten seconds in twenty", false, [](Connection& c) { return c.SetFeedbackLed(0, -1, 20000, 10000); }, false},
         {"the light and the dark read in one step", false, [](Connection& c) { return c.SetFeedbackLed(0, -1, 400, -1); }, true},
     };
@@ -117,36 +119,50 @@ TEST_F(ItemBounds, TenMinutesOutOfTheKitsReachCostNoFloodOfNotices)
     EXPECT_EQ(std::vector<int>({State::kErrorAcquisitionLedWaits}), ErrorTops()) << "the last command, a lighting";
 }
 
-// A colour request over before the three-coloured LED's turn is told once. The LED waits for its
-// next try (the probe never takes red, and the PC asked for it three times); the PC asks for
-// orange, held a second, just after another item's untaken send held the loop, so that the hold
-// is over by the LED's turn and the LED has fallen back to green, which the probe shows: the PC
-// hears once that orange is not carried out, as it does when the LED's turn comes a step after
-// the request and finds it waiting.
+// A colour request over before the three-coloured LED's turn is told once. The probe never
+// takes red, and the PC asks for it until the probe left two or three of its sends untaken: the
+// LED is paced (its next try 18 s after the second, the window holding two of its own
+// exchanges), or waits 30 s after the third. Either way it cannot send now: the PC asks for
+// orange, held a second, which the LED takes and which is over by the LED's next try, the LED
+// fallen back to green, which the probe shows all along. The PC hears once that orange is not
+// carried out, whether the LED's turn comes a step after the request or after another item's
+// untaken send held the loop just before it (that item, its lighting paced beside the LED's
+// exchanges, may hear of its own); orange is never sent.
 TEST_F(ItemBounds, AColourOverBeforeItsTurnIsToldOnce)
 {
-    for (const bool heldBefore : {true, false}) {
-        SCOPED_TRACE(heldBefore ? "another item's untaken send held the loop just before" : "the LED's turn a step after");
-        Start({"probe mute 52"});
-        EXPECT_EQ(0, connection_->ActivateThreeColouredFeedbackLed(true)) << ErrorTreeText();
-        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000)) << ErrorTreeText();
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NE(0, connection_->SetThreeColouredFeedbackLed(1));
+    const std::string untakenRed = "probe command=52 port=1 silent";
+    for (const std::size_t reds : {std::size_t {2}, std::size_t {3}}) {
+        for (const bool heldBefore : {true, false}) {
+            SCOPED_TRACE(std::to_string(reds) + " reds untaken, "
+                         + (heldBefore ? "another item's untaken send held the loop just before" : "the LED's turn a step after"));
+            Start({"probe mute 52"});
+            EXPECT_EQ(0, connection_->ActivateThreeColouredFeedbackLed(true)) << ErrorTreeText();
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1000)) << ErrorTreeText();
+            // Red renewed within its hold, so that the LED still wants it at its paced try.
+            for (const int64_t until = daemon_->Milliseconds() + 60000;
+                 DaemonLines(untakenRed).size() < reds && daemon_->Milliseconds() < until;) {
+                connection_->SetThreeColouredFeedbackLed(1);
+                ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 500)) << ErrorTreeText();
+            }
+            ASSERT_EQ(reds, DaemonLines(untakenRed).size());
             ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + kExchangeMs)) << ErrorTreeText();
+            ASSERT_EQ(reds, DaemonLines(untakenRed).size());
+            ASSERT_EQ("green", daemon_->Probe().Showing().colour);
+            reports_.clear();
+            if (heldBefore) {
+                ASSERT_TRUE(daemon_->Apply("probe drop 1 50"));
+                EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+                ASSERT_TRUE(Step()) << ErrorTreeText();
+                ASSERT_EQ(1u, DaemonLines("probe command=50 port=1 silent").size());
+            }
+            EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(0)) << ErrorTreeText();
+            ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 10000)) << ErrorTreeText();
+            EXPECT_EQ("green", daemon_->Probe().Showing().colour);
+            EXPECT_EQ(1, Notices(State::kErrorThreeColouredLedWaits));
+            EXPECT_TRUE(DaemonLines("probe command=54 ").empty());
+            if (HasFailure())
+                return;
         }
-        ASSERT_EQ(3u, DaemonLines("probe command=52 port=1 silent").size());
-        ASSERT_EQ("green", daemon_->Probe().Showing().colour);
-        reports_.clear();
-        if (heldBefore) {
-            ASSERT_TRUE(daemon_->Apply("probe drop 1 50"));
-            EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
-            ASSERT_TRUE(Step()) << ErrorTreeText();
-            ASSERT_EQ(1u, DaemonLines("probe command=50 port=1 silent").size());
-        }
-        EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(0)) << ErrorTreeText();
-        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 10000)) << ErrorTreeText();
-        EXPECT_EQ("green", daemon_->Probe().Showing().colour);
-        EXPECT_EQ(std::vector<int>({State::kErrorThreeColouredLedWaits}), ErrorTops());
     }
 }
 
@@ -260,18 +276,23 @@ TEST_F(ItemBounds, TheBeeperIsNotHeldBackByAnItemFailingBesideIt)
     }
 }
 
-// A LED after a hiccup goes at its own pace beside an item that never works. The PC switches the
-// exterior-button LED every 3 s (its first command at three moments of the acquisition LED's first
-// failures), and the probe leaves the LED's first send untaken; beside it the probe never takes
-// the acquisition LED's lighting, for five minutes. The LED's first command is shown within three
-// held exchanges, then its taken sends come at most the PC's period and one held exchange apart
-// (7.8 s at the most), and the PC hears "not carried out" for no more of its commands than the
-// probe never showed.
-TEST_F(ItemBounds, ALedAfterAHiccupGoesAtItsOwnPaceBesideAnItemNeverTaken)
+// A LED after a hiccup beside an item that never works is paced with it, and still shows what
+// the PC asks within the guide's 75 s. The PC switches the exterior-button LED every 3 s (its
+// first command at moments spread over the acquisition LED's first failures), and the probe
+// leaves the LED's first send untaken; beside it the probe never takes the acquisition LED's
+// lighting, for five minutes. The window holds exchanges of both, so the LED tries at most once
+// in 9 s for each exchange held, and not at all while the window holds five (the acquisition
+// LED's first four and the LED's own): the LED's first taken send comes at most 48.1 s after
+// the PC's first command, then its taken sends at most 45.0 s apart. The PC hears "not carried
+// out" for no more of its commands than the probe never showed.
+TEST_F(ItemBounds, ALedAfterAHiccupBesideAnItemNeverTakenIsPacedWithIt)
 {
     const int64_t everyMs = 3000;
     const int64_t runMs = 300000;
-    for (const int64_t offsetMs : {0, 1000, 2500}) {
+    const int64_t guideMs = 75000;
+    int64_t firstWorst = 0;
+    int64_t apartWorst = 0;
+    for (const int64_t offsetMs : {0, 1000, 2000, 2500, 4000, 12000}) {
         SCOPED_TRACE("the LED's first command " + std::to_string(offsetMs) + " ms after the acquisition LED's");
         Start({"probe mute 48"});
         ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 1500)) << ErrorTreeText();
@@ -290,19 +311,20 @@ TEST_F(ItemBounds, ALedAfterAHiccupGoesAtItsOwnPaceBesideAnItemNeverTaken)
             ASSERT_TRUE(Step()) << ErrorTreeText();
         }
         ASSERT_EQ(1u, DaemonLines("probe command=50 port=1 silent").size());
-        // The first taken within three held exchanges: the acquisition LED's first two, and the
-        // LED's own.
-        int64_t lastTaken = -1;
+        // The taken sends of the LED from its first command on, and the end of the run.
+        std::vector<int64_t> taken = {asked.front().first};
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=5")) {
             const bool ofLed = line.text.rfind("probe command=50 ", 0) == 0 || line.text.rfind("probe command=51 ", 0) == 0;
-            if (!ofLed || line.at < asked.front().first || line.text.find(" silent") != std::string::npos)
-                continue;
-            if (lastTaken < 0) {
-                EXPECT_LE(line.at - asked.front().first, 3 * kExchangeMs);
-            } else {
-                EXPECT_LE(line.at - lastTaken, everyMs + kExchangeMs) << "no send of the LED taken from " << lastTaken - begun;
-            }
-            lastTaken = line.at;
+            if (ofLed && line.at >= asked.front().first && line.text.find(" silent") == std::string::npos)
+                taken.push_back(line.at);
+        }
+        taken.push_back(daemon_->Milliseconds());
+        ASSERT_GE(taken.size(), 3u);
+        firstWorst = std::max(firstWorst, taken[1] - taken[0]);
+        for (std::size_t k = 1; k < taken.size(); ++k) {
+            EXPECT_LE(taken[k] - taken[k - 1], guideMs) << "no send of the LED taken from " << taken[k - 1] - begun;
+            if (k > 1)
+                apartWorst = std::max(apartWorst, taken[k] - taken[k - 1]);
         }
         int unshown = 0;
         for (std::size_t k = 0; k < asked.size(); ++k) {
@@ -310,7 +332,12 @@ TEST_F(ItemBounds, ALedAfterAHiccupGoesAtItsOwnPaceBesideAnItemNeverTaken)
             unshown += shown < 0 || (k + 1 < asked.size() && shown > asked[k + 1].first);
         }
         EXPECT_LE(Notices(State::kErrorExteriorButtonLedWaits), unshown);
+        if (HasFailure())
+            return;
     }
+    std::printf("the LED's first send taken at the latest %lld ms after the PC's first command, then taken sends at most %lld "
+                "ms apart\n",
+                static_cast<long long>(firstWorst), static_cast<long long>(apartWorst));
 }
 
 // Every command renewed for an item the probe never takes is told once. The PC renews, every 2, 3
@@ -369,10 +396,11 @@ TEST_F(ItemBounds, EveryCommandRenewedIsToldOnce)
     }
 }
 
-// An item whose own share is not whole goes after the items that work. The acquisition LED's
-// lighting was left untaken once and then taken (its share one exchange short); the PC asks for
-// its dark, which the probe leaves untaken, and for the exterior-button LED's light in the same
-// step: the exterior-button LED is lit at that step, not after the dark's held exchange.
+// An item tried lately goes after the items whose last try lies further back. The acquisition
+// LED's lighting was left untaken once and then taken, sent again; the PC asks for its dark, which
+// the probe leaves untaken, and for the exterior-button LED's light in the same step: the
+// exterior-button LED, last tried in its connect blink, is lit at that step, not after the dark's
+// held exchange (the models' fixed order would put the acquisition LED first).
 TEST_F(ItemBounds, AnItemAfterAHiccupGoesAfterTheItemsThatWork)
 {
     Start();
