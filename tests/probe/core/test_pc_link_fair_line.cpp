@@ -68,6 +68,43 @@ std::string Hiccups(int oneIn, unsigned seed, const std::string& bytes)
 
 class FairLine : public DrivenSondrix {
 protected:
+    // A command the PC asks once the daemon wrote so many lines that begin so, so long after the
+    // last of them (none while the command is empty).
+    struct AskAfter {
+        std::string prefix;
+        std::size_t count = 0;
+        int64_t afterMs = 0;
+        std::string command;
+    };
+    AskAfter askAfter_;
+
+    void AfterProbeSide(int64_t begun) override
+    {
+        DrivenSondrix::AfterProbeSide(begun);
+        AskWhenDue();
+    }
+    void AfterLink() override
+    {
+        DrivenSondrix::AfterLink();
+        AskWhenDue();
+    }
+    void WhileLinkSteps() override
+    {
+        DrivenSondrix::WhileLinkSteps();
+        AskWhenDue();
+    }
+    void AskWhenDue()
+    {
+        if (start_ < 0 || askAfter_.command.empty())
+            return;
+        const std::vector<ClockedDaemon::Line> lines = daemon_->LinesStartingWith(askAfter_.prefix);
+        const int64_t due = lines.size() >= askAfter_.count ? lines[askAfter_.count - 1].at + askAfter_.afterMs : -1;
+        if (due >= start_ && daemon_->Milliseconds() >= due) {
+            Ask(due, askAfter_.command);
+            askAfter_.command.clear();
+        }
+    }
+
     // The longest an item went without a try (a send that went out), and without a taken send,
     // from the start to the end: the longest gap, and when it began.
     struct Gaps {
@@ -420,34 +457,37 @@ TEST_F(FairLine, ALedDroppingSendsBesideAnItemNeverTakenShowsTheLatestCommand)
     }
 }
 
-// A silence the probe keeps hears nothing. The beeper waits after three untaken sends of a 20 s
-// tone (the probe silent all along); the PC asks for silence, for good or as a pattern of silence
-// only: the PC hears nothing of it, the tone having heard once that it waits. And tone/silence
-// pairs faster than the step (both read in one step, the tone replaced before its turn) after
-// that tone: no more notices than the tone and the pairs the probe did not show silent, while the
-// beeper waits, and while its sends drop one in ten.
+// A silence the probe keeps hears nothing. The beeper waits after three untaken sends of a 60 s
+// tone (the probe silent all along); 2 s after the third the PC asks for silence, for good or as a
+// pattern of silence only: the PC hears nothing of it, the tone having heard once that it waits.
+// And tone/silence pairs faster than the step (both read in one step, the tone replaced before its
+// turn) after a 20 s tone that the probe did not take: no more notices than the tone and the pairs
+// the probe did not show silent, the beeper's sends dropping three in a row, and one in ten.
 TEST_F(FairLine, ASilenceTheProbeKeepsHearsNothing)
 {
     const int code = KConnectionToProbeStateConnected::kErrorBeeperWaits;
+    const std::string untaken = "probe command=40 port=1 silent";
     for (const std::string silence : {"setBeeper -1 0 1000", "setBeeper 4000 0 500 0 500"}) {
         SCOPED_TRACE(silence);
-        ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe drop 3 40"}}, 60000, {{0, "setBeeper 20000 1000 20000"}, {25000, silence}}));
-        const int64_t asked = start_ + 25000;
+        askAfter_ = {untaken, 3, 2000, silence};
+        ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe drop 3 40"}}, 90000, {{0, "setBeeper 60000 1000 60000"}}));
+        const std::vector<int64_t> asked = AskedAt(silence);
+        ASSERT_EQ(1u, asked.size()) << "the beeper did not come to wait";
         const std::vector<int64_t> notices = Notices(code);
-        const auto before = std::count_if(notices.begin(), notices.end(), [&](int64_t at) { return at < asked; });
-        ASSERT_EQ(3u, daemon_->LinesStartingWith("probe command=40 port=1 silent").size());
+        const auto before = std::count_if(notices.begin(), notices.end(), [&](int64_t at) { return at < asked.front(); });
         EXPECT_TRUE(daemon_->ShownAllAlong(start_, end_, "beeper=off"));
         EXPECT_EQ(1u, notices.size()) << "the tone's, and none for the silence, which the probe kept";
-        std::printf("%s while the beeper waits: %zu notices, %lld of them before the silence was asked\n", silence.c_str(),
-                    notices.size(), static_cast<long long>(before));
+        std::printf("%s asked at %s s while the beeper waits: %zu notices, %lld of them before it\n", silence.c_str(),
+                    Seconds(asked.front() - start_).c_str(), notices.size(), static_cast<long long>(before));
     }
+    askAfter_ = {};
 
     const struct {
         const char* name;
         Timed lines;
     } faults[] = {
-        {"the beeper waiting", {{0, "probe drop 3 40"}}},
-        {"the beeper's sends dropping one in ten", {{0, "probe drop 3 40"}, {20000, Hiccups(10, 3, "40 41 42")}}},
+        {"the beeper's sends dropping three in a row", {{0, "probe drop 3 40"}}},
+        {"the beeper's sends dropping three in a row, then one in ten", {{0, "probe drop 3 40"}, {20000, Hiccups(10, 3, "40 41 42")}}},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(std::string("tone/silence pairs, ") + fault.name);
