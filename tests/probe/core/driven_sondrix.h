@@ -5,7 +5,7 @@
 // (clocked_sondrix.h), the PC driving the probe's items as an application does, the probe's
 // button 0 clicked for 300 ms every 7 s and its tip changed every 45 s from 20 s on; and what the
 // daemon's and the PC's lines tell of a run: each item's sends, the untaken ones (each holds the
-// loop for one exchange) and the faults they make, the windows of the bound over all items, the
+// loop for one exchange), the window of the bound over all items that holds the most, the
 // clicks that reached the PC and the tip's changes.
 //
 // The PC writes its commands as they fall due, also while the probe side holds the loop, so that
@@ -81,7 +81,6 @@ public:
     }
 
     static constexpr int64_t kWindowMs = 90000;
-    static constexpr int64_t kFirstMinuteMs = 60000;
     static constexpr int64_t kClickEveryMs = 7000;
     static constexpr int64_t kClickMs = 300;
     static constexpr int kClicksInAWindow = 13;
@@ -177,73 +176,34 @@ protected:
         return sends;
     }
 
-    // A send the probe left untaken (it held the loop for one exchange): when its fault began (the
-    // first untaken after 90 s without any), and whether it is its item's first in the fault.
-    struct Untaken {
-        int64_t at;
-        int item;
-        int64_t fault = 0;
-        bool starts = false;
-    };
-    std::vector<Untaken> Untakens() const
+    // The sends the probe left untaken (each held the loop for one exchange), in order.
+    std::vector<Send> Untakens() const
     {
-        std::vector<Untaken> untaken;
+        std::vector<Send> untaken;
         for (const Send& send : Sends())
             if (send.silent)
-                untaken.push_back({send.at, send.item});
-        for (std::size_t k = 0; k < untaken.size(); ++k) {
-            const bool goesOn = k > 0 && untaken[k].at - untaken[k - 1].at < kWindowMs;
-            untaken[k].fault = goesOn ? untaken[k - 1].fault : untaken[k].at;
-            untaken[k].starts = untaken[k].at < untaken[k].fault + kFirstMinuteMs
-                                && std::none_of(untaken.begin(), untaken.begin() + static_cast<long>(k), [&](const Untaken& u) {
-                                       return u.fault == untaken[k].fault && u.item == untaken[k].item;
-                                   });
-        }
+                untaken.push_back(send);
         return untaken;
     }
 
-    // When the fault the moment lies in began (-1: before any), and whether the moment lies after
-    // that fault's first minute (or outside any).
-    static int64_t FaultAt(const std::vector<Untaken>& untaken, int64_t at)
-    {
-        int64_t fault = -1;
-        for (const Untaken& u : untaken)
-            fault = u.at <= at ? u.fault : fault;
-        return fault;
-    }
-    static bool AfterFirstMinute(const std::vector<Untaken>& untaken, int64_t at)
-    {
-        const int64_t fault = FaultAt(untaken, at);
-        return fault < 0 || at >= fault + kFirstMinuteMs;
-    }
-
-    // A window of the bound over all items: where it begins, the untaken sends in it, and those
-    // that were their item's first in a fault's first minute.
+    // The window of the bound that holds the most untaken sends (those that begin at one hold the
+    // most): where it begins (-1: none), and how many.
     struct Window {
-        int64_t begin;
-        int held;
-        int starting;
-        bool afterFirstMinute;
+        int64_t begin = -1;
+        int held = 0;
     };
-    // The windows that hold the most: those that begin at an untaken send or as a first minute
-    // ends, and end by the end of the run.
-    std::vector<Window> Windows(const std::vector<Untaken>& untaken) const
+    Window MostHeld() const
     {
-        std::vector<Window> windows;
-        for (const Untaken& first : untaken) {
-            for (const int64_t begin : {first.at, first.fault + kFirstMinuteMs}) {
-                if (begin + kWindowMs > end_)
-                    continue;
-                Window window {begin, 0, 0, AfterFirstMinute(untaken, begin)};
-                for (const Untaken& u : untaken)
-                    if (u.at >= begin && u.at < begin + kWindowMs) {
-                        ++window.held;
-                        window.starting += u.starts;
-                    }
-                windows.push_back(window);
-            }
+        const std::vector<Send> untaken = Untakens();
+        Window most;
+        for (const Send& first : untaken) {
+            const int held = static_cast<int>(std::count_if(untaken.begin(), untaken.end(), [&](const Send& u) {
+                return u.at >= first.at && u.at < first.at + kWindowMs;
+            }));
+            if (held > most.held)
+                most = {first.at, held};
         }
-        return windows;
+        return most;
     }
 
     // Whether each click's press reached the PC (within a gap after its release).
@@ -258,20 +218,18 @@ protected:
             }));
         return reached;
     }
-    // Of each 13 clicks in a row after a fault's first minute and within one fault, how many
-    // reached the PC: (the first click, the count).
-    std::vector<std::pair<int64_t, int>> ClicksInWindows(const std::vector<Untaken>& untaken) const
+    // The 13 clicks in a row of which the fewest reached the PC: the first click, and how many.
+    std::pair<int64_t, int> FewestClicks() const
     {
         const std::vector<bool> reached = ClicksReached();
-        std::vector<std::pair<int64_t, int>> windows;
+        std::pair<int64_t, int> fewest = {-1, kClicksInAWindow};
         for (std::size_t k = 0; k + kClicksInAWindow <= clicks_.size(); ++k) {
-            const int64_t last = clicks_[k + kClicksInAWindow - 1];
-            if (!AfterFirstMinute(untaken, clicks_[k]) || FaultAt(untaken, last) != FaultAt(untaken, clicks_[k]))
-                continue;
-            windows.push_back({clicks_[k], static_cast<int>(std::count(reached.begin() + static_cast<long>(k),
-                                                                        reached.begin() + static_cast<long>(k) + kClicksInAWindow, true))});
+            const auto from = reached.begin() + static_cast<long>(k);
+            const int count = static_cast<int>(std::count(from, from + kClicksInAWindow, true));
+            if (count < fewest.second)
+                fewest = {clicks_[k], count};
         }
-        return windows;
+        return fewest;
     }
 
     // How long each change of the tip took to reach the PC, before the next change or the end;
@@ -305,13 +263,14 @@ protected:
     int64_t start_ = -1;
     int64_t end_ = 0;
 
-private:
+    // The PC asks the command that fell due then: it writes it now.
     void Ask(int64_t due, const std::string& command)
     {
         asked_.push_back({due, command});
         WriteToLinkNow("send " + command);
     }
 
+private:
     std::vector<Driven> driven_;
     std::vector<int64_t> next_;
     std::vector<std::size_t> sent_;

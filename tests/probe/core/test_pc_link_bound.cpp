@@ -3,9 +3,11 @@
 // as an application does and the probe's button 0 clicked for 300 ms every 7 s
 // (driven_sondrix.h). Whatever the number of items failing and however their failures are phased
 // (in turns, all at once, at random), at most five exchanges the probe did not take lie in any
-// 90 s after the first minute of a fault (from an untaken exchange after 90 s without any), and so
-// at least 8 of any 13 clicks after it reach the PC: each untaken exchange holds the loop for its
-// wait and the recovery's look, and may hide one click.
+// 90 s, a fault's first minute included, and so at least 8 of any 13 clicks in a row reach the PC:
+// each untaken exchange holds the loop for its wait and the recovery's look, and may hide one
+// click. The tip's readings are counted in the bound too: while the window is full the tip waits
+// as the others do (the worst these runs find: a change 47.7 s late, and the tip unread for
+// 74.7 s at one drop in five, 68.8 s at one in ten, 63.9 s in turns).
 
 #include "driven_sondrix.h"
 
@@ -21,61 +23,74 @@ namespace {
 
 const int kMostHeld = 5;
 const int kClicksReaching = 8;
-// Where it is judged, each change of the tip reaches the PC within 30 s.
-const int64_t kMostTipMs = 30000;
+// Each change of the tip reaches the PC within 60 s, or the tip changed again by then; at least
+// 90 in a hundred within 30 s where every exchange drops at random one in ten or fewer.
+const int64_t kTipLatestMs = 60000;
+const int64_t kTipMs = 30000;
+const int kTipWithinPercent = 90;
 
 class OneBoundOverAllItems : public DrivenSondrix {
 protected:
-    // The bound over the run: the untaken sends (the probe's commands left silent) in any 90 s,
-    // at most five and one more for each item that starts failing in the first minute of its fault
-    // within them, and five in any 90 s that begins after that minute; and the clicks that reached
-    // the PC in any 13 of them after it.
+    // The bound over the run: at most five untaken sends (the probe's commands left silent) in any
+    // 90 s, and at least 8 of any 13 clicks in a row reached the PC.
     void CheckBound()
     {
-        const std::vector<Untaken> untaken = Untakens();
-        ASSERT_FALSE(untaken.empty());
-        int most = 0;
-        int mostAfter = 0;
-        for (const Window& window : Windows(untaken)) {
-            EXPECT_LE(window.held, kMostHeld + window.starting) << "in the 90 s from " << window.begin - start_ << " ms";
-            most = std::max(most, window.held);
-            if (window.afterFirstMinute) {
-                EXPECT_LE(window.held, kMostHeld) << "in the 90 s from " << window.begin - start_ << " ms, after the first minute";
-                mostAfter = std::max(mostAfter, window.held);
-            }
-        }
-        int fewest = kClicksInAWindow;
-        for (const auto& clicks : ClicksInWindows(untaken)) {
-            EXPECT_GE(clicks.second, kClicksReaching) << "of the clicks from " << clicks.first - start_ << " ms";
-            fewest = std::min(fewest, clicks.second);
-        }
-        std::printf("%zu untaken sends: at most %d in 90 s, %d after the first minute; at least %d of %d clicks\n",
-                    untaken.size(), most, mostAfter, fewest, kClicksInAWindow);
+        const std::size_t untaken = Untakens().size();
+        ASSERT_GT(untaken, 0u);
+        const Window most = MostHeld();
+        EXPECT_LE(most.held, kMostHeld) << "in the 90 s from " << most.begin - start_ << " ms";
+        const std::pair<int64_t, int> clicks = FewestClicks();
+        EXPECT_GE(clicks.second, kClicksReaching) << "of the clicks from " << clicks.first - start_ << " ms";
+        std::printf("%zu untaken sends: at most %d in 90 s; at least %d of %d clicks\n", untaken, most.held, clicks.second,
+                    kClicksInAWindow);
     }
 
-    // Each change of the tip reaches the PC within kMostTipMs, before the next; judged: so far, or
-    // only the latest is given.
-    void CheckTip(bool judged)
+    // Each change of the tip reaches the PC within kTipLatestMs, or the tip changed again by then;
+    // the changes within kTipMs are counted (tipChanges_, tipWithin_).
+    void CheckTip()
     {
         const std::vector<int64_t> took = TipTook();
         int64_t latest = 0;
-        int missed = 0;
+        int within = 0;
+        int superseded = 0;
         for (std::size_t k = 0; k < took.size(); ++k) {
-            if (judged) {
-                EXPECT_GE(took[k], 0) << "the tip's change at " << tipChanges_[k].first - start_ << " ms never reached the PC";
-                EXPECT_LE(took[k], kMostTipMs) << "the tip's change at " << tipChanges_[k].first - start_ << " ms";
+            const int64_t at = tipChanges_[k].first;
+            const int64_t next = k + 1 < took.size() ? tipChanges_[k + 1].first : end_;
+            if (took[k] < 0) {
+                EXPECT_LE(next - at, kTipLatestMs) << "the tip's change at " << at - start_ << " ms never reached the PC";
+                ++superseded;
+            } else {
+                EXPECT_LE(took[k], kTipLatestMs) << "the tip's change at " << at - start_ << " ms";
             }
-            missed += took[k] < 0 || took[k] > kMostTipMs;
+            within += took[k] >= 0 && took[k] <= kTipMs;
             latest = std::max(latest, took[k]);
         }
-        std::printf("%d of %zu tip changes not within %lld ms; the latest reached the PC after %lld ms\n", missed,
-                    took.size(), static_cast<long long>(kMostTipMs), static_cast<long long>(latest));
+        // The longest the tip went without a reading the probe took: the latest a change could
+        // reach the PC.
+        int64_t unread = 0;
+        int64_t read = start_;
+        for (const Send& send : Sends())
+            if (send.item == kTipItem && send.taken) {
+                unread = std::max(unread, send.at - read);
+                read = send.at;
+            }
+        unread = std::max(unread, end_ - read);
+        tipChanges += static_cast<int>(took.size());
+        tipWithin += within;
+        std::printf("%d of %zu tip changes within %lld ms, %d changed again before reaching the PC; the latest reached it after "
+                    "%lld ms; the tip unread for %lld ms at most\n",
+                    within, took.size(), static_cast<long long>(kTipMs), superseded, static_cast<long long>(latest),
+                    static_cast<long long>(unread));
     }
+
+    int tipChanges = 0;
+    int tipWithin = 0;
 };
 
 // Both LEDs and the beeper, each switched every 3 s, fail in turns: each a short fault 21 s after
 // the previous item's, three sends in a row left untaken, or a hiccup and, 9 s later, three in a
-// row; for four minutes. The tip, which the probe answers, reaches the PC within 30 s.
+// row; for four minutes. The tip, which the probe answers, reaches the PC within 60 s or changes
+// again first (the worst here: 32.8 s; 3 of 10 changes overtaken by the next).
 TEST_F(OneBoundOverAllItems, ItemsFailingInTurnsShareIt)
 {
     const char* const items[] = {"48 49", "50 51", "40 41 42"};
@@ -94,7 +109,7 @@ TEST_F(OneBoundOverAllItems, ItemsFailingInTurnsShareIt)
         }
         ASSERT_NO_FATAL_FAILURE(Run({AcquisitionLed(), ExteriorLed(), Beeper()}, lines, runMs));
         ASSERT_NO_FATAL_FAILURE(CheckBound());
-        ASSERT_NO_FATAL_FAILURE(CheckTip(true));
+        ASSERT_NO_FATAL_FAILURE(CheckTip());
         if (HasFailure())
             return;
     }
@@ -115,10 +130,10 @@ TEST_F(OneBoundOverAllItems, AllItemsFailingAtOnceShareIt)
 }
 
 // Every item leaves sends untaken at random, one in 5, 10 or 50 (never three in a row), the PC
-// driving them all, for five minutes. At one in 10 and 50 each tip change of these seeds reaches
-// the PC within 30 s; over many seeds a few in a hundred come later, where five exchanges are held
-// as the tip changes (most often the tip's own failed readings among them, or the exchanges of a
-// first minute that has just ended), and at one in 5 more (the figures are printed).
+// driving them all, for five minutes. At one in 10 and 50 at least 90 in a hundred of the tip's
+// changes reach the PC within 30 s (here 17 of 18, the latest 47.7 s, where five exchanges were held
+// as the tip changed, its own failed reading among them); at one in 5 fewer (here 4 of 6); each
+// within 60 s or overtaken by the next.
 TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
 {
     const struct {
@@ -131,10 +146,17 @@ TEST_F(OneBoundOverAllItems, ItemsFailingAtRandomShareIt)
                                     {{0, "probe hiccups " + std::to_string(c.oneIn) + " " + std::to_string(c.seed) + " " + kItemBytes}},
                                     300000));
         ASSERT_NO_FATAL_FAILURE(CheckBound());
-        ASSERT_NO_FATAL_FAILURE(CheckTip(c.oneIn >= 10));
+        const int changes = tipChanges;
+        const int within = tipWithin;
+        ASSERT_NO_FATAL_FAILURE(CheckTip());
+        if (c.oneIn < 10) {
+            tipChanges = changes;
+            tipWithin = within;
+        }
         if (HasFailure())
             return;
     }
+    EXPECT_GE(tipWithin * 100, tipChanges * kTipWithinPercent) << tipWithin << " of " << tipChanges << " tip changes within 30 s";
 }
 
 }

@@ -56,8 +56,12 @@ const int64_t kMostHiccupsInAMinuteMs = 2 * kExchangeMs;
 const int64_t kLastHearsMs = 20000;
 // How long after the first three exchanges nothing of an item the PC did not ask again is sent.
 const int64_t kQuietAfterMs = 30000;
-// A lifetick request is answered within one gap between the link's steps.
+// A press reaches the PC within one gap between the link's steps after its release, and a
+// lifetick request is answered within so long: an exchange the probe does not take, and the look
+// of its recovery in the next step, are the longest the loop is held between two of the link's
+// steps (the worst these runs find: 5.085 s).
 const int64_t kGapMs = 5200;
+const int64_t kLifetickMs = 5100;
 // The clicks of button 0, and how many of them reach the PC at least.
 const int kClicks = 13;
 const int64_t kClickEveryMs = 7000;
@@ -215,12 +219,15 @@ protected:
         }
         EXPECT_GE(reached, kClicksReaching);
         fewestClicks_ = std::min(fewestClicks_, reached);
-        // Every lifetick request answered in time, in order.
+        // Every lifetick request answered in time, in order; those the PC sent within a gap of the
+        // run's end may go unanswered (the run ends after a held step, and the requests that fell
+        // due during it go together).
         const std::vector<Line> asked = PcLines("sent getLifetick");
         const std::vector<Line> answered = PcLines("lifetick ");
-        ASSERT_GE(answered.size() + 1, asked.size());
-        for (std::size_t k = 0; k + 1 < asked.size(); ++k) {
-            EXPECT_LE(answered[k].at - asked[k].at, kGapMs) << "the request sent at " << asked[k].at - start_;
+        const int64_t end = daemon_->Milliseconds();
+        for (std::size_t k = 0; k < asked.size() && asked[k].at + kLifetickMs <= end; ++k) {
+            ASSERT_LT(k, answered.size()) << "the request sent at " << asked[k].at - start_ << " ms never answered";
+            EXPECT_LE(answered[k].at - asked[k].at, kLifetickMs) << "the request sent at " << asked[k].at - start_;
             longestLifetick_ = std::max(longestLifetick_, answered[k].at - asked[k].at);
         }
         const int64_t errors = static_cast<int64_t>(PcLines("error ").size());

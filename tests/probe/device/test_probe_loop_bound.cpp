@@ -1,0 +1,224 @@
+// The one bound over all of a probe's items and the one line in which they spend it, on stamps
+// the test gives: the bound (five held exchanges in any 90 s, the tip's included), the pacing
+// while the window holds two or more (9 s a held exchange, the tip's watch 3 s; not while all are
+// one other item's), the line's order (waited 30 s first, then the tip, then by last try), and
+// queries that change nothing. Each row names what it catches when a constant or a clause of the
+// rule is changed.
+
+#include "probe/device/KProbeLoopBound.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The items by name: T the tip, a to f the others.
+const std::string kNames = "Tabcdef";
+
+class Items {
+public:
+    const void* operator[](char name) const { return &slots_.at(kNames.find(name)); }
+
+private:
+    std::array<char, 7> slots_ {};
+};
+
+// Milliseconds from an early moment of the stamp clock, which has run for a while.
+KMillisecondStamp At(int64_t ms)
+{
+    const int64_t stamp = 1000000 + ms;
+    KMillisecondStamp at;
+    at.seconds = static_cast<int32_t>(stamp / 1000);
+    at.milliseconds = static_cast<uint16_t>(stamp % 1000);
+    return at;
+}
+
+int64_t Ms(double seconds)
+{
+    return std::llround(seconds * 1000.0);
+}
+
+// Applies the events, each "Ka@1.5": kind, item, '@', seconds. H: the item's send went out and
+// held the loop (the probe did not take it); K: it went out and was taken; W: the item's send did
+// not go, it waits; L: it has nothing to send any more (the moment is not used). The tip is
+// watched.
+void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events)
+{
+    bound.SetTip(items['T']);
+    std::istringstream words(events);
+    for (std::string event; words >> event;) {
+        ASSERT_GE(event.size(), 4u) << event;
+        ASSERT_EQ('@', event[2]) << event;
+        const void* item = items[event[1]];
+        const KMillisecondStamp at = At(Ms(std::stod(event.substr(3))));
+        switch (event[0]) {
+        case 'H':
+        case 'K':
+            bound.Went(item, event[0] == 'H', at);
+            break;
+        case 'W':
+            bound.Waits(item, at);
+            break;
+        case 'L':
+            bound.Leaves(item);
+            break;
+        default:
+            FAIL() << "unknown event " << event;
+        }
+    }
+}
+
+// The order of the items' turns at the moment, from the fixed order of the step.
+std::string Order(const KProbeLoopBound& bound, const Items& items, const std::string& names, double atSeconds)
+{
+    std::vector<char> line(names.begin(), names.end());
+    bound.InLineOrder(line, [&](char name) { return items[name]; }, At(Ms(atSeconds)));
+    return std::string(line.begin(), line.end());
+}
+
+// Whether a send of the item may go: the bound over all items, and the pacing.
+TEST(ProbeLoopBound, ASendGoesWithinTheBoundAndItsPace)
+{
+    const struct {
+        const char* name;
+        const char* events;
+        char item;
+        double at;
+        bool mayGo;
+    } rows[] = {
+        // The bound: five held, whoever's (kMostHeld; kWindowMs).
+        {"five held: a sixth item waits", "Ha@0 Hb@10 Hc@20 Hd@30 He@40", 'f', 89.999, false},
+        {"five held: it goes once the oldest is 90 s old", "Ha@0 Hb@10 Hc@20 Hd@30 He@40", 'f', 90, true},
+        {"four held: it goes", "Ha@0 Hb@10 Hc@20 Hd@30", 'f', 40, true},
+        {"the tip's own exchanges count, and the tip waits for the bound", "Ha@0 Hb@10 Hc@20 Hd@30 HT@40", 'T', 41, false},
+        {"sends the probe took hold nothing", "Ha@0 Hb@10 Hc@20 Hd@30 Ke@40 Ke@41 Ke@42", 'f', 43, true},
+        // The pacing: h held, h x 9 s from the item's last try (kPaceMs, the threshold of two).
+        {"two held of two items: paced 18 s", "Ha@0 Hb@1 Kc@10", 'c', 27.999, false},
+        {"two held of two items: goes after 18 s", "Ha@0 Hb@1 Kc@10", 'c', 28, true},
+        {"three held: paced 27 s", "Ha@0 Hb@1 Hd@2 Kc@10", 'c', 36.999, false},
+        {"three held: goes after 27 s", "Ha@0 Hb@1 Hd@2 Kc@10", 'c', 37, true},
+        {"paced from its last try, not its last held exchange", "Ha@0 Hb@1 Hc@2 Kc@20", 'c', 46.999, false},
+        {"one held, its own: not paced", "Ha@0 Ka@10", 'a', 10.001, true},
+        {"two held, both one other item's: not paced", "Hb@0 Hb@1 Ka@10", 'a', 10.001, true},
+        {"two held, both its own: paced", "Ha@0 Ha@1 Ka@10", 'a', 27.999, false},
+        {"held exchanges out of the window pace nothing", "Ha@0 Hb@1 Kc@80", 'c', 90.5, true},
+        {"an item never tried is not paced", "Ha@0 Hb@1 Hd@2", 'c', 3, true},
+        // The tip paces its own watch (GetTipPace); its confirmation is not paced.
+        {"the tip is not paced by the line", "Ha@0 Hb@1 KT@10", 'T', 10.001, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.events);
+        Items items;
+        KProbeLoopBound bound;
+        ASSERT_NO_FATAL_FAILURE(Apply(bound, items, row.events));
+        EXPECT_EQ(row.mayGo, bound.MayGo(items[row.item], At(Ms(row.at))));
+    }
+}
+
+// The held exchanges the window counts, and the tip's watch's pace (kTipPaceMs a held exchange,
+// the same threshold and the same exemption as the others').
+TEST(ProbeLoopBound, TheWindowCountsHeldExchangesAndPacesTheTipsWatch)
+{
+    const struct {
+        const char* events;
+        double at;
+        int held;
+        int64_t tipPaceMs;
+    } rows[] = {
+        {"HT@0", 1, 1, 0},
+        {"HT@0 HT@1", 2, 2, 6000},
+        {"Ha@0 Ha@1", 2, 2, 0},
+        {"Ha@0 HT@1", 2, 2, 6000},
+        {"Ha@0 Hb@1 Hc@2", 3, 3, 9000},
+        {"Ha@0 Hb@1 Hc@2 Kd@3 KT@4", 89.999, 3, 9000},
+        {"Ha@0 Hb@1 Hc@2", 90, 2, 6000},
+        {"Ha@0 Hb@1 Hc@2", 92, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.events) + " at " + std::to_string(row.at) + " s");
+        Items items;
+        KProbeLoopBound bound;
+        ASSERT_NO_FATAL_FAILURE(Apply(bound, items, row.events));
+        EXPECT_EQ(row.held, bound.HeldWithin(At(Ms(row.at))));
+        EXPECT_EQ(row.tipPaceMs, bound.GetTipPace(At(Ms(row.at))));
+    }
+}
+
+// The order of the turns in a step: an item that has waited 30 s or longer first (kFirstUntilMs),
+// then the tip, then the others; in each group the one whose last try lies furthest back first,
+// one never tried before all; ties keep the step's fixed order.
+TEST(ProbeLoopBound, TheLineOrdersTheTurns)
+{
+    const struct {
+        const char* name;
+        const char* events;
+        double at;
+        const char* order;
+    } rows[] = {
+        {"none tried: the tip first, then the fixed order", "", 0, "Tabcd"},
+        {"the last try furthest back first, one never tried before all", "Ka@0 Kb@10 Kc@20", 30, "Tdabc"},
+        {"a held or a taken try alike", "Kc@0 Ha@10 Kb@20 Hd@30", 31, "Tcabd"},
+        {"by the last try, not the last held exchange", "Ha@0 Hb@5 Ka@10 Kc@11 Kd@12", 20, "Tbacd"},
+        {"the tip before the others, however recent its try", "Ka@0 Kb@1 Kc@2 Kd@3 KT@40", 41, "Tabcd"},
+        {"waited 30 s: before the tip", "Ka@0 Kb@10 Kd@12 Kc@15 Wc@20", 50, "cTabd"},
+        {"waited 29.999 s: behind the tip", "Ka@0 Kb@10 Kd@12 Kc@15 Wc@20", 49.999, "Tabdc"},
+        {"two that waited: by their last try, not their wait", "Ka@0 Kb@5 Kc@6 Kd@7 Wb@10 Wa@15", 50, "abTcd"},
+        {"waiting again and again keeps the place", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@10 Wb@25 Wb@39", 40, "bTacd"},
+        {"one that left waits anew", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@5 Lb@20 Wb@21", 40, "Tabcd"},
+        {"one whose send went waits no more", "Ka@0 Kc@2 Kd@3 Wb@4 Kb@20 Wb@21", 40, "Tacdb"},
+        {"the tip that waited 30 s stands with the others that did, by its last try", "KT@0 Ka@1 Kb@2 WT@3 Wa@4", 40, "Tacdb"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.events);
+        Items items;
+        KProbeLoopBound bound;
+        ASSERT_NO_FATAL_FAILURE(Apply(bound, items, row.events));
+        EXPECT_EQ(row.order, Order(bound, items, "Tabcd", row.at));
+    }
+}
+
+// Queries change nothing: a line queried again and again between its events answers as one
+// never queried, and its answers do not change by being asked.
+TEST(ProbeLoopBound, QueriesChangeNothing)
+{
+    const std::vector<std::string> events = {"Ha@0 Kb@1 Wc@2", "HT@5 Wd@6 Hc@8", "Wa@20 Hb@25 Ld@26", "Wd@40 Ke@41 Ha@60", "WT@61 Hf@90"};
+    // Each query at once: what the line holds first, should a query change it.
+    const auto answers = [](const KProbeLoopBound& bound, const Items& items) {
+        const double moments[] = {0.0, 10.0, 30.0, 50.0, 61.0, 89.999, 90.0, 95.0, 150.0, 200.0};
+        std::string text;
+        for (const char name : kNames) {
+            KMillisecondStamp since;
+            text += bound.WaitsSince(items[name], since) ? std::to_string(since.seconds) + "." + std::to_string(since.milliseconds) : "-";
+            text += " ";
+        }
+        for (const double at : moments)
+            text += Order(bound, items, kNames, at) + " ";
+        for (const double at : moments) {
+            const KMillisecondStamp now = At(Ms(at));
+            text += std::to_string(bound.HeldWithin(now)) + " " + std::to_string(bound.GetTipPace(now)) + " ";
+            for (const char name : kNames)
+                text += bound.MayGo(items[name], now) ? '+' : '-';
+            text += ";";
+        }
+        return text;
+    };
+    Items items;
+    KProbeLoopBound quiet;
+    KProbeLoopBound asked;
+    for (const std::string& some : events) {
+        ASSERT_NO_FATAL_FAILURE(Apply(quiet, items, some));
+        ASSERT_NO_FATAL_FAILURE(Apply(asked, items, some));
+        const std::string first = answers(asked, items);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(first, answers(asked, items)) << "after " << some;
+    }
+    EXPECT_EQ(answers(quiet, items), answers(asked, items));
+}
+
+}
