@@ -110,8 +110,11 @@ int KProbeBeeper::Ends(int result)
 
 int KProbeBeeper::SwitchOff()
 {
-    if (const int result = Switch(false))
-        return Ends(result);
+    // A beeper seen silent needs no command.
+    if (shown_ != Shown::kOff) {
+        if (const int result = Switch(false))
+            return Ends(result);
+    }
     active_ = 0;
     sounding_ = false;
     return 0;
@@ -232,8 +235,9 @@ int KProbeBeeper::Play()
     if (!active_)
         return shown_ == Shown::kOff ? 0 : SwitchOff();
     if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_)) {
-        // Over before the probe took any of it: the PC's sequence was not played.
-        missed_ = missed_ || !played_;
+        // Over before the probe took any of it: the PC's sequence was not played, unless it asked
+        // for the silence the probe shows.
+        missed_ = missed_ || (!played_ && !ShowsSequence());
         return SwitchOff();
     }
     if (probePlaysPattern_)

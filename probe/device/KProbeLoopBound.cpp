@@ -62,14 +62,18 @@ bool KProbeLoopBound::Before(const void* a, const void* b, const KMillisecondSta
     const Entry* ea = Find(a);
     const Entry* eb = Find(b);
     const auto rank = [&](const void* item, const Entry* entry) {
-        if (entry != nullptr && entry->waiting && GetElapsedMilliseconds64(entry->since, now) >= kFirstUntilMs)
-            return 0;
+        const bool waitedLong = entry != nullptr && entry->waiting && GetElapsedMilliseconds64(entry->since, now) >= kFirstUntilMs;
+        if (waitedLong)
+            return item == tip_ ? -1 : 0;
         return item == tip_ ? 1 : 2;
     };
     const int ra = rank(a, ea);
     const int rb = rank(b, eb);
     if (ra != rb)
         return ra < rb;
+    // Of those that waited long, the one waiting longest first.
+    if (ra == 0)
+        return GetElapsedMilliseconds64(ea->since, eb->since) > 0;
     // The one whose last try lies furthest back first; one never tried before all.
     const bool ta = ea != nullptr && ea->tried;
     const bool tb = eb != nullptr && eb->tried;
@@ -81,14 +85,16 @@ bool KProbeLoopBound::Before(const void* a, const void* b, const KMillisecondSta
 void KProbeLoopBound::Waits(const void* item, const KMillisecondStamp& now)
 {
     Entry& entry = Get(item);
-    if (!entry.waiting) {
-        entry.waiting = true;
+    entry.waiting = true;
+    if (!entry.waitBegun) {
+        entry.waitBegun = true;
         entry.since = now;
     }
 }
 
 void KProbeLoopBound::Leaves(const void* item)
 {
+    // Its wait goes on from where it began: a wish that comes and goes does not lose its place.
     Get(item).waiting = false;
 }
 
@@ -96,6 +102,7 @@ void KProbeLoopBound::Went(const void* item, bool held, const KMillisecondStamp&
 {
     Entry& entry = Get(item);
     entry.waiting = false;
+    entry.waitBegun = false;
     entry.tried = true;
     entry.triedAt = at;
     if (!held)

@@ -22,10 +22,11 @@
 //     all one other item's: so the sends that may fail spread over the window instead of filling
 //     it at once and leaving the loop idle until it frees, and an item beside a single failing one
 //     goes at its own pace.
-//   - In a step the items have their turns in one line: one that has waited kFirstUntilMs or
-//     longer first, then the tip (what the user does with the probe), then the others; of
-//     each, the one whose last try lies furthest back first. An item that waits keeps its place
-//     however often what it wants to send changes.
+//   - In a step the items have their turns in one line: those that have waited kFirstUntilMs or
+//     longer first, the one waiting longest first, the tip among them; then the tip (what the
+//     user does with the probe); then the others, the one whose last try lies furthest back
+//     first. An item waits from its first send that could not go after its last try, however
+//     often what it wants to send comes and goes.
 // Each item's own waits after failures in a row are its own (KProbeItemFailures). One class
 // counts and orders; its queries change nothing.
 class KProbeLoopBound {
@@ -33,7 +34,7 @@ public:
     static constexpr int kMostHeld = 5;
     static constexpr int kWindowMs = 90000;
     static constexpr int kPaceMs = 9000;
-    static constexpr int kTipPaceMs = 3000;
+    static constexpr int kTipPaceMs = 4000;
     static constexpr int kFirstUntilMs = 30000;
 
     // The tip, while it is watched; nullptr: none.
@@ -74,7 +75,10 @@ private:
         const void* item;
         bool tried = false;
         KMillisecondStamp triedAt {};
+        // Whether it waits now, and since when it has waited, from its first send that could not
+        // go after its last try.
         bool waiting = false;
+        bool waitBegun = false;
         KMillisecondStamp since {};
     };
 

@@ -1,6 +1,6 @@
 // The one bound over all of a probe's items and the one line in which they spend it, on stamps
 // the test gives: the bound (five held exchanges in any 90 s, the tip's included), the pacing
-// while the window holds two or more (9 s a held exchange, the tip's watch 3 s; not while all are
+// while the window holds two or more (9 s a held exchange, the tip's watch 4 s; not while all are
 // one other item's), the line's order (waited 30 s first, then the tip, then by last try), and
 // queries that change nothing. Each row names what it catches when a constant or a clause of the
 // rule is changed.
@@ -132,12 +132,12 @@ TEST(ProbeLoopBound, TheWindowCountsHeldExchangesAndPacesTheTipsWatch)
         int64_t tipPaceMs;
     } rows[] = {
         {"HT@0", 1, 1, 0},
-        {"HT@0 HT@1", 2, 2, 6000},
+        {"HT@0 HT@1", 2, 2, 8000},
         {"Ha@0 Ha@1", 2, 2, 0},
-        {"Ha@0 HT@1", 2, 2, 6000},
-        {"Ha@0 Hb@1 Hc@2", 3, 3, 9000},
-        {"Ha@0 Hb@1 Hc@2 Kd@3 KT@4", 89.999, 3, 9000},
-        {"Ha@0 Hb@1 Hc@2", 90, 2, 6000},
+        {"Ha@0 HT@1", 2, 2, 8000},
+        {"Ha@0 Hb@1 Hc@2", 3, 3, 12000},
+        {"Ha@0 Hb@1 Hc@2 Kd@3 KT@4", 89.999, 3, 12000},
+        {"Ha@0 Hb@1 Hc@2", 90, 2, 8000},
         {"Ha@0 Hb@1 Hc@2", 92, 0, 0},
     };
     for (const auto& row : rows) {
@@ -150,9 +150,11 @@ TEST(ProbeLoopBound, TheWindowCountsHeldExchangesAndPacesTheTipsWatch)
     }
 }
 
-// The order of the turns in a step: an item that has waited 30 s or longer first (kFirstUntilMs),
-// then the tip, then the others; in each group the one whose last try lies furthest back first,
-// one never tried before all; ties keep the step's fixed order.
+// The order of the turns in a step: the items that have waited 30 s or longer first
+// (kFirstUntilMs), the tip first of them, then the one waiting longest; an item waits from its
+// first send that could not go after its last try, whether or not it wanted something all along.
+// Then the tip, then the others, the one whose last try lies furthest back first, one never tried
+// before all; ties keep the step's fixed order.
 TEST(ProbeLoopBound, TheLineOrdersTheTurns)
 {
     const struct {
@@ -168,11 +170,12 @@ TEST(ProbeLoopBound, TheLineOrdersTheTurns)
         {"the tip before the others, however recent its try", "Ka@0 Kb@1 Kc@2 Kd@3 KT@40", 41, "Tabcd"},
         {"waited 30 s: before the tip", "Ka@0 Kb@10 Kd@12 Kc@15 Wc@20", 50, "cTabd"},
         {"waited 29.999 s: behind the tip", "Ka@0 Kb@10 Kd@12 Kc@15 Wc@20", 49.999, "Tabdc"},
-        {"two that waited: by their last try, not their wait", "Ka@0 Kb@5 Kc@6 Kd@7 Wb@10 Wa@15", 50, "abTcd"},
+        {"two that waited: the one waiting longest first, not by their last try", "Ka@0 Kb@5 Kc@6 Kd@7 Wb@10 Wa@15", 50, "baTcd"},
         {"waiting again and again keeps the place", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@10 Wb@25 Wb@39", 40, "bTacd"},
-        {"one that left waits anew", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@5 Lb@20 Wb@21", 40, "Tabcd"},
+        {"one whose wish came and went keeps its wait", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@5 Lb@20 Wb@21", 40, "bTacd"},
         {"one whose send went waits no more", "Ka@0 Kc@2 Kd@3 Wb@4 Kb@20 Wb@21", 40, "Tacdb"},
-        {"the tip that waited 30 s stands with the others that did, by its last try", "KT@0 Ka@1 Kb@2 WT@3 Wa@4", 40, "Tacdb"},
+        {"the tip that waited 30 s goes first of those that did", "KT@0 Ka@1 Kb@2 WT@3 Wa@4", 40, "Tacdb"},
+        {"the tip that waited 30 s goes first, though another waited longer", "KT@0 Ka@1 Wa@2 WT@3", 40, "Tabcd"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + row.events);
