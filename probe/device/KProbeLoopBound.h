@@ -23,10 +23,11 @@
 //     it at once and leaving the loop idle until it frees, and an item beside a single failing one
 //     goes at its own pace.
 //   - In a step the items have their turns in one line: those that have waited kFirstUntilMs or
-//     longer first, the one waiting longest first, the tip among them; then the tip (what the
+//     longer first, the tip first of them, then the one waiting longest; then the tip (what the
 //     user does with the probe); then the others, the one whose last try lies furthest back
 //     first. An item waits from its first send that could not go after its last try, however
-//     often what it wants to send comes and goes.
+//     often what it wants to send comes and goes: so the tip's place at the front never shuts
+//     an item out, nor does an item that waited shut the tip out.
 // Each item's own waits after failures in a row are its own (KProbeItemFailures). One class
 // counts and orders; its queries change nothing.
 class KProbeLoopBound {
