@@ -1406,9 +1406,10 @@ protected:
         return paced ? held * (item == kTip ? kTipPaceMs : kPaceMs) : 0;
     }
 
-    // The item's last try before the moment, in the moment's span: its last send that went out
-    // (the tip's watch: its last reading taken, from which it is timed); -1: none.
-    int64_t LastTry(Item item, int64_t at) const
+    // The item's last try before the moment, in the moment's span: its last send that went out, or
+    // (paced) the moment its pace runs from, the tip's watch being timed from its last reading
+    // taken; -1: none.
+    int64_t LastTry(Item item, int64_t at, bool paced = false) const
     {
         const std::size_t span = SpanOf(at);
         const std::vector<Send>& sends = sends_[item];
@@ -1417,10 +1418,18 @@ protected:
             --send;
             if (send->span != span)
                 return -1;
-            if (item != kTip || send->taken)
+            if (!paced || item != kTip || send->taken)
                 return send->at;
         }
         return -1;
+    }
+
+    // Whether the item is surely not paced at the moment. The slack on the rule's side.
+    bool Unpaced(Item item, int64_t at) const
+    {
+        const int64_t pace = PaceAt(item, at, kStampMs);
+        const int64_t last = LastTry(item, at, true);
+        return pace == 0 || last < 0 || at - last >= pace + kStampMs;
     }
 
     // Whether the one bound kept the item from going at the moment: its window full, or the item
@@ -1430,7 +1439,7 @@ protected:
         if (HeldAt(at, kStampMs) >= kMostHeld)
             return true;
         const int64_t pace = PaceAt(item, at, kStampMs);
-        const int64_t last = LastTry(item, at);
+        const int64_t last = LastTry(item, at, true);
         return pace > 0 && last >= 0 && at - last < pace + kStampMs;
     }
 
@@ -1439,11 +1448,7 @@ protected:
     // the rule's side.
     bool MayGo(Item item, int64_t at) const
     {
-        if (LoopHeldAt(at) || HeldAt(at, kStampMs) >= kMostHeld)
-            return false;
-        const int64_t pace = PaceAt(item, at, kStampMs);
-        const int64_t last = LastTry(item, at);
-        return pace == 0 || last < 0 || at - last >= pace + kStampMs;
+        return !LoopHeldAt(at) && HeldAt(at, kStampMs) < kMostHeld && Unpaced(item, at);
     }
 
     // What an item's failures before the moment are, as its own wait counts them: in a row (those
@@ -1514,9 +1519,11 @@ protected:
     // free, the window has room and the item is not paced (the time the window needs to free room,
     // and its pace), its step comes within stepMs. Where an untaken exchange of another item (or of
     // none: a button read, a recovery's beep) went out in that time before the item's try, it took
-    // that step first: the item is tried at the first such moment after it. Which exchanges so went
-    // ahead of it, and whether the rule kept it past the first moment the loop was free (the PC may
-    // hear that it waits).
+    // that step first: the item is tried at the first such moment after it. Whether the rule kept
+    // it past the first moment the loop was free (the PC may hear that it waits), and which
+    // exchanges the models sent before it in the line: another item's untaken exchange at a step in
+    // which it wanted to send, not paced (the exchange shows the window had room), and which it
+    // could not go in after that exchange.
     struct Served {
         int64_t by = 0;
         int64_t free = 0;
@@ -1531,46 +1538,57 @@ protected:
         served.free = from;
         while (served.free < end && LoopHeldAt(served.free))
             served.free += kLoopPeriodMs;
+        bool passed = false;
         for (int64_t at = from;;) {
             // Past its try the item's pace runs from that try.
             int64_t open = at;
             while (open < std::min(end, tried) && !MayGo(item, open))
                 open += kLoopPeriodMs;
-            if (served.ahead.empty())
+            if (!passed)
                 served.opened = open;
             served.by = open + stepMs;
-            served.kept = served.opened > served.free || !served.ahead.empty();
-            if (open >= end)
-                return served;
             const auto first = std::lower_bound(untakenExchanges_.begin(), untakenExchanges_.end(), open,
                                                 [](const std::pair<int64_t, Item>& e, int64_t moment) { return e.first < moment; });
-            if (first == untakenExchanges_.end() || first->first >= std::min(served.by, tried))
-                return served;
-            served.ahead.push_back(*first);
+            if (open >= end || first == untakenExchanges_.end() || first->first >= std::min(served.by, tried))
+                break;
+            passed = true;
             at = first->first;
         }
+        served.kept = served.opened > served.free || passed;
+        const auto models = [](Item other) { return other != kColour && other != kVolume && other != kItems; };
+        for (auto exchange = std::lower_bound(untakenExchanges_.begin(), untakenExchanges_.end(), from,
+                                              [](const std::pair<int64_t, Item>& e, int64_t moment) { return e.first < moment; });
+             exchange != untakenExchanges_.end() && exchange->first < tried; ++exchange)
+            if (models(exchange->second) && exchange->second != item && Unpaced(item, exchange->first))
+                served.ahead.push_back(*exchange);
+        return served;
     }
 
-    // The fair line: an item that has waited kFirstUntilMs (from the first step after the moment
-    // it wanted to send at which the loop was free: its first turn) goes before every item whose
-    // last try is more recent than its own (the tip's too). So once it has waited so long, an item
-    // goes ahead of it only whose last try lies further back, each once (its try is then the more
-    // recent), and the item waits at most for the other items once each.
+    // The fair line's order: an item that has waited kFirstUntilMs in line goes first, then the
+    // tip, then the others, and of each the one whose last try lies further back. An item waits
+    // in line from its first turn after it wanted to send (the first step at which the loop was
+    // free), and one that has waited so long tried last at least so long ago. So before an item
+    // that has waited so long goes only one that may have waited so long too and whose last try
+    // lies further back; before one that has not, the tip too, one that may have waited so long,
+    // or one whose last try lies further back. The tip leaves the line at every step its watch is
+    // paced: only one that may have waited so long goes before it.
     void CheckLine(Item item, int64_t from, const Served& served, const std::string& what)
     {
-        if (item == kTip)
-            return;
         const int64_t waited = served.free + kGapMs + kFirstUntilMs;
         const int64_t mine = LastTry(item, from);
         for (const auto& ahead : served.ahead) {
-            if (ahead.first < waited || ahead.second == kItems || ahead.second == item)
-                continue;
-            ++passedAfterWait_;
             const int64_t theirs = LastTry(ahead.second, ahead.first - kStampMs);
-            EXPECT_TRUE(theirs < 0 || mine < 0 || theirs <= mine + kStampMs)
+            const bool mayHaveWaited = theirs < 0 || theirs <= ahead.first - kFirstUntilMs + kStampMs;
+            const bool furtherBack = mine < 0 || theirs <= mine + kStampMs;
+            const bool hasWaited = ahead.first >= waited;
+            ++aheadInLine_;
+            passedAfterWait_ += hasWaited;
+            EXPECT_TRUE(item == kTip    ? mayHaveWaited
+                        : hasWaited ? mayHaveWaited && furtherBack
+                                    : furtherBack || mayHaveWaited || ahead.second == kTip)
                 << "the " << kItemNames[ahead.second] << " (last tried at " << theirs - run_.start << ") went at "
-                << ahead.first - run_.start << " ahead of the " << kItemNames[item] << " (last tried at " << mine - run_.start
-                << "), which had waited since " << served.free - run_.start << " " << what;
+                << ahead.first - run_.start << " before the " << kItemNames[item] << " (last tried at " << mine - run_.start
+                << "), which wanted to send from " << from - run_.start << " " << what;
         }
     }
 
@@ -1720,6 +1738,7 @@ protected:
                 }))
                 continue;
             ++shortChecked_[fault.kind];
+            CheckLine(item, earliest, served, "after its short fault from " + std::to_string(fault.at));
             EXPECT_TRUE(next != sends.end() && next->taken && next->at <= due)
                 << kItemNames[item] << (next == sends.end() ? " not sent again" : next->taken ? " sent again" : " sent again, not taken,")
                 << " at " << until - run_.start << " after its fault (" << kShortFaultNames[fault.kind] << ", " << fault.sends
@@ -1940,10 +1959,9 @@ protected:
                     continue;
                 // The item is sent again once the recovery ends (a reading when it is due), by the
                 // fair line's stated time.
-                const Served served = ServedBy(static_cast<Item>(item), send.at + kExchangeMs + ReadEveryMs(static_cast<Item>(item)),
-                                               sends[k + 1].at, kGapMs);
+                const int64_t from = send.at + kExchangeMs + ReadEveryMs(static_cast<Item>(item));
+                const Served served = ServedBy(static_cast<Item>(item), from, sends[k + 1].at, kGapMs);
                 const int64_t soon = served.by;
-                CheckLine(static_cast<Item>(item), send.at + kExchangeMs, served, "after a rare hiccup");
                 const auto others = [&](int64_t until) {
                     return std::count_if(held.begin(), held.end(), [&](int64_t at) { return at > send.at && at <= until; });
                 };
@@ -1958,6 +1976,7 @@ protected:
                     || faults.Silent(send.at - kProbeSettleMs - kExchangeMs, soon) || soon > daemon_->Milliseconds())
                     continue;
                 ++rareChecked_;
+                CheckLine(static_cast<Item>(item), from, served, "after a rare hiccup at " + std::to_string(send.at - run_.start));
                 EXPECT_LE(sends[k + 1].at, soon) << "after a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start
                                                  << " it was sent again only at " << sends[k + 1].at - run_.start;
                 // A command whose time ran out meanwhile (a short blink) is over unplayed, and the
@@ -2180,7 +2199,8 @@ protected:
         for (const Item item : {kTip, kTemperatures, kAcquisition, kExterior})
             figures << ", " << kItemNames[item] << " in line " << lineChecked_[item] << " (its longest wait for the line "
                     << longestOpening_[item] << " ms, for its try " << longestServed_[item] << " ms)";
-        figures << ", most exchanges ahead of a wanting item " << mostAhead_ << ", ahead after it waited " << passedAfterWait_;
+        figures << ", most exchanges sent before one item wanting to send " << mostAhead_ << ", in all "
+                << aheadInLine_ << " (after it waited " << passedAfterWait_ << ")";
         for (int kind = 0; kind < kKinds; ++kind)
             figures << ", " << kKindNames[kind] << " " << exercised_[kind];
         std::printf("%s\n", figures.str().c_str());
@@ -2221,6 +2241,7 @@ protected:
     std::array<int64_t, kItems> longestOpening_ {};
     std::array<int64_t, kItems> longestServed_ {};
     int mostAhead_ = 0;
+    int aheadInLine_ = 0;
     int passedAfterWait_ = 0;
     int renewedFailing_ = 0;
     int pressesChecked_ = 0;
