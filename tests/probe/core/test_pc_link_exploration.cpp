@@ -34,8 +34,10 @@
 //     a reading not taken; the temperatures every 6 s; a LED after a send not taken) is tried,
 //     once its own wait is over, by its stated time: at the first moment the loop is free, the
 //     window has room and the item is not paced, and a gap for its step, or past each untaken
-//     exchange that went before it at such a moment; once it has waited 30 s in line, only an
-//     item whose last try lies further back goes before it;
+//     exchange that went before it at such a moment; and in the line's order: before an item
+//     that wanted to send goes one whose last try lies further back, or the tip or one that may
+//     have waited 30 s itself, and once it has waited 30 s only one that may have waited so long
+//     and whose last try lies further back;
 //   - after a short fault the item is sent again and taken by that stated time; after a spell of
 //     the kit's answers of a second or less, which fails nothing, within two seconds of the
 //     moment the line lets it go, the PC hearing nothing of the spell; a change that must reach
@@ -1522,8 +1524,8 @@ protected:
     // that step first: the item is tried at the first such moment after it. Whether the rule kept
     // it past the first moment the loop was free (the PC may hear that it waits), and which
     // exchanges the models sent before it in the line: another item's untaken exchange at a step in
-    // which it wanted to send, not paced (the exchange shows the window had room), and which it
-    // could not go in after that exchange.
+    // which it wanted to send and was not paced (the exchange shows the window had room; once it
+    // went, the rest of the step is refused while it is recovered).
     struct Served {
         int64_t by = 0;
         int64_t free = 0;
@@ -2251,7 +2253,7 @@ protected:
     std::vector<Event> events_;
     std::vector<int64_t> waits_;
     // The spans of one probe's connection, the exchanges of the items that held the loop in them,
-    // and every exchange the probe left untaken (of any command).
+    // and every exchange the probe left untaken (of any command) with its item (kItems: none).
     std::vector<std::pair<int64_t, int64_t>> spans_;
     std::vector<HeldExchange> held_;
     std::vector<std::pair<int64_t, Item>> untakenExchanges_;
