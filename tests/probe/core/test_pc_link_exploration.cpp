@@ -23,29 +23,33 @@
 //
 //   - whenever the probe has answered for a while, it shows, for each LED, the beeper and its
 //     volume, the PC's last command since the probe was identified that was not reported
-//     failed, unless the item waits (its last send was not taken, or the PC heard that it waits);
-//   - one bound over all items, whatever fails and however its failures are phased: an exchange
-//     held beside five others in the 90 s before it is the first failure of an item that worked,
-//     in the first minute of a fault (from an exchange held after 90 s without any); an item
-//     failing twice in a row or more leaves the fifth exchange to the items that work; and in
-//     any 90 s none of whose exchanges lies in a first minute, the probe side's steps longer than
-//     a second held the loop for no more than five exchanges (two answer times and two loop
-//     periods each);
-//   - after a short fault the item is sent again and taken once its own wait, its own share and
-//     the bound let it and the loop is free, within a gap; after a spell of the kit's answers of
-//     a second or less, which fails nothing, within two seconds of that, the PC hearing nothing
-//     of the spell; a change that must reach the probe at once and that the kit answered for
-//     fails at once and owes nothing;
+//     failed, unless the item waits (its last send was not taken, the PC heard that it waits, or
+//     the one bound kept it);
+//   - one bound over all items, whatever fails and however its failures are phased, a fault's
+//     first minute too: every exchange held went while fewer than five were held in the 90 s
+//     before it, and in any 90 s the probe side's steps longer than a second held the loop for no
+//     more than five exchanges (two answer times and two loop periods each), the recovery's own
+//     unanswered looks beside them;
+//   - the fair line: an item with something to send (the tip, read every second, and again after
+//     a reading not taken; the temperatures every 6 s; a LED after a send not taken) is tried,
+//     once its own wait is over, by its stated time: at the first moment the loop is free, the
+//     window has room and the item is not paced, and a gap for its step, or past each untaken
+//     exchange that went before it at such a moment; and in the line's order: before an item
+//     that wanted to send goes one whose last try lies further back, or the tip or one that may
+//     have waited 30 s itself, and once it has waited 30 s only one that may have waited so long
+//     and whose last try lies further back;
+//   - after a short fault the item is sent again and taken by that stated time; after a spell of
+//     the kit's answers of a second or less, which fails nothing, within two seconds of the
+//     moment the line lets it go, the PC hearing nothing of the spell; a change that must reach
+//     the probe at once and that the kit answered for fails at once and owes nothing;
 //   - a rare hiccup (of an item that held the loop for none of the minute before, no other item
-//     in its first failures near) is sent again as soon as the recovery ends and the bound lets
-//     it, and the PC hears nothing of it before the item's next failure;
+//     in its first failures near) is sent again by that stated time from the recovery's end, and
+//     the PC hears nothing of it before the item's next failure where the bound did not keep it;
 //   - the PC's notices that a command is not carried out (40311 to 40315) stand for the item's
 //     commands in their order, one each: none for a command whose ask the probe showed all
 //     along, nor for the item's latest while the probe shows what it asks (Sondrix knowing what
 //     it showed); and every command the probe never showed, Sondrix knowing, whose sends failed
 //     twice or that lived long, is told;
-//   - the tip and the temperatures are read at their intervals, with the exchanges held between
-//     and the time the bound kept them between;
 //   - a press held two loop periods while nothing keeps the probe from answering reaches the PC;
 //   - every lifetick request is answered within one gap between the link's steps (5.2 s),
 //     whatever the PC sent before it and whatever the probe does; one sent behind a message
@@ -105,27 +109,20 @@ const int kServiceDelayMs = 3;
 // What an exchange the probe does not take holds the loop for: its wait and the recovery's look
 // in the next step, an answer time and a loop period each.
 const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
-// The one bound over all items: at most kMostHeld exchanges held in any kBoundWindowMs, but in the
-// first minute of a fault (from an exchange held after a window without any), in which each item
-// that starts failing (it worked: it had not failed since the probe last took it, and its own
-// share was whole) may cost one more, its first held exchange in the fault counting for none.
-// One exchange is kept for the tip: an item that does not work, but the tip, goes only while
-// kMostHeld - 1 are held, and one that fails only while kMostHeld - 2, one more being kept for the
-// items that work. While the tip's own reads failed of late (it held an exchange within
-// kTipFailedOfLateMs), two are kept for it from every other item, those that work too. The
-// window counts each exchange from the end of its wait, an answer time after it went out.
+// The one bound over all items: a send goes only while fewer than kMostHeld exchanges are held in
+// the kBoundWindowMs before it, whoever's they are, the tip's readings included; each exchange
+// counts from its send. While the window holds h >= 2 of them, not all of one other item's, an
+// item tries at most once in h x kPaceMs since its last try (a send that went out), the tip's
+// watch at most once in h x kTipPaceMs since its last reading taken. An item that has waited
+// kFirstUntilMs in the line goes first, then the tip, then the others; of each, the one whose last
+// try lies furthest back first. After three failures in a row an item waits: kFirstWaitMs after
+// the third, kWaitMs after each later one.
 const int kMostHeld = 5;
 const int64_t kBoundWindowMs = 90000;
-const int64_t kFirstMinuteMs = 60000;
-const int64_t kTipFailedOfLateMs = 2 * kBoundWindowMs;
-// How often the tip is read while three exchanges or more are held.
-const int64_t kStrainedTipReadMs = 6000;
-// Each item's own share: two exchanges, one back 30 s after it was last paid or last grew. After
-// three failures in a row the item waits: 30 s after the third when the three came within 20 s,
-// else 55 s after the last.
-const int kOwnExchanges = 2;
-const int64_t kOwnRefillMs = 30000;
-const int64_t kShortFaultMs = 20000;
+const int64_t kPaceMs = 9000;
+const int64_t kTipPaceMs = 3000;
+const int64_t kFirstUntilMs = 30000;
+const int kFailuresBeforeWait = 3;
 const int64_t kFirstWaitMs = 30000;
 const int64_t kWaitMs = 55000;
 // The slack given to the moments the probe process stamps an exchange with and decides on a
@@ -983,10 +980,10 @@ protected:
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
     // commands held the loop, or the PC heard since its last taken send that a command of it is
-    // not carried out now (it waits for its next try, its own share or the bound over all items),
-    // or the bound kept the item waiting within a gap before, even where it works (what waits
-    // may be only the rest of a command told before, a colour's fall-back; the PC may have been
-    // away): it may show what it showed before.
+    // not carried out now (it waits for its next try or for the one bound), or the one bound kept
+    // the item within a gap before (its window full, or the item paced), even where the PC heard
+    // nothing (what waits may be only the rest of a command told before, a colour's fall-back; the
+    // PC may have been away): it may show what it showed before.
     bool Failing(Item item, int64_t at) const
     {
         const std::vector<Send>& sends = sends_[item];
@@ -996,16 +993,19 @@ protected:
             if (send->taken)
                 lastTaken = send->at;
         const std::vector<int64_t>& notices = notices_[item];
-        return std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
-               || FailedBySends(item, at) || BoundWait(at - kGapMs, at, kMostHeld, true, item) > 0
-               || (!Works(item, at) && BoundWait(at - kGapMs, at, kMostHeld - (item == kTip ? 1 : 2), false, item) > 0);
+        if (std::any_of(notices.begin(), notices.end(), [&](int64_t notice) { return notice >= lastTaken && notice <= at; })
+            || FailedBySends(item, at))
+            return true;
+        return KeptWithin(item, at - kGapMs, at);
     }
 
-    // Whether the item works at the moment: it has not failed since the probe last took it, and
-    // its own share is whole.
-    bool Works(Item item, int64_t at) const
+    // Whether the one bound kept the item from going at some moment from the one to the other.
+    bool KeptWithin(Item item, int64_t from, int64_t to) const
     {
-        return FailuresBefore(item, at, false).inARow == 0 && OwnShare(item, at) >= kOwnExchanges;
+        for (int64_t moment = from; moment <= to; moment += kLoopPeriodMs)
+            if (Kept(item, moment))
+                return true;
+        return false;
     }
 
     // Whether the item's last send by the moment was not taken, or the last send of one of its
@@ -1305,10 +1305,6 @@ protected:
         int64_t at;
         Item item;
         std::size_t span;
-        // Whether it begins a fault (none held in the window before it, within its span), and
-        // whether it lies in a fault's first minute.
-        bool startsFault = false;
-        bool inFirstMinute = false;
     };
 
     // The span of one probe's connection the moment lies in, from the step that identified it to
@@ -1339,11 +1335,7 @@ protected:
                 if (!send.taken && !send.kit && send.span != kNoSpan)
                     held_.push_back({send.at, static_cast<Item>(item), send.span});
             }
-        std::sort(held_.begin(), held_.end(), [](const HeldExchange& a, const HeldExchange& b) { return a.at < b.at; });
-        for (std::size_t k = 0; k < held_.size(); ++k)
-            held_[k].startsFault = k == 0 || held_[k - 1].span != held_[k].span || held_[k].at - held_[k - 1].at >= kBoundWindowMs;
-        for (HeldExchange& exchange : held_)
-            exchange.inFirstMinute = InFirstMinute(exchange.at, kStampMs);
+        std::stable_sort(held_.begin(), held_.end(), [](const HeldExchange& a, const HeldExchange& b) { return a.at < b.at; });
         untakenExchanges_.clear();
         ofNoItem_.clear();
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
@@ -1351,7 +1343,7 @@ protected:
             int data = -1;
             std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data);
             if (Untaken(line.text) && !KitAnswered(line.text))
-                untakenExchanges_.push_back(line.at);
+                untakenExchanges_.push_back({line.at, ItemOf(command, data)});
             if (Untaken(line.text) && ItemOf(command, data) == kItems)
                 ofNoItem_.push_back(line.at);
         }
@@ -1370,40 +1362,106 @@ protected:
         }
     }
 
-    // The exchanges the bound counts at the moment: those of its span whose wait ended within its
-    // window before. widenMs lengthens the window by so much (a check that gives slack to an
-    // item's wait widens it, one that gives slack to the bound narrows it).
+    // The held exchanges of the window that ends at the moment, of its span: those sent within the
+    // kBoundWindowMs before it. widenMs widens the window by so much at both ends (a check that
+    // gives slack to an item's wait widens it, one that gives slack to the bound narrows it).
+    std::pair<std::vector<HeldExchange>::const_iterator, std::vector<HeldExchange>::const_iterator>
+    WindowAt(int64_t at, int64_t widenMs) const
+    {
+        const auto first = std::upper_bound(held_.begin(), held_.end(), at - kBoundWindowMs - widenMs,
+                                            [](int64_t moment, const HeldExchange& exchange) { return moment < exchange.at; });
+        const auto last = std::upper_bound(first, held_.end(), at + widenMs,
+                                           [](int64_t moment, const HeldExchange& exchange) { return moment < exchange.at; });
+        return {first, last};
+    }
+
     int HeldAt(int64_t at, int64_t widenMs) const
     {
         const std::size_t span = SpanOf(at);
-        int held = 0;
-        for (const HeldExchange& exchange : held_) {
-            const int64_t end = exchange.at + kAnswerMs;
-            held += exchange.span == span && end - widenMs <= at && at - end < kBoundWindowMs + widenMs;
-        }
-        return held;
+        const auto window = WindowAt(at, widenMs);
+        return static_cast<int>(std::count_if(window.first, window.second, [&](const HeldExchange& e) { return e.span == span; }));
     }
 
-    // Whether the moment lies in the first minute of a fault, counted from the end of the wait of
-    // the exchange that began it; widenMs lengthens it.
-    bool InFirstMinute(int64_t at, int64_t widenMs) const
+    // How far apart the one bound paces the item's tries at the moment (the tip's watch by its
+    // readings taken): for each exchange its window holds, while it holds two or more and they are
+    // not all one other item's; 0 while it does not. The window widened by widenMs (the longer
+    // pace).
+    int64_t PaceAt(Item item, int64_t at, int64_t widenMs) const
     {
         const std::size_t span = SpanOf(at);
-        const HeldExchange* fault = nullptr;
-        for (const HeldExchange& exchange : held_)
-            if (exchange.span == span && exchange.startsFault && exchange.at <= at)
-                fault = &exchange;
-        return fault && at < fault->at + kAnswerMs + kFirstMinuteMs + widenMs;
+        const auto window = WindowAt(at, widenMs);
+        int held = 0;
+        bool mine = false;
+        bool others = false;
+        Item other = kItems;
+        for (auto exchange = window.first; exchange != window.second; ++exchange) {
+            if (exchange->span != span)
+                continue;
+            ++held;
+            mine = mine || exchange->item == item;
+            if (exchange->item != item) {
+                others = others || (other != kItems && other != exchange->item);
+                other = exchange->item;
+            }
+        }
+        const bool paced = held >= 2 && (mine || others);
+        return paced ? held * (item == kTip ? kTipPaceMs : kPaceMs) : 0;
+    }
+
+    // The item's last try before the moment, in the moment's span: its last send that went out, or
+    // (paced) the moment its pace runs from, the tip's watch being timed from its last reading
+    // taken; -1: none.
+    int64_t LastTry(Item item, int64_t at, bool paced = false) const
+    {
+        const std::size_t span = SpanOf(at);
+        const std::vector<Send>& sends = sends_[item];
+        for (auto send = std::lower_bound(sends.begin(), sends.end(), at, [](const Send& s, int64_t moment) { return s.at < moment; });
+             send != sends.begin();) {
+            --send;
+            if (send->span != span)
+                return -1;
+            if (!paced || item != kTip || send->taken)
+                return send->at;
+        }
+        return -1;
+    }
+
+    // Whether the item is surely not paced at the moment. The slack on the rule's side.
+    bool Unpaced(Item item, int64_t at) const
+    {
+        const int64_t pace = PaceAt(item, at, kStampMs);
+        const int64_t last = LastTry(item, at, true);
+        return pace == 0 || last < 0 || at - last >= pace + kStampMs;
+    }
+
+    // Whether the one bound kept the item from going at the moment: its window full, or the item
+    // paced. The slack on the item's side.
+    bool Kept(Item item, int64_t at) const
+    {
+        if (HeldAt(at, kStampMs) >= kMostHeld)
+            return true;
+        const int64_t pace = PaceAt(item, at, kStampMs);
+        const int64_t last = LastTry(item, at, true);
+        return pace > 0 && last >= 0 && at - last < pace + kStampMs;
+    }
+
+    // Whether the item surely may go at the moment, as far as the rule lets it: the loop free of
+    // untaken exchanges, fewer than kMostHeld held in the window, the item not paced. The slack on
+    // the rule's side.
+    bool MayGo(Item item, int64_t at) const
+    {
+        return !LoopHeldAt(at) && HeldAt(at, kStampMs) < kMostHeld && Unpaced(item, at);
     }
 
     // What an item's failures before the moment are, as its own wait counts them: in a row (those
     // since the probe last took any of its commands, or those of its last failing command since
-    // the probe last took that one, whichever are more), since when, and the last one's end. The
-    // kit's answers count only withKit, those past the first second of their spell.
+    // the probe last took that one, whichever are more), the last one's end and how many were in
+    // a row with it. The kit's answers count only withKit, those past the first second of their
+    // spell.
     struct Failures {
         int inARow = 0;
-        int64_t since = 0;
         int64_t last = 0;
+        int lastInARow = 0;
     };
     Failures FailuresBefore(Item item, int64_t at, bool withKit) const
     {
@@ -1431,152 +1489,128 @@ protected:
             } else {
                 spell = -1;
             }
-            if (std::max(ofAny, ofCommand) == 0)
-                failures.since = send.at;
             ofCommand = send.command == failing ? ofCommand + 1 : 1;
             failing = send.command;
             ++ofAny;
             failures.last = send.at + (send.kit ? 0 : kAnswerMs);
+            failures.lastInARow = std::max(ofAny, ofCommand);
         }
         failures.inARow = std::max(ofAny, ofCommand);
         return failures;
     }
 
-    // When the item may be tried again after its failures in a row (0: at once).
+    // When the item's own wait after its failures in a row is over (0: it does not wait): the
+    // first wait after the third, the longer one after each later one.
     static int64_t OwnTryAt(const Failures& failures)
     {
-        if (failures.inARow < 3)
+        if (failures.inARow < kFailuresBeforeWait)
             return 0;
-        const bool shortFault = failures.inARow == 3 && failures.last - failures.since <= kShortFaultMs + kAnswerMs;
-        return failures.last + (shortFault ? kFirstWaitMs : kWaitMs);
-    }
-
-    // What is left at the moment of the item's own share, paid by each exchange it held in its span.
-    int OwnShare(Item item, int64_t at) const
-    {
-        const std::size_t span = SpanOf(at);
-        int left = kOwnExchanges;
-        int64_t since = 0;
-        const auto leftAt = [&](int64_t now) {
-            return left >= kOwnExchanges ? kOwnExchanges
-                                         : static_cast<int>(std::min<int64_t>(kOwnExchanges, left + (now - since) / kOwnRefillMs));
-        };
-        for (const HeldExchange& exchange : held_) {
-            const int64_t end = exchange.at + kAnswerMs;
-            if (exchange.item != item || exchange.span != span || end > at)
-                continue;
-            const int now = leftAt(end);
-            if (now > 0) {
-                left = now - 1;
-                since = end;
-            }
-        }
-        return leftAt(at);
+        return failures.last + (failures.lastInARow == kFailuresBeforeWait ? kFirstWaitMs : kWaitMs);
     }
 
     // Whether an exchange that the probe left untaken (of any command) holds the loop at the moment.
     bool LoopHeldAt(int64_t at) const
     {
-        return std::any_of(untakenExchanges_.begin(), untakenExchanges_.end(),
-                           [&](int64_t sent) { return at >= sent && at < sent + kExchangeMs; });
+        const auto first = std::lower_bound(untakenExchanges_.begin(), untakenExchanges_.end(), at - kExchangeMs + 1,
+                                            [](const std::pair<int64_t, Item>& e, int64_t moment) { return e.first < moment; });
+        return first != untakenExchanges_.end() && first->first <= at;
     }
 
-    // The first moment from the one given on at which the loop is free and the item may go: while
-    // fewer than most exchanges are held (more in a first minute where working), and its own
-    // share has one where it needs it. The bound's window is widened, so that the moment found is
-    // the latest the rule allows.
-    int64_t FirstTry(int64_t from, int64_t until, int most, bool working, Item item, bool needsShare) const
+    // When an item that wants to send from a moment on (its own wait over, its recovery ended) is
+    // tried at the latest: the fair line's stated time. At the first moment at which the loop is
+    // free, the window has room and the item is not paced (the time the window needs to free room,
+    // and its pace), its step comes within stepMs. Where an untaken exchange of another item (or of
+    // none: a button read, a recovery's beep) went out in that time before the item's try, it took
+    // that step first: the item is tried at the first such moment after it. Whether the rule kept
+    // it past the first moment the loop was free (the PC may hear that it waits), and which
+    // exchanges the models sent before it in the line: another item's untaken exchange at a step in
+    // which it wanted to send and was not paced (the exchange shows the window had room; once it
+    // went, the rest of the step is refused while it is recovered).
+    struct Served {
+        int64_t by = 0;
+        int64_t free = 0;
+        int64_t opened = 0;
+        bool kept = false;
+        std::vector<std::pair<int64_t, Item>> ahead;
+    };
+    Served ServedBy(Item item, int64_t from, int64_t tried, int64_t stepMs) const
     {
-        for (int64_t at = from; at < until; at += kLoopPeriodMs) {
-            const bool bound = HeldAt(at, kStampMs) < most - KeptForTheTip(at, item, working) || (working && InFirstMinute(at, -kStampMs));
-            if (bound && !LoopHeldAt(at) && (!needsShare || OwnShare(item, at - kStampMs) > 0))
-                return at;
+        const int64_t end = daemon_->Milliseconds();
+        Served served;
+        served.free = from;
+        while (served.free < end && LoopHeldAt(served.free))
+            served.free += kLoopPeriodMs;
+        bool passed = false;
+        for (int64_t at = from;;) {
+            // Past its try the item's pace runs from that try.
+            int64_t open = at;
+            while (open < std::min(end, tried) && !MayGo(item, open))
+                open += kLoopPeriodMs;
+            if (!passed)
+                served.opened = open;
+            served.by = open + stepMs;
+            const auto first = std::lower_bound(untakenExchanges_.begin(), untakenExchanges_.end(), open,
+                                                [](const std::pair<int64_t, Item>& e, int64_t moment) { return e.first < moment; });
+            if (open >= end || first == untakenExchanges_.end() || first->first >= std::min(served.by, tried))
+                break;
+            passed = true;
+            at = first->first;
         }
-        return until;
+        served.kept = served.opened > served.free || passed;
+        const auto models = [](Item other) { return other != kColour && other != kVolume && other != kItems; };
+        for (auto exchange = std::lower_bound(untakenExchanges_.begin(), untakenExchanges_.end(), from,
+                                              [](const std::pair<int64_t, Item>& e, int64_t moment) { return e.first < moment; });
+             exchange != untakenExchanges_.end() && exchange->first < tried; ++exchange)
+            if (models(exchange->second) && exchange->second != item && Unpaced(item, exchange->first))
+                served.ahead.push_back(*exchange);
+        return served;
     }
 
-    // How long within the two moments the bound kept a send of the item that needed it (fewer
-    // than most held, or a first minute where working) from going.
-    int64_t BoundWait(int64_t from, int64_t to, int most, bool working, Item item) const
+    // The fair line's order: an item that has waited kFirstUntilMs in line goes first, then the
+    // tip, then the others, and of each the one whose last try lies further back. An item waits
+    // in line from its first turn after it wanted to send (the first step at which the loop was
+    // free), and one that has waited so long tried last at least so long ago. So before an item
+    // that has waited so long goes only one that may have waited so long too and whose last try
+    // lies further back; before one that has not, the tip too, one that may have waited so long,
+    // or one whose last try lies further back. The tip leaves the line at every step its watch is
+    // paced: only one that may have waited so long goes before it.
+    void CheckLine(Item item, int64_t from, const Served& served, const std::string& what)
     {
-        int64_t waited = 0;
-        for (int64_t at = from; at < to; at += kLoopPeriodMs)
-            waited += HeldAt(at, kStampMs) >= most - KeptForTheTip(at, item, working) && !(working && InFirstMinute(at, -kStampMs))
-                          ? kLoopPeriodMs
-                          : 0;
-        return waited;
+        const int64_t waited = served.free + kGapMs + kFirstUntilMs;
+        const int64_t mine = LastTry(item, from);
+        for (const auto& ahead : served.ahead) {
+            const int64_t theirs = LastTry(ahead.second, ahead.first - kStampMs);
+            const bool mayHaveWaited = theirs < 0 || theirs <= ahead.first - kFirstUntilMs + kStampMs;
+            const bool furtherBack = mine < 0 || theirs <= mine + kStampMs;
+            const bool hasWaited = ahead.first >= waited;
+            ++aheadInLine_;
+            passedAfterWait_ += hasWaited;
+            EXPECT_TRUE(item == kTip    ? mayHaveWaited
+                        : hasWaited ? mayHaveWaited && furtherBack
+                                    : furtherBack || mayHaveWaited || ahead.second == kTip)
+                << "the " << kItemNames[ahead.second] << " (last tried at " << theirs - run_.start << ") went at "
+                << ahead.first - run_.start << " before the " << kItemNames[item] << " (last tried at " << mine - run_.start
+                << "), which wanted to send from " << from - run_.start << " " << what;
+        }
     }
 
-    // How many exchanges of the window an item leaves to the tip at the moment beyond those its
-    // most leaves: while the tip's own reads failed of late, two from every other item, of which
-    // one that does not work leaves one by its most. Where the tip may have held an exchange so
-    // late (its wait's end near the edge), it is taken to have.
-    int KeptForTheTip(int64_t at, Item item, bool working) const
-    {
-        if (item == kTip)
-            return 0;
-        const std::vector<Send>& reads = sends_[kTip];
-        const auto from = std::lower_bound(reads.begin(), reads.end(), at - kTipFailedOfLateMs - kAnswerMs - kStampMs,
-                                           [](const Send& send, int64_t moment) { return send.at <= moment; });
-        for (auto read = from; read != reads.end() && read->at <= at + kStampMs; ++read)
-            if (!read->taken && !read->kit)
-                return working ? 2 : 1;
-        return 0;
-    }
-
-    // The one bound over all items. Each exchange held beyond kMostHeld in the window before it is
-    // the first failure of an item that worked, in the first minute of a fault (an item that works
-    // does not count such exchanges, which no window after that minute holds); no send counts an
-    // item's first exchange in a fault's first minute; an item that does not work, but the tip,
-    // leaves one exchange of the window to the tip, and one that fails (twice in a row or more)
-    // one more to those that work. And wherever no exchange of a window lies in a first minute,
-    // the probe side's steps held the loop in it for no more than kMostHeld exchanges (outside the
-    // probe's silences, and away from exchanges of what is no item: a button read, a recovery's
-    // beep).
+    // The one bound over all items: each exchange of an item that held the loop went while fewer
+    // than kMostHeld were held in the window before it, in any window, a fault's first minute too.
+    // And in any kBoundWindowMs the probe side's steps held the loop for no more than kMostHeld
+    // exchanges (outside the probe's silences, and away from exchanges of what is no item: a
+    // button read, a recovery's beep, which hold the loop beside the bound).
     void CheckLoopBound()
     {
-        // Which exchanges went beyond the bound, as a fault's first minute lets an item that works:
-        // an item that works later does not count them (no window after that minute holds them);
-        // and which were their item's first in a fault's first minute (or may have been, so near
-        // its end), which no send counts.
-        std::vector<bool> beyond(held_.size(), false);
-        std::vector<bool> starts(held_.size(), false);
         for (std::size_t k = 0; k < held_.size(); ++k) {
             const HeldExchange& exchange = held_[k];
+            // Narrowed by the slack: an exchange that may have left the window does not count.
             int before = 0;
-            int beforeWithin = 0;
-            for (std::size_t j = 0; j < k; ++j) {
-                const bool inWindow = held_[j].span == exchange.span && exchange.at - held_[j].at < kBoundWindowMs && !starts[j];
-                before += inWindow;
-                beforeWithin += inWindow && !beyond[j];
-            }
-            const bool first = exchange.inFirstMinute;
-            const int inARow = FailuresBefore(exchange.item, exchange.at, false).inARow;
-            const bool works = inARow == 0 && OwnShare(exchange.item, exchange.at + kStampMs) >= kOwnExchanges;
-            // The fault's first exchange; an item goes beyond the bound once in a fault, with its
-            // first exchange of it, in the fault's first minute from that exchange's send on.
-            std::size_t began = k;
-            while (!held_[began].startsFault)
-                --began;
-            bool firstOfItem = true;
-            for (std::size_t j = began; j < k; ++j)
-                firstOfItem = firstOfItem && held_[j].item != exchange.item;
-            const int64_t sinceFault = exchange.at - held_[began].at;
-            const bool surelyFirst = sinceFault < kFirstMinuteMs - kStampMs;
-            starts[k] = firstOfItem && sinceFault < kFirstMinuteMs + kStampMs;
-            beyond[k] = works && first && firstOfItem && beforeWithin >= kMostHeld;
-            beyondBound_ += before >= kMostHeld;
+            for (std::size_t j = k; j-- > 0 && exchange.at - held_[j].at < kBoundWindowMs - kStampMs;)
+                before += held_[j].span == exchange.span;
             heldCounted_[exchange.item] += 1;
-            // Past the first minute no send counts what went beyond the bound in it.
-            const int counted = works || !surelyFirst ? beforeWithin : before;
-            const bool tip = exchange.item == kTip;
-            EXPECT_TRUE(starts[k] || counted < (works || tip ? kMostHeld : kMostHeld - 1) || beyond[k])
-                << "the " << kItemNames[exchange.item] << " held the loop at " << exchange.at - run_.start << " beside " << before
-                << " exchanges held in the " << kBoundWindowMs << " ms before, " << (first ? "" : "past the first minute of its fault, ")
-                << (works ? "working" : "not working");
-            EXPECT_TRUE(starts[k] || tip || inARow < 2 || counted < kMostHeld - 2)
-                << "the " << kItemNames[exchange.item] << ", failing (" << inARow << " in a row), held the loop at "
-                << exchange.at - run_.start << " beside " << before << " exchanges held in the " << kBoundWindowMs << " ms before";
+            mostBefore_ = std::max(mostBefore_, before);
+            EXPECT_LT(before, kMostHeld) << "the " << kItemNames[exchange.item] << " held the loop at " << exchange.at - run_.start
+                                         << " beside " << before << " exchanges held in the " << kBoundWindowMs << " ms before";
             if (HasFailure())
                 return;
         }
@@ -1590,10 +1624,7 @@ protected:
                  begin += 250) {
                 const int64_t end = begin + kBoundWindowMs;
                 const auto within = [&](int64_t at) { return at >= begin - kExchangeMs && at < end; };
-                if (faults.Silent(begin - kExchangeMs, end) || std::any_of(ofNoItem_.begin(), ofNoItem_.end(), within)
-                    || std::any_of(held_.begin(), held_.end(), [&](const HeldExchange& exchange) {
-                           return within(exchange.at) && exchange.inFirstMinute;
-                       }))
+                if (faults.Silent(begin - kExchangeMs, end) || std::any_of(ofNoItem_.begin(), ofNoItem_.end(), within))
                     continue;
                 const int64_t held = heldsteps::HeldWithin(longSteps, begin, end);
                 mostHeld_ = std::max(mostHeld_, held);
@@ -1604,13 +1635,12 @@ protected:
         }
     }
 
-    // After a short fault the item is sent again and taken: at the first moment its own wait, its
-    // own share and the bound over all items let it go (the items that fail in turn), the loop
-    // free of other exchanges, and a gap. After a spell of the kit's
-    // answers of a second or less (which fails nothing, of an item that had not failed since the
-    // probe last took it and had a share left), within two seconds of that moment, and the PC
-    // hears nothing of the spell unless the bound kept the item waiting. A change that must reach
-    // the probe at once and whose send the kit answered failed at once and owes nothing.
+    // After a short fault the item is sent again and taken once its own wait is over, by the fair
+    // line's stated time (ServedBy). After a spell of the kit's answers of a second or less (which
+    // fails nothing, of an item that had not failed since the probe last took it), within two
+    // seconds of the moment the line lets it go, and the PC hears nothing of the spell unless the
+    // bound kept the item waiting. A change that must reach the probe at once and whose send the
+    // kit answered failed at once and owes nothing.
     void CheckShortFaults()
     {
         if (!applied_[kShort])
@@ -1682,18 +1712,13 @@ protected:
             // The kit's answers of a second or less fail nothing: the item goes on as before the
             // spell, as it may.
             const bool ridden = fault.kind == ShortFault::kKit && last - faultSends.front() <= kShortKitSpellMs
-                                && FailuresBefore(item, faultSends.front(), true).inARow == 0 && OwnShare(item, last) > 0;
-            const Failures failures = FailuresBefore(item, last + 1, true);
-            // Once the recovery ended; a reading at its next due moment.
+                                && FailuresBefore(item, faultSends.front(), true).inARow == 0;
+            // Once the recovery ended and its own wait is over; a reading at its next due moment.
             const int64_t recovered = std::max(last + (fault.kind == ShortFault::kKit ? kLoopPeriodMs : kExchangeMs),
                                                last + ReadEveryMs(item));
-            const int64_t earliest = std::max(recovered, OwnTryAt(failures));
-            const int most = (ridden || failures.inARow <= 1 ? kMostHeld : kMostHeld - 1) - (item == kTip ? 0 : 1);
-            const int64_t free = FirstTry(recovered, end, kMostHeld, false, item, false);
-            // What the item wants may change meanwhile (a blink's end, a fall-back) and need its own
-            // share: the test sees no wish that did not go.
-            const int64_t tryAt = FirstTry(earliest, end, most, false, item, !ridden);
-            const int64_t due = tryAt + (ridden ? kRiddenOutMs : kGapMs);
+            const int64_t earliest = std::max(recovered, OwnTryAt(FailuresBefore(item, last + 1, true)));
+            const Served served = ServedBy(item, earliest, until, ridden ? kRiddenOutMs : kGapMs);
+            const int64_t due = served.by;
             if (next == sends.end() && end < due)
                 continue;
             // What lasted only a while (a blink, a sequence, a colour's hold) and was over when the
@@ -1715,6 +1740,7 @@ protected:
                 }))
                 continue;
             ++shortChecked_[fault.kind];
+            CheckLine(item, earliest, served, "after its short fault from " + std::to_string(fault.at));
             EXPECT_TRUE(next != sends.end() && next->taken && next->at <= due)
                 << kItemNames[item] << (next == sends.end() ? " not sent again" : next->taken ? " sent again" : " sent again, not taken,")
                 << " at " << until - run_.start << " after its fault (" << kShortFaultNames[fault.kind] << ", " << fault.sends
@@ -1726,7 +1752,7 @@ protected:
                 return sent.command.item == item && sent.outcome != Sent::kFailed && sent.moment.at >= faultSends.front()
                        && sent.moment.at <= until;
             });
-            if (!ridden || item >= kPcItems || tryAt != free || replaced)
+            if (!ridden || item >= kPcItems || served.kept || KeptWithin(item, faultSends.front(), due) || replaced)
                 continue;
             int64_t quietUntil = due;
             for (const Send& send : sends)
@@ -1933,15 +1959,14 @@ protected:
                 const Send& send = sends[k];
                 if (send.taken || send.kit || !send.quiet || send.span == kNoSpan)
                     continue;
-                // The item is sent again once the recovery ends and any other item's that held the
-                // loop meanwhile, and the bound lets it.
-                int64_t soon = send.at + 2 * kExchangeMs + kGapMs + ReadEveryMs(static_cast<Item>(item));
+                // The item is sent again once the recovery ends (a reading when it is due), by the
+                // fair line's stated time.
+                const int64_t from = send.at + kExchangeMs + ReadEveryMs(static_cast<Item>(item));
+                const Served served = ServedBy(static_cast<Item>(item), from, sends[k + 1].at, kGapMs);
+                const int64_t soon = served.by;
                 const auto others = [&](int64_t until) {
                     return std::count_if(held.begin(), held.end(), [&](int64_t at) { return at > send.at && at <= until; });
                 };
-                soon += kExchangeMs * others(soon + 2 * kExchangeMs);
-                const int64_t waited = BoundWait(send.at + kExchangeMs, soon, kMostHeld, false, static_cast<Item>(item));
-                soon += waited;
                 // The recovery the probe does not answer either is a silence.
                 const bool unrecovered = std::any_of(recoveries.begin(), recoveries.end(), [&](const ClockedDaemon::Line& line) {
                     return line.at > send.at && line.at <= soon && Untaken(line.text);
@@ -1953,6 +1978,7 @@ protected:
                     || faults.Silent(send.at - kProbeSettleMs - kExchangeMs, soon) || soon > daemon_->Milliseconds())
                     continue;
                 ++rareChecked_;
+                CheckLine(static_cast<Item>(item), from, served, "after a rare hiccup at " + std::to_string(send.at - run_.start));
                 EXPECT_LE(sends[k + 1].at, soon) << "after a rare hiccup of the " << kItemNames[item] << " at " << send.at - run_.start
                                                  << " it was sent again only at " << sends[k + 1].at - run_.start;
                 // A command whose time ran out meanwhile (a short blink) is over unplayed, and the
@@ -1961,7 +1987,7 @@ protected:
                     return sent.command.item == item && sent.command.lastsMs > 0 && sent.moment.at <= send.at + kExchangeMs
                            && sent.moment.at + sent.command.lastsMs + kGapMs >= send.at;
                 });
-                if (item >= kPcItems || over || others(soon) > 0 || waited > 0)
+                if (item >= kPcItems || over || others(soon) > 0 || served.kept || KeptWithin(static_cast<Item>(item), send.at, soon))
                     continue;
                 // What the item's own next failure brings (a spell of the kit's answers after the
                 // hiccup) is not the hiccup's.
@@ -1975,49 +2001,58 @@ protected:
         }
     }
 
-    // The tip and the temperatures are read at their intervals (ReadEveryMs). Items that work,
-    // they go while the bound has an exchange left, and in the first minute of a fault whatever
-    // it holds: two reads lie at most their interval apart, with the exchanges held between, the
-    // time the bound was spent between, and a gap, wherever the probe answered the reads and held
-    // the loop for none of them in the minute before, was not silent, not identified anew and no
-    // fault of any command came between.
-    void CheckReadings()
+    // The fair line: every item with something to send is tried by its stated time (ServedBy) once
+    // its own wait is over, and an item that has waited long goes before those tried since it
+    // (CheckLine). What surely has something to send: the tip, read every second (every two while
+    // a new tip is confirmed) from its last reading taken, and again after one not taken; the
+    // temperatures, read every 6 s from the start of their last pass; a LED whose send the probe
+    // left untaken, which Sondrix then sends again to make sure. Judged wherever the probe was
+    // not silent, not identified anew and no fault of any command came near.
+    void CheckFairLine()
     {
         const Faults faults = ReadFaults();
-        for (const Item item : {kTip, kTemperatures}) {
+        const int64_t end = daemon_->Milliseconds();
+        for (const Item item : {kTip, kTemperatures, kAcquisition, kExterior}) {
+            const bool reading = item == kTip || item == kTemperatures;
             const int first = item == kTip ? 34 : 26;
-            const int64_t everyMs = ReadEveryMs(item);
-            std::vector<const Send*> reads;
-            for (const Send& send : sends_[item])
-                if (send.command == first)
-                    reads.push_back(&send);
-            for (std::size_t k = 1; k < reads.size(); ++k) {
-                const Send& before = *reads[k - 1];
-                const Send& read = *reads[k];
-                // An item that held the loop of late may wait for its own share.
-                const bool heldOfLate = std::any_of(sends_[item].begin(), sends_[item].end(), [&](const Send& send) {
-                    return !send.taken && !send.kit && send.at >= before.at - kMinuteMs && send.at <= read.at;
-                });
-                if (!before.taken || !read.taken || heldOfLate || before.span == kNoSpan || before.span != read.span
-                    || faults.Silent(before.at - kProbeSettleMs, read.at))
+            const std::vector<Send>& sends = sends_[item];
+            for (std::size_t k = 0; k < sends.size(); ++k) {
+                const Send& send = sends[k];
+                if (send.span == kNoSpan || (reading ? send.command != first : send.taken || send.kit))
+                    continue;
+                // A reading's pass: its sends up to the next reading's first (the temperatures' other
+                // sensors); the recovery of what it left untaken.
+                std::size_t next = k + 1;
+                int64_t from = send.at + ReadEveryMs(item);
+                for (std::size_t pass = k; pass < sends.size() && (pass == k || (reading && sends[pass].command != first)); ++pass) {
+                    if (!sends[pass].taken)
+                        from = std::max(from, sends[pass].at + (sends[pass].kit ? kLoopPeriodMs : kExchangeMs));
+                    next = pass + 1;
+                }
+                const int64_t tried = next < sends.size() ? sends[next].at : end;
+                from = std::max(from, OwnTryAt(FailuresBefore(item, tried, true)));
+                const Served served = ServedBy(item, from, tried, kGapMs);
+                if (served.by > end || SpanOf(from) != send.span || (next < sends.size() && sends[next].span != send.span)
+                    || faults.Silent(send.at - kProbeSettleMs, served.by))
                     continue;
                 bool disturbed = false;
                 for (std::size_t f = 0; f < faults.at.size(); ++f)
                     disturbed = disturbed
-                                || (faults.items[f] == kItems && faults.applied[f] >= before.at - kProbeSettleMs
-                                    && faults.applied[f] <= read.at);
+                                || (faults.items[f] == kItems && faults.applied[f] >= send.at - kProbeSettleMs
+                                    && faults.applied[f] <= served.by);
                 if (disturbed)
                     continue;
-                const auto others = std::count_if(untakenExchanges_.begin(), untakenExchanges_.end(),
-                                                  [&](int64_t at) { return at >= before.at && at < read.at; });
-                const int64_t waited = BoundWait(before.at, read.at, kMostHeld, true, item);
-                const int64_t interval = item == kTip && HeldAt(before.at, kStampMs) >= 3 ? kStrainedTipReadMs : everyMs;
-                const int64_t bound = interval + others * kExchangeMs + waited + kGapMs;
-                ++readingsChecked_[item == kTip ? 0 : 1];
-                longestBoundWait_ = std::max(longestBoundWait_, waited);
-                EXPECT_LE(read.at - before.at, bound) << "the " << kItemNames[item] << " read at " << before.at - run_.start
-                                                       << " and not again until " << read.at - run_.start;
-                if (read.at - before.at > bound)
+                ++lineChecked_[item];
+                longestOpening_[item] = std::max(longestOpening_[item], served.opened - from);
+                longestServed_[item] = std::max(longestServed_[item], tried - from);
+                mostAhead_ = std::max(mostAhead_, static_cast<int>(served.ahead.size()));
+                EXPECT_LE(tried, served.by) << "the " << kItemNames[item] << (next < sends.size() ? " tried at " : " not tried to ")
+                                            << tried - run_.start << " after its send at " << send.at - run_.start
+                                            << ", wanting to send from " << from - run_.start << ": the line let it go from "
+                                            << served.opened - run_.start << ", " << served.ahead.size()
+                                            << " untaken exchanges going ahead of it, due by " << served.by - run_.start;
+                CheckLine(item, from, served, "after its send at " + std::to_string(send.at - run_.start));
+                if (HasFailure())
                     return;
             }
         }
@@ -2132,7 +2167,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
         ASSERT_NO_FATAL_FAILURE(CheckNotices());
         ASSERT_NO_FATAL_FAILURE(CheckRareHiccups());
-        ASSERT_NO_FATAL_FAILURE(CheckReadings());
+        ASSERT_NO_FATAL_FAILURE(CheckFairLine());
         ASSERT_NO_FATAL_FAILURE(CheckPresses());
         CountRenewals();
         CountKinds(schedule);
@@ -2156,14 +2191,18 @@ protected:
                 << ", longest lifetick wait " << (waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()))
                 << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_ << " (" << shownChecked_ << " against what the probe showed)"
                 << ", commands to be told " << mustTell_ << ", renewals of a failing item " << renewedFailing_
-                << ", most held in " << kBoundWindowMs << " ms past first minutes " << mostHeld_ << " ms, exchanges beyond the bound in first minutes "
-                << beyondBound_ << ", longest wait of a reading for the bound " << longestBoundWait_ << " ms";
+                << ", most held in " << kBoundWindowMs << " ms " << mostHeld_ << " ms, most exchanges held before one in "
+                << kBoundWindowMs << " ms " << mostBefore_;
         for (int item = 0; item < kItems; ++item)
             figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
         for (int kind = 0; kind < 3; ++kind)
             figures << ", short faults " << kShortFaultNames[kind] << " " << shortChecked_[kind];
-        figures << ", rare hiccups " << rareChecked_ << ", tip reads " << readingsChecked_[0] << ", temperature reads "
-                << readingsChecked_[1];
+        figures << ", rare hiccups " << rareChecked_;
+        for (const Item item : {kTip, kTemperatures, kAcquisition, kExterior})
+            figures << ", " << kItemNames[item] << " in line " << lineChecked_[item] << " (its longest wait for the line "
+                    << longestOpening_[item] << " ms, for its try " << longestServed_[item] << " ms)";
+        figures << ", most exchanges sent before one item wanting to send " << mostAhead_ << ", in all "
+                << aheadInLine_ << " (after it waited " << passedAfterWait_ << ")";
         for (int kind = 0; kind < kKinds; ++kind)
             figures << ", " << kKindNames[kind] << " " << exercised_[kind];
         std::printf("%s\n", figures.str().c_str());
@@ -2193,12 +2232,19 @@ protected:
     int rareChecked_ = 0;
     std::array<int, kItems> heldCounted_ {};
     int64_t mostHeld_ = 0;
-    int beyondBound_ = 0;
-    int64_t longestBoundWait_ = 0;
+    int mostBefore_ = 0;
     int noticesChecked_ = 0;
     int shownChecked_ = 0;
     int mustTell_ = 0;
-    std::array<int, 2> readingsChecked_ {};
+    // The fair line: the tries judged of each item, the longest an item waited from wanting to
+    // send to the moment the line let it go and to its try, the most untaken exchanges that went
+    // ahead of one, and how many went ahead of an item that had waited long.
+    std::array<int, kItems> lineChecked_ {};
+    std::array<int64_t, kItems> longestOpening_ {};
+    std::array<int64_t, kItems> longestServed_ {};
+    int mostAhead_ = 0;
+    int aheadInLine_ = 0;
+    int passedAfterWait_ = 0;
     int renewedFailing_ = 0;
     int pressesChecked_ = 0;
     std::array<int, kKinds> exercised_ {};
@@ -2207,10 +2253,10 @@ protected:
     std::vector<Event> events_;
     std::vector<int64_t> waits_;
     // The spans of one probe's connection, the exchanges of the items that held the loop in them,
-    // and every exchange the probe left untaken (of any command).
+    // and every exchange the probe left untaken (of any command) with its item (kItems: none).
     std::vector<std::pair<int64_t, int64_t>> spans_;
     std::vector<HeldExchange> held_;
-    std::vector<int64_t> untakenExchanges_;
+    std::vector<std::pair<int64_t, Item>> untakenExchanges_;
     // The commands of no item the probe left untaken, or its kit answered (a button read, a
     // recovery's beep): the models have no turn in such a step.
     std::vector<int64_t> ofNoItem_;
@@ -2292,8 +2338,9 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
         EXPECT_GT(shortChecked_[ShortFault::kKit], 0);
         EXPECT_GT(shortChecked_[ShortFault::kUnanswered] + shortChecked_[ShortFault::kLate], 0);
     }
-    EXPECT_GT(readingsChecked_[0], 0);
-    EXPECT_GT(readingsChecked_[1], 0);
+    for (const Item item : {kTip, kTemperatures, kAcquisition, kExterior}) {
+        EXPECT_GT(lineChecked_[item], 0) << kItemNames[item];
+    }
     EXPECT_GT(shownChecked_, 0);
     // Some command the probe never showed had to be told.
     EXPECT_GT(mustTell_, 0);
