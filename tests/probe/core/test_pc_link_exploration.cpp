@@ -61,7 +61,7 @@
 //     came back is reached within the link's retry interval (2 s) and one gap;
 //   - no step of the main loop fails.
 //
-// CI runs 30 schedules and three long runs; K_EXPLORATION_SCHEDULES=N runs N schedules,
+// CI runs 35 schedules and three long runs; K_EXPLORATION_SCHEDULES=N runs N schedules,
 // K_EXPLORATION_SEED=S the one schedule of seed S, as a failure names it (each schedule runs the
 // same alone as among others), K_EXPLORATION_LONG=N the first N long runs and
 // K_EXPLORATION_LONG_SEED=S the one of seed S. K_EXPLORATION_FAULTS=KIND,... applies only those
@@ -113,14 +113,14 @@ const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
 // the kBoundWindowMs before it, whoever's they are, the tip's readings included; each exchange
 // counts from its send. While the window holds h >= 2 of them, not all of one other item's, an
 // item tries at most once in h x kPaceMs since its last try (a send that went out), the tip's
-// watch at most once in h x kTipPaceMs since its last reading taken. An item that has waited
-// kFirstUntilMs in the line goes first, then the tip, then the others; of each, the one whose last
-// try lies furthest back first. After three failures in a row an item waits: kFirstWaitMs after
-// the third, kWaitMs after each later one.
+// watch at most once in h x kTipPaceMs since its last reading taken. The items that have waited
+// kFirstUntilMs in the line go first (the tip first of them, then the one waiting longest), then
+// the tip, then the others, the one whose last try lies furthest back first. After three failures
+// in a row an item waits: kFirstWaitMs after the third, kWaitMs after each later one.
 const int kMostHeld = 5;
 const int64_t kBoundWindowMs = 90000;
 const int64_t kPaceMs = 9000;
-const int64_t kTipPaceMs = 3000;
+const int64_t kTipPaceMs = 4000;
 const int64_t kFirstUntilMs = 30000;
 const int kFailuresBeforeWait = 3;
 const int64_t kFirstWaitMs = 30000;
@@ -1585,8 +1585,11 @@ protected:
             const bool hasWaited = ahead.first >= waited;
             ++aheadInLine_;
             passedAfterWait_ += hasWaited;
+            // Once the item has waited 30 s, only the tip or another that may have waited so long
+            // (and longer: its wait may have begun before this one's, whatever its last try) goes
+            // before it.
             EXPECT_TRUE(item == kTip    ? mayHaveWaited
-                        : hasWaited ? mayHaveWaited && furtherBack
+                        : hasWaited ? mayHaveWaited || ahead.second == kTip
                                     : furtherBack || mayHaveWaited || ahead.second == kTip)
                 << "the " << kItemNames[ahead.second] << " (last tried at " << theirs - run_.start << ") went at "
                 << ahead.first - run_.start << " before the " << kItemNames[item] << " (last tried at " << mine - run_.start
@@ -2266,7 +2269,7 @@ protected:
 TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
 {
     unsigned first = 1;
-    unsigned last = 30;
+    unsigned last = 35;
     if (const char* wanted = std::getenv("K_EXPLORATION_SCHEDULES"))
         last = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
     if (const char* one = std::getenv("K_EXPLORATION_SEED"))
