@@ -37,8 +37,9 @@ struct KProbeItemReport {
 // never given up, and shows what was last asked as soon as the probe takes commands again.
 class KProbeSendBound {
 public:
-    // What Send gives, having sent nothing, while the item waits: for its own next try, its own
-    // share or the bound over all items. No failure: what the model wanted to send waits with it.
+    // What Send gives, having sent nothing, while the item waits: for its own next try, or for the
+    // bound over all items (the window's room, its pace). No failure: what the model wanted to
+    // send waits with it.
     static constexpr int kWaits = -1;
 
     explicit KProbeSendBound(const KClock& clock) : clock_(clock) {}
@@ -56,9 +57,13 @@ public:
         const KMillisecondStamp now = clock_.Now();
         kit_.Wants(command);
         asked_ = true;
-        if (failures_.IsPaused(now) || !loop.MayGo(this, now)) {
-            if (!failures_.IsPaused(now))
-                loop.Waits(this, now);
+        // An item in its own wait stands in no line: it has nothing to send before its next try.
+        if (failures_.IsPaused(now)) {
+            Refused(makesSure);
+            return kWaits;
+        }
+        if (!loop.MayGo(this, now)) {
+            loop.Waits(this, now);
             Refused(makesSure);
             return kWaits;
         }
