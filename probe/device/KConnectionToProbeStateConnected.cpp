@@ -70,11 +70,11 @@ KConnectionToProbeStateConnected::~KConnectionToProbeStateConnected()
 int KConnectionToProbeStateConnected::RunModels()
 {
     // Every item has its turn: one whose command the probe did not take costs only itself, and the
-    // others go on (refused at once while that command is recovered). The items waiting in the
-    // line of the bound over all items go first, in its order; then the others: the tip's reading,
-    // what the user does with the probe, then the single-colour LEDs (the exterior-button LED's
-    // blink the sign that a probe was found), and the volume before the tone it sounds with. Any
-    // other failure ends the step.
+    // others go on (refused at once while that command is recovered). The turns come in the order
+    // of the one line of the bound over all items; where it does not tell two apart, in this
+    // list's: the tip's reading, what the user does with the probe, then the single-colour LEDs
+    // (the exterior-button LED's blink the sign that a probe was found), and the volume before the
+    // tone it sounds with. Any other failure ends the step.
     struct Item {
         std::function<int()> go;
         KProbeSendBound* bound;
