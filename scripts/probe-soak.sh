@@ -46,14 +46,7 @@ if [ "${1:-}" = "--inside" ]; then
   peers=$build/tests/peers
   logs=$run/logs
   mkdir -p "$logs" "$run/sondrix"
-  pids=()
-  cleanup() {
-    for pid in "${pids[@]}"; do
-      kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-  }
-  trap cleanup EXIT
+  . scripts/started-processes.sh
 
   # start NAME PROGRAM ARGUMENT...: its standard input a fifo held open (written with "to NAME"),
   # its lines in $logs/NAME.

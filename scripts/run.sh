@@ -25,15 +25,7 @@ work=$build/installation
 rm -rf "$work"
 logs=$work/logs
 mkdir -p "$logs"
-pids=()
-
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+. scripts/started-processes.sh
 
 say() {
   printf '\n== %s\n' "$*"
