@@ -29,10 +29,13 @@ private:
     std::array<char, 7> slots_ {};
 };
 
-// Milliseconds from an early moment of the stamp clock, which has run for a while.
-KMillisecondStamp At(int64_t ms)
+// Where the events begin on the stamp clock: an early moment, after it has run for a while.
+const int64_t kEarlyMs = 1000000;
+
+// Milliseconds from the origin on the stamp clock.
+KMillisecondStamp At(int64_t ms, int64_t originMs = kEarlyMs)
 {
-    const int64_t stamp = 1000000 + ms;
+    const int64_t stamp = originMs + ms;
     KMillisecondStamp at;
     at.seconds = static_cast<int32_t>(stamp / 1000);
     at.milliseconds = static_cast<uint16_t>(stamp % 1000);
@@ -48,7 +51,7 @@ int64_t Ms(double seconds)
 // held the loop (the probe did not take it); K: it went out and was taken; W: the item's send did
 // not go, it waits; L: it has nothing to send any more (the moment is not used). The tip is
 // watched.
-void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events)
+void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events, int64_t originMs = kEarlyMs)
 {
     bound.SetTip(items['T']);
     std::istringstream words(events);
@@ -56,7 +59,7 @@ void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events
         ASSERT_GE(event.size(), 4u) << event;
         ASSERT_EQ('@', event[2]) << event;
         const void* item = items[event[1]];
-        const KMillisecondStamp at = At(Ms(std::stod(event.substr(3))));
+        const KMillisecondStamp at = At(Ms(std::stod(event.substr(3))), originMs);
         switch (event[0]) {
         case 'H':
         case 'K':
@@ -75,12 +78,41 @@ void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events
 }
 
 // The order of the items' turns at the moment, from the fixed order of the step.
-std::string Order(const KProbeLoopBound& bound, const Items& items, const std::string& names, double atSeconds)
+std::string Order(const KProbeLoopBound& bound, const Items& items, const std::string& names, double atSeconds,
+                  int64_t originMs = kEarlyMs)
 {
     std::vector<char> line(names.begin(), names.end());
-    bound.InLineOrder(line, [&](char name) { return items[name]; }, At(Ms(atSeconds)));
+    bound.InLineOrder(line, [&](char name) { return items[name]; }, At(Ms(atSeconds), originMs));
     return std::string(line.begin(), line.end());
 }
+
+// Every answer of the line at moments from the origin, each query at once: since when each item
+// waits (from the origin), the order of the turns, the held exchanges, the tip's pace and which
+// items may go.
+std::string Answers(const KProbeLoopBound& bound, const Items& items, int64_t originMs = kEarlyMs)
+{
+    const double moments[] = {0.0, 10.0, 30.0, 50.0, 61.0, 89.999, 90.0, 95.0, 150.0, 200.0};
+    std::string text;
+    for (const char name : kNames) {
+        KMillisecondStamp since;
+        text += bound.WaitsSince(items[name], since) ? std::to_string(GetElapsedMilliseconds64(At(0, originMs), since)) : "-";
+        text += " ";
+    }
+    for (const double at : moments)
+        text += Order(bound, items, kNames, at, originMs) + " ";
+    for (const double at : moments) {
+        const KMillisecondStamp now = At(Ms(at), originMs);
+        text += std::to_string(bound.HeldWithin(now)) + " " + std::to_string(bound.GetTipPace(now)) + " ";
+        for (const char name : kNames)
+            text += bound.MayGo(items[name], now) ? '+' : '-';
+        text += ";";
+    }
+    return text;
+}
+
+// Events of every kind for every item, over more than a window.
+const std::vector<std::string> kSomeEvents = {"Ha@0 Kb@1 Wc@2", "HT@5 Wd@6 Hc@8", "Wa@20 Hb@25 Ld@26", "Wd@40 Ke@41 Ha@60",
+                                              "WT@61 Hf@90"};
 
 // Whether a send of the item may go: the bound over all items, and the pacing.
 TEST(ProbeLoopBound, ASendGoesWithinTheBoundAndItsPace)
@@ -190,38 +222,40 @@ TEST(ProbeLoopBound, TheLineOrdersTheTurns)
 // never queried, and its answers do not change by being asked.
 TEST(ProbeLoopBound, QueriesChangeNothing)
 {
-    const std::vector<std::string> events = {"Ha@0 Kb@1 Wc@2", "HT@5 Wd@6 Hc@8", "Wa@20 Hb@25 Ld@26", "Wd@40 Ke@41 Ha@60", "WT@61 Hf@90"};
-    // Each query at once: what the line holds first, should a query change it.
-    const auto answers = [](const KProbeLoopBound& bound, const Items& items) {
-        const double moments[] = {0.0, 10.0, 30.0, 50.0, 61.0, 89.999, 90.0, 95.0, 150.0, 200.0};
-        std::string text;
-        for (const char name : kNames) {
-            KMillisecondStamp since;
-            text += bound.WaitsSince(items[name], since) ? std::to_string(since.seconds) + "." + std::to_string(since.milliseconds) : "-";
-            text += " ";
-        }
-        for (const double at : moments)
-            text += Order(bound, items, kNames, at) + " ";
-        for (const double at : moments) {
-            const KMillisecondStamp now = At(Ms(at));
-            text += std::to_string(bound.HeldWithin(now)) + " " + std::to_string(bound.GetTipPace(now)) + " ";
-            for (const char name : kNames)
-                text += bound.MayGo(items[name], now) ? '+' : '-';
-            text += ";";
-        }
-        return text;
-    };
     Items items;
     KProbeLoopBound quiet;
     KProbeLoopBound asked;
-    for (const std::string& some : events) {
+    for (const std::string& some : kSomeEvents) {
         ASSERT_NO_FATAL_FAILURE(Apply(quiet, items, some));
         ASSERT_NO_FATAL_FAILURE(Apply(asked, items, some));
-        const std::string first = answers(asked, items);
+        const std::string first = Answers(asked, items);
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(first, answers(asked, items)) << "after " << some;
+            EXPECT_EQ(first, Answers(asked, items)) << "after " << some;
     }
-    EXPECT_EQ(answers(quiet, items), answers(asked, items));
+    EXPECT_EQ(Answers(quiet, items), Answers(asked, items));
+}
+
+// The process runs for months: 25, 50 and 100 days after the stamp clock's start the line
+// answers as it does early on, its windows, paces and waits measured alike.
+TEST(ProbeLoopBound, TheLineAnswersAlikeMonthsAfterTheStart)
+{
+    const int64_t dayMs = 24LL * 3600 * 1000;
+    Items items;
+    KProbeLoopBound early;
+    std::vector<std::string> expected;
+    for (const std::string& some : kSomeEvents) {
+        ASSERT_NO_FATAL_FAILURE(Apply(early, items, some));
+        expected.push_back(Answers(early, items));
+    }
+    for (const int64_t days : {25, 50, 100}) {
+        SCOPED_TRACE(std::to_string(days) + " days after the start");
+        const int64_t originMs = days * dayMs + 123;
+        KProbeLoopBound late;
+        for (std::size_t k = 0; k < kSomeEvents.size(); ++k) {
+            ASSERT_NO_FATAL_FAILURE(Apply(late, items, kSomeEvents[k], originMs));
+            EXPECT_EQ(expected[k], Answers(late, items, originMs)) << "after " << kSomeEvents[k];
+        }
+    }
 }
 
 }
