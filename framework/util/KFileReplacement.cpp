@@ -7,6 +7,11 @@ KFileReplacement::KFileReplacement(const std::string& path) : path_(path), newFi
 {
 }
 
+KFileReplacement::KFileReplacement(const std::string& path, intptr_t directory)
+    : path_(path), newFile_(path, directory)
+{
+}
+
 KFileReplacement::~KFileReplacement() = default;
 
 void KFileReplacement::SetPermissions(uint32_t permissions)

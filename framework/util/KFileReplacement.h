@@ -35,6 +35,9 @@ public:
     static constexpr int64_t kLeftoverAgeSeconds = KNewFile::kLeftoverAgeSeconds;
 
     explicit KFileReplacement(const std::string& path);
+    // The file of that path in the directory held open by the descriptor, which is never looked
+    // up by name (Linux's; Windows works by path).
+    KFileReplacement(const std::string& path, intptr_t directory);
     // Removes the new file unless it was committed.
     ~KFileReplacement();
     KFileReplacement(const KFileReplacement&) = delete;
@@ -79,8 +82,8 @@ public:
     // Writes the whole of the source file.
     bool WriteFileContents(const std::string& source, std::string& reason);
 
-    // Writes the whole of the open file, from its start, whatever stands at any of its names
-    // (Linux's).
+    // Writes the whole of the open file (a descriptor, a handle on Windows), from its start,
+    // whatever stands at any of its names.
     bool WriteContentsOf(intptr_t file, std::string& reason);
 
     // Puts the new file in place once it is on the disk; false, with the old file as it was,

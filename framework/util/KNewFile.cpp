@@ -79,6 +79,11 @@ KNewFile::KNewFile(const std::string& path) : target_(path)
     targetName_ = target_.substr(directoryPart_.size());
 }
 
+KNewFile::KNewFile(const std::string& path, intptr_t directory) : KNewFile(path)
+{
+    givenDirectory_ = directory;
+}
+
 KNewFile::~KNewFile()
 {
     Discard();
@@ -148,12 +153,18 @@ void KNewFile::Release()
 void KNewFile::Discard()
 {
     std::string ignored;
+    static_cast<void>(Remove(ignored));
+}
+
+bool KNewFile::Remove(std::string& reason)
+{
+    std::string ignored;
     if (file_ != -1)
         CloseOpen(false, ignored);
-    if (!path_.empty())
-        RemoveFile();
+    const bool removed = path_.empty() || RemoveFile(reason);
     path_.clear();
     name_.clear();
+    return removed;
 }
 
 std::string KNewFile::NextName(const std::string& targetName)

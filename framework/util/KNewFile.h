@@ -36,6 +36,10 @@ public:
     static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
 
     explicit KNewFile(const std::string& path);
+    // A new file made in the directory held open by the descriptor (Linux's: a duplicate of it is
+    // held, and the directory is never looked up by name; Windows works by path), the path being
+    // its name there as the caller knows it.
+    KNewFile(const std::string& path, intptr_t directory);
     // Closes and removes the file unless it was released.
     ~KNewFile();
     KNewFile(const KNewFile&) = delete;
@@ -73,10 +77,21 @@ public:
     // Closes and removes the file now.
     void Discard();
 
+    // Discard, telling whether the file went: false, with the reason, when it could not be
+    // removed.
+    bool Remove(std::string& reason);
+
+    // The whole of the file made, or adopted, read in the directory it was made in, whatever has
+    // been renamed to its path meanwhile (Linux's; Windows reads the path). False, with the
+    // reason, when that file is gone or cannot be read.
+    bool ReadAll(std::string& contents, std::string& reason) const;
+
     // The file's name (empty before Create and after Discard or Release).
     const std::string& GetPath() const { return path_; }
 
-    // The open file's descriptor (a Windows handle there), -1 while none is open.
+    // The open file's descriptor (a Windows handle there), -1 while none is open. The file is
+    // open for reading too, so that what was written is read back through the very descriptor it
+    // was written through.
     intptr_t GetHandle() const { return file_; }
 
     // The new file's name in its directory (empty when there is none), and the name of the path
@@ -109,7 +124,8 @@ private:
     static void RemoveLeftoversIn(KFileSystem::Search& search, const std::vector<std::string>& names);
 
     // The platform's part (KNewFilePosix.cpp, KNewFileWindows.cpp).
-    // Opens the directory of the new file (directoryPart_) and holds it; false with the reason.
+    // Holds the directory of the new file: a duplicate of the descriptor given, or directoryPart_
+    // opened; false with the reason.
     bool HoldDirectory(std::string& reason);
     void CloseDirectory();
     // Opens the search of the directory of the new file.
@@ -124,9 +140,9 @@ private:
     int LinkExclusive(intptr_t file, std::string& reason);
     // Closes the open file, first putting it on the disk when asked to; false with the reason.
     bool CloseOpen(bool toDisk, std::string& reason);
-    // Removes the file name_, whatever comes of it; what stands at the name meanwhile, when it is
-    // no longer the file made, stays.
-    void RemoveFile();
+    // Removes the file name_; what stands at the name meanwhile, when it is no longer the file
+    // made, stays. False, with the reason, when the file made could not be removed.
+    bool RemoveFile(std::string& reason);
 
     std::string target_;
     // The target's directory as written, its separator included (empty for the working
@@ -137,6 +153,8 @@ private:
     std::string path_;
     intptr_t file_ = -1;
     bool directoryHeld_ = false;
+    // The descriptor of the directory to make the file in, as the caller gave it (-1: the path's).
+    intptr_t givenDirectory_ = -1;
     intptr_t directory_ = -1;
     // The made file's identity, so that only it is ever removed (Linux's).
     uint64_t device_ = 0;

@@ -10,7 +10,8 @@
 
 bool KNewFile::HoldDirectory(std::string& reason)
 {
-    const int fd = KHeldDirectory::Open(directoryPart_);
+    const int fd = givenDirectory_ != -1 ? ::fcntl(static_cast<int>(givenDirectory_), F_DUPFD_CLOEXEC, 0)
+                                         : KHeldDirectory::Open(directoryPart_);
     if (fd < 0) {
         reason = KFileSystem::ErrorText(errno);
         return false;
@@ -44,7 +45,7 @@ int KNewFile::OpenExclusive(std::string& reason)
     // its first moment: a descriptor that another user opened before a later mode narrowed it
     // would outlive the narrowing.
     const int fd = ::openat(static_cast<int>(directory_), name_.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         reason = KFileSystem::ErrorText(errno);
         return errno == EEXIST ? 0 : -1;
@@ -138,12 +139,50 @@ void KNewFile::AdoptReplacement()
     }
 }
 
-void KNewFile::RemoveFile()
+bool KNewFile::RemoveFile(std::string& reason)
 {
     // Only the file made goes: in a directory that others may write to, another entry may stand
     // at its name by now.
     struct stat entry;
-    if (::fstatat(static_cast<int>(directory_), name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0
-        && static_cast<uint64_t>(entry.st_dev) == device_ && static_cast<uint64_t>(entry.st_ino) == inode_)
-        ::unlinkat(static_cast<int>(directory_), name_.c_str(), 0);
+    if (::fstatat(static_cast<int>(directory_), name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+        || static_cast<uint64_t>(entry.st_dev) != device_ || static_cast<uint64_t>(entry.st_ino) != inode_)
+        return true;
+    if (::unlinkat(static_cast<int>(directory_), name_.c_str(), 0) == 0)
+        return true;
+    reason = KFileSystem::ErrorText(errno);
+    return false;
+}
+
+bool KNewFile::ReadAll(std::string& contents, std::string& reason) const
+{
+    contents.clear();
+    // Opened in the directory held, and only when it is still the file made: never what another
+    // entry at the path, or a directory put at the path's directory, holds.
+    const int fd = name_.empty() ? -1
+                                 : ::openat(static_cast<int>(directory_), name_.c_str(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = name_.empty() ? "no new file was made" : KFileSystem::ErrorText(errno);
+        return false;
+    }
+    struct stat opened;
+    bool read = ::fstat(fd, &opened) == 0 && static_cast<uint64_t>(opened.st_dev) == device_
+                && static_cast<uint64_t>(opened.st_ino) == inode_;
+    if (!read)
+        reason = "the file made is no longer at its name";
+    char buffer[4096];
+    while (read) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = KFileSystem::ErrorText(errno);
+            read = false;
+        }
+        if (got <= 0)
+            break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return read;
 }

@@ -2,6 +2,8 @@
 
 #include "util/KFileSystem.h"
 
+#include <fstream>
+#include <sstream>
 #include <windows.h>
 
 namespace {
@@ -15,7 +17,7 @@ HANDLE AsHandle(intptr_t file)
 
 bool KNewFile::HoldDirectory(std::string&)
 {
-    // Windows works by path.
+    // Windows works by path, a directory given included.
     return true;
 }
 
@@ -32,7 +34,7 @@ int KNewFile::OpenExclusive(std::string& reason)
 {
     // CREATE_NEW opens nothing that exists, a link at the name included.
     const HANDLE handle
-        = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         file_ = reinterpret_cast<intptr_t>(handle);
         return 1;
@@ -87,7 +89,23 @@ void KNewFile::AdoptReplacement()
     // Windows removes by name.
 }
 
-void KNewFile::RemoveFile()
+bool KNewFile::RemoveFile(std::string& reason)
 {
-    DeleteFileA(path_.c_str());
+    if (DeleteFileA(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return true;
+    reason = KFileSystem::ErrorText(static_cast<int>(GetLastError()));
+    return false;
+}
+
+bool KNewFile::ReadAll(std::string& contents, std::string& reason) const
+{
+    contents.clear();
+    std::ifstream in(directoryPart_ + name_, std::ios::binary);
+    std::ostringstream read;
+    if (name_.empty() || !in || !(read << in.rdbuf())) {
+        reason = "the file made cannot be read";
+        return false;
+    }
+    contents = read.str();
+    return true;
 }
