@@ -43,6 +43,94 @@ bool CopyInto(const std::string& source, const std::string& destination, mode_t 
     return copy.Begin(reason) && copy.WriteFileContents(source, reason) && copy.Commit(reason);
 }
 
+// What became of giving the destination the file itself.
+enum class Placement { kPlaced, kFailed, kNotPlaced };
+
+// Whether the entry at the name is the file of the status.
+bool NamesFile(int directory, const char* name, const struct stat& file)
+{
+    struct stat entry;
+    return ::fstatat(directory, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_dev == file.st_dev
+           && entry.st_ino == file.st_ino;
+}
+
+// On one file system, the open file itself (the user's own, with one name) takes the
+// destination's place: made runnable on its descriptor, given a new name of its own in the
+// destination's directory, and exchanged with the entry at the destination in one step, so that
+// the old destination stays, under that new name, until the destination's directory is on the
+// disk. Until then nothing is sure: a failure at any step, the sync of the directory among them,
+// takes back all of it, and the file, the source's name and the destination are as they were
+// (mode, names, bytes). kNotPlaced, with everything as it was, where the file cannot be given a
+// further name or the system cannot exchange two names there: a copy is then made instead.
+Placement PlaceFile(int fd, const struct stat& moved, KNewFile& placed, std::string& reason)
+{
+    const mode_t mode = moved.st_mode & 07777;
+    // Runnable, and so no longer writable by others, before its one name is looked at again: a
+    // user who could write to it may have given it a name of theirs since it was opened, and
+    // can give it none from now on (the system lets only an owner, or one who may read and write
+    // a file, give it a name).
+    struct stat now;
+    if (::fchmod(fd, 0755) != 0)
+        return Placement::kFailed;
+    if (::fstat(fd, &now) != 0 || now.st_nlink != 1 || !placed.CreateLink(fd, reason)) {
+        ::fchmod(fd, mode);
+        return Placement::kNotPlaced;
+    }
+    const int to = static_cast<int>(placed.GetDirectoryHandle());
+    const char* const name = placed.GetName().c_str();
+    const char* const target = placed.GetTargetName().c_str();
+    // Exchanged with what stands at the destination, or put where nothing stands; an entry
+    // that comes or goes meanwhile is looked at again. A directory there is not replaced.
+    bool exchanged = false;
+    int renamed = -1;
+    for (int attempt = 0; attempt < 3 && renamed != 0; ++attempt) {
+        struct stat old;
+        exchanged = ::fstatat(to, target, &old, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exchanged && S_ISDIR(old.st_mode)) {
+            errno = EISDIR;
+            break;
+        }
+        renamed = ::renameat2(to, name, to, target, exchanged ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+        if (renamed != 0 && errno != EEXIST && errno != ENOENT)
+            break;
+    }
+    if (renamed != 0) {
+        const bool unsupported = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+        reason = KFileSystem::ErrorText(errno);
+        placed.Discard();
+        ::fchmod(fd, mode);
+        return unsupported ? Placement::kNotPlaced : Placement::kFailed;
+    }
+    // What the exchange put at the new name: the old destination, removed once the move is sure.
+    struct stat old {};
+    const bool oldKept = exchanged && ::fstatat(to, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    // What stands at the destination is the file moved, unless another was renamed over it
+    // meanwhile: that is no move of the file asked for, and the file stays at its source as it
+    // was.
+    if (!NamesFile(to, target, moved)) {
+        placed.Release();
+        ::fchmod(fd, mode);
+        return Placement::kFailed;
+    }
+    if (!KHeldDirectory::Sync(to, reason)) {
+        // Taken back: the old destination to its name, or the destination's name removed where
+        // nothing stood, and the file's further name with it.
+        if (exchanged) {
+            if (oldKept && NamesFile(to, name, old))
+                ::renameat2(to, name, to, target, RENAME_EXCHANGE);
+        } else {
+            ::unlinkat(to, target, 0);
+        }
+        placed.Discard();
+        ::fchmod(fd, mode);
+        return Placement::kFailed;
+    }
+    if (oldKept && NamesFile(to, name, old))
+        ::unlinkat(to, name, 0);
+    placed.Release();
+    return Placement::kPlaced;
+}
+
 }
 
 const KPathStyle& KFileSystem::PathStyle()
@@ -185,16 +273,7 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
     struct stat moved;
     if (fd < 0 || ::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode))
         return false;
-    // A file with other names is another place's file too: its mode is never changed, and a
-    // copy of it is its owner's alone. A file with this one name, or none left (another entry
-    // was renamed over it since it was opened), is made runnable, on its own descriptor, before
-    // it takes its place.
-    const bool alone = moved.st_nlink <= 1;
-    const mode_t mode = moved.st_mode & 07777;
     std::string reason;
-
-    // On one file system the file itself takes the destination's place: under a new name of its
-    // own in the destination's directory, renamed over the destination in one step.
     KNewFile placed(destination);
     if (!placed.OpenDirectory(reason))
         return false;
@@ -203,45 +282,35 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
     if (::fstatat(to, placed.GetTargetName().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && old.st_dev == moved.st_dev
         && old.st_ino == moved.st_ino)
         return false;
-    bool inPlace = false;
-    if (placed.CreateLink(fd, reason)) {
-        const bool runnable = !alone || ::fchmod(fd, 0755) == 0;
-        if (!runnable
-            || ::renameat(to, placed.GetName().c_str(), to, placed.GetTargetName().c_str()) != 0) {
-            if (alone)
-                ::fchmod(fd, mode);
-            return false;
-        }
-        // Both names of one file stay after such a rename: the new one goes.
-        placed.Discard();
-        // What stands at the destination is the file moved, unless another was renamed over it
-        // meanwhile: that is no move of the file asked for, and the file stays at its source as
-        // it was.
-        struct stat now;
-        if (::fstatat(to, placed.GetTargetName().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != moved.st_dev
-            || now.st_ino != moved.st_ino) {
-            if (alone)
-                ::fchmod(fd, mode);
-            return false;
-        }
-        inPlace = KHeldDirectory::Sync(to, reason);
-    } else {
-        // Across file systems, or where no name can be given to the descriptor, a copy of the
-        // file opened, read from its descriptor.
-        KFileReplacement copy(destination);
-        copy.SetPermissions(alone ? 0755 : mode & 0700);
-        inPlace = copy.Begin(reason) && copy.WriteContentsOf(fd, reason) && copy.Commit(reason);
-    }
-    // A move whose destination is not yet sure on the disk keeps its source.
-    if (!inPlace)
+
+    // The destination is handed the file itself only where it is the user's own and has this one
+    // name: a file with another name is another place's file too, which whoever planted that
+    // name (another user who may write to it) would still write through. Anything else is copied
+    // from the descriptor held into a new file of the user's, its owner's alone, and its mode is
+    // never changed. A file of the user's own with this one name, or none left (another entry was
+    // renamed over it since it was opened), is made runnable.
+    const bool own = moved.st_uid == ::geteuid();
+    const Placement placement = own && moved.st_nlink == 1 ? PlaceFile(fd, moved, placed, reason) : Placement::kNotPlaced;
+    if (placement == Placement::kFailed)
         return false;
+    if (placement == Placement::kNotPlaced) {
+        // Across file systems, or where no name can be given to the descriptor, a copy too. In
+        // the destination's directory held since the look at the destination.
+        KFileReplacement copy(destination, to);
+        copy.SetPermissions(own && moved.st_nlink <= 1 ? 0755 : moved.st_mode & 0700);
+        if (!copy.Begin(reason) || !copy.WriteContentsOf(fd, reason) || !copy.Commit(reason))
+            return false;
+    }
     // The source's name goes only where it still names the file moved; another entry renamed
     // there meanwhile is not this move's to remove, and the file has left that name all the same.
+    // The destination is on the disk by now: a source's name that a crash brings back is a name
+    // too many, never a file lost, and does not fail the move.
     struct stat left;
     if (::fstatat(from.Get(), fromName.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && left.st_dev == moved.st_dev
         && left.st_ino == moved.st_ino && ::unlinkat(from.Get(), fromName.c_str(), 0) != 0)
         return false;
-    return KHeldDirectory::Sync(from.Get(), reason);
+    static_cast<void>(KHeldDirectory::Sync(from.Get(), reason));
+    return true;
 }
 
 void KFileSystem::SyncAll()

@@ -1083,19 +1083,26 @@ std::vector<Save> Saves()
 }
 
 // A save or a move whose directory cannot be put on the disk once the new file stands in place
-// (the directory's fsync fails) reports no success, and says what it is: the new file is in
-// place, not yet sure on the disk. A save fails with 1134 and 1120, its detail saying so; a move
-// keeps its source as well.
+// (the directory's fsync fails) reports no success. A save says what it is: the new file is in
+// place, not yet sure on the disk (1134 and 1120, its detail saying so). A move leaves its source
+// as it was, its name, its mode and its links: a file of the user's own with one name, which the
+// move hands on itself, is taken back from the destination, which is as it was; a file with a
+// second name, which the move copies, stays as it was, and the copy stands in place.
 TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPlace)
 {
     if (!syscallfault::kCanFailThisCall)
         GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
     struct Row {
         const char* what;
+        bool secondName;  // the source has a second name beside it
         std::function<int(const std::string&)> write;  // in the writing process: 0 as expected
+        const char* saved;                              // what the destination then holds, in part
+    };
+    const auto move = [](const std::string& directory) {
+        return KFileSystem::MoveFile(directory + "/source.bin", directory + "/settings.xml") ? 1 : 0;
     };
     const Row rows[] = {
-        {"a settings save",
+        {"a settings save", false,
          [](const std::string& directory) {
              KArchiveXML archive(directory + "/settings.xml", 0, false, "");
              if (archive.Open(false) != 0 || archive.WriteObject("v", 2) != 0 || archive.Close() != 1120)
@@ -1105,17 +1112,22 @@ TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPl
              return tree->GetRootErrorCode() == 1134 && text.find("in place but not yet sure on the disk") != std::string::npos
                         ? 0
                         : 2;
-         }},
-        {"a move",
-         [](const std::string& directory) {
-             return KFileSystem::MoveFile(directory + "/source.bin", directory + "/settings.xml") ? 1 : 0;
-         }},
+         },
+         "<v>2</v>"},
+        {"a move of the user's file with one name", false, move, kEmptyArchive},
+        {"a move of a file with a second name", true, move, "moved"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir dir;
         const std::string path = dir.Write("settings.xml", kEmptyArchive);
-        dir.Write("source.bin", "moved");
+        const std::string source = dir.Write("source.bin", "moved");
+        ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+        Strings entries {"settings.xml", "source.bin"};
+        if (row.secondName) {
+            ASSERT_EQ(::link(source.c_str(), (dir / "second.bin").c_str()), 0);
+            entries.insert(entries.begin(), "second.bin");
+        }
         int failed = 0;
         const int status = syscallfault::Watch(
             syscallfault::Syncs(), [&row, &dir] { return row.write(dir.Path()); },
@@ -1128,9 +1140,13 @@ TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPl
             });
         ASSERT_GT(failed, 0) << "no directory's fsync was failed";
         EXPECT_EQ(ExitCode(status), 0) << status;
-        const std::string saved = ReadFileBytes(path);
-        EXPECT_TRUE(saved == "moved" || saved.find("<v>2</v>") != std::string::npos) << saved;
-        EXPECT_EQ(Entries(dir.Path()), (Strings {"settings.xml", "source.bin"}));
+        EXPECT_NE(ReadFileBytes(path).find(row.saved), std::string::npos) << ReadFileBytes(path);
+        struct stat left;
+        ASSERT_EQ(::lstat(source.c_str(), &left), 0);
+        EXPECT_EQ(ReadFileBytes(source), "moved");
+        EXPECT_EQ(left.st_mode & 07777, 0600u);
+        EXPECT_EQ(left.st_nlink, row.secondName ? 2u : 1u);
+        EXPECT_EQ(Entries(dir.Path()), entries);
     }
 }
 
@@ -1328,55 +1344,143 @@ TEST_F(FileHandlerAcrossFileSystems, ASourceSwappedAfterItsOpenIsNeitherMovedNor
     }
 }
 
-// 300 moves out of a directory that everybody may write to, while another process renames a
-// symbolic link to the user's private file, or a hard link of the user's group file, over each
-// new source, at a random moment up to 2 ms after it shows: on one file system, on
-// one tmpfs, and across the two. Whatever the interleaving, each destination holds what its move
-// took (the file put at the source, made runnable, or the linked file that stood there when the
-// move opened it, with its own mode: the file itself on one file system, a copy for its owner
-// alone across two) or, where the move failed, the old destination whole, and no file of the
-// user's changes its mode. The outcomes are counted and printed.
+// A move hands the destination the file at its source only where that file is the user's own
+// and has that one name. Another user, in a directory both may write to, puts at the source a
+// file of theirs that everybody may write, with a second name; or one of theirs with one name; or
+// a second name of the user's own group file: the move takes none of them itself (their owner,
+// or the user who gave the second name, would write the destination through the other name at
+// will), but copies it into a new file of the user's, the user's alone, and the file keeps its
+// mode. The user's own private file with one name is the file moved, made runnable (across file
+// systems a copy of it). On one file system, on one tmpfs and across the two, the user being
+// another user than root.
+TEST_F(FileHandlerAcrossFileSystems, ASourceWithAnotherNameOrOwnerIsCopiedNeverHandedOn)
+{
+    const uid_t user = otheruser::kUser;
+    const uid_t other = otheruser::kOther;
+    struct Row {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        bool secondName;
+        mode_t moved;  // the destination's mode
+        bool itself;   // the destination is the file that stood at the source (on one file system)
+    };
+    const Row rows[] = {
+        {"another user's 777 file with a second name", other, 0777, true, 0700, false},
+        {"another user's 644 file with one name", other, 0644, false, 0600, false},
+        {"the user's 660 group file with a second name", user, 0660, true, 0600, false},
+        {"the user's 600 file with one name", user, 0600, false, 0755, true},
+    };
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+    int number = 0;
+    for (const int place : {0, 1, 2}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " " + PlaceName(place));
+            const std::string name = "planted" + std::to_string(number++);
+            const std::string fromTop = place == 2 ? small_ : dir_.Path();
+            const std::string from = fromTop + "/" + name + ".from";
+            const std::string to = (place == 0 ? dir_.Path() : small_) + "/" + name + ".to";
+            ASSERT_EQ(::mkdir(from.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(from.c_str(), 0777), 0);
+            ASSERT_EQ(::mkdir(to.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(to.c_str(), user, user), 0);
+            const std::string source = from + "/source.bin";
+            const std::string file = row.secondName ? fromTop + "/" + name + ".file" : source;
+            const std::string bytes = std::string("the file of ") + row.what;
+            { std::ofstream(file, std::ios::binary) << bytes; }
+            ASSERT_EQ(::chown(file.c_str(), row.owner, row.owner), 0);
+            ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+            if (row.secondName) {
+                ASSERT_EQ(::link(file.c_str(), source.c_str()), 0);
+            }
+            struct stat planted;
+            ASSERT_EQ(::lstat(source.c_str(), &planted), 0);
+            const std::string destination = to + "/out.bin";
+
+            EXPECT_TRUE(AsUser(user, static_cast<gid_t>(-1), 022, [&] { return KFileSystem::MoveFile(source, destination); }));
+            struct stat moved {};
+            ASSERT_EQ(::lstat(destination.c_str(), &moved), 0);
+            EXPECT_EQ(OwnerAndMode(destination), OwnedBy(user, row.moved));
+            EXPECT_EQ(moved.st_nlink, 1u);
+            EXPECT_EQ(ReadFileBytes(destination), bytes);
+            EXPECT_EQ(moved.st_dev == planted.st_dev && moved.st_ino == planted.st_ino, row.itself && place != 1);
+            EXPECT_FALSE(Look(source).there);
+            if (row.secondName) {
+                EXPECT_EQ(OwnerAndMode(file), OwnedBy(row.owner, row.mode));
+                EXPECT_EQ(ReadFileBytes(file), bytes);
+            }
+        }
+    }
+}
+
+// 300 moves out of a directory that everybody may write to, while another process renames over
+// each new source, at a random moment up to 2 ms after it shows, a symbolic link to the user's
+// private file, a hard link of the user's group file, or a second name of a file that another
+// user owns and everybody may write: on one file system, on one tmpfs, and across the two.
+// Whatever the interleaving, each destination holds what its move took, and is a file of the
+// user's own with that one name: the file put at the source, made runnable, or a copy, the
+// user's alone, of the file that stood there when the move opened it (never that file itself,
+// whose other name its owner, or a user who may write to it, would still write through); where
+// the move failed, the old destination whole. No file of the user's, and not the other user's
+// file, changes its mode. The outcomes are counted and printed. As root: the other user is
+// another user id.
 TEST_F(FileHandlerAcrossFileSystems, ALinkRenamedOverEachNewSourceMovesNothingElse)
 {
     const int kMoves = 300;
+    enum Planted { kSymbolicLink, kGroupLink, kTheirs };
+    const char* const plantedNames[] = {"a symbolic link", "a hard link", "another user's file with two names"};
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
     int row = 0;
     for (const int place : {0, 1, 2}) {
-        for (const bool hard : {false, true}) {
-            const std::string what = std::string(hard ? "a hard link" : "a symbolic link") + " " + PlaceName(place);
+        for (const Planted planted : {kSymbolicLink, kGroupLink, kTheirs}) {
+            const std::string what = std::string(plantedNames[planted]) + " " + PlaceName(place);
             SCOPED_TRACE(what);
             const Ends ends = MakeEnds("race" + std::to_string(row++), place);
             const std::string source = ends.from + "/source.bin";
             const std::string destination = ends.to + "/out.bin";
+            const std::string theirs = ends.from + "/../theirs" + std::to_string(row);
             { std::ofstream(destination, std::ios::binary) << "the old destination"; }
+            { std::ofstream(theirs, std::ios::binary) << "the other user's file"; }
+            ASSERT_EQ(::chown(theirs.c_str(), otheruser::kOther, otheruser::kOther), 0);
+            ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+            // What a move may have taken instead of the user's new source: the file the link
+            // names, its bytes and its mode.
+            const std::string taken = planted == kTheirs ? theirs : ends.group;
+            const std::string takenBytes = ReadFileBytes(taken);
+            const mode_t takenMode = Look(taken).mode;
             int stop[2];
             ASSERT_EQ(::pipe(stop), 0);
             const pid_t other = ::fork();
             ASSERT_GE(other, 0);
             if (other == 0) {
                 ::close(stop[1]);
-                const std::string planted = ends.from + "/planted";
+                if (planted == kTheirs && !otheruser::Become(otheruser::kOther))
+                    ::_exit(1);
+                const std::string at = ends.from + "/planted";
                 std::mt19937 random(static_cast<unsigned>(row));
-                struct stat group;
-                ::stat(ends.group.c_str(), &group);
+                struct stat own;
+                ::stat(taken.c_str(), &own);
                 ino_t swapped = 0;
                 for (pollfd done {stop[0], POLLIN, 0}; ::poll(&done, 1, 0) == 0;) {
                     struct stat status;
-                    if (::lstat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino == group.st_ino
+                    if (::lstat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino == own.st_ino
                         || status.st_ino == swapped)
                         continue;
                     swapped = status.st_ino;
                     ::usleep(static_cast<useconds_t>(random() % 2000));
-                    if (Plant(ends, planted, hard))
-                        ::rename(planted.c_str(), source.c_str());
-                    ::unlink(planted.c_str());
+                    const bool made = planted == kTheirs ? ::link(theirs.c_str(), at.c_str()) == 0
+                                                         : Plant(ends, at, planted == kGroupLink);
+                    if (made)
+                        ::rename(at.c_str(), source.c_str());
+                    ::unlink(at.c_str());
                 }
                 ::_exit(0);
             }
             ::close(stop[0]);
             int movedOwn = 0;
-            int movedLinked = 0;
+            int movedCopy = 0;
             int failedWhole = 0;
-            int raced = 0;  // a link stood at the source's name once the move had returned
+            int raced = 0;  // something stood at the source's name once the move had returned
             Strings wrong;
             for (int move = 0; move < kMoves; ++move) {
                 const std::string bytes = "moved " + std::to_string(move);
@@ -1392,27 +1496,30 @@ TEST_F(FileHandlerAcrossFileSystems, ALinkRenamedOverEachNewSourceMovesNothingEl
                 const Seen after = Look(destination);
                 struct stat left;
                 raced += ::lstat(source.c_str(), &left) == 0 ? 1 : 0;
-                const bool linkedFile = after.bytes == "the user's group file" && after.mode == (place == 1 ? 0600u : 0660u)
-                                        && (place == 1 || SameFile(destination, ends.group));
-                if (moved && after.bytes == bytes && after.mode == 0755) {
+                struct stat status {};
+                const bool usersAlone = ::lstat(destination.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+                                        && status.st_nlink == 1 && status.st_uid == ::geteuid();
+                if (moved && usersAlone && after.bytes == bytes && after.mode == 0755) {
                     ++movedOwn;
-                } else if (moved && linkedFile) {
-                    ++movedLinked;
+                } else if (moved && usersAlone && planted != kSymbolicLink && after.bytes == takenBytes
+                           && after.mode == (takenMode & 0700) && !SameFile(destination, taken)) {
+                    ++movedCopy;
                 } else if (!moved && after.bytes == before.bytes && after.mode == before.mode) {
                     ++failedWhole;
                 } else {
                     wrong.push_back(std::string(moved ? "moved" : "failed") + ": \"" + after.bytes + "\", mode "
-                                    + std::to_string(after.mode));
+                                    + std::to_string(after.mode) + ", " + std::to_string(status.st_nlink)
+                                    + " names, owner " + std::to_string(status.st_uid));
                 }
-                if (!UsersFilesKept(ends))
-                    wrong.push_back("a file of the user's changed at move " + std::to_string(move));
+                if (!UsersFilesKept(ends) || Look(theirs).mode != 0777)
+                    wrong.push_back("a file changed its mode at move " + std::to_string(move));
             }
             ::close(stop[1]);
             ::waitpid(other, nullptr, 0);
             std::cout << "[ FIGURES  ] " << what << ", " << kMoves << " moves: " << movedOwn
-                      << " moved the user's file, " << movedLinked << " the hard-linked file that stood at the source, "
+                      << " moved the user's file, " << movedCopy << " a copy of the file that stood at the source, "
                       << failedWhole << " failed with the old destination whole, " << wrong.size() << " otherwise; "
-                      << raced << " found a link at the source's name when they returned\n";
+                      << raced << " found something at the source's name when they returned\n";
             EXPECT_EQ(wrong, Strings {});
             EXPECT_TRUE(UsersFilesKept(ends));
         }
