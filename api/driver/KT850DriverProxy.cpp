@@ -45,7 +45,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <limits>
 
 namespace {
@@ -1283,11 +1282,12 @@ int KT850DriverProxy::TransferWithDevice(const std::string& address, uint16_t po
             socket.Close();
             return K_CASCADE_ERROR(code);
         }
-        // Shown by copying the file as it is, with no shell between.
-        std::ifstream shown(file->GetPath(), std::ios::binary);
-        char buffer[1024];
-        while (shown.read(buffer, sizeof buffer) || shown.gcount() > 0)
-            std::fwrite(buffer, 1, static_cast<std::size_t>(shown.gcount()), stdout);
+        // Shown as the file received is, with no shell between: read in the work directory held,
+        // never found again by its path.
+        std::string shown;
+        std::string reason;
+        if (file->ReadAll(shown, reason))
+            std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fflush(stdout);
     }
     socket.Close();

@@ -13,8 +13,9 @@
 // when it is set and is the user's own, closed to others), or else a directory that the
 // transfer makes for itself below /tmp under a name that holds its process and a random part.
 // No name there can be taken first by another user: what stands in the way is stepped around,
-// never a reason to fail. What a killed transfer left of such a directory is removed by a later
-// transfer (KFileTransferRemoveLeftoverOwnDirectories).
+// never a reason to fail. Either is held by a descriptor while it is used
+// (KFileTransferDirectory.h). What a killed transfer left of a directory of its own is removed by
+// a later transfer (KFileTransferRemoveLeftoverOwnDirectories).
 
 constexpr const char* kFileTransferImageName = "image";
 constexpr const char* kFileTransferListingName = "dirresult.txt";
@@ -24,23 +25,20 @@ constexpr const char* kFileTransferListingName = "dirresult.txt";
 // Windows "c:\ft".
 std::string KFileTransferWorkDirectory();
 
-// Makes the directory when it is missing and checks that the work files may go there: on Linux
-// a real directory, not a link, owned by this user, that nobody else can write to (one that
-// others may read is narrowed to 0700); on Windows a directory. False when it is missing and
-// cannot be made, or is not safe to use.
-bool KFileTransferPrepareWorkDirectory(const std::string& directory);
-
 // A new directory for one transfer's work files alone, when the shared one cannot be used: on
 // Linux made below /tmp as "orvane-ft-UID.PID.XXXXXX" (the user, the process, six random
 // characters), for the user alone (0700); empty when none can be made, and always on Windows.
+// KFileTransferDirectory::MakeOwn holds and locks it.
 std::string KFileTransferMakeOwnWorkDirectory();
 
 // Removes what transfers killed before their end left of their directories of their own below
-// /tmp: in each directory of this user's, closed to others, whose process no longer runs and in
-// which nothing was made or removed for ten minutes, the work files that no running process
-// wrote for ten minutes (util/KNewFile.h), and then the directory when nothing else is in it.
-// The directories of processes that run stay, and so do young ones: their process may be one
-// that is not seen here (another process namespace sharing /tmp). Nothing on Windows.
+// /tmp: in each directory of this user's, a real one (a link at such a name is never followed),
+// closed to others, whose process no longer runs, in which nothing was made or removed for ten
+// minutes and that no process holds locked, the work files that no running process wrote for
+// ten minutes (util/KNewFile.h), and then the directory when nothing else is in it. A directory
+// in use is locked by the transfer that holds it (KFileTransferDirectory::MakeOwn): its lock is
+// seen by every process of the user's, where its process may not be (one in another process
+// namespace sharing /tmp). Nothing on Windows.
 void KFileTransferRemoveLeftoverOwnDirectories();
 
 #endif

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -67,24 +68,6 @@ std::string KFileTransferWorkDirectory()
     return std::string(runtime) + "/orvane-ft";
 }
 
-bool KFileTransferPrepareWorkDirectory(const std::string& directory)
-{
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    // Checked through a descriptor of the directory itself, so that nothing can be swapped in
-    // between the check and the change of mode; a link is refused outright. One that others
-    // could write to is refused too: narrowing it now would leave what they may have put there.
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat status {};
-    const bool usable = ::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid()
-                        && (status.st_mode & 022) == 0
-                        && ((status.st_mode & 077) == 0 || ::fchmod(descriptor, 0700) == 0);
-    ::close(descriptor);
-    return usable;
-}
-
 std::string KFileTransferMakeOwnWorkDirectory()
 {
     // mkdtemp makes the directory only where nothing stood, for the user alone.
@@ -113,21 +96,29 @@ void KFileTransferRemoveLeftoverOwnDirectories()
         if (!IsOwnDirectoryOf(entry->d_name, process) || process == self || KProcessRuns(process))
             continue;
         // Only a real directory of the user's that nobody else may enter: what another user
-        // put at such a name is not this user's to empty.
+        // put at such a name is not this user's to empty, and a link's directory is not the one
+        // the name says.
         const int directory = ::openat(parent, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (directory < 0)
             continue;
         struct stat status {};
-        // A directory changed later than now (a clock set back) counts as young.
+        // A directory changed later than now (a clock set back) counts as young. One that a
+        // transfer holds is locked, in whatever process namespace it runs: the lock is tried,
+        // never waited for, and held until the directory is emptied and removed.
         const bool left = ::fstat(directory, &status) == 0 && status.st_uid == ::geteuid()
                           && (status.st_mode & 077) == 0
-                          && now - static_cast<int64_t>(status.st_mtime) >= KNewFile::kLeftoverAgeSeconds;
-        if (left)
+                          && now - static_cast<int64_t>(status.st_mtime) >= KNewFile::kLeftoverAgeSeconds
+                          && ::flock(directory, LOCK_EX | LOCK_NB) == 0;
+        // Tidying up: whatever is still in it keeps it, and nothing else depends on it; what
+        // stands at the name by then, when it is no longer that directory, stays.
+        struct stat named {};
+        if (left) {
             KNewFile::RemoveLeftoversAt(directory, {kFileTransferImageName, kFileTransferListingName});
+            if (::fstatat(parent, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev
+                && named.st_ino == status.st_ino)
+                static_cast<void>(::unlinkat(parent, entry->d_name, AT_REMOVEDIR));
+        }
         ::close(directory);
-        // Tidying up: whatever is still in it keeps it, and nothing else depends on it.
-        if (left)
-            static_cast<void>(::unlinkat(parent, entry->d_name, AT_REMOVEDIR));
     }
     ::closedir(entries);
 }

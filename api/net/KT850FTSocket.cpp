@@ -75,16 +75,6 @@ const uint32_t kChunk = 2048;
 // The Windows socket error number of a time-out.
 const int kSocketTimedOut = 10060;
 
-// Removes what transfers killed before their end left in the work directory, and, for a transfer
-// in the platform's directory, what they left of directories of their own.
-void RemoveLeftoverWorkFiles(const std::string& directory, bool platform)
-{
-    if (!directory.empty())
-        KNewFile::RemoveLeftovers(directory, {kFileTransferImageName, kFileTransferListingName});
-    if (platform)
-        KFileTransferRemoveLeftoverOwnDirectories();
-}
-
 }
 
 KT850FTSocket::KT850FTSocket() : platformDirectory_(true)
@@ -98,11 +88,9 @@ KT850FTSocket::KT850FTSocket(const std::string& workDirectory)
 
 KT850FTSocket::~KT850FTSocket()
 {
+    // Its own work files went with their objects; a listing handed out and still held keeps its
+    // own directory (ownDirectory_).
     CloseSocket(socket_);
-    // Its own work files went with their objects; a listing handed out and still held keeps
-    // the directory.
-    if (!ownDirectory_.empty())
-        static_cast<void>(KFileSystem::Remove(ownDirectory_));
 }
 
 int KT850FTSocket::OpenClient(const std::string& address, uint16_t port)
@@ -153,8 +141,18 @@ int KT850FTSocket::Send(const char* data, int count, int& sent)
 
 int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCount)
 {
+    KFileTransferDirectory opened;
+    const KFileTransferDirectory* const directory = ReadyWorkDirectory(opened);
+    if (directory == nullptr)
+        return kErrorWriteImage;
+    KFileReplacement copy(destination);
+    return ReceiveInto(*directory, copy, byteCount);
+}
+
+int KT850FTSocket::ReceiveInto(const KFileTransferDirectory& directory, KFileReplacement& copy, uint32_t byteCount)
+{
     std::unique_ptr<KNewFile> made;
-    if (MakeWorkFile(kFileTransferImageName, made) != 0)
+    if (MakeWorkFile(directory, kFileTransferImageName, made) != 0)
         return kErrorWriteImage;
     KNewFile& work = *made;
     std::string reason;
@@ -171,79 +169,88 @@ int KT850FTSocket::ReceiveFile(const std::string& destination, uint32_t byteCoun
             return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
         total += static_cast<uint32_t>(received);
     }
-    if (!work.Close(false, reason))
-        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
 
     // The work file goes with this call however it ends (the object removes it on the ways out
     // that fail): left behind under a name of its own, it would lie where nobody looks for it.
-    // The copy takes the place of the entry at the destination in one step, in the destination's
-    // directory held open from the look at that entry to the rename, so that one that fails
-    // leaves the old destination whole, and a link there is replaced itself: the file it names
-    // is never written. An entry this process may not remove, or a directory, is an old file
-    // that cannot be removed.
-    KFileReplacement copy(destination);
+    // It is read back through the descriptor it was written through: whatever stands at its
+    // name by then is never what is copied. The copy takes the place of the entry at the
+    // destination in one step, in the destination's directory held open from the look at that
+    // entry to the rename, so that one that fails leaves the old destination whole, and a link
+    // there is replaced itself: the file it names is never written. An entry this process may
+    // not remove, or a directory, is an old file that cannot be removed.
     copy.SetPermissions(0755);
     copy.SetKeeps(KFileReplacement::Keeps::kWhatMayNotBeRemoved);
     if (!copy.Begin(reason))
         return copy.IsRefused() ? K_ROOT_ERROR(kErrorRemoveOld) : K_ROOT_ERROR_DETAILS(kErrorCopy, reason);
-    if (!copy.WriteFileContents(work.GetPath(), reason) || !copy.Commit(reason))
+    if (!copy.WriteContentsOf(work.GetHandle(), reason) || !copy.Commit(reason))
         return K_ROOT_ERROR_DETAILS(kErrorCopy, reason);
     // Removed here, so that one that cannot be removed is told.
-    const std::string image = work.GetPath();
-    work.Release();
-    if (!KFileSystem::Remove(image))
-        return K_ROOT_ERROR(kErrorRemoveImage);
+    if (!work.Remove(reason))
+        return K_ROOT_ERROR_DETAILS(kErrorRemoveImage, reason);
     return 0;
 }
 
 int KT850FTSocket::ReceiveListing(uint32_t byteCount, std::unique_ptr<KNewFile>& listing)
 {
+    KFileTransferDirectory opened;
+    const KFileTransferDirectory* const directory = ReadyWorkDirectory(opened);
+    if (directory == nullptr)
+        return kErrorWriteImage;
     std::string reason;
-    if (MakeWorkFile(kFileTransferListingName, listing) != 0)
+    if (MakeWorkFile(*directory, kFileTransferListingName, listing) != 0)
         return kErrorWriteImage;
     if (!listing->Close(false, reason))
         return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
-    const int result = ReceiveFile(listing->GetPath(), byteCount);
+    // The copy takes the listing's place in the directory held, which is never looked up again.
+    KFileReplacement copy(listing->GetPath(), directory->GetHandle());
+    const int result = ReceiveInto(*directory, copy, byteCount);
     // The copy took the listing's place: that file is the one to go with the object.
     listing->AdoptReplacement();
     return result;
 }
 
-int KT850FTSocket::MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& file)
+int KT850FTSocket::MakeWorkFile(const KFileTransferDirectory& directory, const char* name,
+                                std::unique_ptr<KNewFile>& file)
 {
-    // A directory that another user could have put files into is used for nothing, whatever the
-    // size: a work file there could be another's file handed back as the listing, or a link
-    // through which the listing overwrites a file of this user's.
-    std::string directory;
-    if (!ReadyWorkDirectory(directory))
-        return K_ROOT_ERROR_DETAILS(kErrorWriteImage, "The work directory " + directory + " is not safe to use.");
-    RemoveLeftoverWorkFiles(directory, platformDirectory_);
     // A file of this transfer's own: another transfer of the user's, in this program or another,
     // never writes into it, nor copies or removes it.
-    file = std::make_unique<KNewFile>(KFileHandler().CombinePath(directory, name));
+    file = std::make_unique<KNewFile>(KFileHandler().CombinePath(directory.GetPath(), name), directory.GetHandle());
     std::string reason;
     if (!file->Create(reason))
         return K_ROOT_ERROR_DETAILS(kErrorWriteImage, reason);
     return 0;
 }
 
-bool KT850FTSocket::ReadyWorkDirectory(std::string& directory)
+const KFileTransferDirectory* KT850FTSocket::ReadyWorkDirectory(KFileTransferDirectory& opened)
 {
+    // A directory that another user could have put files into is used for nothing, whatever the
+    // size: a work file there could be another's file handed back as the listing, or a link
+    // through which the listing overwrites a file of this user's.
+    const KFileTransferDirectory* directory = nullptr;
+    std::string tried = workDirectory_;
     if (!platformDirectory_) {
-        directory = workDirectory_;
-        return KFileTransferPrepareWorkDirectory(directory);
+        directory = opened.Open(workDirectory_) ? &opened : nullptr;
+    } else {
+        // The user's shared place, where the next transfer tidies up after one that was killed;
+        // where there is none, or something stands in its way, a place of this object's own,
+        // held from one receipt to the next and checked each time: one that went meanwhile (a
+        // cleaner of /tmp removed it, say), whatever another user put at its name since, is left
+        // for a new one.
+        const std::string shared = KFileTransferWorkDirectory();
+        if (!shared.empty() && opened.Open(shared))
+            directory = &opened;
+        else if (ownDirectory_.IsUsable() || ownDirectory_.MakeOwn())
+            directory = &ownDirectory_;
+        tried = shared.empty() ? std::string("below /tmp") : shared + " and below /tmp";
+        if (directory != nullptr)
+            KFileTransferRemoveLeftoverOwnDirectories();
     }
-    // The user's shared place, where the next transfer tidies up after one that was killed;
-    // where there is none, or something stands in its way, a place of this transfer's own.
-    const std::string shared = KFileTransferWorkDirectory();
-    if (!shared.empty() && KFileTransferPrepareWorkDirectory(shared)) {
-        directory = shared;
-        return true;
+    if (directory == nullptr) {
+        K_ROOT_ERROR_DETAILS(kErrorWriteImage, "No work directory " + tried + " is safe to use.");
+        return nullptr;
     }
-    if (ownDirectory_.empty())
-        ownDirectory_ = KFileTransferMakeOwnWorkDirectory();
-    directory = ownDirectory_.empty() ? shared : ownDirectory_;
-    return !ownDirectory_.empty();
+    directory->RemoveLeftoverWorkFiles();
+    return directory;
 }
 
 int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
@@ -252,9 +259,11 @@ int KT850FTSocket::SendFile(const std::string& source, uint32_t byteCount)
     // work directory that is there already and safe to use.
     const std::string shared = platformDirectory_ ? KFileTransferWorkDirectory() : workDirectory_;
     KFileSystem::Status status;
-    const bool usable = !shared.empty() && KFileSystem::GetStatus(shared, status) && status.isDirectory
-                        && KFileTransferPrepareWorkDirectory(shared);
-    RemoveLeftoverWorkFiles(usable ? shared : std::string(), platformDirectory_);
+    KFileTransferDirectory opened;
+    if (!shared.empty() && KFileSystem::GetStatus(shared, status) && status.isDirectory && opened.Open(shared))
+        opened.RemoveLeftoverWorkFiles();
+    if (platformDirectory_)
+        KFileTransferRemoveLeftoverOwnDirectories();
     std::ifstream file(source, std::ios::binary);
     std::vector<char> buffer(kChunk);
     uint32_t total = 0;

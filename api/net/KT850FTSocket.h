@@ -1,6 +1,7 @@
 #ifndef KT850FTSOCKET_H
 #define KT850FTSOCKET_H
 
+#include "api/net/KFileTransferDirectory.h"
 #include "api/net/KSocketLayer.h"
 #include "object/KAnyObject.h"
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class KFileReplacement;
 class KNewFile;
 
 // The connection to the file-transfer server of a controller (port 50007) or a camera (port
@@ -18,9 +20,12 @@ class KNewFile;
 //
 // A received file is written to a work file of the transfer's own in the work directory
 // (KFileTransferWorkDirectory.h), named for "image" and made anew for the transfer alone, and
-// then copied to its destination, which the copy replaces in one step: transfers at once, in one
-// program or in several of the user's, never share one, and a copy that fails leaves the old
-// destination whole. The work file is removed when the transfer ends, however it ends. What a
+// then copied to its destination, read back through the descriptor it was written through, and
+// the copy replaces the destination in one step: transfers at once, in one program or in several
+// of the user's, never share one, and a copy that fails leaves the old destination whole. The
+// work directory is held by a descriptor and checked on it for each receipt: the work files are
+// made, read and removed in the directory checked, never by its path
+// (KFileTransferDirectory.h). The work file is removed when the transfer ends, however it ends. What a
 // program killed during a transfer left in a shared work directory (its work files, a copy's new
 // file beside one) is removed by the next transfer of any kind, a receipt or an upload, once that
 // program has ended and the file has lain unwritten for ten minutes; so is what it left of a
@@ -42,7 +47,8 @@ public:
 
     // Work files in the platform's directory for them: the user's shared one
     // (KFileTransferWorkDirectory), or, where that cannot be used, one the object makes for
-    // itself (KFileTransferMakeOwnWorkDirectory) and removes at its end.
+    // itself, holds locked while it lives and removes at its end (KFileTransferDirectory::MakeOwn);
+    // one that went meanwhile, or is no longer the user's alone, is made anew.
     KT850FTSocket();
     // Work files in the given directory instead.
     explicit KT850FTSocket(const std::string& workDirectory);
@@ -74,22 +80,18 @@ public:
     // them in the place of the entry at the destination, a link there included (the file it
     // names is never written), as a file readable and runnable by everybody and writable by its
     // owner, in the destination's directory as it was when the copy began (KFileReplacement).
-    // 8610 before anything is received when no work directory is safe to use
-    // (KFileTransferPrepareWorkDirectory) or the work file cannot be made, and when it cannot be
+    // 8610 before anything is received when no work directory is safe to use and none can be
+    // made (KFileTransferDirectory) or the work file cannot be made, and when it cannot be
     // written; 8609 when receiving fails; 8611 when the destination is a directory or an entry
     // this process may not replace (KFileSystem::MayReplace), 8612 when the copy fails (the
     // destination as it was), 8613 when the work file cannot be removed.
     int ReceiveFile(const std::string& destination, uint32_t byteCount);
 
     // Receives a device's directory listing, at most byteCount bytes, into a work file of its own
-    // named for "dirresult.txt" (ReceiveFile into it), which the caller shows; the file goes with
-    // the object. The codes of MakeWorkFile and ReceiveFile.
+    // named for "dirresult.txt" (ReceiveFile into it, in the work directory held), which the
+    // caller reads (KNewFile::ReadAll) and shows; the file goes with the object. The codes of
+    // ReceiveFile.
     int ReceiveListing(uint32_t byteCount, std::unique_ptr<KNewFile>& listing);
-
-    // A work file of this transfer's own in the work directory, named for the name given and made
-    // anew, open for writing; it is removed when the object ends. 8610 when the directory is not
-    // safe to use (KFileTransferPrepareWorkDirectory) or the file cannot be made.
-    int MakeWorkFile(const char* name, std::unique_ptr<KNewFile>& file);
 
     // Sends the first byteCount bytes of the source file, in order, then ends its side of the
     // connection and waits, within the stall limit, for the server to end its own: an orderly
@@ -104,16 +106,25 @@ private:
     // connection, or 8608 on top of the socket error.
     int AwaitServerEnd();
 
-    // The directory for this transfer's work files, made ready; false where none is safe to
-    // use, with the directory tried.
-    bool ReadyWorkDirectory(std::string& directory);
+    // The directory of this receipt's work files, held and checked: the one given or the user's
+    // shared one, opened into the object given, or this object's own (made anew when the one it
+    // had is no longer usable). Null, with 8610 in the error tree, where none is safe to use.
+    const KFileTransferDirectory* ReadyWorkDirectory(KFileTransferDirectory& opened);
+
+    // A work file of this transfer's own in the directory held, named for the name given and made
+    // anew, open for writing and reading; it is removed when the object ends. 8610 when it cannot
+    // be made.
+    int MakeWorkFile(const KFileTransferDirectory& directory, const char* name, std::unique_ptr<KNewFile>& file);
+
+    // ReceiveFile in the directory held, into the replacement of the destination.
+    int ReceiveInto(const KFileTransferDirectory& directory, KFileReplacement& copy, uint32_t byteCount);
 
     KSocketHandle socket_ = kNoSocket;
     // The directory given, or the platform's (platformDirectory_) with the one this object made
     // for itself where that could not be used.
     std::string workDirectory_;
     bool platformDirectory_ = false;
-    std::string ownDirectory_;
+    KFileTransferDirectory ownDirectory_;
     int stallMilliseconds_ = kStallMilliseconds;
 };
 

@@ -1,6 +1,7 @@
 // The file-transfer socket against a fake file-transfer server in a child process, on the
 // devices' own ports.
 
+#include "api/net/KFileTransferDirectory.h"
 #include "api/net/KFileTransferWorkDirectory.h"
 #include "api/net/KT850FTSocket.h"
 #include "broken_pipe_support.h"
@@ -15,6 +16,7 @@
 #include "peers/frame_peer.h"
 #include "util/KFileSystem.h"
 #include "util/KNewFile.h"
+#include "util/KProcessId.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@
 #include <iostream>
 #include <poll.h>
 #include <sstream>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -43,6 +47,13 @@ using framepeer::FileTransferScript;
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
+
+// Whether the directory is made ready for work files and held (KFileTransferDirectory::Open).
+bool OpensAsWorkDirectory(const std::string& path)
+{
+    KFileTransferDirectory directory;
+    return directory.Open(path);
+}
 
 std::vector<std::string> EntriesOf(const std::string& directory)
 {
@@ -473,7 +484,7 @@ TEST(FTWorkDirectory, PrivateToTheUser)
 {
     TempDir base;
     const std::string fresh = base / "fresh";
-    ASSERT_TRUE(KFileTransferPrepareWorkDirectory(fresh));
+    ASSERT_TRUE(OpensAsWorkDirectory(fresh));
     struct stat status {};
     ASSERT_EQ(lstat(fresh.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
@@ -481,28 +492,28 @@ TEST(FTWorkDirectory, PrivateToTheUser)
     // One that others may read is closed to them; one they may write to is refused as it is.
     const std::string readable = base.MakeDir("readable");
     chmod(readable.c_str(), 0755);
-    ASSERT_TRUE(KFileTransferPrepareWorkDirectory(readable));
+    ASSERT_TRUE(OpensAsWorkDirectory(readable));
     ASSERT_EQ(lstat(readable.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     for (const mode_t mode : {0777, 0770, 0703}) {
         const std::string open = base.MakeDir("open" + std::to_string(mode));
         chmod(open.c_str(), mode);
-        EXPECT_FALSE(KFileTransferPrepareWorkDirectory(open)) << std::oct << mode;
+        EXPECT_FALSE(OpensAsWorkDirectory(open)) << std::oct << mode;
         ASSERT_EQ(lstat(open.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, mode);
     }
 
     const std::string link = base / "link";
     ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
-    EXPECT_FALSE(KFileTransferPrepareWorkDirectory(link));
-    EXPECT_FALSE(KFileTransferPrepareWorkDirectory(base.Write("file", "x")));
-    EXPECT_FALSE(KFileTransferPrepareWorkDirectory(base / "missing/below"));
+    EXPECT_FALSE(OpensAsWorkDirectory(link));
+    EXPECT_FALSE(OpensAsWorkDirectory(base.Write("file", "x")));
+    EXPECT_FALSE(OpensAsWorkDirectory(base / "missing/below"));
 
     if (geteuid() == 0) {
         const std::string foreign = base.MakeDir("foreign");
         ASSERT_EQ(chown(foreign.c_str(), 12345, 12345), 0);
         chmod(foreign.c_str(), 0700);
-        EXPECT_FALSE(KFileTransferPrepareWorkDirectory(foreign));
+        EXPECT_FALSE(OpensAsWorkDirectory(foreign));
         ASSERT_EQ(lstat(foreign.c_str(), &status), 0);
         EXPECT_EQ(status.st_uid, 12345u);
     }
@@ -588,7 +599,7 @@ struct ReceiptPlace {
 
     ReceiptPlace()
     {
-        EXPECT_TRUE(KFileTransferPrepareWorkDirectory(work.Path()));
+        EXPECT_TRUE(OpensAsWorkDirectory(work.Path()));
         destination = files.Write("received", kOld);
     }
 
@@ -1170,7 +1181,7 @@ pid_t ServeListings(uint16_t port, const std::string& bytes, int connections)
 
 // The directories below /tmp, sorted, each with its owner when it is not the user's and the
 // kinds of its entries; in their names the process as R and a random part as XXXXXX (the
-// test's own names, which end in "0", stay).
+// test's own names stay: a random part may end as any of them but these).
 std::string TmpDescribed()
 {
     std::vector<std::string> described;
@@ -1182,7 +1193,8 @@ std::string TmpDescribed()
         const std::size_t random = shown.find('.', process) + 1;
         if (process > 0 && random > 0) {
             const std::string tail = shown.substr(random);
-            shown = shown.substr(0, process) + "R." + (tail.back() == '0' ? tail : "XXXXXX");
+            static const std::set<std::string> own = {"runs00", "other0", "open00", "link00", "lock00", "gone00"};
+            shown = shown.substr(0, process) + "R." + (own.count(tail) > 0 ? tail : "XXXXXX");
         }
         std::string entries;
         for (const std::string& entry : SortedEntriesOf("/tmp/" + name))
@@ -1269,6 +1281,268 @@ TEST(FTLeftovers, AKilledTransferLeavesNothingInADirectoryOfItsOwnOnceALaterOneR
         const std::string others = "orvane-ft-0.R.other0 of another user [image.tmp.]; orvane-ft-0.R.runs00 [image.tmp.]";
         EXPECT_EQ(text, "killed, left: " + left + "; young, after a later transfer (0): " + left + "; " + others
                             + "; ten minutes old, after a later transfer (0): " + others);
+    }
+}
+
+// The sweep of what killed transfers left below /tmp takes only a leftover of the user's: a real
+// directory of the user's own, closed to others, whose process has ended and that no transfer
+// holds locked. What stands at such a name otherwise, every entry ten minutes old and holding a
+// work file of an ended process, stays whole after a later transfer: a directory that others may
+// enter, a link to a directory of the user's (and what it holds), the directory of a process
+// that runs, and one whose process is not seen here but that a transfer holds locked (as one in
+// another process namespace does). A leftover beside them goes. As root, with a /tmp of the
+// test's own.
+TEST(FTLeftovers, TheSweepLeavesAloneWhatIsNotALeftoverOfTheUsers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own needs root";
+    const std::time_t kAge = KNewFile::kLeftoverAgeSeconds;
+    const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, Pattern(100), 1);
+    ASSERT_GT(device, 0);
+    const std::string text = ReportOfChild([&] {
+        if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
+            return std::string("no /tmp of its own");
+        unsetenv("XDG_RUNTIME_DIR");
+        const RunningProcess running;
+        const pid_t ended = EndedProcess();
+        const std::string leftover = "/image.tmp." + std::to_string(ended) + ".1";
+        const auto named = [](pid_t process, const char* tag) {
+            return "/tmp/orvane-ft-0." + std::to_string(process) + "." + tag;
+        };
+        const auto made = [&](const std::string& directory, mode_t mode) {
+            mkdir(directory.c_str(), 0700);
+            chmod(directory.c_str(), mode);
+            std::ofstream(directory + leftover) << "partial";
+        };
+        made(named(ended, "open00"), 0755);
+        made("/tmp/target0", 0700);
+        symlink("/tmp/target0", named(ended, "link00").c_str());
+        made(named(running.Pid(), "runs00"), 0700);
+        made(named(ended, "lock00"), 0700);
+        made(named(ended, "gone00"), 0700);
+        for (const std::string& name : SortedEntriesOf("/tmp"))
+            SetTreeAge("/tmp/" + name, kAge);
+        // A transfer that holds its directory, in a process this one may not see.
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return std::string("no pipes");
+        const pid_t holder = fork();
+        if (holder == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int held = open(named(ended, "lock00").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            char c = held >= 0 && flock(held, LOCK_EX) == 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(release[0], &c, 1) < 0)
+                _exit(1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char locked = 'n';
+        if (read(ready[0], &locked, 1) != 1 || locked != 'y')
+            return std::string("the directory could not be locked");
+        int result = -1;
+        {
+            KT850FTSocket socket;
+            std::unique_ptr<KNewFile> listing;
+            result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+            if (result == 0)
+                result = socket.ReceiveListing(100, listing);
+            socket.Close();
+        }
+        close(release[1]);
+        waitpid(holder, nullptr, 0);
+        return "after a transfer (" + std::to_string(result) + "): " + TmpDescribed();
+    });
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    EXPECT_EQ(text, "after a transfer (0): orvane-ft-0.R.link00 [image.tmp.]; orvane-ft-0.R.lock00 [image.tmp.]; "
+                    "orvane-ft-0.R.open00 [image.tmp.]; orvane-ft-0.R.runs00 [image.tmp.]; target0 [image.tmp.]");
+}
+
+// A transfer's directory of its own below /tmp is held locked for as long as its socket lives:
+// a sweep in another process namespace that shares /tmp, where the socket's process is not seen,
+// leaves it alone, even when nothing was made in it for ten minutes, and the socket's next
+// receipt works in it. As root, with a /tmp and a process namespace of the test's own.
+TEST(FTLeftovers, ADirectoryInUseIsNotSweptFromAnotherProcessNamespace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp and a process namespace of the test's own need root";
+    const std::string payload = Pattern(1000);
+    const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 3);
+    ASSERT_GT(device, 0);
+    const std::string text = ReportOfChild([&] {
+        if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
+            return std::string("no /tmp of its own");
+        unsetenv("XDG_RUNTIME_DIR");
+        const auto listing = [&payload](KT850FTSocket& socket) {
+            std::unique_ptr<KNewFile> file;
+            std::string bytes;
+            std::string reason;
+            int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+            if (result == 0)
+                result = socket.ReceiveListing(1000, file);
+            socket.Close();
+            return result != 0 ? std::to_string(result)
+                               : file->ReadAll(bytes, reason) && bytes == payload ? "the bytes sent" : "other bytes";
+        };
+        // The socket's own directory, and the directory's identity.
+        const auto held = [](struct stat& status) {
+            for (const std::string& name : SortedEntriesOf("/tmp"))
+                if (name.rfind("orvane-ft-0." + std::to_string(getpid()) + ".", 0) == 0
+                    && lstat(("/tmp/" + name).c_str(), &status) == 0)
+                    return "/tmp/" + name;
+            return std::string();
+        };
+        KT850FTSocket socket;
+        std::string said = "first: " + listing(socket);
+        struct stat before {};
+        const std::string directory = held(before);
+        if (directory.empty())
+            return said + "; no directory of the socket's";
+        SetTreeAge(directory, KNewFile::kLeftoverAgeSeconds);
+        const pid_t sweeper = fork();
+        if (sweeper == 0) {
+            if (unshare(CLONE_NEWPID) != 0)
+                _exit(2);
+            const pid_t inside = fork();
+            if (inside == 0) {
+                KT850FTSocket other;
+                _exit(KProcessRuns(static_cast<uint32_t>(getppid())) || listing(other) != "the bytes sent" ? 1 : 0);
+            }
+            int status = -1;
+            _exit(inside > 0 && waitpid(inside, &status, 0) == inside && WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+        }
+        int swept = -1;
+        waitpid(sweeper, &swept, 0);
+        said += "; a transfer in another process namespace: " + std::to_string(WIFEXITED(swept) ? WEXITSTATUS(swept) : -1);
+        struct stat after {};
+        said += lstat(directory.c_str(), &after) == 0 && after.st_ino == before.st_ino ? "; the directory stays"
+                                                                                        : "; the directory went";
+        said += "; next: " + listing(socket);
+        struct stat last {};
+        said += held(last) == directory && last.st_ino == before.st_ino ? ", in the same directory" : ", elsewhere";
+        return said;
+    });
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    EXPECT_EQ(text, "first: the bytes sent; a transfer in another process namespace: 0; the directory stays; "
+                    "next: the bytes sent, in the same directory");
+}
+
+// A socket holds its directory of its own from one receipt to the next, and checks it each time.
+// Between receipts the directory goes (a cleaner of /tmp removes it, or a sweep of the user's that
+// took it for a leftover), and another user puts at its name a directory of theirs that everybody
+// may write to, a link to one, or nothing; and at each file a receipt opens meanwhile, the other
+// user renames a file of theirs over any work file that shows in what they put there. 20
+// receipts, a file's and a listing's in turn, each deliver the bytes sent and nothing else, and
+// none fails: a new directory of the socket's own takes the place of the one that went. As root,
+// with a /tmp of the test's own; the user and the other user are users other than root.
+TEST(FTWorkDirectory, ADirectoryThatWentIsMadeAnewAndWhatStandsAtItsNameIsNeverUsed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own, and two users, need root";
+    enum Planted { kNothing, kDirectory, kLink };
+    const char* const plantedNames[] = {"nothing", "another user's directory", "another user's link to their directory"};
+    const int kReceipts = 20;
+    const std::string payload = Pattern(1000);
+    for (const Planted planted : {kNothing, kDirectory, kLink}) {
+        SCOPED_TRACE(std::string("at the name of the directory that went: ") + plantedNames[planted]);
+        const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, kReceipts);
+        ASSERT_GT(device, 0);
+        const std::string text = ReportOfChild([&] {
+            if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
+                return std::string("no /tmp of its own");
+            unsetenv("XDG_RUNTIME_DIR");
+            const uid_t user = otheruser::kUser;
+            const uid_t other = otheruser::kOther;
+            mkdir("/tmp/place", 0755);
+            chown("/tmp/place", user, user);
+            mkdir("/tmp/theirs", 0777);
+            chmod("/tmp/theirs", 0777);
+            chown("/tmp/theirs", other, other);
+            int results[2];
+            if (pipe(results) != 0)
+                return std::string("no pipe");
+            const std::string prefix = "orvane-ft-" + std::to_string(user) + ".";
+            std::string at;  // where the other user's place is, once there is one
+            int receipt = 0;
+            int swapped = 0;
+            const auto body = [&] {
+                close(results[0]);
+                if (!otheruser::Become(user))
+                    return 1;
+                KT850FTSocket socket;
+                for (int k = 0; k < kReceipts; ++k) {
+                    std::string bytes;
+                    std::string reason;
+                    int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                    if (result == 0 && k % 2 == 0) {
+                        const std::string destination = "/tmp/place/out" + std::to_string(k);
+                        result = socket.ReceiveFile(destination, 1000);
+                        bytes = ReadFileBytes(destination);
+                    } else if (result == 0) {
+                        std::unique_ptr<KNewFile> listing;
+                        result = socket.ReceiveListing(1000, listing);
+                        if (result == 0 && !listing->ReadAll(bytes, reason))
+                            bytes = "unread";
+                    }
+                    socket.Close();
+                    const std::string line = std::to_string(result) + (bytes == payload ? " sent\n" : " other\n");
+                    if (write(results[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                        return 1;
+                }
+                return 0;
+            };
+            const int status = syscallfault::Watch(
+                {__NR_connect, __NR_openat}, body, [&](pid_t, const syscallfault::Call& call) {
+                    if (call.number == __NR_connect && ++receipt > 1) {
+                        // The socket's directory goes, and the other user takes its name.
+                        for (const std::string& name : SortedEntriesOf("/tmp")) {
+                            const std::string path = "/tmp/" + name;
+                            struct stat status {};
+                            if (name.rfind(prefix, 0) != 0 || lstat(path.c_str(), &status) != 0
+                                || !S_ISDIR(status.st_mode) || status.st_uid != user)
+                                continue;
+                            std::filesystem::remove_all(path);
+                            if (planted == kDirectory && mkdir(path.c_str(), 0777) == 0) {
+                                chmod(path.c_str(), 0777);
+                                chown(path.c_str(), other, other);
+                                at = path;
+                            } else if (planted == kLink && symlink("/tmp/theirs", path.c_str()) == 0) {
+                                lchown(path.c_str(), other, other);
+                                at = "/tmp/theirs";
+                            }
+                        }
+                    }
+                    if (call.number != __NR_openat || at.empty())
+                        return;
+                    for (const std::string& name : SortedEntriesOf(at)) {
+                        if (name.rfind(kFileTransferImageName, 0) != 0 || name.find(".tmp.") == std::string::npos)
+                            continue;
+                        const std::string theirs = "/tmp/theirs/bytes" + std::to_string(++swapped);
+                        std::ofstream(theirs) << "the other user's bytes";
+                        chown(theirs.c_str(), other, other);
+                        rename(theirs.c_str(), (at + "/" + name).c_str());
+                    }
+                });
+            close(results[1]);
+            std::istringstream lines(ReadToEnd(results[0]));
+            int sent = 0;
+            std::string others;
+            for (std::string line; std::getline(lines, line);) {
+                if (line == "0 sent")
+                    ++sent;
+                else
+                    others += "; " + line;
+            }
+            return "ended " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ", "
+                   + std::to_string(sent) + " delivered the bytes sent" + others;
+        });
+        kill(device, SIGKILL);
+        waitpid(device, nullptr, 0);
+        EXPECT_EQ(text, "ended 0, " + std::to_string(kReceipts) + " delivered the bytes sent");
     }
 }
 
@@ -1370,8 +1644,9 @@ std::string Attack(const std::string& top, const std::string& secret, int stop)
 // made. Its report: the results other than success and the failures that say what the attack did
 // (a destination that may not be replaced, 8611; a copy or a save that could not be made, 8612,
 // 1120; settings that could not be opened or made, 1121, 1122), and the moves that left at their
-// destination anything but what they took (a file the user put at the source, runnable, or the
-// group file that stood there, with its own mode) or, where they failed, the old destination.
+// destination anything but what they took (a file the user put at the source, runnable, or a
+// copy of the group file whose second name stood there, the user's alone) or, where they failed,
+// the old destination.
 std::string ReceiveAndSave(const std::string& top, const std::string& payload, const std::string& secret, int rounds)
 {
     std::set<int> unexpected;
@@ -1434,7 +1709,7 @@ std::string ReceiveAndSave(const std::string& top, const std::string& payload, c
         // file of the user's that an earlier round left there: that one, runnable, is a file moved.
         const bool usersFile = after.rfind("493 the user's moved file ", 0) == 0
                                && std::atoi(after.substr(after.rfind(' ') + 1).c_str()) <= round;
-        if (done ? !usersFile && after != "432 " + std::string(kGroupFile) : after != before)
+        if (done ? !usersFile && after != "384 " + std::string(kGroupFile) : after != before)
             ++movedElse;
     }
     unlink(source.c_str());
