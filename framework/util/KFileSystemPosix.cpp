@@ -54,25 +54,38 @@ bool NamesFile(int directory, const char* name, const struct stat& file)
            && entry.st_ino == file.st_ino;
 }
 
+// Removes the source's name of a file moved, where it still names that file: another entry renamed
+// there meanwhile is not the move's to remove, and the file has left that name all the same. The
+// destination is on the disk by then: a source's name that a crash brings back is a name too
+// many, never a file lost. False when the name, still the file's, could not be removed.
+bool RemoveSourceName(int from, const std::string& name, const struct stat& moved)
+{
+    return !NamesFile(from, name.c_str(), moved) || ::unlinkat(from, name.c_str(), 0) == 0;
+}
+
 // On one file system, the open file itself (the user's own, with one name) takes the
 // destination's place: made runnable on its descriptor, given a new name of its own in the
 // destination's directory, and exchanged with the entry at the destination in one step, so that
 // the old destination stays, under that new name, until the destination's directory is on the
 // disk. Until then nothing is sure: a failure at any step, the sync of the directory among them,
 // takes back all of it, and the file, the source's name and the destination are as they were
-// (mode, names, bytes). kNotPlaced, with everything as it was, where the file cannot be given a
-// further name or the system cannot exchange two names there: a copy is then made instead.
-Placement PlaceFile(int fd, const struct stat& moved, KNewFile& placed, std::string& reason)
+// (mode, names, bytes). kNotPlaced, with everything as it was, where the file no longer has the
+// source's name alone, cannot be given a further name, or the system cannot exchange two names
+// there: a copy is then made instead.
+Placement PlaceFile(int fd, const struct stat& moved, int from, const std::string& fromName, KNewFile& placed,
+                    std::string& reason)
 {
     const mode_t mode = moved.st_mode & 07777;
     // Runnable, and so no longer writable by others, before its one name is looked at again: a
     // user who could write to it may have given it a name of theirs since it was opened, and
     // can give it none from now on (the system lets only an owner, or one who may read and write
-    // a file, give it a name).
+    // a file, give it a name). That one name must be the source's: one whose source name was
+    // taken by another entry meanwhile may have a name elsewhere still.
     struct stat now;
     if (::fchmod(fd, 0755) != 0)
         return Placement::kFailed;
-    if (::fstat(fd, &now) != 0 || now.st_nlink != 1 || !placed.CreateLink(fd, reason)) {
+    if (::fstat(fd, &now) != 0 || now.st_nlink != 1 || !NamesFile(from, fromName.c_str(), now)
+        || !placed.CreateLink(fd, reason)) {
         ::fchmod(fd, mode);
         return Placement::kNotPlaced;
     }
@@ -283,31 +296,38 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
         && old.st_ino == moved.st_ino)
         return false;
 
-    // The destination is handed the file itself only where it is the user's own and has this one
-    // name: a file with another name is another place's file too, which whoever planted that
-    // name (another user who may write to it) would still write through. Anything else is copied
-    // from the descriptor held into a new file of the user's, its owner's alone, and its mode is
-    // never changed. A file of the user's own with this one name, or none left (another entry was
-    // renamed over it since it was opened), is made runnable.
-    const bool own = moved.st_uid == ::geteuid();
-    const Placement placement = own && moved.st_nlink == 1 ? PlaceFile(fd, moved, placed, reason) : Placement::kNotPlaced;
+    // The destination is handed the file itself only where it is the user's own and has the
+    // source's name alone: a file with another name is another place's file too, which whoever
+    // planted that name (another user who may write to it) would still write through. Anything
+    // else is copied from the descriptor held into a new file of the user's, its owner's alone,
+    // and its mode is never changed. A file of the user's own with no name but the source's, or
+    // none left (another entry was renamed over it since it was opened), is made runnable.
+    const bool named = NamesFile(from.Get(), fromName.c_str(), moved);
+    struct stat now;
+    const bool sole = moved.st_uid == ::geteuid()
+                      && (named ? moved.st_nlink == 1 : ::fstat(fd, &now) == 0 && now.st_nlink == 0);
+    const Placement placement = sole && named ? PlaceFile(fd, moved, from.Get(), fromName, placed, reason)
+                                              : Placement::kNotPlaced;
     if (placement == Placement::kFailed)
         return false;
-    if (placement == Placement::kNotPlaced) {
-        // Across file systems, or where no name can be given to the descriptor, a copy too. In
-        // the destination's directory held since the look at the destination.
-        KFileReplacement copy(destination, to);
-        copy.SetPermissions(own && moved.st_nlink <= 1 ? 0755 : moved.st_mode & 0700);
-        if (!copy.Begin(reason) || !copy.WriteContentsOf(fd, reason) || !copy.Commit(reason))
+    if (placement == Placement::kPlaced) {
+        if (!RemoveSourceName(from.Get(), fromName, moved))
             return false;
+        // The file has the destination's name alone now, unless another user renamed the source's
+        // name away (to a directory of theirs) before it could be removed: then a copy takes the
+        // destination's place, and that name keeps the file, with its mode.
+        if (::fstat(fd, &now) == 0 && now.st_nlink == 1) {
+            static_cast<void>(KHeldDirectory::Sync(from.Get(), reason));
+            return true;
+        }
+        ::fchmod(fd, moved.st_mode & 07777);
     }
-    // The source's name goes only where it still names the file moved; another entry renamed
-    // there meanwhile is not this move's to remove, and the file has left that name all the same.
-    // The destination is on the disk by now: a source's name that a crash brings back is a name
-    // too many, never a file lost, and does not fail the move.
-    struct stat left;
-    if (::fstatat(from.Get(), fromName.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && left.st_dev == moved.st_dev
-        && left.st_ino == moved.st_ino && ::unlinkat(from.Get(), fromName.c_str(), 0) != 0)
+    // Across file systems, or where no name can be given to the descriptor, a copy too. In the
+    // destination's directory held since the look at the destination.
+    KFileReplacement copy(destination, to);
+    copy.SetPermissions(sole ? 0755 : moved.st_mode & 0700);
+    if (!copy.Begin(reason) || !copy.WriteContentsOf(fd, reason) || !copy.Commit(reason)
+        || !RemoveSourceName(from.Get(), fromName, moved))
         return false;
     static_cast<void>(KHeldDirectory::Sync(from.Get(), reason));
     return true;

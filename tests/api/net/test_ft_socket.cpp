@@ -1718,6 +1718,14 @@ std::string ReceiveAndSave(const std::string& top, const std::string& payload, c
            + " moves with anything else at their destination";
 }
 
+// The document a settings archive makes where it finds no file, as it is written at once.
+std::string EmptyDocument()
+{
+    TempDir directory;
+    KArchiveXML archive(directory / "new.xml", 0, false, "");
+    return archive.Open(false) == 0 ? ReadFileBytes(directory / "new.xml") : std::string("none");
+}
+
 // What the attack left of the user's files: each private or group file as it was, every file the
 // user made in a directory of the user's whole, and nothing of the user's new files anywhere.
 std::string WhatIsLeft(const std::string& top, const std::string& payload, const std::string& secret)
@@ -1735,12 +1743,13 @@ std::string WhatIsLeft(const std::string& top, const std::string& payload, const
     for (const std::string& name : SortedEntriesOf(top + "/home/keep")) {
         const std::string bytes = ReadFileBytes(top + "/home/keep/" + name);
         // A save that began in the directory the link stood for made its file there, before it
-        // wrote the settings: a whole empty document.
+        // wrote the settings: a whole empty document, as the archive makes one, or as the group
+        // file is.
         const bool whole = name == "out.bin"        ? bytes == payload
                            : name == "move.src"     ? bytes.rfind("the user's moved file ", 0) == 0
                            : name == "settings.xml" ? (bytes.find(secret) != std::string::npos
                                                        && bytes.find("</KArchiveXML>") != std::string::npos)
-                                                          || bytes == kGroupFile
+                                                          || bytes == kGroupFile || bytes == EmptyDocument()
                                                     : false;
         if (!whole)
             text += "/home/keep/" + name + " is not whole; ";

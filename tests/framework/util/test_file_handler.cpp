@@ -809,6 +809,15 @@ Seen Look(const std::string& path)
     return seen;
 }
 
+// Whether both paths name one file (links not followed).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
 // The new files that the programs made in the directory and have not yet put in place.
 Strings NewFilesIn(const std::string& directory)
 {
@@ -931,6 +940,84 @@ TEST(FileHandlerMoves, AMoveMakesRunnableOnlyTheFileItMoves)
     EXPECT_EQ(Look(source).mode, 0600u);
     EXPECT_EQ(Look(source).bytes, "moved");
     EXPECT_EQ(Entries(dir.Path()), (Strings {"out.bin", "own.bin", "source.bin"}));
+}
+
+// A move hands on the file it holds only while that file has no name but the source's. Another
+// user who may write to the source's directory takes the source's name from the file as the move
+// opens it, or as the move puts it in place: a file of theirs renamed over a second name of the
+// user's group file (which then has its first name alone), or the user's own file renamed to
+// another name beside it. The destination is then a copy, a file of the user's with that one
+// name, and the file held keeps its mode and its name. Each moment is the move's own system call
+// (the open's return, the rename into place), so that no race decides it.
+TEST(FileHandlerMoves, AFileWhoseSourceNameIsTakenMeanwhileIsCopied)
+{
+    enum Moment { kOpened, kPlacing };
+    struct Row {
+        const char* what;
+        Moment moment;
+        bool groupFile;  // the source is a second name of the group file; else the user's own file
+        mode_t moved;    // the destination's mode
+    };
+    const Row rows[] = {
+        {"another file renamed over the group file's second name as the move opens it", kOpened, true, 0600},
+        {"the user's file renamed away as the move opens it", kOpened, false, 0600},
+        {"the user's file renamed away as the move puts it in place", kPlacing, false, 0755},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string from = dir.MakeDir("from");
+        const std::string group = dir.Write("group.bin", "the user's group file");
+        ASSERT_EQ(::chmod(group.c_str(), 0660), 0);
+        const std::string source = from + "/source.bin";
+        const std::string held = row.groupFile ? group : from + "/elsewhere";
+        if (row.groupFile) {
+            ASSERT_EQ(::link(group.c_str(), source.c_str()), 0);
+        } else {
+            dir.Write("from/source.bin", "the user's file");
+            ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+        }
+        const std::string bytes = ReadFileBytes(source);
+        const mode_t mode = Look(source).mode;
+        const std::string real = std::filesystem::canonical(source).string();
+        const std::string destination = dir / "out.bin";
+        bool taken = false;
+        const auto take = [&] {
+            taken = true;
+            if (row.groupFile)
+                return ::rename(dir.Write("other.bin", "another file").c_str(), source.c_str()) == 0;
+            return ::rename(source.c_str(), held.c_str()) == 0;
+        };
+        const std::vector<int> renames = syscallfault::Renames();
+        const int status = syscallfault::Watch(
+            syscallfault::Joined({{__NR_openat}, renames}),
+            [&] { return KFileSystem::MoveFile(source, destination) ? 0 : 1; },
+            [&](pid_t, const syscallfault::Call& call) {
+                if (!taken && row.moment == kPlacing && call.number == __NR_renameat2) {
+                    EXPECT_TRUE(take());
+                }
+            },
+            [&](pid_t child, const syscallfault::Call& call, int64_t result) {
+                if (taken || row.moment != kOpened || call.number != __NR_openat || result < 0)
+                    return;
+                std::error_code error;
+                const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(result);
+                if (std::filesystem::read_symlink(link, error).string() == real) {
+                    EXPECT_TRUE(take());
+                }
+            });
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        struct stat placed {};
+        ASSERT_EQ(::lstat(destination.c_str(), &placed), 0);
+        EXPECT_EQ(Look(destination).bytes, bytes);
+        EXPECT_EQ(Look(destination).mode, row.moved);
+        EXPECT_EQ(placed.st_nlink, 1u);
+        EXPECT_EQ(placed.st_uid, ::geteuid());
+        EXPECT_FALSE(SameFile(destination, held));
+        EXPECT_EQ(Look(held).bytes, bytes);
+        EXPECT_EQ(Look(held).mode, mode);
+    }
 }
 
 // Without /proc (a mount namespace that hides it), a move still makes the moved file runnable,
@@ -1295,14 +1382,6 @@ protected:
                && Look(ends.group).mode == 0660 && Look(ends.group).bytes == "the user's group file";
     }
 };
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat first;
-    struct stat second;
-    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino;
-}
 
 // A move takes the file it opened, and nothing renamed over its source's name afterwards:
 // another user who swaps the source, once the move has begun (at its first rename), for a
