@@ -73,16 +73,17 @@ public:
     static bool CopyFile(const std::string& source, const std::string& destination);
 
     // Moves a file in one step, replacing the entry at the destination (a link there is
-    // replaced itself), and makes it readable and runnable by everybody and writable by its owner
-    // as it takes its place. On Linux the move takes the file it opened at the source and nothing
-    // renamed over that name meanwhile: on one file system the file itself is given a new name
-    // in the destination's directory and renamed over the destination, across file systems a
-    // copy read from its descriptor takes the destination's place whole; only then is the
-    // source's name removed, and only where it still names that file. A file that has other
-    // names keeps its mode (a copy of it is its owner's alone): no other name of it is made
-    // runnable. A move that fails leaves the destination as it was, and the source too unless
-    // the destination's directory could not be put on the disk after the new file took its
-    // place: the move then fails with the file at the destination and at the source alike.
+    // replaced itself). On Linux the move takes the file it opened at the source and nothing
+    // renamed over that name meanwhile, and hands the destination only a file of the user's own
+    // that has no name but the source's: on one file system that file itself, made readable and
+    // runnable by everybody and writable by its owner as it takes its place, exchanged with the
+    // destination in one step. Any other file (one with another name, another user's, one whose
+    // source name was taken meanwhile) is copied from its descriptor into a new file that is its
+    // user's alone, and keeps its mode and names; across file systems every move is such a copy
+    // (runnable where it would have handed the file on). Only then is the source's name removed,
+    // and only where it still names that file. A move that fails leaves its source as it was (its
+    // name, its mode, its links) and the destination as it was, but for a copy that took the
+    // destination's place before its directory could be put on the disk: it stays in place.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
     // Writes every buffered change of every file system to the disk.
