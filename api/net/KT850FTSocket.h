@@ -24,12 +24,12 @@ class KNewFile;
 // the copy replaces the destination in one step: transfers at once, in one program or in several
 // of the user's, never share one, and a copy that fails leaves the old destination whole. The
 // work directory is held by a descriptor and checked on it for each receipt: the work files are
-// made, read and removed in the directory checked, never by its path
-// (KFileTransferDirectory.h). The work file is removed when the transfer ends, however it ends. What a
-// program killed during a transfer left in a shared work directory (its work files, a copy's new
-// file beside one) is removed by the next transfer of any kind, a receipt or an upload, once that
-// program has ended and the file has lain unwritten for ten minutes; so is what it left of a
-// directory of its own below /tmp, by the next transfer in the platform's directory.
+// made, read and removed in the directory checked, never by its path (KFileTransferDirectory.h).
+// The work file is removed when the transfer ends, however it ends. What a program killed during
+// a transfer left in a shared work directory (its work files, a copy's new file beside one) is
+// removed by the next transfer of any kind, a receipt or an upload, once that program has ended
+// and the file has lain unwritten for ten minutes; so is what it left of a directory of its own
+// below /tmp, by the next transfer in the platform's directory.
 //
 // A device that holds the connection fails the transfer: every receive and send waits at most
 // the stall limit (kStallMilliseconds unless set otherwise) for a byte to come or to be taken,

@@ -60,9 +60,10 @@ public:
     // stands at the path, and its group and owner, when that file is this user's own and has no
     // other name: a second name may be a hard link that another user planted, whose mode and
     // group are another file's. Such a file may still be one that another user renamed to the
-    // path from a folder they may write to: nothing in it tells, and its mode is handed on. Root keeps another user's file's owner too, but only where no
-    // user but that one may write to the directory: in a directory that others may write to,
-    // such as /tmp, the file may be one they put there. Otherwise the new file takes those of
+    // path from a folder they may write to: nothing in it tells, and its mode is handed on. Root
+    // keeps another user's file's owner too, but only where no user but that one may write to
+    // the directory: in a directory that others may write to, such as /tmp, the file may be one
+    // they put there. Otherwise the new file takes those of
     // any new file: read and write for all less the process's umask (on Linux without /proc,
     // where the umask cannot be read without changing it, the owner's alone). What Windows has
     // of them is the read-only flag: set where the owner may not write.

@@ -34,7 +34,8 @@ int KNewFile::OpenExclusive(std::string& reason)
 {
     // CREATE_NEW opens nothing that exists, a link at the name included.
     const HANDLE handle
-        = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         file_ = reinterpret_cast<intptr_t>(handle);
         return 1;
