@@ -3,7 +3,7 @@
 #include "util/KFileSystem.h"
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <windows.h>
 
 namespace {
@@ -102,11 +102,14 @@ bool KNewFile::ReadAll(std::string& contents, std::string& reason) const
 {
     contents.clear();
     std::ifstream in(directoryPart_ + name_, std::ios::binary);
-    std::ostringstream read;
-    if (name_.empty() || !in || !(read << in.rdbuf())) {
+    if (name_.empty() || !in) {
+        reason = "the file made cannot be opened";
+        return false;
+    }
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
         reason = "the file made cannot be read";
         return false;
     }
-    contents = read.str();
     return true;
 }
