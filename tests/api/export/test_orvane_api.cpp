@@ -240,12 +240,14 @@ TEST(OrvaneAPI, LaunchFtToolAsksTheDeviceWithTheSerialNumber)
     ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
     ASSERT_EQ(api.GetSystemInformation()->GetNumberOfControllers(), 9);
 
-    // No device of that number: 1, nothing is asked and the error tree stays as it was.
-    EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
+    // No device of that number: 1, nothing is asked, and the tree is a new one, empty: no code
+    // names that failure, and the earlier failure's is not this one's.
     for (const char* serial : {"C9999", "", "C1009", "K2009", "192.0.2.11"}) {
         SCOPED_TRACE(serial);
+        EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
         EXPECT_EQ(api.LaunchFtTool(serial), 1);
-        EXPECT_EQ(api.GetLastErrorCode(), 92103);
+        EXPECT_EQ(api.GetLastErrorCode(), 0);
+        EXPECT_FALSE(api.HasError(92103));
     }
 
     const struct {
