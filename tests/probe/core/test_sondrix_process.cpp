@@ -605,12 +605,14 @@ TEST_F(SondrixPcCommands, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
 // The signals that end the process.
 class SondrixSignals : public SondrixProcess {};
 
-// A plain kill (SIGTERM, which supervisors and container runtimes send too) ends the process as
-// SIGINT does: the line that names it, the dump, status 0, and nothing on standard error.
-TEST_F(SondrixSignals, SigintAndSigtermWriteTheLogDumpAndExitZero)
+// A plain kill (SIGTERM, which supervisors and container runtimes send too) and a hang-up
+// (SIGHUP: the terminal Sondrix was started from closed, an ssh session dropped) end the process
+// as SIGINT does: the line that names it, the dump, status 0, and nothing on standard error.
+TEST_F(SondrixSignals, SigintSigtermAndSighupWriteTheLogDumpAndExitZero)
 {
     StartConfigAndPc();
-    for (const auto& signal : {std::make_pair(SIGINT, "SIGINT"), std::make_pair(SIGTERM, "SIGTERM")}) {
+    for (const auto& signal :
+         {std::make_pair(SIGINT, "SIGINT"), std::make_pair(SIGTERM, "SIGTERM"), std::make_pair(SIGHUP, "SIGHUP")}) {
         SCOPED_TRACE(signal.second);
         std::remove((work_ / "SondrixNMB.log").c_str());
         StartDaemon();
