@@ -332,13 +332,14 @@ TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNet
          "The file T850ProbeConfigNMB.xml does not exist (KARCHIVEXML_OPEN_NOFILEFORREADING)"},
         {"no document", [](const TempDir& dir) { dir.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>"); },
          "The XML document in the file T850ProbeConfigNMB.xml is not well-formed. Offending text: "},
+        // The text of these causes has no place for the file and the reason: they follow it.
         {"a directory",
          [](const TempDir& dir) {
              std::remove((dir / kSettingsNmb).c_str());
              dir.MakeDir(kSettingsNmb);
          },
-         "KArchiveXML::Open() Error (KARCHIVEXML_OPEN)"},
-        // The text of this cause has no place for the file and the reason: they follow it.
+         "1121 KArchiveXML::Open() Error (KARCHIVEXML_OPEN) (filepath: T850ProbeConfigNMB.xml) (reason: a directory, "
+         "not a regular file)"},
         {"a unix socket",
          [](const TempDir& dir) {
              std::remove((dir / kSettingsNmb).c_str());
