@@ -3,6 +3,7 @@
 #include "api/data/KT850CameraTemperature.h"
 #include "api/export/KOrvaneAPIErrors.h"
 #include "error/KErrorReport.h"
+#include "error/KErrorTreeCall.h"
 
 KDataTemperatures::KDataTemperatures() : temperatures_(nullptr) {}
 
@@ -18,9 +19,12 @@ KDataTemperatures& KDataTemperatures::operator=(const KDataTemperatures& other)
 
 int KDataTemperatures::GetSensorTemperature(float* temperature, int sensor) const
 {
+    // The record's 8100 for a sensor out of range is a cascade entry: on its own it would
+    // stand above whatever an earlier call left.
+    KErrorTreeCall call;
     if (temperatures_ == nullptr || temperature == nullptr) {
         K_ROOT_ERROR(kErrorOrvaneAPIInvalidArgument);
-        return 1;
+        return call.Result(1);
     }
-    return temperatures_->GetSensorTemperature(temperature, sensor) == 0 ? 0 : 1;
+    return call.Result(temperatures_->GetSensorTemperature(temperature, sensor) == 0 ? 0 : 1);
 }

@@ -11,6 +11,7 @@
 #include "api/settings/KT850CycleSettings.h"
 #include "error/KErrorHandler.h"
 #include "error/KErrorReport.h"
+#include "error/KErrorTreeCall.h"
 
 #include <algorithm>
 #include <array>
@@ -41,6 +42,17 @@ Result Guarded(Result failure, Operation operation) noexcept
     } catch (...) {
         return failure;
     }
+}
+
+// Runs an operation of the facade that can fail, 0 or 1: a failure starts a new error tree,
+// whatever an earlier call left there (KErrorTreeCall).
+template <class Operation>
+int Call(Operation operation) noexcept
+{
+    return Guarded(1, [&] {
+        KErrorTreeCall call;
+        return call.Result(operation());
+    });
 }
 
 int InvalidArgument(const void* object)
@@ -175,7 +187,7 @@ View* ViewAt(const std::array<std::unique_ptr<View>, kControllers>& views, int c
 template <class T, class Read>
 int StoreAfterTakingIn(KT850DriverProxy& proxy, T* out, const void* object, Read read)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (out == nullptr)
             return InvalidArgument(object);
         if (proxy.ReactToAllPendingEvents() != 0)
@@ -228,7 +240,7 @@ KOrvaneAPI& KOrvaneAPI::operator=(const KOrvaneAPI& other)
 
 int KOrvaneAPI::RegisterWithDriver(std::string preferredDriver)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (client_->proxy.RegisterWithT850Driver(preferredDriver) != 0)
             return 1;
         // A measurement this object started was the previous driver's.
@@ -247,7 +259,7 @@ int KOrvaneAPI::GetNumberOfDetectedDrivers()
 
 int KOrvaneAPI::GetDetectedDriverList(char** list)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         const std::vector<std::string> drivers = client_->proxy.GetDetectedDriverList();
         if (static_cast<int>(drivers.size()) != client_->proxy.GetNumberOfDetectedDrivers()) {
             K_ROOT_ERROR(kErrorOrvaneAPIDriverListNeedsUpdate);
@@ -292,7 +304,7 @@ KSettings* KOrvaneAPI::GetDriverSettings()
 
 int KOrvaneAPI::SetDefaultSettings(char* fileName)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (fileName == nullptr)
             return InvalidArgument(this);
         return ZeroOrOne(client_->proxy.SetDefaultSettings(fileName));
@@ -301,7 +313,7 @@ int KOrvaneAPI::SetDefaultSettings(char* fileName)
 
 int KOrvaneAPI::SaveSettings(char* fileName)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (fileName == nullptr)
             return InvalidArgument(this);
         KT850CycleSettings* cycleSettings = client_->proxy.GetCycleSettings();
@@ -319,7 +331,7 @@ int KOrvaneAPI::SaveSettings(char* fileName)
 
 int KOrvaneAPI::LoadSettings(char* fileName)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (fileName == nullptr)
             return InvalidArgument(this);
         if (client_->proxy.LoadSettings(fileName) != 0)
@@ -353,7 +365,7 @@ int KOrvaneAPI::GetCameraState(int controller, int camera, KCameraState_t* state
 
 int KOrvaneAPI::GetControllerStateName(int controller, char* buffer, int& length)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (buffer != nullptr && client_->proxy.ReactToAllPendingEvents() != 0)
             return 1;
         return CopyStateName(KControllerStateName(client_->ControllerState(controller)), buffer, length);
@@ -362,7 +374,7 @@ int KOrvaneAPI::GetControllerStateName(int controller, char* buffer, int& length
 
 int KOrvaneAPI::GetCameraStateName(int controller, int camera, char* buffer, int& length)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (buffer != nullptr && client_->proxy.ReactToAllPendingEvents() != 0)
             return 1;
         return CopyStateName(KCameraStateName(client_->CameraState(controller, camera)), buffer, length);
@@ -392,7 +404,7 @@ KDataTemperatures* KOrvaneAPI::GetCameraTemperatures(uint16_t controller, uint16
 
 int KOrvaneAPI::Initialise()
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         Client& client = *client_;
         KT850DriverProxy& proxy = client.proxy;
         // Without settings of its own the application continues with those another application
@@ -433,7 +445,7 @@ int KOrvaneAPI::Initialise()
 
 int KOrvaneAPI::StartMeasurements()
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         started_ = false;
         KT850DriverProxy& proxy = client_->proxy;
         if (!client_->AnyControllerIn({ControllerState_measure, ControllerState_measureStream})) {
@@ -447,7 +459,7 @@ int KOrvaneAPI::StartMeasurements()
 
 int KOrvaneAPI::StopMeasurements(bool force)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         KT850DriverProxy& proxy = client_->proxy;
         const bool stopMeasuring = started_ || force;
         if (proxy.StopStream() != 0 || proxy.ReactToAllPendingEvents() != 0)
@@ -461,22 +473,22 @@ int KOrvaneAPI::StopMeasurements(bool force)
 
 int KOrvaneAPI::NextCycle()
 {
-    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.NextCycle()); });
+    return Call([&] { return ZeroOrOne(client_->proxy.NextCycle()); });
 }
 
 int KOrvaneAPI::ShutDown(int argument)
 {
-    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.ShutDown(argument)); });
+    return Call([&] { return ZeroOrOne(client_->proxy.ShutDown(argument)); });
 }
 
 int KOrvaneAPI::Resume()
 {
-    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.Resume()); });
+    return Call([&] { return ZeroOrOne(client_->proxy.Resume()); });
 }
 
 int KOrvaneAPI::RunUnitTests()
 {
-    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.RunUnitTests()); });
+    return Call([&] { return ZeroOrOne(client_->proxy.RunUnitTests()); });
 }
 
 bool KOrvaneAPI::IsDataValid() const
@@ -501,7 +513,7 @@ uint32_t KOrvaneAPI::GetCycleDataBufferSize()
 
 int KOrvaneAPI::GetNumberOfBufferedCycles(uint32_t* numberOfCycles)
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         if (numberOfCycles == nullptr)
             return InvalidArgument(this);
         uint32_t count = 0;
@@ -514,7 +526,7 @@ int KOrvaneAPI::GetNumberOfBufferedCycles(uint32_t* numberOfCycles)
 
 int KOrvaneAPI::EnableBufferedCyclesDownload()
 {
-    return Guarded(1, [&] { return ZeroOrOne(client_->proxy.EnableBufferedCyclesDownload()); });
+    return Call([&] { return ZeroOrOne(client_->proxy.EnableBufferedCyclesDownload()); });
 }
 
 int KOrvaneAPI::GetLastErrorCode()
@@ -545,7 +557,7 @@ bool KOrvaneAPI::HasError(int code)
 
 int KOrvaneAPI::LaunchFtTool(std::string serialNumber) const
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         const KT850DriverProxy& proxy = client_->proxy;
         const KSystemInfoDriver& devices = proxy.GetSystemInfoDriver();
         const int controllers = std::min(proxy.GetNumberOfControllers(), static_cast<int32_t>(kControllers));
@@ -572,14 +584,14 @@ int KOrvaneAPI::LaunchFtTool(std::string serialNumber) const
 
 int KOrvaneAPI::LaunchFtToolOfController(int controller) const
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         return ZeroOrOne(client_->proxy.FileTransferController(controller, KT850DriverProxy::kTransferStartServer, "", "", 0));
     });
 }
 
 int KOrvaneAPI::LaunchFtToolOfCamera(int controller, int camera) const
 {
-    return Guarded(1, [&] {
+    return Call([&] {
         return ZeroOrOne(
             client_->proxy.FileTransferCamera(controller, camera, KT850DriverProxy::kTransferStartServer, "", "", 0));
     });

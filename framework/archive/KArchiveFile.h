@@ -13,8 +13,8 @@ public:
     enum class Access { Readable, Missing, Unreadable, CloseFailed };
 
     // What Load found. Only a file that does not exist is Missing; one that exists but cannot
-    // be opened for reading is Unreadable; one that was opened but could not be closed again
-    // is CloseFailed, whatever reading it gave.
+    // be opened for reading, or is no regular file (a directory, a FIFO), is Unreadable; one
+    // that was opened but could not be closed again is CloseFailed, whatever reading it gave.
     struct Contents {
         Access access = Access::Missing;
         // True when text holds the whole file: it is a regular file of at most the largest

@@ -61,19 +61,23 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t l
         return contents;
     }
     KFileDescriptor file(fd);
+    // What stands at the name but is no file (a directory, a FIFO) cannot be read as one.
+    Access access = Access::Readable;
     struct stat status;
-    if (::fstat(fd, &status) != 0)
+    if (::fstat(fd, &status) != 0) {
         contents.reason = KFileSystem::ErrorText(errno);
-    else if (!S_ISREG(status.st_mode))
-        contents.reason = "not a regular file";
-    else if (IsWithin(static_cast<uintmax_t>(status.st_size), largest, contents.reason)
-             && ReadWhole(fd, static_cast<std::size_t>(status.st_size), largest, contents.text, contents.reason))
+    } else if (!S_ISREG(status.st_mode)) {
+        contents.reason = S_ISDIR(status.st_mode) ? "a directory, not a regular file" : "not a regular file";
+        access = Access::Unreadable;
+    } else if (IsWithin(static_cast<uintmax_t>(status.st_size), largest, contents.reason)
+               && ReadWhole(fd, static_cast<std::size_t>(status.st_size), largest, contents.text, contents.reason)) {
         contents.read = IsWithin(contents.text.size(), largest, contents.reason);
+    }
     if (!file.Close()) {
         contents.reason = KFileSystem::ErrorText(errno);
         contents.access = Access::CloseFailed;
         return contents;
     }
-    contents.access = Access::Readable;
+    contents.access = access;
     return contents;
 }

@@ -70,12 +70,18 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t l
             error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Access::Missing : Access::Unreadable;
         return contents;
     }
+    // What stands at the name but is no file (a directory, a device) cannot be read as one.
+    Access access = Access::Readable;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file.Get(), &information))
+    if (!GetFileInformationByHandle(file.Get(), &information)) {
         contents.reason = LastReason();
-    else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(file.Get()) != FILE_TYPE_DISK)
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        contents.reason = "a directory, not a regular file";
+        access = Access::Unreadable;
+    } else if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
         contents.reason = "not a regular file";
-    else {
+        access = Access::Unreadable;
+    } else {
         const uint64_t size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
         if (IsWithin(size, largest, contents.reason)
             && ReadWhole(file.Get(), static_cast<std::size_t>(size), largest, contents.text, contents.reason))
@@ -86,6 +92,6 @@ KArchiveFile::Contents KArchiveFile::Load(const std::string& path, std::size_t l
         contents.access = Access::CloseFailed;
         return contents;
     }
-    contents.access = Access::Readable;
+    contents.access = access;
     return contents;
 }

@@ -66,6 +66,7 @@ void KErrorHandler::DestroyAll()
 
 void KErrorHandler::SetRootError(int code, const std::string& text)
 {
+    newTreeDue_ = false;
     for (int i = 1; i <= last_; ++i)
         texts_[i].clear();
     codes_[0] = code;
@@ -75,6 +76,10 @@ void KErrorHandler::SetRootError(int code, const std::string& text)
 
 void KErrorHandler::SetError(int code, const std::string& text)
 {
+    if (newTreeDue_) {
+        newTreeDue_ = false;
+        Clear();
+    }
     if (last_ == kMaxEntries - 1) {
         codes_[last_] = 2;
         texts_[last_] = kFullTreeText;
@@ -83,6 +88,29 @@ void KErrorHandler::SetError(int code, const std::string& text)
     ++last_;
     codes_[last_] = code;
     texts_[last_] = text;
+}
+
+void KErrorHandler::Clear()
+{
+    for (int i = 0; i <= last_; ++i)
+        texts_[i].clear();
+    last_ = -1;
+}
+
+void KErrorHandler::BeginCall()
+{
+    if (callDepth_++ == 0)
+        newTreeDue_ = true;
+}
+
+void KErrorHandler::EndCall(bool failed)
+{
+    // A tree made anew meanwhile (DestroyAll) has no call to end.
+    if (callDepth_ == 0 || --callDepth_ != 0)
+        return;
+    if (failed && newTreeDue_)
+        Clear();
+    newTreeDue_ = false;
 }
 
 int KErrorHandler::Clamp(int index) const

@@ -31,6 +31,13 @@ public:
     void SetRootError(int code, const std::string& text);
     void SetError(int code, const std::string& text);
 
+    // A call of an interface whose every failure starts a tree of its own (KErrorTreeCall):
+    // from BeginCall on, the first entry added starts a new tree, a cascade entry too, so that
+    // no earlier call's entries stay below it. EndCall ends it; a failed call that added no
+    // entry leaves an empty tree. Calls within a call belong to the outermost one.
+    void BeginCall();
+    void EndCall(bool failed);
+
     int GetRootErrorCode() const { return GetErrorCodeAt(0); }
     std::string GetRootErrorText() const { return GetErrorTextAt(0); }
 
@@ -93,10 +100,14 @@ public:
 
 private:
     int Clamp(int index) const;
+    void Clear();
 
     int codes_[kMaxEntries] = {};
     std::string texts_[kMaxEntries];
     int last_ = -1;
+    // The calls begun and not yet ended, and whether the outermost has added no entry yet.
+    int callDepth_ = 0;
+    bool newTreeDue_ = false;
     MessageTable messageTable_;
     bool tableRead_ = false;
 };

@@ -6,7 +6,7 @@
 // The probe process's command line: exactly one argument, either "-d" (export the error-code
 // table) or the probe port "0", "1" or "2". The port gives the port code the timing board's
 // strober commands are chosen by, the settings file and the name of the dump a
-// SIGINT or a SIGTERM asks for.
+// SIGINT, a SIGTERM or a SIGHUP asks for.
 class KSondrixCommandLine {
 public:
     static constexpr const char* kErrorCodesFile = "SondrixErrorCodes.lmx";

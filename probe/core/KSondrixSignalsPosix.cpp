@@ -10,7 +10,7 @@ namespace {
 // for the end, 0 while none has.
 volatile std::sig_atomic_t interruptSignal = 0;
 
-const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM, SIGABRT, SIGFPE};
+const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM, SIGHUP, SIGABRT, SIGFPE};
 
 const char* FaultName(int signal)
 {
@@ -119,7 +119,7 @@ void KSondrixSignals::Install()
 
 void KSondrixSignals::OnSignal(int signal)
 {
-    if (signal == SIGINT || signal == SIGTERM) {
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
         // The first one names the end: a second, of either kind, finds the dump under way.
         if (interruptSignal == 0)
             interruptSignal = signal;
@@ -142,5 +142,12 @@ void KSondrixSignals::ClearInterrupt()
 
 const char* KSondrixSignals::InterruptName()
 {
-    return interruptSignal == SIGTERM ? "SIGTERM" : "SIGINT";
+    switch (interruptSignal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGINT";
+    }
 }

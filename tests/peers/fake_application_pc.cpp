@@ -66,8 +66,8 @@
 //   silent | no connection for: LINE | bad command: LINE (REASON)
 //   exit                                      after exit, SIGTERM or SIGINT
 //
-// Exit codes: 0 after exit, SIGTERM or SIGINT, 1 when the port cannot be opened, 2 for a bad
-// argument or script line.
+// Exit codes: 0 after exit, SIGTERM or SIGINT, and after --help (the usage); 1 when the port
+// cannot be opened, 2 for a bad argument or script line.
 
 #include "peers/application_pc_peer.h"
 #include "peers/peer_program_support.h"
@@ -80,10 +80,12 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: fake_application_pc [--listen ADDRESS] [--port PORT] [--time] [--script FILE] [-e LINE]...\n";
+
 int Usage(const std::string& reason)
 {
-    std::cerr << "fake_application_pc: " << reason << "\n"
-              << "usage: fake_application_pc [--listen ADDRESS] [--port PORT] [--time] [--script FILE] [-e LINE]...\n";
+    std::cerr << "fake_application_pc: " << reason << "\n" << kUsage;
     return 2;
 }
 
@@ -109,6 +111,10 @@ int main(int argc, char** argv)
     }, error);
     if (!parsed)
         return Usage(error);
+    if (common.help) {
+        std::cout << kUsage;
+        return 0;
+    }
 
     framepeer::FakeApplicationPc pc(address, port, common.output);
     for (const std::string& line : common.script) {

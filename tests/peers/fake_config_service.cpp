@@ -26,8 +26,8 @@
 //   datagram from ADDRESS:PORT bytes=HEX                      anything else
 //   exit                                                      after SIGTERM or SIGINT
 //
-// Exit codes: 0 after SIGTERM or SIGINT, 1 when the service's socket cannot be opened or fails,
-// 2 for a bad argument or script line.
+// Exit codes: 0 after SIGTERM or SIGINT, and after --help (the usage); 1 when the service's
+// socket cannot be opened or fails, 2 for a bad argument or script line.
 
 #include "peers/config_service_peer.h"
 #include "peers/peer_program_support.h"
@@ -41,11 +41,12 @@ using framepeer::ConfigServiceOptions;
 
 namespace {
 
+const char* const kUsage = "usage: fake_config_service [--group GROUP] [--port PORT] [--reply-from ADDRESS] [--time]"
+                           " [--script FILE] [-e LINE]...\n";
+
 int Usage(const std::string& reason)
 {
-    std::cerr << "fake_config_service: " << reason << "\n"
-              << "usage: fake_config_service [--group GROUP] [--port PORT] [--reply-from ADDRESS] [--time]"
-                 " [--script FILE] [-e LINE]...\n";
+    std::cerr << "fake_config_service: " << reason << "\n" << kUsage;
     return 2;
 }
 
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
     }, error);
     if (!parsed)
         return Usage(error);
+    if (common.help) {
+        std::cout << kUsage;
+        return 0;
+    }
     for (const std::string& line : common.script) {
         if (!ApplyScriptLine(line, options))
             return Usage("bad script line: " + line);

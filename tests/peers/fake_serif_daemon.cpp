@@ -166,8 +166,8 @@
 //   died on opcode=N
 //   exit                                            after SIGTERM or SIGINT
 //
-// Exit codes: 0 after SIGTERM or SIGINT, 1 when the socket cannot be opened, 2 for a bad
-// argument or script line, 3 after die-on.
+// Exit codes: 0 after SIGTERM or SIGINT, and after --help (the usage); 1 when the socket cannot
+// be opened, 2 for a bad argument or script line, 3 after die-on.
 
 #include "peers/probe_peer.h"
 #include "peers/serif_peer.h"
@@ -191,10 +191,11 @@ void OnSignal(int)
     serifpeer::FakeSerifDaemon::Stop();
 }
 
+const char* const kUsage = "usage: fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin] [--time]\n";
+
 int Usage(const std::string& reason)
 {
-    std::cerr << "fake_serif_daemon: " << reason << "\n"
-              << "usage: fake_serif_daemon [--socket PATH] [--script FILE] [-e LINE]... [--stdin] [--time]\n";
+    std::cerr << "fake_serif_daemon: " << reason << "\n" << kUsage;
     return 2;
 }
 
@@ -292,6 +293,10 @@ int main(int argc, char** argv)
 
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (option == "--stdin") {
             readInput = true;
             continue;

@@ -15,10 +15,12 @@
 
 namespace {
 
+const char* const kUsage = "usage: file_transfer_server [--port N] [--upload BYTES] [--slow PIECE:MS] "
+                           "[--reset-after BYTES] [--close-after BYTES] [--hold MS] [--listing TEXT]\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: file_transfer_server [--port N] [--upload BYTES] [--slow PIECE:MS] "
-                         "[--reset-after BYTES] [--close-after BYTES] [--hold MS] [--listing TEXT]\n");
+    std::fputs(kUsage, stderr);
     return 1;
 }
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv)
     framepeer::FileTransferScript script;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (i + 1 >= argc)
             return Usage();
         const std::string value = argv[++i];

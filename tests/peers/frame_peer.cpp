@@ -193,17 +193,35 @@ int ConnectLoopback(uint16_t port, int timeoutMs)
     }
 }
 
-int OpenUdpAt(const std::string& address, uint16_t port)
+namespace {
+
+int BindUdp(const std::string& address, uint16_t port, bool shared)
 {
     const int descriptor = socket(AF_INET, SOCK_DGRAM, 0);
     if (descriptor < 0)
         return -1;
+    if (shared) {
+        const int reuse = 1;
+        setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
     const sockaddr_in local = Address(address, port);
     if (bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         close(descriptor);
         return -1;
     }
     return descriptor;
+}
+
+}
+
+int OpenUdpAt(const std::string& address, uint16_t port)
+{
+    return BindUdp(address, port, false);
+}
+
+int OpenSharedUdpAt(const std::string& address, uint16_t port)
+{
+    return BindUdp(address, port, true);
 }
 
 int OpenUdp(uint16_t port)

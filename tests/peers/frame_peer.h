@@ -34,6 +34,9 @@ bool SendDatagram(int descriptor, uint16_t port, const std::string& bytes);
 // destination host or group.
 int ListenAt(const std::string& address, uint16_t port);
 int OpenUdpAt(const std::string& address, uint16_t port);
+// The same for a member of a group: several such sockets share the port, and each of them
+// receives what is sent to the group (two services on one host).
+int OpenSharedUdpAt(const std::string& address, uint16_t port);
 bool SendDatagramTo(int descriptor, const std::string& address, uint16_t port, const std::string& bytes);
 // Joins the group on the interface that routes it.
 bool JoinGroup(int descriptor, const std::string& group);

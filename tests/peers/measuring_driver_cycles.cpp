@@ -84,9 +84,13 @@ void CycleRecord(Composer& out, const CycleLayout& layout, int controller, uint1
     out.U16(n);
     if (layout.requestedData & 0x20) {
         out.U16(static_cast<uint16_t>(controller));
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 4; ++k)
-                out.Double(n + 10 * r + k + 0.5);
+        // A rotation by 90 degrees about z, rows 0 to 2 with the translation (n, c, 1) last.
+        const double rows[3][4] = {{0, -1, 0, static_cast<double>(n)},
+                                   {1, 0, 0, static_cast<double>(controller)},
+                                   {0, 0, 1, 1}};
+        for (const auto& row : rows)
+            for (double element : row)
+                out.Double(element);
         return;
     }
     out.U16(static_cast<uint16_t>(layout.markers));
@@ -102,10 +106,12 @@ void CentroidCycle(Composer& out, const CycleLayout& layout, uint16_t n)
     out.U16(static_cast<uint16_t>(layout.markers));
     out.U16(n);
     for (uint32_t e = 0; e < layout.markers; ++e) {
-        out.U16(static_cast<uint16_t>(e));
+        // Cycle number, exposure number, time stamp.
         out.U16(n);
+        out.U16(static_cast<uint16_t>(e));
         out.U32(n);
         for (int lens = 0; lens < 3; ++lens) {
+            // Error, maximum and minimum intensity, centroid and its standard deviation.
             out.U16(0);
             out.U16(static_cast<uint16_t>(100 + lens));
             out.U16(static_cast<uint16_t>(lens));

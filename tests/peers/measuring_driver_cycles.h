@@ -16,9 +16,19 @@
 //     N shares of S bytes.
 //
 // The values are made from the cycle number, the controller, the marker and the lens, so that
-// a test can tell which cycle an object holds: marker m of controller c in cycle n is at
-// (n, m, c); the pose's element (r, k) is n + 10 r + k + 0.5 and its zone c; centroid lens j
-// of exposure e reads n + j / 10; temperature s reads 20 + s + n / 1000.
+// a test can tell which cycle an object holds, and a reader can check each by eye (docs/api.md,
+// "what the fake driver sends"). In cycle n, for controller c:
+//   - marker m is at (n, m, c);
+//   - the pose is a rotation by 90 degrees about z (rows 0 -1 0, 1 0 0, 0 0 1) with the
+//     translation (n, c, 1), its quaternion (0, 0, 0.7071, 0.7071); the zone is c;
+//   - centroid exposure e (one per marker) has cycle number n, exposure number e and time
+//     stamp n, and lens j error 0, maximum intensity 100 + j, minimum j, centroid n + j / 10
+//     and standard deviation 0.5;
+//   - pixel exposure e has the identification words e and n and time stamp n, and lens j error
+//     0, a window of 40 pixels from index 0, exposure interval n, maximum intensity 4000,
+//     minimum 10, average 500, convoluted maximum 300, maximum outside 20, average 100, and
+//     pixel p reading p + j;
+//   - temperature sensor s reads 20 + s + n / 1000.
 
 #include <cstddef>
 #include <cstdint>

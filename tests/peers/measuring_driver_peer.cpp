@@ -493,7 +493,8 @@ public:
     int Listen()
     {
         if (script_.configService) {
-            config_ = OpenUdpAt("0.0.0.0", kConfigPort);
+            // Shared: another driver's service may answer beside it, as on a network of several.
+            config_ = OpenSharedUdpAt("0.0.0.0", kConfigPort);
             if (config_ < 0 || !JoinGroup(config_, kConfigGroup))
                 return Fail("config cannot join 225.0.0.37:10000", 10);
             Say("config listening on 225.0.0.37:10000");

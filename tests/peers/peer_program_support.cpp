@@ -160,6 +160,10 @@ bool CommonOptions::Parse(int argc, char** argv, const Other& other, std::string
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+            return true;
+        }
         if (argument == "--time") {
             output.SetTimeStamps(true);
         } else if (argument == "-e" && next) {

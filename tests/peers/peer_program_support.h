@@ -56,6 +56,8 @@ bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::s
 struct CommonOptions {
     Output output;
     std::vector<std::string> script;
+    // "--help" or "-h" was given: the program prints its usage and ends with 0.
+    bool help = false;
 
     // Reads every argument: these itself, the program's own through `other`, which gets an
     // argument and the one after it (null at the end) and answers how many of the two it took

@@ -303,8 +303,9 @@ TEST(CycleObjects, PolledCyclesLandInTheObjectsTheRequestedDataAskFor)
         if (row.pose) {
             const auto* pose = dynamic_cast<const KCycle6D*>(proxy.GetCycleObject(0));
             ASSERT_NE(pose, nullptr);
-            EXPECT_EQ(pose->GetPose()(0, 3), n + 3.5);
-            EXPECT_EQ(pose->GetPose()(2, 1), n + 21.5);
+            EXPECT_EQ(pose->GetPose()(0, 3), n);
+            EXPECT_EQ(pose->GetPose()(1, 0), 1.0) << "a rotation by 90 degrees about z";
+            EXPECT_EQ(pose->GetPose()(0, 1), -1.0);
         } else {
             const auto* xyz = dynamic_cast<const KCycleXYZ*>(proxy.GetCycleObject(0));
             ASSERT_NE(xyz, nullptr);

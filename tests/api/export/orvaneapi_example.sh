@@ -15,7 +15,8 @@
 #   5. the runs that look for no driver (orvane_cycles_alone.sh, which the Windows build runs
 #      under wine).
 # The positions and poses are the fake driver's: marker m of controller c in cycle n at
-# (n, m, c), the pose's translation (n + 3.5, n + 13.5, n + 23.5).
+# (n, m, c), the pose's translation (n, c, 1), its rotation 90 degrees about z (the quaternion
+# (0, 0, 0.7071, 0.7071)) and its zone c.
 #   orvaneapi_example.sh BUILD_DIR EXAMPLES_DIR GUIDE CXX_COMPILER DRIVER [LINKER_FLAGS]   (in the test network)
 set -eu
 build=$1
@@ -108,9 +109,11 @@ expect pose "settings loaded from settings.lmx"
 expect pose "settings: pose, 3 markers, cycle period 66666 us, StreamAll"
 count pose '^cycle [0-9]+$' 2
 count pose '^    pose translation ' 4
-awk '/^cycle / { n = $2 }
-     /^    pose translation / { gsub(/[(),]/, ""); if ($3 != n + 3.5 || $4 != n + 13.5 || $5 != n + 23.5) { print; bad = 1 } }
-     END { exit bad }' "$work/pose.out" || fail "pose: translations that are not the driver's"
+awk '/^cycle / { n = $2; c = -1 }
+     /^  controller / { c = $2 }
+     /^    pose translation / { gsub(/[(),]/, "")
+       if ($3 != n || $4 != c || $5 != 1 || $7 != 0 || $8 != 0 || $9 != "0.7071" || $10 != "0.7071" || $12 != c) { print; bad = 1 } }
+     END { exit bad }' "$work/pose.out" || fail "pose: poses that are not the driver's"
 
 # The default settings' mode: the calls that bring no new cycle are counted, never printed as a
 # cycle; every cycle printed is new and the driver's.

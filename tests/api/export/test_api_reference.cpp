@@ -4,9 +4,11 @@
 // when it fails is read from the guide itself, and every row is made, in each mode it names and
 // for each of its calls alone, in a session of its own, through the shared library against the
 // fake measuring driver in the test network: the message of the tree after the call must be the
-// row's codes, or the tree an earlier call left where the row says it stays. Every call of
-// KOrvaneAPI.h has a row, and every situation and call this test can make is one the guide
-// names, so that the guide and the library cannot drift apart.
+// row's codes, the tree an earlier call left where the row says it stays, or an empty tree where
+// it says none. Every call that fails is made again after each of three earlier failures on the
+// same thread, and its tree must hold none of their codes. Every call of KOrvaneAPI.h has a row,
+// and every situation and call this test can make is one the guide names, so that the guide and
+// the library cannot drift apart.
 
 #include "KOrvaneAPI.h"
 #include "api/driver/driver_test_support.h"
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -44,7 +47,9 @@ struct Row {
     std::vector<std::string> calls;   // as the guide writes them
     std::string when;
     std::vector<std::string> modes;   // empty: before any settings
-    std::string codes;                // as GetLastErrorString lists them, or "unchanged"
+    std::string codes;                // as GetLastErrorString lists them, "unchanged" or "none"
+
+    bool Fails() const { return codes != "unchanged"; }
 };
 
 // The table's rows; a row that does not read as one fails the test that reads it.
@@ -91,9 +96,11 @@ std::vector<Row> GuideRows(std::string& error)
                 row.modes.push_back(Trimmed(mode));
         }
         const std::vector<std::string> codes = Quoted(cells[3]);
-        row.codes = cells[3] == "unchanged" ? cells[3] : codes.size() == 1 ? codes[0] : std::string();
+        const bool word = cells[3] == "unchanged" || cells[3] == "none";
+        row.codes = word ? cells[3] : codes.size() == 1 ? codes[0] : std::string();
         if (row.calls.empty() || row.codes.empty())
-            error += "line " + std::to_string(number) + ": no call, or not one code list or \"unchanged\"\n";
+            error += "line " + std::to_string(number)
+                     + ": no call, or not one code list, \"unchanged\" or \"none\"\n";
         rows.push_back(row);
     }
     if (rows.empty())
@@ -122,6 +129,9 @@ struct Session {
         if (std::find(options.begin(), options.end(), "--controller") == options.end())
             options.insert(options.end(), {"--controller", "C1001,192.0.2.11,K2001,192.0.2.21", "--controller",
                                            "C1002,192.0.2.12,K2002,192.0.2.22"});
+        // On the loopback address that the registration connects to, so that the driver of an
+        // earlier failure's object can listen beside it on another.
+        options.insert(options.end(), {"--listen", "127.0.0.1"});
         driver = std::make_unique<DriverPeer>(DriverPeer::Script(options));
     }
 
@@ -214,6 +224,16 @@ void NotOnlyLocal(Session& s)
     ASSERT_EQ(s.api.LoadSettings(&file[0]), 0) << LastError(s.api);
 }
 
+// Controller 0's views of marker positions and of its camera's temperatures.
+void InitialisedWithTemperatures(Session& s)
+{
+    KSettings settings(s.api.GetSettings());
+    settings.SetRequestedData(0x18);
+    s.api.SetSettings(&settings);
+    ASSERT_EQ(s.api.Initialise(), 0) << LastError(s.api);
+    ASSERT_NE(s.api.GetCameraTemperatures(0, 0), nullptr);
+}
+
 // The driver ends once the application is registered, and this computer's end of the command
 // connection has taken its close before the call is made, whatever the load: killed, as a crash
 // ends it, in the stream modes, and ending on its own in the others. Both close the connection
@@ -297,12 +317,25 @@ const std::map<std::string, Situation>& Situations()
         {"the driver refuses the camera's request", Reached(Stage::kRegistered, Refusing(283))},
         {"no controller and no camera 0 has the serial number", Reached(Stage::kMeasuring)},
         {"any time: these calls never fail", Reached(Stage::kMeasuring)},
+        {"controller 0's temperature view (camera temperatures asked for, initialised) is asked for a sensor outside 0 "
+         "to 7",
+         Reached(Stage::kRegistered, {}, InitialisedWithTemperatures)},
+        {"controller 0's temperature view (camera temperatures asked for, initialised) is given a null pointer",
+         Reached(Stage::kRegistered, {}, InitialisedWithTemperatures)},
     };
     return situations;
 }
 
 // The calls as the guide writes them; true when the call reported a failure (1, false or null).
 using Call = std::function<bool(Session&)>;
+
+// Controller 0's temperature view asked for the sensor, into a float or a null pointer.
+bool SensorTemperatureFails(Session& s, int sensor, bool intoFloat)
+{
+    const KDataTemperatures* view = s.api.GetCameraTemperatures(0, 0);
+    float t = 0;
+    return view == nullptr || view->GetSensorTemperature(intoFloat ? &t : nullptr, sensor) != 0;
+}
 
 const std::map<std::string, Call>& Calls()
 {
@@ -409,6 +442,9 @@ const std::map<std::string, Call>& Calls()
         {"LaunchFtTool(\"K2001\")", [](Session& s) { return s.api.LaunchFtTool("K2001") != 0; }},
         {"LaunchFtTool(\"X0000\")", [](Session& s) { return s.api.LaunchFtTool("X0000") != 0; }},
         {"GetSystemInformation()", [](Session& s) { return s.api.GetSystemInformation() == nullptr; }},
+        {"GetSensorTemperature(&t, 8)", [](Session& s) { return SensorTemperatureFails(s, 8, true); }},
+        {"GetSensorTemperature(&t, -1)", [](Session& s) { return SensorTemperatureFails(s, -1, true); }},
+        {"GetSensorTemperature(nullptr, 0)", [](Session& s) { return SensorTemperatureFails(s, 0, false); }},
     };
     return calls;
 }
@@ -429,6 +465,84 @@ std::string Codes(const std::string& message)
     return at == std::string::npos ? message : message.substr(at + prefix.size());
 }
 
+// The codes a failing row gives, as Codes reads them: the driver's code for D, none for "none".
+std::string ExpectedCodes(const Row& row)
+{
+    if (row.codes == "none")
+        return "";
+    std::string expected = row.codes;
+    for (std::size_t at = expected.find('D'); at != std::string::npos; at = expected.find('D', at))
+        expected.replace(at, 1, kDriverCode);
+    return expected;
+}
+
+std::vector<std::string> CodeList(const std::string& codes)
+{
+    std::vector<std::string> list;
+    std::istringstream split(codes);
+    for (std::string code; std::getline(split, code, ':');)
+        list.push_back(code);
+    return list;
+}
+
+// Another object of the application on the test's thread, registered with a driver of its own on
+// another address, which acknowledges each nextCycle and never sends its cycle, and initialised
+// for marker positions and centroids: the failure is made with it, and both are gone before the
+// row's call, so that the session's own object and driver stay as the situation left them.
+void FailInAMeasurementOfItsOwn(const std::function<void(KOrvaneAPI&)>& fail)
+{
+    const std::string address = "127.0.0.9";
+    DriverPeer driver(DriverPeer::Script({"--listen", address, "--answer", address, "--on", "279=lost,ack"}));
+    {
+        TempDir dir;
+        KOrvaneAPI api;
+        std::string file = dir / "settings.lmx";
+        ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0) << LastError(api);
+        {
+            KArchiveXML archive(file, 0, true, "");
+            ASSERT_EQ(archive.Open(false), 0);
+            ASSERT_EQ(archive.WriteObject("OnlyConnectToLocalDrivers", static_cast<unsigned short>(0)), 0);
+            ASSERT_EQ(archive.Close(), 0);
+        }
+        ASSERT_EQ(api.LoadSettings(&file[0]), 0) << LastError(api);
+        ASSERT_EQ(api.RegisterWithDriver(address), 0) << LastError(api);
+        KSettings settings(api.GetSettings());
+        settings.SetRequestedData(0x14);
+        settings.SetMarkersOnPort(0, 2);
+        settings.SetDataExchangeMode(StreamAll);
+        api.SetSettings(&settings);
+        ASSERT_EQ(api.Initialise(), 0) << LastError(api);
+        fail(api);
+    }
+    EXPECT_EQ(driver.Finish(), 0);
+}
+
+// The earlier failures a call is made after, and the root each leaves.
+struct EarlierFailure {
+    const char* name;
+    int root;
+    std::function<void(Session&)> make;
+};
+
+const EarlierFailure kEarlierFailures[] = {
+    {"MissingSettingsFile", 1125,
+     [](Session& s) {
+         KOrvaneAPI other;
+         std::string file = s.dir / "missing.lmx";
+         EXPECT_EQ(other.LoadSettings(&file[0]), 1);
+     }},
+    {"PollTimedOut", 2000,
+     [](Session&) { FailInAMeasurementOfItsOwn([](KOrvaneAPI& api) { EXPECT_EQ(api.NextCycle(), 1); }); }},
+    {"LensOutOfRange", 7400,
+     [](Session&) {
+         FailInAMeasurementOfItsOwn([](KOrvaneAPI& api) {
+             const KDataCentroids* view = api.GetCycleCentroids(0, 0);
+             ASSERT_NE(view, nullptr);
+             EXPECT_EQ(view->GetCentroid(0, 3), 0.0f);
+         });
+     }},
+};
+
 // One call of a row in one of its modes: each is made alone, in a session of its own, so that
 // the row holds for the first call that meets its situation.
 struct Case {
@@ -436,6 +550,11 @@ struct Case {
     std::string mode;
     std::string call;
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << "line " << c.row.line << " " << c.call << " " << c.mode;
+}
 
 std::vector<Case> Cases()
 {
@@ -463,6 +582,41 @@ std::string CaseName(const testing::TestParamInfo<Case>& info)
 }
 
 class GuideRow : public testing::TestWithParam<Case> {};
+
+// A call of a row that fails, in the row's first mode, made after an earlier failure.
+struct AfterCase {
+    Case c;
+    std::size_t earlier;
+};
+
+void PrintTo(const AfterCase& c, std::ostream* out)
+{
+    PrintTo(c.c, out);
+    *out << " after " << kEarlierFailures[c.earlier].name;
+}
+
+std::vector<AfterCase> AfterCases()
+{
+    std::string error;
+    std::vector<AfterCase> cases;
+    for (const Row& row : GuideRows(error)) {
+        if (!row.Fails())
+            continue;
+        const std::string mode = row.modes.empty() ? "" : row.modes.front();
+        for (const std::string& call : row.calls)
+            for (std::size_t i = 0; i < std::size(kEarlierFailures); ++i)
+                cases.push_back({{row, mode, call}, i});
+    }
+    return cases;
+}
+
+std::string AfterCaseName(const testing::TestParamInfo<AfterCase>& info)
+{
+    return CaseName(testing::TestParamInfo<Case>(info.param.c, info.index)) + "_after"
+           + kEarlierFailures[info.param.earlier].name;
+}
+
+class GuideRowAfterAFailure : public testing::TestWithParam<AfterCase> {};
 
 
 // The guide's table reads as one, and names what the test can make: every situation and call
@@ -643,9 +797,6 @@ TEST_P(GuideRow, TheErrorTreeIsTheGuides)
     Session session(c.mode);
     situation->second.prepare(session);
     ASSERT_FALSE(HasFatalFailure());
-    std::string expected = c.row.codes;
-    for (std::size_t at = expected.find('D'); at != std::string::npos; at = expected.find('D', at))
-        expected.replace(at, 1, kDriverCode);
     const std::string before = PlantTree(session);
     const bool failed = call->second(session);
     const std::string after = LastError(session.api);
@@ -653,10 +804,47 @@ TEST_P(GuideRow, TheErrorTreeIsTheGuides)
         EXPECT_EQ(after, before);
     } else {
         EXPECT_TRUE(failed);
-        EXPECT_EQ(Codes(after), expected) << after;
+        EXPECT_EQ(Codes(after), ExpectedCodes(c.row)) << after;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideRow, testing::ValuesIn(Cases()), CaseName);
+
+// A call that fails starts a new tree, whatever failed before it on the thread: after a settings
+// file that did not exist (35320:1125), a poll whose cycle did not come (2000 at the root) or a
+// centroid view asked for lens 3 (7400), the tree is the row's, and none of the earlier codes
+// stands in it.
+TEST_P(GuideRowAfterAFailure, TheTreeHoldsNothingOfTheEarlierFailure)
+{
+    const Case& c = GetParam().c;
+    const EarlierFailure& earlier = kEarlierFailures[GetParam().earlier];
+    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when + ": " + c.call + " after "
+                 + earlier.name);
+    const auto situation = Situations().find(c.row.when);
+    ASSERT_NE(situation, Situations().end()) << "a situation the test does not make";
+    const auto call = Calls().find(c.call);
+    ASSERT_NE(call, Calls().end()) << "a call the test does not make";
+    Session session(c.mode);
+    situation->second.prepare(session);
+    ASSERT_FALSE(HasFatalFailure());
+    earlier.make(session);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = Codes(LastError(session.api));
+    ASSERT_EQ(session.api.GetLastErrorCode(), earlier.root) << before;
+
+    const bool failed = call->second(session);
+    const std::string after = Codes(LastError(session.api));
+    EXPECT_TRUE(failed);
+    const std::string expected = ExpectedCodes(c.row);
+    EXPECT_EQ(after, expected) << "before the call: " << before;
+    const std::vector<std::string> rowCodes = CodeList(expected);
+    for (const std::string& code : CodeList(before)) {
+        if (std::find(rowCodes.begin(), rowCodes.end(), code) == rowCodes.end()) {
+            EXPECT_EQ(session.api.HasError(std::stoi(code)), false) << code << " of the earlier failure, in " << after;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideRowAfterAFailure, testing::ValuesIn(AfterCases()), AfterCaseName);
 
 }

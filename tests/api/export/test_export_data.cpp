@@ -290,14 +290,18 @@ TEST(ExportedData, TemperaturesOfTheEightSensors)
     ASSERT_EQ(view.GetSensorTemperature(&t, 3), 0);
     EXPECT_EQ(t, 23.5f);
 
-    ClearErrors();
-    t = 1.0f;
-    EXPECT_EQ(view.GetSensorTemperature(&t, 8), 1);
-    EXPECT_EQ(t, 1.0f);
-    EXPECT_TRUE(KErrorHandler::GetInstance()->HasError(8100));
-    ClearErrors();
+    // Each failure starts a tree of its own: the record's 8100 does not stand above an
+    // earlier failure's (a settings file that did not exist).
+    for (int sensor : {8, -1}) {
+        KErrorHandler::GetInstance()->SetRootError(1125, "no such file");
+        KErrorHandler::GetInstance()->SetError(35320, "load");
+        t = 1.0f;
+        EXPECT_EQ(view.GetSensorTemperature(&t, sensor), 1);
+        EXPECT_EQ(t, 1.0f);
+        EXPECT_EQ(ErrorCodes(), (std::vector<int> {8100})) << sensor;
+    }
     EXPECT_EQ(view.GetSensorTemperature(nullptr, 0), 1);
-    EXPECT_EQ(KErrorHandler::GetInstance()->GetRootErrorCode(), 92103);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int> {92103}));
 }
 
 TEST(ExportedData, AssignedViewsShowOneRecordThatOutlivesThem)

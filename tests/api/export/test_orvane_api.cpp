@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -240,12 +241,14 @@ TEST(OrvaneAPI, LaunchFtToolAsksTheDeviceWithTheSerialNumber)
     ASSERT_EQ(api.RegisterWithDriver(""), 0) << LastError(api);
     ASSERT_EQ(api.GetSystemInformation()->GetNumberOfControllers(), 9);
 
-    // No device of that number: 1, nothing is asked and the error tree stays as it was.
-    EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
+    // No device of that number: 1, nothing is asked, and the tree is a new one, empty: no code
+    // names that failure, and the earlier failure's is not this one's.
     for (const char* serial : {"C9999", "", "C1009", "K2009", "192.0.2.11"}) {
         SCOPED_TRACE(serial);
+        EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
         EXPECT_EQ(api.LaunchFtTool(serial), 1);
-        EXPECT_EQ(api.GetLastErrorCode(), 92103);
+        EXPECT_EQ(api.GetLastErrorCode(), 0);
+        EXPECT_FALSE(api.HasError(92103));
     }
 
     const struct {
@@ -319,9 +322,14 @@ TEST(OrvaneAPI, PolledCyclesInTheViewsTheSettingsAskFor)
                 auto* view = static_cast<KData6D*>(api.GetCycleData(controller));
                 double pose[7] = {};
                 ASSERT_TRUE(view->GetProbeWRTCamera(pose));
-                EXPECT_EQ(pose[0], n + 3.5);
-                EXPECT_EQ(pose[1], n + 13.5);
-                EXPECT_EQ(pose[2], n + 23.5);
+                // The driver's pose: the translation (n, c, 1), a rotation by 90 degrees about z.
+                EXPECT_EQ(pose[0], n);
+                EXPECT_EQ(pose[1], controller);
+                EXPECT_EQ(pose[2], 1.0);
+                const double half = std::sqrt(0.5);
+                const double quaternion[4] = {0, 0, half, half};
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(pose[3 + i], quaternion[i], 1e-12) << i;
                 EXPECT_EQ(view->GetFieldOfViewZone(), controller);
             } else {
                 auto* view = static_cast<KDataXYZ*>(api.GetCycleData(controller));
@@ -337,8 +345,13 @@ TEST(OrvaneAPI, PolledCyclesInTheViewsTheSettingsAskFor)
             if (centroids != nullptr) {
                 EXPECT_EQ(centroids->GetCycleNumber(), n);
                 EXPECT_EQ(centroids->GetNumberOfExposures(), 2);
+                // Each field in its getter, as the guide says the driver sends them.
                 EXPECT_EQ(centroids->GetCentroid(1, 2), n + 0.2f);
+                EXPECT_EQ(centroids->GetCentroidStdDev(1, 2), 0.5f);
                 EXPECT_EQ(centroids->GetMaxIntensity(0, 1), 101);
+                EXPECT_EQ(centroids->GetMinIntensity(0, 2), 2);
+                EXPECT_EQ(centroids->GetTimeStamp(1), n);
+                EXPECT_EQ(centroids->IsVisible(1, 0), 1);
             }
             KDataPixels* pixels = api.GetCyclePixels(controller, 0);
             ASSERT_EQ(pixels != nullptr, (row.flags & 0x01) != 0);
@@ -347,7 +360,16 @@ TEST(OrvaneAPI, PolledCyclesInTheViewsTheSettingsAskFor)
                 EXPECT_EQ(pixels->WindowSize(1), 40);
                 ASSERT_NE(pixels->Pixels(1, 1), nullptr);
                 EXPECT_EQ(pixels->Pixels(1, 1)[39], 40);
+                EXPECT_EQ(pixels->LastPixel(1, 2), pixels->Pixels(1, 2) + 39);
+                EXPECT_EQ(*pixels->LastPixel(1, 2), 41);
                 EXPECT_EQ(pixels->ExposureInterval(1, 2), n);
+                EXPECT_EQ(pixels->TimeStamp(1), n);
+                EXPECT_EQ(pixels->FirstPixelIndex(1, 2), 0);
+                const uint32_t statistics[] = {pixels->MaxIntensity(1, 2),  pixels->MinIntensity(1, 2),
+                                               pixels->AverageIntensity(1, 2), pixels->MaxConvoluted(1, 2),
+                                               pixels->MaxOutsideConvoluted(1, 2), pixels->AverageConvoluted(1, 2)};
+                EXPECT_EQ(std::vector<uint32_t>(std::begin(statistics), std::end(statistics)),
+                          (std::vector<uint32_t> {4000, 10, 500, 300, 20, 100}));
             }
             KDataTemperatures* temperatures = api.GetCameraTemperatures(controller, 0);
             ASSERT_EQ(temperatures != nullptr, (row.flags & 0x08) != 0);
@@ -791,7 +813,7 @@ TEST(OrvaneAPI, BufferedCyclesDownloadedWhenAllowed)
         EXPECT_EQ(CycleNumber(api), cycle);
         double pose[7] = {};
         ASSERT_TRUE(static_cast<KData6D*>(api.GetCycleData(0))->GetProbeWRTCamera(pose));
-        EXPECT_EQ(pose[0], cycle + 3.5);
+        EXPECT_EQ(pose[0], cycle);
     }
     EXPECT_EQ(api.NextCycle(), 1) << "the end of the buffer";
     EXPECT_EQ(CycleNumber(api), 5);

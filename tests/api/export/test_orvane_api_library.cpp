@@ -266,13 +266,16 @@ TEST(OrvaneAPILibrary, OperationsThatNeedADriver)
         {"EnableBufferedCyclesDownload", [&] { return api.EnableBufferedCyclesDownload(); }, 35339},
         {"GetNumberOfBufferedCycles", [&] { return api.GetNumberOfBufferedCycles(&cycles); }, 35344},
         {"GetNumberOfBufferedCycles null", [&] { return api.GetNumberOfBufferedCycles(nullptr); }, 92103},
-        {"LaunchFtTool", [&] { return api.LaunchFtTool("C1001"); }, 92103},
     };
     EXPECT_EQ(api.GetControllerState(0, nullptr), 1);
     for (const auto& row : rows) {
         EXPECT_EQ(row.call(), 1) << row.what;
         EXPECT_TRUE(api.HasError(row.code)) << row.what << ": " << api.GetLastErrorCode();
     }
+    // No device has the serial number: a failure that no code names leaves an empty tree.
+    EXPECT_EQ(api.LaunchFtTool("C1001"), 1);
+    EXPECT_EQ(api.GetLastErrorCode(), 0);
+    EXPECT_FALSE(api.HasError(92103));
     EXPECT_EQ(cycles, 7u);
     EXPECT_FALSE(api.IsInBufferedMeasureMode());
     for (int controller : {0, 7})

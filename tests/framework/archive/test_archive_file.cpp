@@ -433,15 +433,35 @@ TEST_F(ArchiveFile, AFileIsReadWholeWhateverTheSystemSaysOfItsSize)
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const KArchiveFile::Contents pipe = KArchiveFile::Load(fifo, KArchiveXML::kLargestFile);
-    EXPECT_EQ(pipe.access, KArchiveFile::Access::Readable);
+    EXPECT_EQ(pipe.access, KArchiveFile::Access::Unreadable);
     EXPECT_FALSE(pipe.read) << "a FIFO is no regular file, and is never waited on";
+    EXPECT_EQ(pipe.reason, "not a regular file");
 }
 
+// What stands at the name but is no file is said to be so, not taken for a document that is
+// not well-formed; nothing is written over it.
 TEST_F(ArchiveFile, ADirectoryIsNoArchiveFile)
 {
-    KArchiveXML archive(dir, 0, false, "");
-    EXPECT_EQ(archive.Open(false), 1121);
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } rows[] = {{dir, "a directory, not a regular file"}, {fifo, "not a regular file"}};
+    for (const auto& row : rows) {
+        for (bool readOnly : {true, false}) {
+            SCOPED_TRACE(row.path + (readOnly ? " read-only" : ""));
+            ClearErrors();
+            KArchiveXML archive(row.path, 0, false, "");
+            EXPECT_EQ(archive.Open(readOnly), 1121);
+            EXPECT_EQ(ErrorCodes(), (std::vector<int> {1121}));
+            const std::string text = KErrorHandler::GetInstance()->GetRootErrorText();
+            EXPECT_NE(text.find(std::string("$reason=\"") + row.reason + "\""), std::string::npos) << text;
+            EXPECT_EQ(archive.Close(), 0);
+        }
+    }
     EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(ArchiveFile, AnUnreadableFileIsAnErrorAndIsNeverReplaced)

@@ -1,11 +1,14 @@
 #include "error/KErrorHandler.h"
 #include "error/KErrorReport.h"
+#include "error/KErrorTreeCall.h"
 #include "log/KLogEventType.h"
 #include "log/KLogger.h"
 #include "framework/log/event_log_support.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -162,6 +165,68 @@ TEST(ErrorTree, CodeLists)
     EXPECT_EQ(tree.GetErrorCodeList(4), "1902:\n1901:1900");
     tree.SetError(1903, "");
     EXPECT_EQ(tree.GetErrorCodeList(5), "1903:\n1902:\n1901:1900");
+}
+
+// A call whose every failure starts a tree of its own, made after an earlier failure's tree
+// 10:11: whatever it adds first starts the new tree, a cascade entry as well as a root; a call
+// that succeeds, or adds nothing, leaves the earlier tree; a failure that added nothing leaves
+// an empty one. A call within a call belongs to the outer one.
+TEST(ErrorTreeCall, AFailedCallsTreeHoldsNothingOfAnEarlierCall)
+{
+    const struct {
+        const char* name;
+        std::function<int(KErrorHandler&)> call;
+        const char* codes;  // root first, after the call
+    } rows[] = {
+        {"a cascade entry alone", [](KErrorHandler& t) { t.SetError(8100, "out of range"); return 1; }, "8100"},
+        {"a root and a cascade", [](KErrorHandler& t) { t.SetRootError(2000, "r"); t.SetError(35314, "c"); return 1; },
+         "2000:35314"},
+        {"two cascade entries", [](KErrorHandler& t) { t.SetError(17003, "a"); t.SetError(35300, "b"); return 1; },
+         "17003:35300"},
+        {"a failure that adds nothing", [](KErrorHandler&) { return 1; }, ""},
+        {"a success that adds nothing", [](KErrorHandler&) { return 0; }, "10:11"},
+        {"a success that meets a failure on its way", [](KErrorHandler& t) { t.SetError(2000, "w"); return 0; },
+         "2000"},
+        {"a call within the call, after a cascade of the outer one",
+         [](KErrorHandler& t) {
+             t.SetError(7400, "outer");
+             KErrorTreeCall inner;
+             t.SetError(8100, "inner");
+             return inner.Result(1);
+         },
+         "7400:8100"},
+        {"a failed call within a call that fails with nothing added",
+         [](KErrorHandler&) {
+             KErrorTreeCall inner;
+             return inner.Result(1);
+         },
+         ""},
+    };
+    KErrorHandler& tree = *KErrorHandler::GetInstance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        tree.SetRootError(10, "earlier root");
+        tree.SetError(11, "earlier cascade");
+        {
+            KErrorTreeCall call;
+            call.Result(row.call(tree));
+        }
+        EXPECT_EQ(tree.GetErrorCodeListRootFirst(), row.codes);
+        // Outside a call an entry adds to the tree as ever.
+        const int last = tree.GetLastIndex();
+        tree.SetError(12, "after");
+        EXPECT_EQ(tree.GetLastIndex(), last + 1);
+        EXPECT_EQ(tree.GetErrorCodeAt(last + 1), 12);
+    }
+
+    // A call an exception leaves counts as failed.
+    tree.SetRootError(10, "earlier root");
+    try {
+        KErrorTreeCall call;
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(tree.GetLastIndex(), -1);
 }
 
 TEST(ErrorReport, RootCascadeAndDismissFollowTheConvention)

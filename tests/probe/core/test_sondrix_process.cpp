@@ -332,13 +332,14 @@ TEST_F(SondrixSettingsFile, AnUnreadableSettingsFileExitsOneBeforeAnyDeviceOrNet
          "The file T850ProbeConfigNMB.xml does not exist (KARCHIVEXML_OPEN_NOFILEFORREADING)"},
         {"no document", [](const TempDir& dir) { dir.Write(kSettingsNmb, "<KArchiveXML version=\"2.0\"><BaudRate>"); },
          "The XML document in the file T850ProbeConfigNMB.xml is not well-formed. Offending text: "},
+        // The text of these causes has no place for the file and the reason: they follow it.
         {"a directory",
          [](const TempDir& dir) {
              std::remove((dir / kSettingsNmb).c_str());
              dir.MakeDir(kSettingsNmb);
          },
-         "KArchiveXML::Open() Error (KARCHIVEXML_OPEN)"},
-        // The text of this cause has no place for the file and the reason: they follow it.
+         "1121 KArchiveXML::Open() Error (KARCHIVEXML_OPEN) (filepath: T850ProbeConfigNMB.xml) (reason: a directory, "
+         "not a regular file)"},
         {"a unix socket",
          [](const TempDir& dir) {
              std::remove((dir / kSettingsNmb).c_str());
@@ -605,12 +606,14 @@ TEST_F(SondrixPcCommands, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
 // The signals that end the process.
 class SondrixSignals : public SondrixProcess {};
 
-// A plain kill (SIGTERM, which supervisors and container runtimes send too) ends the process as
-// SIGINT does: the line that names it, the dump, status 0, and nothing on standard error.
-TEST_F(SondrixSignals, SigintAndSigtermWriteTheLogDumpAndExitZero)
+// A plain kill (SIGTERM, which supervisors and container runtimes send too) and a hang-up
+// (SIGHUP: the terminal Sondrix was started from closed, an ssh session dropped) end the process
+// as SIGINT does: the line that names it, the dump, status 0, and nothing on standard error.
+TEST_F(SondrixSignals, SigintSigtermAndSighupWriteTheLogDumpAndExitZero)
 {
     StartConfigAndPc();
-    for (const auto& signal : {std::make_pair(SIGINT, "SIGINT"), std::make_pair(SIGTERM, "SIGTERM")}) {
+    for (const auto& signal :
+         {std::make_pair(SIGINT, "SIGINT"), std::make_pair(SIGTERM, "SIGTERM"), std::make_pair(SIGHUP, "SIGHUP")}) {
         SCOPED_TRACE(signal.second);
         std::remove((work_ / "SondrixNMB.log").c_str());
         StartDaemon();
