@@ -90,11 +90,12 @@ bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit)
 
 namespace {
 
-// A line of the kernel's table of this network namespace's TCP sockets (IPv4): the local
-// address (as the machine stores it) and port, the remote port and the state, in hexadecimal.
+// A line of the kernel's table of this network namespace's TCP sockets (IPv4): the local and
+// remote addresses (as the machine stores them) and ports, and the state, in hexadecimal.
 struct TcpEntry {
     unsigned long localAddress = 0;
     unsigned int localPort = 0;
+    unsigned long remoteAddress = 0;
     unsigned int remotePort = 0;
     std::string state;  // 01 established, 08 waiting to close, 0A listening
 };
@@ -108,9 +109,9 @@ std::vector<TcpEntry> TcpTable()
     while (std::getline(table, line)) {
         TcpEntry entry;
         char state[3] = {};
-        if (std::sscanf(line.c_str(), " %*d: %lx:%x %*x:%x %2s", &entry.localAddress, &entry.localPort,
-                        &entry.remotePort, state)
-            == 4) {
+        if (std::sscanf(line.c_str(), " %*d: %lx:%x %lx:%x %2s", &entry.localAddress, &entry.localPort,
+                        &entry.remoteAddress, &entry.remotePort, state)
+            == 5) {
             entry.state = state;
             entries.push_back(entry);
         }
@@ -144,12 +145,13 @@ bool WaitForListener(uint16_t port, int timeoutMs)
     });
 }
 
-bool WaitForCloseFromPort(uint16_t port, int timeoutMs)
+bool WaitForCloseFrom(const std::string& address, uint16_t port, int timeoutMs)
 {
-    return WaitForTable(timeoutMs, [port](const std::vector<TcpEntry>& table) {
+    const unsigned long peer = Address(address, port).sin_addr.s_addr;
+    return WaitForTable(timeoutMs, [peer, port](const std::vector<TcpEntry>& table) {
         bool closing = false;
         for (const TcpEntry& entry : table) {
-            if (entry.remotePort != port)
+            if (entry.remoteAddress != peer || entry.remotePort != port)
                 continue;
             if (entry.state == "01")
                 return false;

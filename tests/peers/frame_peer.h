@@ -50,10 +50,10 @@ bool ReceiveQueue(int descriptor, uint32_t& held, uint32_t& limit);
 // Until something listens on the port of 127.0.0.1 or of every local address (IPv4); false
 // after the deadline. For a client whose server listens and accepts in one call.
 bool WaitForListener(uint16_t port, int timeoutMs);
-// Until every connection of this network namespace to a peer's port has taken the peer's
-// close (none is established, one waits to close), so that a read there meets the close
+// Until every connection of this network namespace to a peer's address and port has taken the
+// peer's close (none is established, one waits to close), so that a read there meets the close
 // whatever the load; false after the deadline. For a test whose peer ended by itself.
-bool WaitForCloseFromPort(uint16_t port, int timeoutMs);
+bool WaitForCloseFrom(const std::string& address, uint16_t port, int timeoutMs);
 // Readable (or closed) before the deadline.
 bool WaitReadable(int descriptor, std::chrono::steady_clock::time_point deadline);
 bool WriteAll(int descriptor, const std::string& bytes);
