@@ -5,10 +5,11 @@
 // for each of its calls alone, in a session of its own, through the shared library against the
 // fake measuring driver in the test network: the message of the tree after the call must be the
 // row's codes, the tree an earlier call left where the row says it stays, or an empty tree where
-// it says none. Every call that fails is made again after each of three earlier failures on the
-// same thread, and its tree must hold none of their codes. Every call of KOrvaneAPI.h has a row,
-// and every situation and call this test can make is one the guide names, so that the guide and
-// the library cannot drift apart.
+// it says none. A call that fails is made right after an earlier failure on the same thread, the
+// modes taking them in turn, and after each of the three of other objects in some case: its tree
+// must hold none of their codes. Every call of KOrvaneAPI.h has a row, and every situation and
+// call this test can make is one the guide names, so that the guide and the library cannot drift
+// apart.
 
 #include "KOrvaneAPI.h"
 #include "api/driver/driver_test_support.h"
@@ -39,6 +40,9 @@ const char* const kHeading = "### What a failed call leaves in the error tree";
 const char* const kHeader = "| call | when | modes | error codes |";
 // The code of the fake driver's error replies, which the guide writes D.
 const char* const kDriverCode = "501";
+
+// Where a session's driver listens: the address a registration connects to.
+const char* const kSessionDriverAddress = "127.0.0.1";
 
 const char* const kModes[] = {"StreamAll", "StreamLatest", "BufferedLinear", "BufferedRing"};
 
@@ -131,7 +135,7 @@ struct Session {
                                            "C1002,192.0.2.12,K2002,192.0.2.22"});
         // On the loopback address that the registration connects to, so that the driver of an
         // earlier failure's object can listen beside it on another.
-        options.insert(options.end(), {"--listen", "127.0.0.1"});
+        options.insert(options.end(), {"--listen", kSessionDriverAddress});
         driver = std::make_unique<DriverPeer>(DriverPeer::Script(options));
     }
 
@@ -244,7 +248,7 @@ void EndDriver(Session& s)
         s.driver->Kill();
     else
         EXPECT_EQ(s.driver->Finish(), 0);
-    ASSERT_TRUE(framepeer::WaitForCloseFromPort(framepeer::kDriverCommandPort, 10000))
+    ASSERT_TRUE(framepeer::WaitForCloseFrom(kSessionDriverAddress, framepeer::kDriverCommandPort, 10000))
         << "the close of the command connection did not come";
 }
 
@@ -485,77 +489,151 @@ std::vector<std::string> CodeList(const std::string& codes)
     return list;
 }
 
-// Another object of the application on the test's thread, registered with a driver of its own on
-// another address, which acknowledges each nextCycle and never sends its cycle, and initialised
-// for marker positions and centroids: the failure is made with it, and both are gone before the
-// row's call, so that the session's own object and driver stay as the situation left them.
-void FailInAMeasurementOfItsOwn(const std::function<void(KOrvaneAPI&)>& fail)
-{
-    const std::string address = "127.0.0.9";
-    DriverPeer driver(DriverPeer::Script({"--listen", address, "--answer", address, "--on", "279=lost,ack"}));
+// One call of a row in one of its modes: each is made alone, in a session of its own, so that
+// the row holds for the first call that meets its situation. A call that fails is made after one
+// of the earlier failures (kEarlierFailures).
+struct Case {
+    Row row;
+    std::string mode;
+    std::string call;
+    std::size_t earlier = 0;
+};
+
+std::vector<Case> Cases();
+
+// The nextCycle command's class.
+constexpr uint16_t kNextCycle = 279;
+
+// Another application on the test's thread, registered with a driver of its own, which listens
+// on another loopback address and has no configuration service, so that no session's search
+// finds it, and initialised for marker positions and centroids. What fails with it leaves the
+// session's object and driver as the situation left them. Made once and kept for the cases that
+// need it: a registration waits 2 s for more drivers.
+class OtherApplication {
+public:
+    OtherApplication() : driver_(Script()) {}
+
+    // Registered and initialised; a fatal failure of the running test where not.
+    void Start()
     {
-        TempDir dir;
-        KOrvaneAPI api;
-        std::string file = dir / "settings.lmx";
-        ASSERT_EQ(api.SetDefaultSettings(&file[0]), 0) << LastError(api);
+        std::string file = dir_ / "settings.lmx";
+        ASSERT_EQ(api_.SetDefaultSettings(&file[0]), 0) << LastError(api_);
         {
             KArchiveXML archive(file, 0, true, "");
             ASSERT_EQ(archive.Open(false), 0);
             ASSERT_EQ(archive.WriteObject("OnlyConnectToLocalDrivers", static_cast<unsigned short>(0)), 0);
             ASSERT_EQ(archive.Close(), 0);
         }
-        ASSERT_EQ(api.LoadSettings(&file[0]), 0) << LastError(api);
-        ASSERT_EQ(api.RegisterWithDriver(address), 0) << LastError(api);
-        KSettings settings(api.GetSettings());
+        ASSERT_EQ(api_.LoadSettings(&file[0]), 0) << LastError(api_);
+        {
+            // Its search is answered from the driver's address for the registration alone.
+            DriverPeer answering(DriverPeer::Script({"--no-connections", "--answer", kAddress}));
+            ASSERT_EQ(api_.RegisterWithDriver(kAddress), 0) << LastError(api_);
+            EXPECT_EQ(answering.Finish(), 0);
+        }
+        KSettings settings(api_.GetSettings());
         settings.SetRequestedData(0x14);
         settings.SetMarkersOnPort(0, 2);
         settings.SetDataExchangeMode(StreamAll);
-        api.SetSettings(&settings);
-        ASSERT_EQ(api.Initialise(), 0) << LastError(api);
-        fail(api);
+        api_.SetSettings(&settings);
+        ASSERT_EQ(api_.Initialise(), 0) << LastError(api_);
+        started_ = true;
     }
-    EXPECT_EQ(driver.Finish(), 0);
+
+    bool Started() const { return started_; }
+
+    // Stops the driver; its exit code (0: it ran as scripted).
+    int Finish() { return driver_.Finish(); }
+
+    // A poll whose cycle does not come within the data connection's wait (100 ms before
+    // measuring): 2000 at the root, and its cycle owed. The poll before, if any, left its own
+    // owed: the driver first sends a cycle nobody asked for ahead of its answer to RunUnitTests,
+    // which settles that one, and then the cycle of a poll, which brings the polls back in step
+    // before the 10 s after which polls out of step give the data connection up.
+    void TimeOutAPoll()
+    {
+        if (owed_) {
+            ASSERT_EQ(api_.RunUnitTests(), 0) << LastError(api_);
+            ASSERT_EQ(api_.NextCycle(), 0) << LastError(api_);
+        }
+        owed_ = true;
+        EXPECT_EQ(api_.NextCycle(), 1);
+        driver_.TakeWrittenLines();
+    }
+
+    // The centroid view asked for lens 3: 7400 at the root.
+    void AskForLens3()
+    {
+        const KDataCentroids* view = api_.GetCycleCentroids(0, 0);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetCentroid(0, 3), 0.0f);
+    }
+
+private:
+    static constexpr const char* kAddress = "127.0.0.9";
+
+    // The driver loses the cycle of every odd nextCycle and sends that of every even one, for
+    // two polls per case, more than any run makes.
+    static framepeer::DriverScript Script()
+    {
+        framepeer::DriverScript script
+            = DriverPeer::Script({"--no-config", "--listen", kAddress, "--on", "285=cycles:1,ack"});
+        std::vector<framepeer::DriverStep> lost;
+        std::string error;
+        EXPECT_TRUE(framepeer::ParseDriverSteps("lost,ack", lost, error)) << error;
+        const auto polls = static_cast<uint32_t>(2 * Cases().size());
+        for (uint32_t n = 1; n <= polls; n += 2)
+            script.onNthCommand[{kNextCycle, n}] = lost;
+        return script;
+    }
+
+    DriverPeer driver_;
+    TempDir dir_;
+    KOrvaneAPI api_;
+    bool owed_ = false;
+    bool started_ = false;
+};
+
+// Made by the first case that needs it, before its session's driver starts; ended with the suite.
+std::unique_ptr<OtherApplication>& TheOtherApplication()
+{
+    static std::unique_ptr<OtherApplication> other;
+    return other;
 }
 
-// The earlier failures a call is made after, and the root each leaves.
+// The failures a failing call is made after, on the test's thread, and the root each leaves:
+// three of other objects, each of which every failing call of the table follows in some case,
+// then one of the session's own object.
 struct EarlierFailure {
     const char* name;
     int root;
+    bool byTheOtherApplication;
     std::function<void(Session&)> make;
 };
 
 const EarlierFailure kEarlierFailures[] = {
-    {"MissingSettingsFile", 1125,
+    {"MissingSettingsFile", 1125, false,
      [](Session& s) {
          KOrvaneAPI other;
          std::string file = s.dir / "missing.lmx";
          EXPECT_EQ(other.LoadSettings(&file[0]), 1);
      }},
-    {"PollTimedOut", 2000,
-     [](Session&) { FailInAMeasurementOfItsOwn([](KOrvaneAPI& api) { EXPECT_EQ(api.NextCycle(), 1); }); }},
-    {"LensOutOfRange", 7400,
-     [](Session&) {
-         FailInAMeasurementOfItsOwn([](KOrvaneAPI& api) {
-             const KDataCentroids* view = api.GetCycleCentroids(0, 0);
-             ASSERT_NE(view, nullptr);
-             EXPECT_EQ(view->GetCentroid(0, 3), 0.0f);
-         });
-     }},
+    {"PollTimedOut", 2000, true, [](Session&) { TheOtherApplication()->TimeOutAPoll(); }},
+    {"LensOutOfRange", 7400, true, [](Session&) { TheOtherApplication()->AskForLens3(); }},
+    {"OwnDefaultSettingsOnADirectory", 1134, false, [](Session& s) { PlantTree(s); }},
 };
-
-// One call of a row in one of its modes: each is made alone, in a session of its own, so that
-// the row holds for the first call that meets its situation.
-struct Case {
-    Row row;
-    std::string mode;
-    std::string call;
-};
+constexpr std::size_t kFailuresOfOthers = 3;
 
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << "line " << c.row.line << " " << c.call << " " << c.mode;
+    if (c.row.Fails())
+        *out << " after " << kEarlierFailures[c.earlier].name;
 }
 
+// Each call in each mode of its row. A call that fails follows the earlier failures in turn, one
+// per mode; those of other objects that a row of fewer modes does not reach it follows in the
+// row's first mode.
 std::vector<Case> Cases()
 {
     std::string error;
@@ -564,60 +642,38 @@ std::vector<Case> Cases()
         std::vector<std::string> modes = row.modes;
         if (modes.empty())
             modes.push_back("");
-        for (const std::string& mode : modes)
+        const std::size_t count = row.Fails() ? std::max(modes.size(), kFailuresOfOthers) : modes.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t earlier = row.Fails() ? i % std::size(kEarlierFailures) : 0;
             for (const std::string& call : row.calls)
-                cases.push_back({row, mode, call});
+                cases.push_back({row, modes[i % modes.size()], call, earlier});
+        }
     }
     return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info)
 {
+    const Case& c = info.param;
     std::string call;
-    for (char c : info.param.call)
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0)
-            call += c;
-    return "line" + std::to_string(info.param.row.line) + (info.param.mode.empty() ? "" : "_" + info.param.mode) + "_"
-           + call;
+    for (char ch : c.call)
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0)
+            call += ch;
+    return "line" + std::to_string(c.row.line) + (c.mode.empty() ? "" : "_" + c.mode) + "_" + call
+           + (c.row.Fails() ? std::string("_after") + kEarlierFailures[c.earlier].name : "");
 }
 
-class GuideRow : public testing::TestWithParam<Case> {};
-
-// A call of a row that fails, in the row's first mode, made after an earlier failure.
-struct AfterCase {
-    Case c;
-    std::size_t earlier;
-};
-
-void PrintTo(const AfterCase& c, std::ostream* out)
-{
-    PrintTo(c.c, out);
-    *out << " after " << kEarlierFailures[c.earlier].name;
-}
-
-std::vector<AfterCase> AfterCases()
-{
-    std::string error;
-    std::vector<AfterCase> cases;
-    for (const Row& row : GuideRows(error)) {
-        if (!row.Fails())
-            continue;
-        const std::string mode = row.modes.empty() ? "" : row.modes.front();
-        for (const std::string& call : row.calls)
-            for (std::size_t i = 0; i < std::size(kEarlierFailures); ++i)
-                cases.push_back({{row, mode, call}, i});
+class GuideRow : public testing::TestWithParam<Case> {
+public:
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<OtherApplication>& other = TheOtherApplication();
+        if (other) {
+            EXPECT_EQ(other->Finish(), 0);
+        }
+        other.reset();
     }
-    return cases;
-}
-
-std::string AfterCaseName(const testing::TestParamInfo<AfterCase>& info)
-{
-    return CaseName(testing::TestParamInfo<Case>(info.param.c, info.index)) + "_after"
-           + kEarlierFailures[info.param.earlier].name;
-}
-
-class GuideRowAfterAFailure : public testing::TestWithParam<AfterCase> {};
-
+};
 
 // The guide's table reads as one, and names what the test can make: every situation and call
 // it names, and each known one in some row; every call of the facade stands in a row.
@@ -786,47 +842,38 @@ TEST(GuideReference, ReadsDeclarationsAsTheCompilerWould)
     EXPECT_EQ(read, (std::vector<std::string> {"KView::uint16_t* First(int, int) const line 3", "KView::KView() line 3"}));
 }
 
+// The row's tree after its call. A call that fails starts a new tree, whatever failed before it
+// on the thread: after a settings file that did not exist (35320:1125), a poll whose cycle did
+// not come (2000 at the root), a centroid view asked for lens 3 (7400), or default settings the
+// session's object could not write (35316:1120:1134), the tree is the row's, and none of the
+// earlier codes stands in it. A call that adds nothing leaves the tree the session's object made before it.
 TEST_P(GuideRow, TheErrorTreeIsTheGuides)
 {
     const Case& c = GetParam();
-    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when + ": " + c.call);
+    const EarlierFailure& earlier = kEarlierFailures[c.earlier];
+    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when + ": " + c.call
+                 + (c.row.Fails() ? std::string(" after ") + earlier.name : ""));
     const auto situation = Situations().find(c.row.when);
     ASSERT_NE(situation, Situations().end()) << "a situation the test does not make";
     const auto call = Calls().find(c.call);
     ASSERT_NE(call, Calls().end()) << "a call the test does not make";
-    Session session(c.mode);
-    situation->second.prepare(session);
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string before = PlantTree(session);
-    const bool failed = call->second(session);
-    const std::string after = LastError(session.api);
-    if (c.row.codes == "unchanged") {
-        EXPECT_EQ(after, before);
-    } else {
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(Codes(after), ExpectedCodes(c.row)) << after;
+    if (c.row.Fails() && earlier.byTheOtherApplication) {
+        std::unique_ptr<OtherApplication>& other = TheOtherApplication();
+        if (!other) {
+            other = std::make_unique<OtherApplication>();
+            other->Start();
+        }
+        ASSERT_TRUE(other->Started()) << "the other application was not registered and initialised";
     }
-}
-
-INSTANTIATE_TEST_SUITE_P(Guide, GuideRow, testing::ValuesIn(Cases()), CaseName);
-
-// A call that fails starts a new tree, whatever failed before it on the thread: after a settings
-// file that did not exist (35320:1125), a poll whose cycle did not come (2000 at the root) or a
-// centroid view asked for lens 3 (7400), the tree is the row's, and none of the earlier codes
-// stands in it.
-TEST_P(GuideRowAfterAFailure, TheTreeHoldsNothingOfTheEarlierFailure)
-{
-    const Case& c = GetParam().c;
-    const EarlierFailure& earlier = kEarlierFailures[GetParam().earlier];
-    SCOPED_TRACE("docs/api.md line " + std::to_string(c.row.line) + ": " + c.row.when + ": " + c.call + " after "
-                 + earlier.name);
-    const auto situation = Situations().find(c.row.when);
-    ASSERT_NE(situation, Situations().end()) << "a situation the test does not make";
-    const auto call = Calls().find(c.call);
-    ASSERT_NE(call, Calls().end()) << "a call the test does not make";
     Session session(c.mode);
     situation->second.prepare(session);
     ASSERT_FALSE(HasFatalFailure());
+    if (!c.row.Fails()) {
+        const std::string before = PlantTree(session);
+        call->second(session);
+        EXPECT_EQ(LastError(session.api), before);
+        return;
+    }
     earlier.make(session);
     ASSERT_FALSE(HasFatalFailure());
     const std::string before = Codes(LastError(session.api));
@@ -845,6 +892,6 @@ TEST_P(GuideRowAfterAFailure, TheTreeHoldsNothingOfTheEarlierFailure)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Guide, GuideRowAfterAFailure, testing::ValuesIn(AfterCases()), AfterCaseName);
+INSTANTIATE_TEST_SUITE_P(Guide, GuideRow, testing::ValuesIn(Cases()), CaseName);
 
 }
