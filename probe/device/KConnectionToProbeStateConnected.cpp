@@ -93,13 +93,13 @@ int KConnectionToProbeStateConnected::RunModels()
         {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), nothing},
     };
     KProbeLoopBound& loop = Owner().GetProbeCommunicator()->GetLoopBound();
-    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr);
+    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr, Tip()->GetState() == KProbeTip::kConfirming);
     loop.InLineOrder(items, [](const Item& item) { return item.bound; }, Owner().GetClock().Now());
     int first = 0;
     for (const Item& item : items) {
         item.bound->NewTurn();
         const int result = item.go();
-        item.bound->EndTurn(loop, item.report());
+        item.bound->EndTurn(item.report());
         if (result == 0)
             continue;
         if (!IsNotTaken(KErrorHandler::GetInstance()->GetRootErrorCode()))

@@ -142,15 +142,17 @@ int KProbeBeeper::PlayPattern()
 
 int KProbeBeeper::StartSequence()
 {
-    // The first step sounds even when its frequency value is 0.
+    // The first step sounds even when its frequency value is 0; a beeper seen sounding it needs
+    // no command.
     int result = SetFrequency(sequence_[0].frequency);
-    if (result == 0)
+    if (result == 0 && shown_ != Shown::kOn)
         result = Switch(true);
     if (result != 0)
         return Ends(result);
     sounding_ = true;
     running_ = true;
     played_ = true;
+    playedWhole_ = sequence_.size() == 1;
     stepTimer_.Start();
     return 0;
 }
@@ -174,7 +176,7 @@ int KProbeBeeper::NextStep()
         return Ends(result);
     sounding_ = frequency != 0;
     step_ = next;
-    playedWhole_ = playedWhole_ || next == 0;
+    playedWhole_ = playedWhole_ || next + 1 == sequence_.size();
     stepTimer_.Start();
     return 0;
 }
@@ -218,8 +220,10 @@ bool KProbeBeeper::IsSilence() const
 bool KProbeBeeper::ShowsSequence() const
 {
     // As the LEDs judge it: seen silent, or last known silent and what failed since may not have
-    // reached the probe.
-    return IsSilence() && (shown_ == Shown::kOff || (shown_ == Shown::kUnknown && lastKnown_ == Shown::kOff));
+    // reached the probe; or seen sounding the first step of a sequence played step by step.
+    if (IsSilence())
+        return shown_ == Shown::kOff || (shown_ == Shown::kUnknown && lastKnown_ == Shown::kOff);
+    return !probePlaysPattern_ && shown_ == Shown::kOn && shownFrequency_ == sequence_[0].frequency;
 }
 
 int KProbeBeeper::GoBeeper()

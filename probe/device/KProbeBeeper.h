@@ -66,9 +66,10 @@ public:
     // was seen to take the silence.
     bool IsBeeperCarriedOut() const { return !active_ && shown_ == Shown::kOff; }
     // Whether the probe shows what the sequence asks as it is taken: silence for good, and the
-    // probe was seen to take it, or was last known to show it.
+    // probe was seen to take it, or was last known to show it; or the first step of a sequence
+    // played step by step, which the probe was seen to sound.
     bool ShowsSequence() const;
-    // Whether the probe showed the sequence as far as it asks: it played every step of it once,
+    // Whether the probe showed the sequence as far as it asks: it took every step of it once,
     // or its pattern, or it is over.
     bool HasShownSequence() const { return !active_ || playedWhole_; }
     // Whether what the PC asked of the volume is carried out: the probe has the level, unless it

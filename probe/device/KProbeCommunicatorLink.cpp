@@ -50,3 +50,8 @@ bool KProbeCommunicatorLink::IsRecovering() const
 {
     return metaCommunicator_ != nullptr && metaCommunicator_->IsRecovering();
 }
+
+KProbeLoopBound& KProbeCommunicatorLink::GetLoopBound()
+{
+    return metaCommunicator_->GetLoopBound();
+}

@@ -1,13 +1,12 @@
 #ifndef KPROBECOMMUNICATORLINK_H
 #define KPROBECOMMUNICATORLINK_H
 
-#include "probe/device/KProbeLoopBound.h"
-
 #include <array>
 #include <cstdint>
 #include <set>
 #include <string>
 
+class KProbeLoopBound;
 class KProbeMetaCommunicator;
 
 // The probe's commands as the probe connection and the device models use them, the alarms
@@ -61,9 +60,8 @@ public:
     bool IsRecovering() const;
 
     // What the exchanges the probe does not take may cost the main loop: one bound for all the
-    // items of the probe this command set was made for.
-    KProbeLoopBound& GetLoopBound() { return loopBound_; }
-    const KProbeLoopBound& GetLoopBound() const { return loopBound_; }
+    // items, the meta communicator's, which outlives the command set of each identification.
+    KProbeLoopBound& GetLoopBound();
 
 protected:
     std::set<std::string> pendingAlarms_;
@@ -72,9 +70,6 @@ protected:
     // "major.minor", as the meta communicator read it.
     std::string probeSoftwareVersion_;
     bool wirelessNotResponding_ = false;
-
-private:
-    KProbeLoopBound loopBound_;
 };
 
 #endif

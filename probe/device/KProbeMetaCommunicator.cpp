@@ -275,6 +275,7 @@ int KProbeMetaCommunicator::SetSystemInfoProbe()
 {
     recovery_ = Recovery();
     probeCommunicator_.reset();
+    loopBound_.NewProbe();
     serialNumberText_.clear();
     KLogTimingPoint(kClassNumber, kSetSystemInfoProbePoint, 0, this);
 

@@ -4,6 +4,7 @@
 #include "probe/core/KReportBound.h"
 #include "probe/core/KSystemInfoProbe.h"
 #include "probe/device/KDiagnosticModeFlag.h"
+#include "probe/device/KProbeLoopBound.h"
 #include "util/KTime.h"
 
 #include <cstdint>
@@ -133,6 +134,10 @@ public:
     // Whether a command the probe left unanswered is being recovered.
     bool IsRecovering() const { return recovery_.underWay; }
 
+    // The bound on what the exchanges the probe does not take may cost the main loop, over all
+    // the items of every probe identified: a probe identified anew starts no new bound.
+    KProbeLoopBound& GetLoopBound() { return loopBound_; }
+
     // How many calls of SendAndReceive sent something: one refused at once sent nothing, so a
     // caller tells by the count whether its command may have reached the probe.
     uint64_t GetCommandsSent() const { return commandsSent_; }
@@ -213,6 +218,7 @@ private:
     Recovery recovery_;
     bool stepMayRecover_ = false;
     uint64_t commandsSent_ = 0;
+    KProbeLoopBound loopBound_;
     // The lines of a refused probe: bound while the same probe is refused.
     KReportBound refusalReports_;
     std::string lastRefusal_;

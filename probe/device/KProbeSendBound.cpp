@@ -6,19 +6,16 @@
 void KProbeSendBound::NewTurn()
 {
     inTurn_ = true;
-    asked_ = false;
     turnShows_ = true;
     sureRefused_ = false;
     kit_.NewTurn();
 }
 
-void KProbeSendBound::EndTurn(KProbeLoopBound& loop, const KProbeItemReport& report)
+void KProbeSendBound::EndTurn(const KProbeItemReport& report)
 {
     if (!inTurn_)
         return;
     inTurn_ = false;
-    if (!asked_)
-        loop.Leaves(this);
     if (report.missed)
         pc_.LatestMissed();
     else if (report.carriedOut)

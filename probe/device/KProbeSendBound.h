@@ -56,7 +56,6 @@ public:
         KProbeLoopBound& loop = communicator.GetLoopBound();
         const KMillisecondStamp now = clock_.Now();
         kit_.Wants(command);
-        asked_ = true;
         // An item in its own wait stands in no line: it has nothing to send before its next try.
         if (failures_.IsPaused(now)) {
             Refused(makesSure);
@@ -64,7 +63,12 @@ public:
         }
         if (!loop.MayGo(this, now)) {
             loop.Waits(this, now);
-            Refused(makesSure);
+            // The tip's confirmation keeps the last place for seconds: the send goes at a step
+            // after it, and what it is for does not wait for the item's next try.
+            if (loop.IsKeptForTheTip(this, now))
+                turnShows_ = turnShows_ && makesSure;
+            else
+                Refused(makesSure);
             return kWaits;
         }
         const uint64_t before = communicator.GetCommandsSent();
@@ -74,18 +78,18 @@ public:
             Taken(command);
         else
             NotTaken(command, wentOut, makesSure);
-        if (wentOut)
-            loop.Went(this, result != 0 && lastMayHaveBeenTaken_, now);
-        else
+        // An answer of the wireless kit holds nothing and is no try: it paces nothing either.
+        if (!wentOut)
             loop.Waits(this, now);
+        else if (result == 0 || lastMayHaveBeenTaken_)
+            loop.Went(this, result != 0, now);
         return result;
     }
 
     // The item's turn in a step begins, and ends with what the model reports of the item: the one
-    // place where the turn's outcome reaches the record of what the PC hears. An item that asked
-    // nothing in its turn leaves the line of the bound over all items.
+    // place where the turn's outcome reaches the record of what the PC hears.
     void NewTurn();
-    void EndTurn(KProbeLoopBound& loop, const KProbeItemReport& report);
+    void EndTurn(const KProbeItemReport& report);
     int GetFailures() const { return failures_.GetFailures(); }
     const KMillisecondStamp& GetFailedAt() const { return failures_.GetFailedAt(); }
     // The error tree of the last failure, as KErrorHandler::GetErrorString gave it; empty while
@@ -119,7 +123,6 @@ private:
     // Whether the item's turn in this step runs, whether the probe shows what the model wants in
     // it so far, and whether a send that only makes sure was refused in it.
     bool inTurn_ = false;
-    bool asked_ = false;
     bool turnShows_ = true;
     bool sureRefused_ = false;
     // Whether a send went out since the item last came to wait (so that the next refusal is a

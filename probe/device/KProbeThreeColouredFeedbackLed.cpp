@@ -62,7 +62,8 @@ int KProbeThreeColouredFeedbackLed::SetLed(int colour)
 {
     if (states_[current_]->SetLed(colour) != 0)
         return K_CASCADE_ERROR(kErrorSetLed);
-    requestUnseen_ = TakesRequest(colour) && !ShowsState();
+    requestColour_ = colour;
+    requestUnseen_ = TakesRequest(colour) && !ShowsColour(colour) && !ShowsColour(kColourRed);
     return 0;
 }
 
@@ -86,7 +87,7 @@ int KProbeThreeColouredFeedbackLed::Go()
     if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     const bool held = current_ == kOrange || current_ == kRed;
-    if (held && ShowsState())
+    if (ShowsColour(requestColour_) || (held && ShowsColour(kColourRed)))
         requestUnseen_ = false;
     // A request whose hold ran out before the probe showed it: the LED fell back without it.
     missed_ = requestUnseen_ && !held;
@@ -102,7 +103,11 @@ bool KProbeThreeColouredFeedbackLed::ShowsActive() const
 
 bool KProbeThreeColouredFeedbackLed::ShowsState() const
 {
-    const int colour = kStateColours[current_];
+    return ShowsColour(kStateColours[current_]);
+}
+
+bool KProbeThreeColouredFeedbackLed::ShowsColour(int colour) const
+{
     return shownColour_ == colour || (shownColour_ == kColourUnknown && lastKnownColour_ == colour);
 }
 

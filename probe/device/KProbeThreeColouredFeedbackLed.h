@@ -79,6 +79,8 @@ public:
     // Whether the probe shows the state's colour: it was seen to take it, or it was last known to
     // show it and may not have taken a command that failed since.
     bool ShowsState() const;
+    // Whether the probe shows the colour, as far as it is known (as ShowsState judges it).
+    bool ShowsColour(int colour) const;
 
     // Sends the probe the colour code within the LED's bound, unless the probe shows it already,
     // and keeps what the probe was seen to take: the colour, or (the command failed, or the
@@ -110,7 +112,10 @@ private:
     int lastKnownColour_ = kColourUnknown;
     // Whether the PC's last colour request has not been seen yet: the probe has not shown its
     // colour, or red over it, since. A request whose hold is over before it was seen was missed.
+    // Judged by the colour asked, not the state's: a state whose fall-back was refused stays as
+    // it was, while the probe may show the colour asked all along.
     bool requestUnseen_ = false;
+    int requestColour_ = kColourUnknown;
     bool missed_ = false;
     KProbeSendBound sendBound_;
 };

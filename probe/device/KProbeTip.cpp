@@ -19,7 +19,7 @@ const KErrorRegistrar kErrors[] = {
 
 KProbeTip::KProbeTip(KConnectionToProbe* connection, KProbeCommunicatorLink* communicator, int tip,
                      const KClock& clock)
-    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock), bound_(clock), clock_(clock)
+    : reported_(tip), candidate_(tip), connection_(connection), communicator_(communicator), timer_(clock), bound_(clock)
 {
     K_LOG_CONSTRUCTION(kClassNumber, "KProbeTip");
     timer_.Start();
@@ -34,12 +34,10 @@ int KProbeTip::Go()
 {
     if (state_ == kOff)
         return 0;
-    // The watch goes every kWatchInterval, or as the bound over all items paces it while the
-    // window is strained; a confirmation is read when due.
-    const bool due = state_ == kConfirming ? timer_.IsPast(kConfirmInterval)
-                                           : timer_.IsPast(kWatchInterval)
-                                                 && timer_.GetElapsedMs64() >= communicator_->GetLoopBound().GetTipPace(clock_.Now());
-    if (!due)
+    // Due every kWatchInterval after the last reading, and a confirmation kConfirmInterval after
+    // the reading that found a new tip; the bound over all items paces the readings from the
+    // last try, a failed one too.
+    if (!timer_.IsPast(state_ == kConfirming ? kConfirmInterval : kWatchInterval))
         return 0;
     int reading = candidate_;
     const int result = bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(reading); });
@@ -60,6 +58,8 @@ int KProbeTip::Go()
         }
         state_ = kWatching;
     }
+    // A new tip read keeps the bound's last place for its confirmation from now on.
+    communicator_->GetLoopBound().SetTip(&bound_, state_ == kConfirming);
     timer_.Start();
     return 0;
 }

@@ -52,7 +52,6 @@ private:
     KProbeCommunicatorLink* communicator_;
     KTimeStamp timer_;
     KProbeSendBound bound_;
-    const KClock& clock_;
 };
 
 #endif

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,7 +124,7 @@ protected:
         for (const auto& line : lines)
             daemon_->ApplyAt(start_ + line.first, line.second);
         tipChanges_.clear();
-        for (int64_t at = start_ + 20000, tip = 4; at < start_ + runMs - kTipsEndBeforeMs; at += kTipEveryMs, tip = tip % 9 + 1) {
+        for (int64_t at = start_ + 20000, tip = 4; at < start_ + runMs - kTipsEndBeforeMs; at += tipEveryMs_, tip = tip % 9 + 1) {
             daemon_->ApplyAt(at, "probe tip " + std::to_string(tip));
             tipChanges_.push_back({at, static_cast<int>(tip)});
         }
@@ -150,6 +151,29 @@ protected:
                 Ask(next_[k], driven_[k].commands[sent_[k]++ % driven_[k].commands.size()]);
         for (; nextScheduled_ < scheduled_.size() && start_ + scheduled_[nextScheduled_].first <= now; ++nextScheduled_)
             Ask(start_ + scheduled_[nextScheduled_].first, scheduled_[nextScheduled_].second);
+    }
+
+    // When the PC heard an error with the code on top (the last of its codes).
+    std::vector<int64_t> Notices(int code) const
+    {
+        std::vector<int64_t> notices;
+        for (const Line& line : PcLines("error ")) {
+            const std::size_t codes = line.text.find("codes=") + 6;
+            const std::size_t top = line.text.find_last_of(':', line.text.find(' ', codes));
+            if (std::atoi(line.text.c_str() + (top == std::string::npos || top < codes ? codes : top + 1)) == code)
+                notices.push_back(line.at);
+        }
+        return notices;
+    }
+
+    // The moments the PC asked a command that begins so.
+    std::vector<int64_t> AskedAt(const std::string& prefix) const
+    {
+        std::vector<int64_t> at;
+        for (const Asked& asked : asked_)
+            if (asked.command.compare(0, prefix.size(), prefix) == 0)
+                at.push_back(asked.at);
+        return at;
     }
 
     // A send of an item the probe received: whether it left it silent, and whether it took it
@@ -259,6 +283,8 @@ protected:
     };
     std::vector<Asked> asked_;
     std::vector<int64_t> clicks_;
+    // How often the tip changes from 20 s on.
+    int64_t tipEveryMs_ = kTipEveryMs;
     std::vector<std::pair<int64_t, int>> tipChanges_;
     int64_t start_ = -1;
     int64_t end_ = 0;

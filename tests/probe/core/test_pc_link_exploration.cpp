@@ -26,25 +26,32 @@
 //     failed, unless the item waits (its last send was not taken, the PC heard that it waits, or
 //     the one bound kept it);
 //   - one bound over all items, whatever fails and however its failures are phased, a fault's
-//     first minute too: every exchange held went while fewer than five were held in the 90 s
-//     before it, and in any 90 s the probe side's steps longer than a second held the loop for no
-//     more than five exchanges (two answer times and two loop periods each), the recovery's own
-//     unanswered looks beside them;
+//     first minute too, across a probe identified anew: every exchange held went while fewer than
+//     five were held in the 90 s before it, whichever probe's, and in any 90 s the probe side's
+//     steps longer than a second held the loop for no more than five exchanges (two answer times
+//     and two loop periods each), the recovery's own unanswered looks beside them; and every send
+//     of an item went while fewer than five were held, and none while its pace surely kept it
+//     (below);
 //   - the fair line: an item with something to send (the tip, read every second, and again after
 //     a reading not taken; the temperatures every 6 s; a LED after a send not taken) is tried,
 //     once its own wait is over, by its stated time: at the first moment the loop is free, the
-//     window has room and the item is not paced, and a gap for its step, or past each untaken
-//     exchange that went before it at such a moment; and in the line's order: before an item
-//     that wanted to send goes one whose last try lies further back, or the tip or one that may
-//     have waited 30 s itself, and once it has waited 30 s only one that may have waited so long
-//     and whose last try lies further back;
+//     window has room and the item is not paced (by the window's exchanges unless they are all
+//     one other item's, or all its own while its own do not pace it: its last two tries held, or
+//     it is past its own budget of two held exchanges a minute), its pace running from its last
+//     try (a reading not taken too, an answer of the wireless kit none), and a gap for its step,
+//     or past each untaken exchange that went before it at such a moment; and in the line's
+//     order: before an item that wanted to send goes one whose last try lies further back, or the
+//     tip or one that may have waited 30 s itself, and once it has waited 30 s only one that may
+//     have waited so long and whose last try lies further back;
 //   - after a short fault the item is sent again and taken by that stated time; after a spell of
-//     the kit's answers of a second or less, which fails nothing, within two seconds of the
-//     moment the line lets it go, the PC hearing nothing of the spell; a change that must reach
-//     the probe at once and that the kit answered for fails at once and owes nothing;
-//   - a rare hiccup (of an item that held the loop for none of the minute before, no other item
-//     in its first failures near) is sent again by that stated time from the recovery's end, and
-//     the PC hears nothing of it before the item's next failure where the bound did not keep it;
+//     the kit's answers of a second or less, which fails nothing and paces nothing, within two
+//     seconds of the moment the line lets it go, the PC hearing nothing of the spell; a change
+//     that must reach the probe at once and that the kit answered for fails at once and owes
+//     nothing;
+//   - a rare hiccup (a lone failure of an item within its own budget, so that its own exchanges
+//     surely do not pace it, no other item in its first failures near) is sent again by that
+//     stated time from the recovery's end, and the PC hears nothing of it before the item's next
+//     failure where the bound did not keep it;
 //   - the PC's notices that a command is not carried out (40311 to 40315) stand for the item's
 //     commands in their order, one each: none for a command whose ask the probe showed all
 //     along, nor for the item's latest while the probe shows what it asks (Sondrix knowing what
@@ -61,12 +68,13 @@
 //     came back is reached within the link's retry interval (2 s) and one gap;
 //   - no step of the main loop fails.
 //
-// CI runs 35 schedules and three long runs; K_EXPLORATION_SCHEDULES=N runs N schedules,
-// K_EXPLORATION_SEED=S the one schedule of seed S, as a failure names it (each schedule runs the
-// same alone as among others), K_EXPLORATION_LONG=N the first N long runs and
-// K_EXPLORATION_LONG_SEED=S the one of seed S. K_EXPLORATION_FAULTS=KIND,... applies only those
-// of the later fault kinds (mute, refuse, pc-junk, config-junk, press, renew, short, multi, reads,
-// pattern, random; none for none): the schedules are drawn the same.
+// CI runs 35 schedules, six kept beside them (4014, 4131, 4365, 5409, 4192, 4292), and three long
+// runs; K_EXPLORATION_SCHEDULES=N runs N schedules and none kept, K_EXPLORATION_SEED=S the one
+// schedule of seed S, as a failure names it (each schedule runs the same alone as among others),
+// K_EXPLORATION_LONG=N the first N long runs and K_EXPLORATION_LONG_SEED=S the one of seed S.
+// K_EXPLORATION_FAULTS=KIND,... applies only those of the later fault kinds (mute, refuse,
+// pc-junk, config-junk, press, renew, short, multi, reads, pattern, random; none for none): the
+// schedules are drawn the same.
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
@@ -109,22 +117,39 @@ const int kServiceDelayMs = 3;
 // What an exchange the probe does not take holds the loop for: its wait and the recovery's look
 // in the next step, an answer time and a loop period each.
 const int64_t kExchangeMs = 2 * kAnswerMs + 2 * kLoopPeriodMs;
-// The one bound over all items: a send goes only while fewer than kMostHeld exchanges are held in
-// the kBoundWindowMs before it, whoever's they are, the tip's readings included; each exchange
-// counts from its send. While the window holds h >= 2 of them, not all of one other item's, an
-// item tries at most once in h x kPaceMs since its last try (a send that went out), the tip's
-// watch at most once in h x kTipPaceMs since its last reading taken. The items that have waited
-// kFirstUntilMs in the line go first (the tip first of them, then the one waiting longest), then
-// the tip, then the others, the one whose last try lies furthest back first. After three failures
-// in a row an item waits: kFirstWaitMs after the third, kWaitMs after each later one.
+// The one bound over all items, the loop's (a probe identified anew keeps it; its items are new
+// items): a send goes only while fewer than kMostHeld exchanges are held in the kBoundWindowMs
+// before it, whoever's they are, the tip's readings included; each exchange counts from its
+// send. While the window holds h >= 2 of them, an item tries at most once in h x kPaceMs since
+// its last try (the tip's readings once in h x kTipPaceMs), unless they are all one other item's,
+// or all its own while its own exchanges do not pace it. A try is a send that went out and that
+// the wireless kit did not answer: a reading not taken is one, an answer of the kit holds nothing
+// and is none. An item's own exchanges pace it when its last two tries in a row both held, or
+// while it is past its own budget: more than kOwnBudget of its held exchanges in the last
+// kOwnPeriodMs, or kOwnBudget that were two hiccups (a taken try between them) less than
+// kCloseHiccupsMs apart; once past it at a try or a refused send, it stays so while any of its own
+// exchanges is left in the window. The items that have waited kFirstUntilMs in the line go first
+// (the tip first of them, then the one waiting longest), then the tip, then the others, the one
+// whose last try lies furthest back first; an item waits from its first send that could not go
+// after its last try until its next try. After three failures in a row an item waits:
+// kFirstWaitMs after the failure that made them three, kWaitMs after each later one while they
+// stay three or more. Its failures in a row are the more of its sends not taken since the probe
+// last took one, and, for any one command, that command's failures since the probe last took a
+// command of the item that had failed itself; a command that has not failed for
+// kCommandFailuresKeptMs counts no more from the item's next failure. The kit's answers within the
+// first kShortKitSpellMs of a spell are no failures.
 const int kMostHeld = 5;
 const int64_t kBoundWindowMs = 90000;
 const int64_t kPaceMs = 9000;
 const int64_t kTipPaceMs = 4000;
+const int kOwnBudget = 2;
+const int64_t kOwnPeriodMs = 60000;
+const int64_t kCloseHiccupsMs = 20000;
 const int64_t kFirstUntilMs = 30000;
 const int kFailuresBeforeWait = 3;
 const int64_t kFirstWaitMs = 30000;
 const int64_t kWaitMs = 55000;
+const int64_t kCommandFailuresKeptMs = 165000;
 // The slack given to the moments the probe process stamps an exchange with and decides on a
 // send, against the daemon's: its steps come a loop period apart, and the link's step between
 // them may send what must reach the probe at once first.
@@ -716,14 +741,22 @@ protected:
         bool taken;
         bool kit;
         int command;
-        // Whether its item was quiet: it held the loop for none of the minute before (since the
-        // probe was identified) and the probe took its last send.
-        bool quiet = false;
         // Whether the probe may have taken it, its answer coming after its wait or cut short:
         // Sondrix cannot know.
         bool mayBeTaken = false;
         // The span of one probe's connection it went in (kNoSpan: none).
         std::size_t span = 0;
+        // Of a send that held the loop: whether its item may be past its own budget from it on,
+        // just after it or since before it, until none of its own exchanges is left in the
+        // window.
+        bool mayBePastBudget = false;
+        // Whether it was the identification's reading of the tip, in the step that found the
+        // probe: no send of the tip's model, and so no try.
+        bool identifying = false;
+
+        // Whether it was a try of its item: it went out in the item's turn, and the wireless kit
+        // did not answer it.
+        bool Try() const { return !kit && !identifying; }
     };
 
     // What the schedule's run saw, on the daemon's clock.
@@ -941,34 +974,19 @@ protected:
     {
         for (auto& sends : sends_)
             sends.clear();
+        tipsRead_.clear();
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
             int command = -1;
             int data = -1;
             std::sscanf(line.text.c_str(), "probe command=%d data=%d", &command, &data);
             const Item item = ItemOf(command, data);
             if (item != kItems)
-                sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command, false,
+                sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command,
                                         line.text.find(" held") != std::string::npos
                                             || line.text.find(" incomplete") != std::string::npos});
-        }
-        for (auto& sends : sends_) {
-            int64_t lastHeld = -1;
-            // The commands whose last send held the loop.
-            std::map<int, bool> held;
-            std::size_t identification = 0;
-            for (Send& send : sends) {
-                for (; identification < run_.identified.size() && run_.identified[identification].at <= send.at; ++identification) {
-                    lastHeld = -1;
-                    held.clear();
-                }
-                const bool failing = std::any_of(held.begin(), held.end(), [](const std::pair<const int, bool>& c) { return c.second; });
-                send.quiet = !failing && (lastHeld < 0 || send.at - lastHeld > kMinuteMs);
-                if (send.kit)
-                    continue;
-                held[send.command] = !send.taken;
-                if (!send.taken)
-                    lastHeld = send.at;
-            }
+            const std::size_t answer = line.text.find(" answer=");
+            if (item == kTip && !Untaken(line.text) && answer != std::string::npos)
+                tipsRead_.push_back({line.at, line.text.substr(answer, line.text.find(' ', answer + 1) - answer)});
         }
         for (int item = 0; item < kPcItems; ++item) {
             notices_[item].clear();
@@ -1300,7 +1318,8 @@ protected:
     static constexpr std::size_t kNoSpan = static_cast<std::size_t>(-1);
 
     // An exchange of an item that held the loop (the probe left its send untaken, the kit did not
-    // answer it) while one probe was connected: the bound over all items counts it.
+    // answer it) while a probe was connected: the one bound counts it, whichever probe's it was;
+    // its span tells whose item it was (a probe identified anew has items of its own).
     struct HeldExchange {
         int64_t at;
         Item item;
@@ -1308,7 +1327,7 @@ protected:
     };
 
     // The span of one probe's connection the moment lies in, from the step that identified it to
-    // the one that lost it: each probe identified has a bound of its own.
+    // the one that lost it.
     std::size_t SpanOf(int64_t at) const
     {
         for (std::size_t span = 0; span < spans_.size(); ++span)
@@ -1318,7 +1337,7 @@ protected:
     }
 
     // The spans of the probe's connections, each item's sends in them, and the exchanges of the
-    // items that held the loop, each marked where it begins a fault.
+    // items that held the loop, each marked with whether its item may be past its own budget.
     void ReadBound()
     {
         spans_.clear();
@@ -1329,13 +1348,24 @@ protected:
             spans_.push_back({identified.at, lost == run_.samples.end() ? daemon_->Milliseconds() + 1 : lost->moment.at});
         }
         held_.clear();
-        for (int item = 0; item < kItems; ++item)
+        for (int item = 0; item < kItems; ++item) {
             for (Send& send : sends_[item]) {
                 send.span = SpanOf(send.at);
+                // The tip's model reads a second after the probe was found at the earliest.
+                send.identifying = item == kTip && send.span != kNoSpan && send.at <= spans_[send.span].first;
                 if (!send.taken && !send.kit && send.span != kNoSpan)
                     held_.push_back({send.at, static_cast<Item>(item), send.span});
             }
+            MarkPastBudget(sends_[item]);
+        }
         std::stable_sort(held_.begin(), held_.end(), [](const HeldExchange& a, const HeldExchange& b) { return a.at < b.at; });
+        // The schedules keep one tip, so no reading finds a new tip: the window's last place, kept
+        // for a new tip's confirmation, is not modelled, and a schedule that changed the tip would
+        // need it.
+        for (std::size_t k = 1; k < tipsRead_.size(); ++k)
+            EXPECT_FALSE(SpanOf(tipsRead_[k].first) == SpanOf(tipsRead_[k - 1].first)
+                         && tipsRead_[k].second != tipsRead_[k - 1].second)
+                << "the tip read at " << tipsRead_[k].first - run_.start << " is new: its confirmation is not judged";
         untakenExchanges_.clear();
         ofNoItem_.clear();
         for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command=")) {
@@ -1362,7 +1392,40 @@ protected:
         }
     }
 
-    // The held exchanges of the window that ends at the moment, of its span: those sent within the
+    // Marks each of the item's sends that held the loop with whether the item may be past its own
+    // budget from it on: just after it (more than kOwnBudget of its own held exchanges within
+    // kOwnPeriodMs, or kOwnBudget that were two hiccups, a taken try between them, less than
+    // kCloseHiccupsMs apart), or since an earlier one, none of its own exchanges leaving the
+    // window between (the rule keeps it past its budget while one is left: as it judges that at
+    // its tries and refused sends, which the probe's lines do not show, any moment counts). The
+    // slack on the rule's side: what may be past its budget counts as past it.
+    static void MarkPastBudget(std::vector<Send>& sends)
+    {
+        const Send* before = nullptr;
+        for (std::size_t k = 0; k < sends.size(); ++k) {
+            Send& send = sends[k];
+            if (send.taken || send.kit || send.span == kNoSpan)
+                continue;
+            if (before && before->span != send.span)
+                before = nullptr;
+            int within = 0;
+            for (std::size_t j = k + 1; j-- > 0 && sends[j].span == send.span && sends[j].at > send.at - kOwnPeriodMs - 2 * kStampMs;)
+                within += !sends[j].taken && !sends[j].kit;
+            bool past = within > kOwnBudget;
+            if (within == kOwnBudget && before) {
+                // Hiccups: the try before this one was taken.
+                std::size_t previous = k;
+                while (previous > 0 && !sends[previous - 1].Try())
+                    --previous;
+                const bool hiccups = previous > 0 && sends[previous - 1].taken && sends[previous - 1].span == send.span;
+                past = hiccups && send.at - before->at < kCloseHiccupsMs + 2 * kStampMs;
+            }
+            send.mayBePastBudget = past || (before && before->mayBePastBudget && send.at - before->at < kBoundWindowMs + 2 * kStampMs);
+            before = &send;
+        }
+    }
+
+    // The held exchanges of the window that ends at the moment: those sent within the
     // kBoundWindowMs before it. widenMs widens the window by so much at both ends (a check that
     // gives slack to an item's wait widens it, one that gives slack to the bound narrows it).
     std::pair<std::vector<HeldExchange>::const_iterator, std::vector<HeldExchange>::const_iterator>
@@ -1377,41 +1440,73 @@ protected:
 
     int HeldAt(int64_t at, int64_t widenMs) const
     {
-        const std::size_t span = SpanOf(at);
         const auto window = WindowAt(at, widenMs);
-        return static_cast<int>(std::count_if(window.first, window.second, [&](const HeldExchange& e) { return e.span == span; }));
+        return static_cast<int>(window.second - window.first);
     }
 
-    // How far apart the one bound paces the item's tries at the moment (the tip's watch by its
-    // readings taken): for each exchange its window holds, while it holds two or more and they are
-    // not all one other item's; 0 while it does not. The window widened by widenMs (the longer
-    // pace).
+    // Whether the item's own exchanges may pace it at the moment, the slack on the rule's side: its
+    // last two tries in a row held (a try within the slack of the moment counted or not), or it may
+    // be past its own budget, with one of its own held exchanges in the window. A lone hiccup (at
+    // most kOwnBudget of its own in a period, not two in a row, not two hiccups closer than
+    // kCloseHiccupsMs, none past its budget before it with its own exchanges in the window since)
+    // surely does not pace it.
+    bool MayBePacedByItsOwn(Item item, int64_t at) const
+    {
+        const std::size_t span = SpanOf(at);
+        const std::vector<Send>& sends = sends_[item];
+        const auto end = std::lower_bound(sends.begin(), sends.end(), at + kStampMs,
+                                          [](const Send& send, int64_t moment) { return send.at < moment; });
+        // Its tries, latest first: each that may be its last try at the moment, and the one before.
+        const Send* later = nullptr;
+        bool mayBeLast = true;
+        for (auto send = end; send != sends.begin() && mayBeLast;) {
+            --send;
+            if (send->span != span)
+                break;
+            if (!send->Try())
+                continue;
+            if (later) {
+                if (!later->taken && !send->taken)
+                    return true;
+                mayBeLast = later->at >= at - kStampMs;
+            }
+            later = &*send;
+        }
+        for (auto send = end; send != sends.begin();) {
+            --send;
+            if (send->span != span || send->at <= at - kBoundWindowMs - kStampMs)
+                return false;
+            if (!send->taken && !send->kit)
+                return send->mayBePastBudget;
+        }
+        return false;
+    }
+
+    // How far apart the one bound paces the item's tries at the moment: for each exchange its
+    // window holds, while it holds two or more, unless they are all one other item's (of this
+    // probe or an earlier one), or all its own while its own do not pace it; 0 while it does not.
+    // The window widened by widenMs (the longer pace).
     int64_t PaceAt(Item item, int64_t at, int64_t widenMs) const
     {
         const std::size_t span = SpanOf(at);
         const auto window = WindowAt(at, widenMs);
-        int held = 0;
+        const int held = static_cast<int>(window.second - window.first);
+        if (held < 2)
+            return 0;
         bool mine = false;
-        bool others = false;
-        Item other = kItems;
+        bool several = false;
         for (auto exchange = window.first; exchange != window.second; ++exchange) {
-            if (exchange->span != span)
-                continue;
-            ++held;
-            mine = mine || exchange->item == item;
-            if (exchange->item != item) {
-                others = others || (other != kItems && other != exchange->item);
-                other = exchange->item;
-            }
+            mine = mine || (exchange->item == item && exchange->span == span);
+            several = several || exchange->item != window.first->item || exchange->span != window.first->span;
         }
-        const bool paced = held >= 2 && (mine || others);
+        const bool paced = several || (mine && MayBePacedByItsOwn(item, at));
         return paced ? held * (item == kTip ? kTipPaceMs : kPaceMs) : 0;
     }
 
-    // The item's last try before the moment, in the moment's span: its last send that went out, or
-    // (paced) the moment its pace runs from, the tip's watch being timed from its last reading
-    // taken; -1: none.
-    int64_t LastTry(Item item, int64_t at, bool paced = false) const
+    // The item's last try before the moment, in the moment's span (a probe identified anew has new
+    // items, not yet tried): its last send that went out and that the kit did not answer, a
+    // reading not taken too; -1: none.
+    int64_t LastTry(Item item, int64_t at) const
     {
         const std::size_t span = SpanOf(at);
         const std::vector<Send>& sends = sends_[item];
@@ -1420,7 +1515,7 @@ protected:
             --send;
             if (send->span != span)
                 return -1;
-            if (!paced || item != kTip || send->taken)
+            if (send->Try())
                 return send->at;
         }
         return -1;
@@ -1430,7 +1525,7 @@ protected:
     bool Unpaced(Item item, int64_t at) const
     {
         const int64_t pace = PaceAt(item, at, kStampMs);
-        const int64_t last = LastTry(item, at, true);
+        const int64_t last = LastTry(item, at);
         return pace == 0 || last < 0 || at - last >= pace + kStampMs;
     }
 
@@ -1441,7 +1536,7 @@ protected:
         if (HeldAt(at, kStampMs) >= kMostHeld)
             return true;
         const int64_t pace = PaceAt(item, at, kStampMs);
-        const int64_t last = LastTry(item, at, true);
+        const int64_t last = LastTry(item, at);
         return pace > 0 && last >= 0 && at - last < pace + kStampMs;
     }
 
@@ -1453,23 +1548,31 @@ protected:
         return !LoopHeldAt(at) && HeldAt(at, kStampMs) < kMostHeld && Unpaced(item, at);
     }
 
-    // What an item's failures before the moment are, as its own wait counts them: in a row (those
-    // since the probe last took any of its commands, or those of its last failing command since
-    // the probe last took that one, whichever are more), the last one's end and how many were in
-    // a row with it. The kit's answers count only withKit, those past the first second of their
-    // spell.
+    // What an item's failures before the moment are, as its own wait counts them: in a row, the
+    // more of its sends not taken since the probe last took one of them and, for any one command,
+    // that command's failures since the probe last took a command of the item that had failed
+    // itself (one that had not failed for kCommandFailuresKeptMs counting no more from the next
+    // failure); the kit's answers past the first kShortKitSpellMs of their spell among them. The
+    // last one's end, and whether the item was at kFailuresBeforeWait or more before it (its wait
+    // after it is the longer one).
     struct Failures {
         int inARow = 0;
         int64_t last = 0;
-        int lastInARow = 0;
+        bool waitedBefore = false;
     };
-    Failures FailuresBefore(Item item, int64_t at, bool withKit) const
+    Failures FailuresBefore(Item item, int64_t at) const
     {
         const std::size_t span = SpanOf(at);
         Failures failures;
         int ofAny = 0;
-        int ofCommand = 0;
-        int failing = -1;
+        // Each command's failures, and its last failure's end.
+        std::map<int, std::pair<int, int64_t>> ofCommands;
+        const auto inARow = [&] {
+            int most = ofAny;
+            for (const auto& command : ofCommands)
+                most = std::max(most, command.second.first);
+            return most;
+        };
         int64_t spell = -1;
         for (const Send& send : sends_[item]) {
             if (send.at >= at)
@@ -1478,34 +1581,39 @@ protected:
                 continue;
             if (send.taken) {
                 ofAny = 0;
-                ofCommand = send.command == failing ? 0 : ofCommand;
+                if (ofCommands.count(send.command) > 0)
+                    ofCommands.clear();
                 spell = -1;
                 continue;
             }
             if (send.kit) {
                 spell = spell < 0 ? send.at : spell;
-                if (!withKit || send.at - spell <= kShortKitSpellMs)
+                if (send.at - spell <= kShortKitSpellMs)
                     continue;
             } else {
                 spell = -1;
             }
-            ofCommand = send.command == failing ? ofCommand + 1 : 1;
-            failing = send.command;
+            const int64_t end = send.at + (send.kit ? 0 : kAnswerMs);
+            for (auto command = ofCommands.begin(); command != ofCommands.end();)
+                command = end - command->second.second >= kCommandFailuresKeptMs ? ofCommands.erase(command) : std::next(command);
+            failures.waitedBefore = inARow() >= kFailuresBeforeWait;
             ++ofAny;
-            failures.last = send.at + (send.kit ? 0 : kAnswerMs);
-            failures.lastInARow = std::max(ofAny, ofCommand);
+            std::pair<int, int64_t>& failed = ofCommands[send.command];
+            failed = {failed.first + 1, end};
+            failures.last = end;
         }
-        failures.inARow = std::max(ofAny, ofCommand);
+        failures.inARow = inARow();
         return failures;
     }
 
     // When the item's own wait after its failures in a row is over (0: it does not wait): the
-    // first wait after the third, the longer one after each later one.
+    // first wait after the failure that made them kFailuresBeforeWait, the longer one after each
+    // later one.
     static int64_t OwnTryAt(const Failures& failures)
     {
         if (failures.inARow < kFailuresBeforeWait)
             return 0;
-        return failures.last + (failures.lastInARow == kFailuresBeforeWait ? kFirstWaitMs : kWaitMs);
+        return failures.last + (failures.waitedBefore ? kWaitMs : kFirstWaitMs);
     }
 
     // Whether an exchange that the probe left untaken (of any command) holds the loop at the moment.
@@ -1598,10 +1706,11 @@ protected:
     }
 
     // The one bound over all items: each exchange of an item that held the loop went while fewer
-    // than kMostHeld were held in the window before it, in any window, a fault's first minute too.
-    // And in any kBoundWindowMs the probe side's steps held the loop for no more than kMostHeld
-    // exchanges (outside the probe's silences, and away from exchanges of what is no item: a
-    // button read, a recovery's beep, which hold the loop beside the bound).
+    // than kMostHeld were held in the window before it, in any window, a fault's first minute too,
+    // whichever probe's they were (the bound holds across a probe identified anew). And in any
+    // kBoundWindowMs the probe side's steps held the loop for no more than kMostHeld exchanges
+    // (outside the probe's silences, and away from exchanges of what is no item: a button read, a
+    // recovery's beep, which hold the loop beside the bound).
     void CheckLoopBound()
     {
         for (std::size_t k = 0; k < held_.size(); ++k) {
@@ -1609,7 +1718,7 @@ protected:
             // Narrowed by the slack: an exchange that may have left the window does not count.
             int before = 0;
             for (std::size_t j = k; j-- > 0 && exchange.at - held_[j].at < kBoundWindowMs - kStampMs;)
-                before += held_[j].span == exchange.span;
+                ++before;
             heldCounted_[exchange.item] += 1;
             mostBefore_ = std::max(mostBefore_, before);
             EXPECT_LT(before, kMostHeld) << "the " << kItemNames[exchange.item] << " held the loop at " << exchange.at - run_.start
@@ -1622,16 +1731,81 @@ protected:
         for (const auto& step : run_.steps)
             if (step.second > 1000)
                 longSteps.push_back(step);
-        for (std::size_t span = 0; span < spans_.size(); ++span) {
-            for (int64_t begin = std::max(spans_[span].first, run_.start); begin + kBoundWindowMs <= spans_[span].second;
-                 begin += 250) {
-                const int64_t end = begin + kBoundWindowMs;
-                const auto within = [&](int64_t at) { return at >= begin - kExchangeMs && at < end; };
-                if (faults.Silent(begin - kExchangeMs, end) || std::any_of(ofNoItem_.begin(), ofNoItem_.end(), within))
+        // Windows that span a probe lost and found meet its silence, or the steps that sought it.
+        if (spans_.empty())
+            return;
+        for (int64_t begin = std::max(spans_.front().first, run_.start); begin + kBoundWindowMs <= spans_.back().second;
+             begin += 250) {
+            const int64_t end = begin + kBoundWindowMs;
+            const auto within = [&](int64_t at) { return at >= begin - kExchangeMs && at < end; };
+            if (faults.Silent(begin - kExchangeMs, end) || std::any_of(ofNoItem_.begin(), ofNoItem_.end(), within))
+                continue;
+            const int64_t held = heldsteps::HeldWithin(longSteps, begin, end);
+            mostHeld_ = std::max(mostHeld_, held);
+            EXPECT_LE(held, kMostHeld * kExchangeMs) << "the " << kBoundWindowMs << " ms from " << begin - run_.start;
+            if (HasFailure())
+                return;
+        }
+    }
+
+    // How far apart the one bound surely paced the item's tries at its send (of the item's sends,
+    // by index): the window that ends at it narrowed by the slack, holding two or more exchanges
+    // that are not all of one item, or all its own while its last two tries before the send both
+    // held; 0 where it may not have. Its own budget, which the probe's lines do not show whole (the
+    // rule judges it at refused sends too), is left out: the slack on the rule's side.
+    int64_t SurePace(Item item, std::size_t index) const
+    {
+        const std::vector<Send>& sends = sends_[item];
+        const Send& send = sends[index];
+        const auto window = WindowAt(send.at, -kStampMs);
+        const int held = static_cast<int>(window.second - window.first);
+        if (held < 2)
+            return 0;
+        const bool several = std::any_of(window.first, window.second, [&](const HeldExchange& exchange) {
+            return exchange.item != window.first->item || exchange.span != window.first->span;
+        });
+        bool paced = several;
+        if (!several && window.first->item == item && window.first->span == send.span) {
+            int heldInARow = 0;
+            for (std::size_t j = index; j-- > 0 && sends[j].span == send.span && heldInARow < 2;) {
+                if (!sends[j].Try())
                     continue;
-                const int64_t held = heldsteps::HeldWithin(longSteps, begin, end);
-                mostHeld_ = std::max(mostHeld_, held);
-                EXPECT_LE(held, kMostHeld * kExchangeMs) << "the " << kBoundWindowMs << " ms from " << begin - run_.start;
+                if (sends[j].taken)
+                    break;
+                ++heldInARow;
+            }
+            paced = heldInARow >= 2;
+        }
+        return paced ? held * (item == kTip ? kTipPaceMs : kPaceMs) : 0;
+    }
+
+    // Every send of an item, taken, left untaken or answered by the kit, went only where the rule
+    // let the item go: while fewer than kMostHeld exchanges were held in the window, and not while
+    // its pace surely kept it, counted from its last try (a reading not taken too; an answer of the
+    // kit is none).
+    void CheckPace()
+    {
+        for (int item = 0; item < kItems; ++item) {
+            const std::vector<Send>& sends = sends_[item];
+            for (std::size_t k = 0; k < sends.size(); ++k) {
+                const Send& send = sends[k];
+                if (send.span == kNoSpan || send.identifying)
+                    continue;
+                ++triesChecked_;
+                const int held = HeldAt(send.at, -kStampMs);
+                EXPECT_LT(held, kMostHeld) << "the " << kItemNames[item] << " sent at " << send.at - run_.start << " beside " << held
+                                           << " exchanges held in the " << kBoundWindowMs << " ms before";
+                int64_t last = -1;
+                for (std::size_t j = k; j-- > 0 && sends[j].span == send.span;)
+                    if (sends[j].Try()) {
+                        last = sends[j].at;
+                        break;
+                    }
+                const int64_t pace = SurePace(static_cast<Item>(item), k);
+                pacedTries_ += pace > 0 && last >= 0;
+                EXPECT_FALSE(last >= 0 && send.at - last + kStampMs < pace)
+                    << "the " << kItemNames[item] << " sent at " << send.at - run_.start << ", " << send.at - last
+                    << " ms after its last try, paced " << pace << " ms apart";
                 if (HasFailure())
                     return;
             }
@@ -1640,10 +1814,11 @@ protected:
 
     // After a short fault the item is sent again and taken once its own wait is over, by the fair
     // line's stated time (ServedBy). After a spell of the kit's answers of a second or less (which
-    // fails nothing, of an item that had not failed since the probe last took it), within two
-    // seconds of the moment the line lets it go, and the PC hears nothing of the spell unless the
-    // bound kept the item waiting. A change that must reach the probe at once and whose send the
-    // kit answered failed at once and owes nothing.
+    // fails nothing and paces nothing, of an item that had not failed since the probe last took
+    // it), within two seconds of the moment the line lets it go, its pace running from its last
+    // try before the spell, and the PC hears nothing of the spell unless the bound kept the item
+    // waiting. A change that must reach the probe at once and whose send the kit answered failed
+    // at once and owes nothing.
     void CheckShortFaults()
     {
         if (!applied_[kShort])
@@ -1670,18 +1845,7 @@ protected:
             if (static_cast<int>(faultSends.size()) < fault.sends)
                 continue;
             const int64_t last = faultSends.back();
-            // A change that must reach the probe at once (the three-coloured LED's, a volume) fails
-            // at once when the kit answers for it: the PC hears the command's own error over the
-            // kit's, the model changes nothing and the probe shows what it showed, so nothing of
-            // the item is owed before the PC's next command for it.
-            const auto failedAtOnce = [&](const Line& error) {
-                return error.at >= last && error.at <= last + kLoopPeriodMs && Names(error.text, kKitAnsweredCode)
-                       && std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
-                              return sent.command.item == item && sent.outcome == Sent::kFailed && sent.moment.at <= last
-                                     && sent.moment.at >= last - kGapMs && Names(error.text, sent.command.code);
-                          });
-            };
-            if (fault.kind == ShortFault::kKit && std::any_of(errors.begin(), errors.end(), failedAtOnce))
+            if (fault.kind == ShortFault::kKit && FailedAtOnce(item, last))
                 continue;
             const std::vector<Send>& sends = sends_[item];
             // The send after the fault's last one, in the order the probe received them.
@@ -1712,28 +1876,20 @@ protected:
             }
             if (disturbed)
                 continue;
-            // The kit's answers of a second or less fail nothing: the item goes on as before the
-            // spell, as it may.
+            // The kit's answers of a second or less fail nothing and are no tries: the item goes on
+            // as before the spell, as it may.
             const bool ridden = fault.kind == ShortFault::kKit && last - faultSends.front() <= kShortKitSpellMs
-                                && FailuresBefore(item, faultSends.front(), true).inARow == 0;
+                                && FailuresBefore(item, faultSends.front()).inARow == 0;
             // Once the recovery ended and its own wait is over; a reading at its next due moment.
             const int64_t recovered = std::max(last + (fault.kind == ShortFault::kKit ? kLoopPeriodMs : kExchangeMs),
                                                last + ReadEveryMs(item));
-            const int64_t earliest = std::max(recovered, OwnTryAt(FailuresBefore(item, last + 1, true)));
+            const int64_t earliest = std::max(recovered, OwnTryAt(FailuresBefore(item, last + 1)));
             const Served served = ServedBy(item, earliest, until, ridden ? kRiddenOutMs : kGapMs);
             const int64_t due = served.by;
             if (next == sends.end() && end < due)
                 continue;
-            // What lasted only a while (a blink, a sequence, a colour's hold) and was over when the
-            // try was due leaves nothing owed where the probe shows the item at rest.
-            const auto latest = std::find_if(sent_.rbegin(), sent_.rend(), [&](const Sent& sent) {
-                return sent.command.item == item && sent.outcome != Sent::kFailed && sent.moment.at < last;
-            });
-            const auto shown = std::lower_bound(run_.samples.begin(), run_.samples.end(), due,
-                                                [](const Sample& sample, int64_t at) { return sample.moment.at < at; });
-            if ((next == sends.end() || next->at > due) && latest != sent_.rend() && latest->command.lastsMs > 0
-                && latest->moment.at + latest->command.lastsMs <= due && shown != run_.samples.end()
-                && AtRest(item, shown->shows))
+            const auto latest = LatestBefore(item, last);
+            if ((next == sends.end() || next->at > due) && OverAtRest(item, latest, due))
                 continue;
             // A command of the PC's asking something else before the try was due changed what is
             // owed (perhaps to what the probe shows).
@@ -1770,6 +1926,37 @@ protected:
                        && line.text.find("codes=" + std::to_string(kWaitCodes[item]) + " ") == std::string::npos;
             })) << "the PC heard of a spell of the kit's answers for the " << kItemNames[item] << " from " << fault.at;
         }
+    }
+
+    // Whether the send of the item at the moment may have been for a change that must reach the
+    // probe at once (the three-coloured LED's, a volume) and failed at once: the PC heard the
+    // command's own error (over the kit's where the kit answered), or went away before it heard
+    // its fate. The model changes nothing and the probe shows what it showed, so nothing of the
+    // item is owed before the PC's next command for it.
+    bool FailedAtOnce(Item item, int64_t at) const
+    {
+        return (item == kColour || item == kVolume) && std::any_of(sent_.begin(), sent_.end(), [&](const Sent& sent) {
+                   return sent.command.item == item && sent.outcome != Sent::kDone && sent.outcome != Sent::kNoticed
+                          && sent.moment.at <= at && sent.moment.at >= at - kGapMs;
+               });
+    }
+
+    // The PC's latest command for the item sent before the moment that did not fail at once.
+    std::vector<Sent>::const_reverse_iterator LatestBefore(Item item, int64_t at) const
+    {
+        return std::find_if(sent_.rbegin(), sent_.rend(), [&](const Sent& sent) {
+            return sent.command.item == item && sent.outcome != Sent::kFailed && sent.moment.at < at;
+        });
+    }
+
+    // Whether what lasted only a while (a blink, a sequence, a colour's hold) was over when the
+    // item's try was due, the probe showing the item at rest then: nothing of it is owed.
+    bool OverAtRest(Item item, std::vector<Sent>::const_reverse_iterator latest, int64_t due) const
+    {
+        const auto shown = std::lower_bound(run_.samples.begin(), run_.samples.end(), due,
+                                            [](const Sample& sample, int64_t at) { return sample.moment.at < at; });
+        return latest != sent_.rend() && latest->command.lastsMs > 0 && latest->moment.at + latest->command.lastsMs <= due
+               && shown != run_.samples.end() && AtRest(item, shown->shows);
     }
 
     // Whether the probe shows the item as it is once what lasts only a while is over: a LED dark,
@@ -1932,12 +2119,15 @@ protected:
         }
     }
 
-    // A rare hiccup (an exchange that held the loop of an item that had held it for none of the
-    // minute before and whose last send the probe took, no other item in its first failures in a
-    // row around it, no silence of the probe near), also beside an item the probe never takes,
-    // costs only itself: the item is sent again as soon as the recovery ends (a temperature at its
-    // next reading) and the bound lets a send after a hiccup go, and the PC hears nothing of it
-    // before the item's next failure.
+    // A rare hiccup (an exchange that held the loop, the item's only failure in a row, within its
+    // own budget so that its own exchanges surely do not pace it: at most kOwnBudget of them in the
+    // last kOwnPeriodMs, not two hiccups closer than kCloseHiccupsMs, none past its budget before
+    // with its own exchanges in the window since; no other item in its first failures in a row
+    // around it, no silence of the probe near), also beside an item the probe never takes, costs
+    // only itself: the item is sent again as soon as the recovery ends (a temperature at its next
+    // reading) and the bound lets a send after a hiccup go (its window's room, and its pace where
+    // other items' exchanges are in the window), and the PC hears nothing of it before the item's
+    // next failure where the bound did not keep it.
     void CheckRareHiccups()
     {
         const Faults faults = ReadFaults();
@@ -1960,7 +2150,8 @@ protected:
             const std::vector<Send>& sends = sends_[item];
             for (std::size_t k = 1; k + 1 < sends.size(); ++k) {
                 const Send& send = sends[k];
-                if (send.taken || send.kit || !send.quiet || send.span == kNoSpan)
+                if (send.taken || send.kit || send.span == kNoSpan || FailuresBefore(static_cast<Item>(item), send.at + 1).inARow != 1
+                    || MayBePacedByItsOwn(static_cast<Item>(item), send.at + kStampMs + 1))
                     continue;
                 // The item is sent again once the recovery ends (a reading when it is due), by the
                 // fair line's stated time.
@@ -1979,6 +2170,12 @@ protected:
                            return other.second != item && other.first >= send.at - kMinuteMs && other.first <= soon;
                        })
                     || faults.Silent(send.at - kProbeSettleMs - kExchangeMs, soon) || soon > daemon_->Milliseconds())
+                    continue;
+                // Nothing of the item may be owed after its hiccup: what the PC asked lasted only a
+                // while and was over, or it failed at once.
+                if (sends[k + 1].at > soon
+                    && (FailedAtOnce(static_cast<Item>(item), send.at)
+                        || OverAtRest(static_cast<Item>(item), LatestBefore(static_cast<Item>(item), send.at), soon)))
                     continue;
                 ++rareChecked_;
                 CheckLine(static_cast<Item>(item), from, served, "after a rare hiccup at " + std::to_string(send.at - run_.start));
@@ -2033,7 +2230,7 @@ protected:
                     next = pass + 1;
                 }
                 const int64_t tried = next < sends.size() ? sends[next].at : end;
-                from = std::max(from, OwnTryAt(FailuresBefore(item, tried, true)));
+                from = std::max(from, OwnTryAt(FailuresBefore(item, tried)));
                 const Served served = ServedBy(item, from, tried, kGapMs);
                 if (served.by > end || SpanOf(from) != send.span || (next < sends.size() && sends[next].span != send.span)
                     || faults.Silent(send.at - kProbeSettleMs, served.by))
@@ -2167,6 +2364,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CheckSamples());
         ASSERT_NO_FATAL_FAILURE(CheckReached());
         ASSERT_NO_FATAL_FAILURE(CheckLoopBound());
+        ASSERT_NO_FATAL_FAILURE(CheckPace());
         ASSERT_NO_FATAL_FAILURE(CheckShortFaults());
         ASSERT_NO_FATAL_FAILURE(CheckNotices());
         ASSERT_NO_FATAL_FAILURE(CheckRareHiccups());
@@ -2195,7 +2393,8 @@ protected:
                 << ", unreadable " << unreadableChecked_ << ", presses " << pressesChecked_ << ", notices " << noticesChecked_ << " (" << shownChecked_ << " against what the probe showed)"
                 << ", commands to be told " << mustTell_ << ", renewals of a failing item " << renewedFailing_
                 << ", most held in " << kBoundWindowMs << " ms " << mostHeld_ << " ms, most exchanges held before one in "
-                << kBoundWindowMs << " ms " << mostBefore_;
+                << kBoundWindowMs << " ms " << mostBefore_ << ", sends judged against the bound " << triesChecked_
+                << " (paced " << pacedTries_ << ")";
         for (int item = 0; item < kItems; ++item)
             figures << ", " << kItemNames[item] << " held " << heldCounted_[item];
         for (int kind = 0; kind < 3; ++kind)
@@ -2235,6 +2434,10 @@ protected:
     int rareChecked_ = 0;
     std::array<int, kItems> heldCounted_ {};
     int64_t mostHeld_ = 0;
+    // The sends of the items judged against the window's room and their pace, and those of them
+    // that went where a pace surely ran (once it had run out).
+    int triesChecked_ = 0;
+    int pacedTries_ = 0;
     int mostBefore_ = 0;
     int noticesChecked_ = 0;
     int shownChecked_ = 0;
@@ -2259,6 +2462,8 @@ protected:
     // and every exchange the probe left untaken (of any command) with its item (kItems: none).
     std::vector<std::pair<int64_t, int64_t>> spans_;
     std::vector<HeldExchange> held_;
+    // The tip's readings the probe took, and what each answered.
+    std::vector<std::pair<int64_t, std::string>> tipsRead_;
     std::vector<std::pair<int64_t, Item>> untakenExchanges_;
     // The commands of no item the probe left untaken, or its kit answered (a button read, a
     // recovery's beep): the models have no turn in such a step.
@@ -2278,6 +2483,20 @@ TEST_F(PcCommandsAgainstProbeFaults, ThePcIsToldTheTruthAndAnsweredInTime)
     const bool schedules = testpart::Takes(0);
     for (unsigned seed = first; schedules && seed <= last; ++seed) {
         ASSERT_NO_FATAL_FAILURE(Explore(seed, MakeSchedule(seed)));
+        if (HasFailure())
+            return;
+    }
+    // Schedules kept beside those, spread over the long runs' parts: in four, a hiccup whose
+    // item had nothing more to send (a sequence over during its recovery, a volume failed at once),
+    // which the checks once took for an item kept from its try; in one, a lone hiccup of a LED
+    // that its own exchanges must not pace; in one, a short spell of the kit's answers for the
+    // temperatures, which must pace nothing.
+    const unsigned keptSeeds[] = {4014, 4131, 4365, 5409, 4192, 4292};
+    const bool kept = !std::getenv("K_EXPLORATION_SCHEDULES") && !std::getenv("K_EXPLORATION_SEED");
+    for (std::size_t k = 0; kept && k < sizeof keptSeeds / sizeof keptSeeds[0]; ++k) {
+        if (!testpart::Takes(static_cast<unsigned>(1 + k % 3)))
+            continue;
+        ASSERT_NO_FATAL_FAILURE(Explore(keptSeeds[k], MakeSchedule(keptSeeds[k])));
         if (HasFailure())
             return;
     }

@@ -557,12 +557,12 @@ TEST_F(ProbeConnection, CommandsWhileTheWirelessLinkIsDownWaitForItOrFail)
     // acquisition LED lit, the exterior-button LED dark after its connect blink, the beeper
     // silent (the pattern is over) and the three-coloured LED off. They go in their turns in the
     // line: none has waited half a minute, so the one whose last try lies furthest back first.
-    // The three-coloured LED tried its green while the link was down, the others last at the
-    // identification, all in one moment, so in their fixed order.
+    // The kit's answer to the three-coloured LED's green while the link was down was no try: all
+    // were tried last at the identification, in one moment, so they go in their fixed order.
     Change("probe wireless up");
     EXPECT_EQ(0, Tick());
     EXPECT_FALSE(connection.IsWirelessNotResponding());
-    EXPECT_EQ(Strings({"48", "51", "41", "55"}), NewCommandsAmong({"55", "41", "48", "51", "42", "46", "53", "45"}));
+    EXPECT_EQ(Strings({"48", "51", "55", "41"}), NewCommandsAmong({"55", "41", "48", "51", "42", "46", "53", "45"}));
     EXPECT_EQ(0, connection.SetBeeper(1000, {{2000, 100}, {0, 100}}));
     EXPECT_EQ(0, Tick());
     // The probe plays five beeps of 100 ms at 2000 Hz itself.

@@ -46,8 +46,8 @@ const int kAnswerMs = KProbeMetaCommunicator::kProbeAnswerMilliseconds;
 // An item's own wait after failures, as docs/probe.md states it: after three failures in a row
 // the item waits 30 s after the third, 55 s after each later one. The bound over all items
 // (KProbeLoopBound): at most five held exchanges in any 90 s; while the window holds two or more,
-// of the item's own or of two items, an item tries at most once in 9 s for each (the tip's watch
-// once in 3 s).
+// of two items, or of the item's own while it fails or is past its own budget, an item tries at
+// most once in 9 s for each (the tip's reads once in 4 s).
 const int kFailuresBeforeWait = 3;
 const int64_t kFirstWaitMs = 30000;
 const int64_t kWaitMs = 55000;
@@ -478,8 +478,8 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
 
 // An item the probe never takes (a command it leaves unanswered, or a reading), sent by the PC and
 // renewed every few seconds, or by the probe side itself: two sends in a row, the third paced
-// (18 s after the second, the window holding two of the item's own exchanges; the tip's reading
-// goes 5.1 s after, its watch being paced from its last taken reading), then the item's own next
+// (18 s after the second, the window holding two of the item's own exchanges, both failed; the
+// tip's reading 8 s after, its reads paced 4 s a held exchange from the last), then the item's own next
 // try 30 s after the third failure and one 55 s after each later one (an answer time after each
 // send), whether or not the probe took the item before. So the loop is held for two exchanges
 // in the fault's first 20 s (the tip's three), an item alone never holds more than four of the
@@ -554,11 +554,13 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
         const int64_t first = sends[0];
 
         // Two in a row, a held step and the recovery's look apart (the temperatures are read
-        // every 6 s), the third paced, then the item's own waits.
+        // every 6 s), the third paced from the second (the tip's reads as the others, 4 s a held
+        // exchange), then the item's own waits.
         const bool tip = c.never == "34";
+        const int64_t paceMs = tip ? KProbeLoopBound::kTipPaceMs : kPaceMs;
         EXPECT_LE(sends[1] - first, 6500);
-        EXPECT_GE(sends[2] - sends[1], tip ? 2 * kAnswerMs : 2 * kPaceMs);
-        EXPECT_LE(sends[2] - sends[1], tip ? 6500 : 2 * kPaceMs + 2 * kStep);
+        EXPECT_GE(sends[2] - sends[1], 2 * paceMs);
+        EXPECT_LE(sends[2] - sends[1], 2 * paceMs + 2 * kStep);
         EXPECT_GE(sends[3] - sends[2], kFirstWaitMs + kAnswerMs);
         EXPECT_LE(sends[3] - sends[2], kFirstWaitMs + kAnswerMs + 2 * kStep);
         for (std::size_t k = 4; k < sends.size(); ++k) {
@@ -680,14 +682,12 @@ TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
 }
 
 // Every failure holds the loop, whatever becomes of its command, and stays in the bound's window
-// for 90 s. A failure more than a window after the last (one every 100 s, the probe taking the
-// item between) costs only itself: the item is sent again at the next step, never waits, and
-// the PC hears of none (a colour request that meets one fails at once, as it must reach the
-// probe). One a minute finds the last one in the window: the item, holding two exchanges of its
-// own, is paced, and tries again 18 s after its last try; the PC hears at most once of each of
-// its commands. Failures every ten seconds: the item is paced, and waits after its third failure;
-// the PC hears at most once of each command, and the loop holds no more than those three
-// exchanges in the 50 s.
+// for 90 s. A failure within the item's own budget (one every 100 s or every minute, the probe
+// taking the item between) costs only itself: the item is sent again at the next step, never
+// waits, and the PC hears of none (a colour request that meets one fails at once, as it must
+// reach the probe), although one a minute finds the last one in the window. Failures every ten
+// seconds go past the budget at the third: the item is paced (27 s), the PC hears at most once of
+// each command, and the loop holds no more than four exchanges in the 50 s.
 TEST_F(ProbeHiccups, RareFailuresCostOnlyThemselvesAndFrequentOnesArePaced)
 {
     using Command = std::function<int(Connection&)>;
@@ -744,21 +744,17 @@ TEST_F(ProbeHiccups, RareFailuresCostOnlyThemselvesAndFrequentOnesArePaced)
             for (std::size_t k = 1; k < sends.size(); ++k)
                 apart = std::max(apart, sends[k] - sends[k - 1]);
             const std::vector<int> tops = ErrorTops();
-            if (everyMs == 100000) {
+            if (everyMs >= 60000) {
                 EXPECT_EQ(spacing.failures, dropped);
                 // Each failure followed at once by the item's next send.
                 EXPECT_LE(apart, 2 * kAnswerMs + 2100);
                 EXPECT_EQ(std::vector<int>(), tops);
-            } else if (everyMs == 60000) {
-                EXPECT_EQ(spacing.failures, dropped);
-                // Each failure after the first followed by the item's next send once its pace is over.
-                EXPECT_GE(apart, 2 * kPaceMs);
-                EXPECT_LE(apart, 2 * kPaceMs + 2 * kStep);
-                EXPECT_LE(failed + static_cast<int>(tops.size()), commands);
             } else {
-                // The drops that meet the item paced or waiting wait with it.
-                EXPECT_EQ(kFailuresBeforeWait, dropped);
-                EXPECT_LE(MostHeldInTheBoundsWindow(begun, begun + runMs), kFailuresBeforeWait);
+                // Three, the third past the budget; the drops that meet the item paced wait with
+                // it, and one of them goes at the item's pace.
+                EXPECT_GE(dropped, kFailuresBeforeWait);
+                EXPECT_LE(dropped, kFailuresBeforeWait + 1);
+                EXPECT_LE(MostHeldInTheBoundsWindow(begun, begun + runMs), kFailuresBeforeWait + 1);
                 EXPECT_LE(failed + static_cast<int>(tops.size()), commands);
             }
             if (HasFailure())
@@ -1202,9 +1198,9 @@ namespace {
 
 // A model keeps what the probe shows while it waits, and sends only what differs. The
 // three-coloured LED, green, is paced (two greens left untaken, and a third taken once its pace
-// was over: the window holds two of its own exchanges); the PC asks for orange, which waits: the
-// PC hears so once, the fall-back to green after the hold time changes nothing the probe shows,
-// and green is not sent again.
+// was over; then a send of the exterior-button LED left untaken: the window holds exchanges of
+// two items); the PC asks for orange, which waits: the PC hears so once, the fall-back to green
+// after the hold time changes nothing the probe shows, and green is not sent again.
 TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
 {
     Start();
@@ -1221,6 +1217,10 @@ TEST_F(ProbeHiccups, TheThreeColouredLedKeepsWhatTheProbeShowsWhileItWaits)
     while (daemon_->Probe().Showing().colour != "green" && daemon_->Milliseconds() < until)
         ASSERT_TRUE(Step()) << ErrorTreeText();
     ASSERT_EQ("green", daemon_->Probe().Showing().colour);
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 50"));
+    EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 6000)) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines("probe command=50 port=1 silent").size());
     reports_.clear();
     const std::size_t greens = DaemonLines("probe command=53 ").size();
     EXPECT_EQ(0, connection_->SetThreeColouredFeedbackLed(0)) << ErrorTreeText();

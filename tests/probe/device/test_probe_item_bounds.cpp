@@ -7,6 +7,7 @@
 // answers is ridden out whatever came before it.
 
 #include "probe/device/KConnectionToProbeStateConnected.h"
+#include "probe/device/KProbeThreeColouredFeedbackLed.h"
 #include "probe_side_steps.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +450,120 @@ TEST_F(ItemBounds, WhatTheKitAnsweredLeavesWhatTheProbeShowsKnown)
         EXPECT_EQ(1u, DaemonLines("probe command=" + c.answered + " port=1 answer= status=224").size());
         EXPECT_EQ(sent, DaemonLines("probe command=" + c.shown + " ").size()) << "sent again, which the probe showed";
     }
+}
+
+}
+
+namespace {
+
+// The line keeps its order through the models. The tip's and the first temperature sensor's
+// readings are left untaken until the window holds five exchanges, and taken again from then on.
+// The PC asks for the exterior-button LED's light while the window is full, and 15 s before the
+// first exchange leaves it for the acquisition LED's light; the acquisition LED's last try lies
+// further back (at the identification; the other's at its connect blink). The first of the two
+// LEDs' sends once the window has room is left untaken, and so takes the window's last place:
+// it is the exterior-button LED's, which waited longest, and the acquisition LED is not sent. So
+// too where the exterior-button LED's wish went meanwhile (the PC asked for its dark, which the
+// probe shows) and came back in the very step in which the window freed: its wait lasts from its
+// first send that could not go until its next try.
+TEST_F(ItemBounds, AnItemThatCouldNotGoWaitsInLineUntilItsNextTry)
+{
+    const auto silent = [this] {
+        std::vector<int64_t> at;
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe command="))
+            if (line.text.find(" silent") != std::string::npos)
+                at.push_back(line.at);
+        return at;
+    };
+    // The sends of the command from the moment on, and those of them left untaken.
+    const auto sent = [this](const std::string& command, int64_t from, bool untaken) {
+        return std::count_if(daemon_->Lines().begin(), daemon_->Lines().end(), [&](const ClockedDaemon::Line& line) {
+            return line.at >= from && line.text.rfind("probe command=" + command + " ", 0) == 0
+                   && (!untaken || line.text.find(" silent") != std::string::npos);
+        });
+    };
+    for (const bool comesAndGoes : {false, true}) {
+        SCOPED_TRACE(comesAndGoes ? "the exterior-button LED's wish gone meanwhile" : "the exterior-button LED's wish all along");
+        Start({"probe mute 26"});
+        ASSERT_TRUE(daemon_->Apply("probe mute 34"));
+        const int64_t begun = daemon_->Milliseconds();
+        while (silent().size() < static_cast<std::size_t>(KProbeLoopBound::kMostHeld) && daemon_->Milliseconds() < begun + 80000)
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        ASSERT_EQ(static_cast<std::size_t>(KProbeLoopBound::kMostHeld), silent().size());
+        ASSERT_TRUE(daemon_->Apply("probe unmute 34"));
+        ASSERT_TRUE(daemon_->Apply("probe unmute 26"));
+        const int64_t frees = silent().front() + KProbeLoopBound::kWindowMs;
+        ASSERT_GT(frees - daemon_->Milliseconds(), KProbeLoopBound::kFirstUntilMs + 5000);
+        EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+        // Past the held step, and a turn of the LED's.
+        ASSERT_TRUE(StepsUntil(daemon_->Milliseconds() + 2 * kExchangeMs)) << ErrorTreeText();
+        if (comesAndGoes) {
+            EXPECT_EQ(0, connection_->SetFeedbackLed(1, 0, 400, 150)) << ErrorTreeText();
+        }
+        ASSERT_TRUE(StepsUntil(frees - 15000)) << ErrorTreeText();
+        EXPECT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+        while (NextStep() < frees)
+            ASSERT_TRUE(Step()) << ErrorTreeText();
+        ASSERT_EQ(static_cast<std::size_t>(KProbeLoopBound::kMostHeld), silent().size());
+        ASSERT_EQ(0, sent("50", begun, false) + sent("48", begun, false));
+        if (comesAndGoes) {
+            EXPECT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+        }
+        ASSERT_TRUE(daemon_->Apply("probe drop 1 48 50"));
+        ASSERT_TRUE(StepsUntil(frees + 3000)) << ErrorTreeText();
+        EXPECT_EQ(1, sent("50", begun, true)) << "the exterior-button LED did not go first";
+        EXPECT_EQ(0, sent("48", begun, false)) << "the acquisition LED went";
+        if (HasFailure())
+            return;
+    }
+}
+
+}
+
+namespace {
+
+// A colour the probe shows all along hears nothing, whatever the LED's state went through. Two
+// other items' sends left untaken pace every item; the PC asks for orange, which the probe takes,
+// and then red, held a second, whose send waits for the pace: the LED is red, the probe orange.
+// In the step after red's hold ran out, another item's send goes first and is left untaken, so
+// that the LED's fall-back to green is refused at once (the recovery is under way) and the LED
+// stays red. Orange asked again then is what the probe shows: it hears nothing, also when the LED
+// falls back to green after it.
+TEST_F(ItemBounds, AColourTheProbeShowsAllAlongHearsNothing)
+{
+    Start();
+    const int64_t begun = daemon_->Milliseconds();
+    ASSERT_EQ(0, connection_->ActivateThreeColouredFeedbackLed(true)) << ErrorTreeText();
+    ASSERT_EQ(0, connection_->SetSettings(1, 500, 1000, 1000, 2)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 48"));
+    ASSERT_EQ(0, connection_->SetFeedbackLed(0, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(begun + 12000)) << ErrorTreeText();
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 50"));
+    ASSERT_EQ(0, connection_->SetFeedbackLed(1, -1, 400, -1)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(begun + 40000)) << ErrorTreeText();
+    const std::vector<ClockedDaemon::Line> first = daemon_->LinesStartingWith("probe command=48 port=1 silent");
+    ASSERT_EQ(1u, first.size());
+    ASSERT_TRUE(StepsUntil(first.front().at + 72500)) << ErrorTreeText();
+
+    const int64_t orange = daemon_->Milliseconds();
+    ASSERT_EQ(0, connection_->SetThreeColouredFeedbackLed(KProbeThreeColouredFeedbackLed::kRequestOrange)) << ErrorTreeText();
+    ASSERT_EQ("orange", daemon_->Probe().Showing().colour);
+    ASSERT_TRUE(StepsUntil(orange + 16000)) << ErrorTreeText();
+    ASSERT_EQ(0, connection_->SetThreeColouredFeedbackLed(KProbeThreeColouredFeedbackLed::kRequestRed)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(orange + 16500)) << ErrorTreeText();
+    ASSERT_EQ("orange", daemon_->Probe().Showing().colour) << "red went out";
+    ASSERT_TRUE(daemon_->Apply("probe drop 1 49"));
+    ASSERT_EQ(0, connection_->SetFeedbackLed(0, 0, 400, 150)) << ErrorTreeText();
+    ASSERT_TRUE(Step()) << ErrorTreeText();
+    ASSERT_EQ(1u, DaemonLines("probe command=49 port=1 silent").size());
+    const int64_t again = daemon_->Milliseconds();
+    reports_.clear();
+    ASSERT_EQ(0, connection_->SetThreeColouredFeedbackLed(KProbeThreeColouredFeedbackLed::kRequestOrange)) << ErrorTreeText();
+    ASSERT_TRUE(StepsUntil(again + 8000)) << ErrorTreeText();
+    const int64_t green = ShownFrom(again, "colour=green");
+    ASSERT_GE(green, 0);
+    ASSERT_TRUE(ShownAllAlong(orange + 100, green - 1, "colour=orange"));
+    EXPECT_EQ(0, Notices(State::kErrorThreeColouredLedWaits)) << "the orange the probe showed all along heard it was not carried out";
 }
 
 }

@@ -49,11 +49,12 @@ int64_t Ms(double seconds)
 
 // Applies the events, each "Ka@1.5": kind, item, '@', seconds. H: the item's send went out and
 // held the loop (the probe did not take it); K: it went out and was taken; W: the item's send did
-// not go, it waits; L: it has nothing to send any more (the moment is not used). The tip is
-// watched.
-void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events, int64_t originMs = kEarlyMs)
+// not go, it waits; N: a probe identified anew (the item and the moment are not used). The tip is
+// watched, and confirms a new tip when asked.
+void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events, int64_t originMs = kEarlyMs,
+           bool tipConfirming = false)
 {
-    bound.SetTip(items['T']);
+    bound.SetTip(items['T'], tipConfirming);
     std::istringstream words(events);
     for (std::string event; words >> event;) {
         ASSERT_GE(event.size(), 4u) << event;
@@ -68,8 +69,9 @@ void Apply(KProbeLoopBound& bound, const Items& items, const std::string& events
         case 'W':
             bound.Waits(item, at);
             break;
-        case 'L':
-            bound.Leaves(item);
+        case 'N':
+            bound.NewProbe();
+            bound.SetTip(items['T'], tipConfirming);
             break;
         default:
             FAIL() << "unknown event " << event;
@@ -102,16 +104,17 @@ std::string Answers(const KProbeLoopBound& bound, const Items& items, int64_t or
         text += Order(bound, items, kNames, at, originMs) + " ";
     for (const double at : moments) {
         const KMillisecondStamp now = At(Ms(at), originMs);
-        text += std::to_string(bound.HeldWithin(now)) + " " + std::to_string(bound.GetTipPace(now)) + " ";
+        text += std::to_string(bound.HeldWithin(now)) + " ";
         for (const char name : kNames)
-            text += bound.MayGo(items[name], now) ? '+' : '-';
+            text += std::to_string(bound.GetPace(items[name], now)) + (bound.IsPacedByItsOwn(items[name], now) ? "!" : " ")
+                    + (bound.MayGo(items[name], now) ? '+' : '-');
         text += ";";
     }
     return text;
 }
 
 // Events of every kind for every item, over more than a window.
-const std::vector<std::string> kSomeEvents = {"Ha@0 Kb@1 Wc@2", "HT@5 Wd@6 Hc@8", "Wa@20 Hb@25 Ld@26", "Wd@40 Ke@41 Ha@60",
+const std::vector<std::string> kSomeEvents = {"Ha@0 Kb@1 Wc@2", "HT@5 Wd@6 Hc@8", "Wa@20 Hb@25 Ha@26", "Wd@40 Ke@41 Ha@60",
                                               "WT@61 Hf@90"};
 
 // Whether a send of the item may go: the bound over all items, and the pacing.
@@ -123,54 +126,90 @@ TEST(ProbeLoopBound, ASendGoesWithinTheBoundAndItsPace)
         char item;
         double at;
         bool mayGo;
+        bool tipConfirming;
     } rows[] = {
         // The bound: five held, whoever's (kMostHeld; kWindowMs).
-        {"five held: a sixth item waits", "Ha@0 Hb@10 Hc@20 Hd@30 He@40", 'f', 89.999, false},
-        {"five held: it goes once the oldest is 90 s old", "Ha@0 Hb@10 Hc@20 Hd@30 He@40", 'f', 90, true},
-        {"four held: it goes", "Ha@0 Hb@10 Hc@20 Hd@30", 'f', 40, true},
-        {"the tip's own exchanges count, and the tip waits for the bound", "Ha@0 Hb@10 Hc@20 Hd@30 HT@40", 'T', 41, false},
-        {"sends the probe took hold nothing", "Ha@0 Hb@10 Hc@20 Hd@30 Ke@40 Ke@41 Ke@42", 'f', 43, true},
+        {"five held: a sixth item waits", "Ha@0 Hb@10 Hc@20 Hd@30 He@40", 'f', 89.999, false, false},
+        {"five held: it goes once the oldest is 90 s old", "Ha@0 Hb@10 Hc@20 Hd@30 He@40", 'f', 90, true, false},
+        {"four held: it goes", "Ha@0 Hb@10 Hc@20 Hd@30", 'f', 40, true, false},
+        {"the tip's own exchanges count, and the tip waits for the bound", "Ha@0 Hb@10 Hc@20 Hd@30 HT@40", 'T', 41, false, false},
+        {"sends the probe took hold nothing", "Ha@0 Hb@10 Hc@20 Hd@30 Ke@40 Ke@41 Ke@42", 'f', 43, true, false},
+        {"the bound holds across a probe identified anew", "Ha@0 Hb@10 Hc@20 Hd@30 He@40 Nf@41", 'f', 89.999, false, false},
+        // The window's last place is a new tip's confirmation's.
+        {"four held and a new tip to confirm: another item waits", "Ha@0 Hb@10 Hc@20 Hd@30 KT@40", 'e', 41, false, true},
+        {"four held and a new tip to confirm: the confirmation goes", "Ha@0 Hb@10 Hc@20 Hd@30 KT@40", 'T', 41, true, true},
+        {"three held and a new tip to confirm: another item goes", "Ha@0 Hb@10 Hc@20 KT@40", 'e', 41, true, true},
+        {"four held and a confirmation that failed: the last place is anyone's", "Ha@0 Hb@10 Hc@20 HT@40", 'e', 89.999, true, true},
         // The pacing: h held, h x 9 s from the item's last try (kPaceMs, the threshold of two).
-        {"two held of two items: paced 18 s", "Ha@0 Hb@1 Kc@10", 'c', 27.999, false},
-        {"two held of two items: goes after 18 s", "Ha@0 Hb@1 Kc@10", 'c', 28, true},
-        {"three held: paced 27 s", "Ha@0 Hb@1 Hd@2 Kc@10", 'c', 36.999, false},
-        {"three held: goes after 27 s", "Ha@0 Hb@1 Hd@2 Kc@10", 'c', 37, true},
-        {"paced from its last try, not its last held exchange", "Ha@0 Hb@1 Hc@2 Kc@20", 'c', 46.999, false},
-        {"one held, its own: not paced", "Ha@0 Ka@10", 'a', 10.001, true},
-        {"two held, both one other item's: not paced", "Hb@0 Hb@1 Ka@10", 'a', 10.001, true},
-        {"two held, both its own: paced", "Ha@0 Ha@1 Ka@10", 'a', 27.999, false},
-        {"held exchanges out of the window pace nothing", "Ha@0 Hb@1 Kc@80", 'c', 90.5, true},
-        {"an item never tried is not paced", "Ha@0 Hb@1 Hd@2", 'c', 3, true},
-        // The tip paces its own watch (GetTipPace); its confirmation is not paced.
-        {"the tip is not paced by the line", "Ha@0 Hb@1 KT@10", 'T', 10.001, true},
+        {"two held of two items: paced 18 s", "Ha@0 Hb@1 Kc@10", 'c', 27.999, false, false},
+        {"two held of two items: goes after 18 s", "Ha@0 Hb@1 Kc@10", 'c', 28, true, false},
+        {"three held: paced 27 s", "Ha@0 Hb@1 Hd@2 Kc@10", 'c', 36.999, false, false},
+        {"three held: goes after 27 s", "Ha@0 Hb@1 Hd@2 Kc@10", 'c', 37, true, false},
+        {"paced from its last try, not its last held exchange", "Ha@0 Hb@1 Hc@2 Kc@20", 'c', 46.999, false, false},
+        {"one held, its own: not paced", "Ha@0 Ka@10", 'a', 10.001, true, false},
+        {"two held, both one other item's: not paced", "Hb@0 Hb@1 Ka@10", 'a', 10.001, true, false},
+        {"an item never tried is not paced", "Ha@0 Hb@1 Hd@2", 'c', 3, true, false},
+        {"held exchanges out of the window pace nothing", "Ha@0 Hb@1 Kc@80", 'c', 90.5, true, false},
+        // Its own exchanges pace an item only while two of its tries in a row failed, or past its
+        // own budget (kOwnExchanges in kOwnPeriodMs).
+        {"two hiccups of its own 25 s apart: within its budget", "Ha@0 Ka@3 Ha@25 Ka@28", 'a', 28.001, true, false},
+        {"two hiccups of its own 15 s apart: past its budget, paced 18 s", "Ha@0 Ka@3 Ha@15 Ka@18", 'a', 35.999, false, false},
+        {"two held, both its own, in a row: paced 18 s", "Ha@0 Ha@5", 'a', 22.999, false, false},
+        {"two held, both its own, in a row: goes after 18 s", "Ha@0 Ha@5", 'a', 23, true, false},
+        {"a hiccup every 30 s: within its budget", "Ha@0 Ka@3 Ha@30 Ka@33 Ha@60", 'a', 62.5, true, false},
+        {"three held, its own, within 10 s: past its budget, paced 27 s", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13", 'a', 39.999, false, false},
+        {"three held, its own, within 10 s: goes after 27 s", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13", 'a', 40, true, false},
+        {"past its budget, it stays paced while its own are in the window", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13 Ka@60", 'a', 86.999, false, false},
+        {"past its budget, it stays paced while its own are in the window: goes after 27 s", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13 Ka@60", 'a', 87, true, false},
+        {"past its budget, it stays past it with one of its own in the window", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13 Ka@60 Ka@95 Ha@99 Ka@101 Ha@105", 'a', 107, false, false},
+        {"past its budget until none of its own is in the window", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13 Ka@60 Ka@101 Ha@102 Ka@104 Ha@130 Ka@132", 'a', 133, true, false},
+        {"hiccups every 15 s: past its budget from the third", "Ha@0 Ka@3 Ha@15 Ka@18 Ha@30 Ka@33", 'a', 33.5, false, false},
+        {"hiccups every 29.9 s: within its budget", "Ha@0 Ka@5 Ha@29.9 Ka@35 Ha@59.8 Ka@65", 'a', 65.001, true, false},
+        // The tip's reads are paced from their last try as the others' are, 4 s a held exchange
+        // (kTipPaceMs); a confirmation after a reading that found a new tip is not.
+        {"the tip paced 8 s", "Ha@0 Hb@1 KT@10", 'T', 17.999, false, false},
+        {"the tip goes after 8 s", "Ha@0 Hb@1 KT@10", 'T', 18, true, false},
+        {"the tip paced from a failed read", "Ha@0 Hb@1 HT@10", 'T', 21.999, false, false},
+        {"the tip's confirmation goes when due", "Ha@0 Hb@1 KT@10", 'T', 12, true, true},
+        {"a confirmation that failed is paced", "Ha@0 Hb@1 HT@10", 'T', 12, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + row.events);
         Items items;
         KProbeLoopBound bound;
-        ASSERT_NO_FATAL_FAILURE(Apply(bound, items, row.events));
+        ASSERT_NO_FATAL_FAILURE(Apply(bound, items, row.events, kEarlyMs, row.tipConfirming));
         EXPECT_EQ(row.mayGo, bound.MayGo(items[row.item], At(Ms(row.at))));
     }
 }
 
-// The held exchanges the window counts, and the tip's watch's pace (kTipPaceMs a held exchange,
-// the same threshold and the same exemption as the others').
-TEST(ProbeLoopBound, TheWindowCountsHeldExchangesAndPacesTheTipsWatch)
+// The held exchanges the window counts, and the pace of the tip (kTipPaceMs a held exchange) and
+// of an item (kPaceMs), with the same threshold and the same exemptions.
+TEST(ProbeLoopBound, TheWindowCountsHeldExchangesAndPacesTheItems)
 {
     const struct {
         const char* events;
         double at;
         int held;
         int64_t tipPaceMs;
+        int64_t paceOfAMs;
     } rows[] = {
-        {"HT@0", 1, 1, 0},
-        {"HT@0 HT@1", 2, 2, 8000},
-        {"Ha@0 Ha@1", 2, 2, 0},
-        {"Ha@0 HT@1", 2, 2, 8000},
-        {"Ha@0 Hb@1 Hc@2", 3, 3, 12000},
-        {"Ha@0 Hb@1 Hc@2 Kd@3 KT@4", 89.999, 3, 12000},
-        {"Ha@0 Hb@1 Hc@2", 90, 2, 8000},
-        {"Ha@0 Hb@1 Hc@2", 92, 0, 0},
+        {"HT@0", 1, 1, 0, 0},
+        {"HT@0 HT@1", 2, 2, 8000, 0},
+        {"HT@0 HT@1 HT@2", 3, 3, 12000, 0},
+        {"Ha@0 Ka@0.5 Ha@25", 26, 2, 0, 0},
+        {"Ha@0 Ka@0.5 Ha@1", 2, 2, 0, 18000},
+        {"Ha@0 Ha@1", 2, 2, 0, 18000},
+        {"Ha@0 Ka@0.5 Ha@1 Ka@1.5 Ha@2", 3, 3, 0, 27000},
+        {"Ha@0 Ka@0.5 Ha@1 Ka@1.5 Ha@2", 61.5, 3, 0, 27000},
+        {"Ha@0 Ka@0.5 Ha@1 Ka@1.5 Ha@2", 92.5, 0, 0, 0},
+        {"Ha@0 HT@1", 2, 2, 8000, 18000},
+        {"Ha@0 Hb@1 Hc@2", 3, 3, 12000, 27000},
+        {"Ha@0 Hb@1 Hc@2 Kd@3 KT@4", 89.999, 3, 12000, 27000},
+        {"Ha@0 Hb@1 Hc@2", 90, 2, 8000, 18000},
+        {"Ha@0 Hb@1 Hc@2", 92, 0, 0, 0},
+        {"Ha@0 Hb@1 Nc@2", 3, 2, 8000, 18000},
+        {"Ha@0 Ha@1 Nc@2", 3, 2, 0, 0},
+        {"Ha@0 Ha@1 Nc@2 Hb@3", 4, 3, 12000, 27000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.events) + " at " + std::to_string(row.at) + " s");
@@ -178,7 +217,8 @@ TEST(ProbeLoopBound, TheWindowCountsHeldExchangesAndPacesTheTipsWatch)
         KProbeLoopBound bound;
         ASSERT_NO_FATAL_FAILURE(Apply(bound, items, row.events));
         EXPECT_EQ(row.held, bound.HeldWithin(At(Ms(row.at))));
-        EXPECT_EQ(row.tipPaceMs, bound.GetTipPace(At(Ms(row.at))));
+        EXPECT_EQ(row.tipPaceMs, bound.GetPace(items['T'], At(Ms(row.at))));
+        EXPECT_EQ(row.paceOfAMs, bound.GetPace(items['a'], At(Ms(row.at))));
     }
 }
 
@@ -204,7 +244,7 @@ TEST(ProbeLoopBound, TheLineOrdersTheTurns)
         {"waited 29.999 s: behind the tip", "Ka@0 Kb@10 Kd@12 Kc@15 Wc@20", 49.999, "Tabdc"},
         {"two that waited: the one waiting longest first, not by their last try", "Ka@0 Kb@5 Kc@6 Kd@7 Wb@10 Wa@15", 50, "baTcd"},
         {"waiting again and again keeps the place", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@10 Wb@25 Wb@39", 40, "bTacd"},
-        {"one whose wish came and went keeps its wait", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@5 Lb@20 Wb@21", 40, "bTacd"},
+        {"one whose wish came and went waits until its next try", "Ka@0 Kb@1 Kc@2 Kd@3 Wb@5", 40, "bTacd"},
         {"one whose send went waits no more", "Ka@0 Kc@2 Kd@3 Wb@4 Kb@20 Wb@21", 40, "Tacdb"},
         {"the tip that waited 30 s goes first of those that did", "KT@0 Ka@1 Kb@2 WT@3 Wa@4", 40, "Tacdb"},
         {"the tip that waited 30 s goes first, though another waited longer", "KT@0 Ka@1 Wa@2 WT@3", 40, "Tabcd"},
