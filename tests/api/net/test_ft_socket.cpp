@@ -945,6 +945,18 @@ std::string ReportOfChild(const std::function<std::string()>& body)
     return child > 0 ? text : "no child";
 }
 
+// The same, in a child with a /tmp of its own (a tmpfs that everybody may write to, sticky) and
+// no runtime directory, so that the transfers' directories go below that /tmp.
+std::string ReportOfChildWithTmpOfItsOwn(const std::function<std::string()>& body)
+{
+    return ReportOfChild([&body] {
+        if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
+            return std::string("no /tmp of its own");
+        unsetenv("XDG_RUNTIME_DIR");
+        return body();
+    });
+}
+
 // The names in the directory that the programs' new files have, not yet in place.
 std::vector<std::string> NewFilesIn(const std::string& directory)
 {
@@ -1231,10 +1243,7 @@ TEST(FTLeftovers, AKilledTransferLeavesNothingInADirectoryOfItsOwnOnceALaterOneR
         SCOPED_TRACE("killed at exclusive create " + std::to_string(create));
         const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 3);
         ASSERT_GT(device, 0);
-        const std::string text = ReportOfChild([&] {
-            if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
-                return std::string("no /tmp of its own");
-            unsetenv("XDG_RUNTIME_DIR");
+        const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
             const auto listing = [] {
                 KT850FTSocket socket;
                 std::unique_ptr<KNewFile> file;
@@ -1299,10 +1308,7 @@ TEST(FTLeftovers, TheSweepLeavesAloneWhatIsNotALeftoverOfTheUsers)
     const std::time_t kAge = KNewFile::kLeftoverAgeSeconds;
     const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, Pattern(100), 1);
     ASSERT_GT(device, 0);
-    const std::string text = ReportOfChild([&] {
-        if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
-            return std::string("no /tmp of its own");
-        unsetenv("XDG_RUNTIME_DIR");
+    const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
         const RunningProcess running;
         const pid_t ended = EndedProcess();
         const std::string leftover = "/image.tmp." + std::to_string(ended) + ".1";
@@ -1372,10 +1378,7 @@ TEST(FTLeftovers, ADirectoryInUseIsNotSweptFromAnotherProcessNamespace)
     const std::string payload = Pattern(1000);
     const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 3);
     ASSERT_GT(device, 0);
-    const std::string text = ReportOfChild([&] {
-        if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
-            return std::string("no /tmp of its own");
-        unsetenv("XDG_RUNTIME_DIR");
+    const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
         const auto listing = [&payload](KT850FTSocket& socket) {
             std::unique_ptr<KNewFile> file;
             std::string bytes;
@@ -1451,10 +1454,7 @@ TEST(FTWorkDirectory, ADirectoryThatWentIsMadeAnewAndWhatStandsAtItsNameIsNeverU
         SCOPED_TRACE(std::string("at the name of the directory that went: ") + plantedNames[planted]);
         const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, kReceipts);
         ASSERT_GT(device, 0);
-        const std::string text = ReportOfChild([&] {
-            if (!otheruser::MountPrivateTmpfs("/tmp", "mode=1777"))
-                return std::string("no /tmp of its own");
-            unsetenv("XDG_RUNTIME_DIR");
+        const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
             const uid_t user = otheruser::kUser;
             const uid_t other = otheruser::kOther;
             mkdir("/tmp/place", 0755);
