@@ -16,6 +16,7 @@
 #include "probe/device/KProbeItemFailures.h"
 #include "probe/device/KProbeKitSpell.h"
 #include "probe/device/KProbeLoopBound.h"
+#include "sanitizer_build.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,8 @@ TEST_F(RuleClauses, AToneTheProbeSoundsIsCarriedOutHoweverTheBeeperIsPaced)
 // command but the one whose send was left untaken is shown before the next comes (that one is
 // replaced while its exchange holds the loop), and the PC hears of none. Two sends left untaken in
 // a row once (5 s apart): the PC hears of no more commands than the probe did not show. The hours
-// are cases of their own, so that the program's shards run them side by side.
+// are cases of their own, so that the program's shards run them side by side; the sanitizer build
+// drives a quarter of each.
 class LoneHiccups : public RuleClauses {
 protected:
     void Check(const char* name, int64_t everyMs, int64_t runMs, const char* drop)
@@ -128,19 +130,22 @@ protected:
             EXPECT_LE(unshown, hiccups);
             EXPECT_EQ(0u, notices);
         }
-        std::printf("%s: %d hiccups, %zu commands, %d not shown before the next, %zu notices\n", name, hiccups,
-                    AskedAt("setFeedbackLed 0 ").size(), unshown, notices);
+        std::printf("%s, %lld minutes: %d hiccups, %zu commands, %d not shown before the next, %zu notices\n", name,
+                    static_cast<long long>(runMs / 60000), hiccups, AskedAt("setFeedbackLed 0 ").size(), unshown, notices);
     }
 };
 
+// An hour; a quarter of one in the sanitizer build.
+const int64_t kLoneHiccupsMs = kSanitizerBuild ? 900000 : 3600000;
+
 TEST_F(LoneHiccups, OneEveryHalfMinuteForAnHourCostsThePcNothing)
 {
-    Check("a hiccup every 30 s for an hour", 30000, 3600000, "probe drop 1 48 49");
+    Check("a hiccup every 30 s", 30000, kLoneHiccupsMs, "probe drop 1 48 49");
 }
 
 TEST_F(LoneHiccups, OneEveryMinuteForAnHourCostsThePcNothing)
 {
-    Check("a hiccup every minute for an hour", 60000, 3600000, "probe drop 1 48 49");
+    Check("a hiccup every minute", 60000, kLoneHiccupsMs, "probe drop 1 48 49");
 }
 
 TEST_F(LoneHiccups, TwoInARowOnceAreToldOnlyForWhatTheProbeDidNotShow)
