@@ -111,8 +111,13 @@ public:
         bool IsOpen() const { return handle_ != nullptr; }
 
         // The next entry other than "." and "..", with its status (links followed); entries
-        // whose status cannot be read are skipped. False at the end.
+        // whose status cannot be read are skipped. False at the end, and once the bound is read.
         bool Next(std::string& name, Status& status);
+
+        // From now on until the search is closed no more entries are read than that, "." and
+        // ".." and the entries skipped among them: Next then ends as at the end of the
+        // directory. Its cost stays that of the bound, however many names others put there.
+        void Bound(long entries) { left_ = entries; }
 
         // Removes the entry of that name (not a directory) from the directory searched.
         bool Remove(const std::string& name);
@@ -121,7 +126,12 @@ public:
         int Close();
 
     private:
+        // Whether the bound lets one more entry be read, counting it.
+        bool TakeOne() { return left_ < 0 || left_-- > 0; }
+
         void* handle_ = nullptr;
+        // Entries left to read; negative: no bound.
+        long left_ = -1;
     };
 };
 

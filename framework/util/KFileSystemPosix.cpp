@@ -365,7 +365,10 @@ bool KFileSystem::Search::Next(std::string& name, Status& status)
     if (handle_ == nullptr)
         return false;
     DIR* dir = static_cast<DIR*>(handle_);
-    while (const struct dirent* entry = ::readdir(dir)) {
+    while (TakeOne()) {
+        const struct dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            return false;
         const std::string entryName = entry->d_name;
         if (entryName == "." || entryName == "..")
             continue;
@@ -399,6 +402,7 @@ bool KFileSystem::Search::Remove(const std::string& name)
 
 int KFileSystem::Search::Close()
 {
+    left_ = -1;
     if (handle_ == nullptr)
         return 0;
     DIR* dir = static_cast<DIR*>(handle_);

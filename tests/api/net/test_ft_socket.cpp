@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -1432,6 +1434,56 @@ TEST(FTLeftovers, ADirectoryInUseIsNotSweptFromAnotherProcessNamespace)
     waitpid(device, nullptr, 0);
     EXPECT_EQ(text, "first: the bytes sent; a transfer in another process namespace: 0; the directory stays; "
                     "next: the bytes sent, in the same directory");
+}
+
+// What a receipt costs does not grow with names others put in /tmp: its sweeps read no more than
+// KNewFile::kSweepEntries entries of a directory. A receipt into /tmp, without a runtime directory,
+// with three times and with nine times that many names there in the form of the user's own
+// directories of processes that ended (files, as another user may put there), makes as many calls
+// to read a directory, look at an entry, open one or ask after a process either way, give or take
+// a read of a directory. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, NamesPlantedInTmpCostAReceiptNothingPastTheSweepsBound)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own needs root";
+    const std::string payload = Pattern(100);
+    const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 2);
+    ASSERT_GT(device, 0);
+    const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
+        std::string said;
+        std::vector<long> counted;
+        long planted = 0;
+        for (const long times : {3, 9}) {
+            // Processes that cannot run: past the largest number the system gives one.
+            for (; planted < times * KNewFile::kSweepEntries; ++planted) {
+                char name[64];
+                std::snprintf(name, sizeof name, "/tmp/orvane-ft-0.%ld.p%05ld", 5000000 + planted, planted % 100000);
+                close(open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            }
+            long calls = 0;
+            const int status = syscallfault::Watch(
+                {__NR_getdents64, __NR_newfstatat, __NR_openat, __NR_kill},
+                [] {
+                    KT850FTSocket socket;
+                    int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                    if (result == 0)
+                        result = socket.ReceiveFile("/tmp/out.bin", 100);
+                    socket.Close();
+                    return result == 0 ? 0 : 1;
+                },
+                [&calls](pid_t, const syscallfault::Call&) { ++calls; });
+            const bool received = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadFileBytes("/tmp/out.bin") == payload;
+            said += std::to_string(planted) + " names: " + (received ? "received; " : "not received; ");
+            counted.push_back(calls);
+        }
+        // Give or take a read of a directory, which ends where its buffer fills.
+        return said + (std::labs(counted[1] - counted[0]) <= 4
+                           ? std::string("as many calls either way")
+                           : "calls: " + std::to_string(counted[0]) + " and " + std::to_string(counted[1]));
+    });
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    EXPECT_EQ(text, "3000 names: received; 9000 names: received; as many calls either way");
 }
 
 // A socket holds its directory of its own from one receipt to the next, and checks it each time.
