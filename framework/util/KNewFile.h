@@ -68,6 +68,10 @@ public:
 
     bool Write(const char* data, std::size_t size, std::string& reason);
 
+    // Writes the whole of the open file (a descriptor, a handle on Windows), from its start,
+    // whatever stands at any of its names.
+    bool WriteContentsOf(intptr_t file, std::string& reason);
+
     // Closes the file, first putting it on the disk when asked to; the file stays until the
     // object ends. False, with the reason, when the last bytes could not be written.
     bool Close(bool toDisk, std::string& reason);
