@@ -38,7 +38,8 @@ std::string KFileTransferMakeOwnWorkDirectory();
 // ten minutes (util/KNewFile.h), and then the directory when nothing else is in it. A directory
 // in use is locked by the transfer that holds it (KFileTransferDirectory::MakeOwn): its lock is
 // seen by every process of the user's, where its process may not be (one in another process
-// namespace sharing /tmp). Nothing on Windows.
+// namespace sharing /tmp). Only the first KNewFile::kSweepEntries entries that /tmp lists are
+// looked at: names that others put there cost it nothing past them. Nothing on Windows.
 void KFileTransferRemoveLeftoverOwnDirectories();
 
 #endif

@@ -1,5 +1,6 @@
 #include "api/net/KFileTransferWorkDirectory.h"
 
+#include "util/KFileSystem.h"
 #include "util/KNewFile.h"
 #include "util/KProcessId.h"
 
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -84,21 +84,22 @@ void KFileTransferRemoveLeftoverOwnDirectories()
     const int parent = ::open(kOwnDirectoryParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return;
-    DIR* const entries = ::fdopendir(parent);
-    if (entries == nullptr) {
-        ::close(parent);
-        return;
-    }
+    // Bounded: names that others plant in /tmp cost a transfer nothing past the bound.
+    KFileSystem::Search entries;
+    if (entries.OpenAt(parent))
+        entries.Bound(KNewFile::kSweepEntries);
     const uint32_t self = KGetCurrentProcessId();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    while (const struct dirent* entry = ::readdir(entries)) {
+    std::string name;
+    KFileSystem::Status found;
+    while (entries.Next(name, found)) {
         uint32_t process = 0;
-        if (!IsOwnDirectoryOf(entry->d_name, process) || process == self || KProcessRuns(process))
+        if (!found.isDirectory || !IsOwnDirectoryOf(name, process) || process == self || KProcessRuns(process))
             continue;
         // Only a real directory of the user's that nobody else may enter: what another user
         // put at such a name is not this user's to empty, and a link's directory is not the one
         // the name says.
-        const int directory = ::openat(parent, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int directory = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (directory < 0)
             continue;
         struct stat status {};
@@ -114,11 +115,12 @@ void KFileTransferRemoveLeftoverOwnDirectories()
         struct stat named {};
         if (left) {
             KNewFile::RemoveLeftoversAt(directory, {kFileTransferImageName, kFileTransferListingName});
-            if (::fstatat(parent, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev
+            if (::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev
                 && named.st_ino == status.st_ino)
-                static_cast<void>(::unlinkat(parent, entry->d_name, AT_REMOVEDIR));
+                static_cast<void>(::unlinkat(parent, name.c_str(), AT_REMOVEDIR));
         }
         ::close(directory);
     }
-    ::closedir(entries);
+    entries.Close();
+    ::close(parent);
 }

@@ -92,11 +92,12 @@ public:
     // name), replacing it in one step, readable and runnable by everybody and writable by its
     // owner: one that fails (a full disk among the causes) leaves a move's source as it was, and
     // the old destination too, unless only the destination's directory could not be put on the
-    // disk after a copy took its place (KFileSystem::MoveFile). A move takes the file it opened
-    // at the source, and hands on only a file of the user's own with no other name: anything
-    // else is copied, the user's alone. A link at the destination's name, to a directory
-    // or not, is replaced itself, never written through. With onlyIfNewer, false without copying
-    // unless the destination is older. The result is that of the copy or move itself.
+    // disk after a copy took its place (KFileSystem::CopyFile, MoveFile). A move takes the file it
+    // opened at the source, and hands on only a file of the user's own with no other name that no
+    // other user may write to: anything else is copied, the user's alone where it is not the
+    // user's own with that one name. A link at the destination's name, to a directory or not, is
+    // replaced itself, never written through. With onlyIfNewer, false without copying unless the
+    // destination is older. The result is that of the copy or move itself.
     bool Copy(const std::string& source, const std::string& destination, bool onlyIfNewer);
     bool Move(const std::string& source, const std::string& destination, bool onlyIfNewer);
 

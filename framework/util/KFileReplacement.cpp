@@ -25,6 +25,11 @@ bool KFileReplacement::Write(const char* data, std::size_t size, std::string& re
     return newFile_.Write(data, size, reason);
 }
 
+bool KFileReplacement::WriteContentsOf(intptr_t file, std::string& reason)
+{
+    return newFile_.WriteContentsOf(file, reason);
+}
+
 bool KFileReplacement::WriteFileContents(const std::string& source, std::string& reason)
 {
     std::ifstream in(source, std::ios::binary);

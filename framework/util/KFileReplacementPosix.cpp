@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -73,25 +72,6 @@ bool KFileReplacement::Begin(std::string& reason)
         oldGroup_ = old.st_gid;
     }
     return true;
-}
-
-bool KFileReplacement::WriteContentsOf(intptr_t file, std::string& reason)
-{
-    std::vector<char> buffer(64 * 1024);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(static_cast<int>(file), buffer.data(), buffer.size(), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = "the source cannot be read: " + KFileSystem::ErrorText(errno);
-            return false;
-        }
-        if (got == 0)
-            return true;
-        if (!Write(buffer.data(), static_cast<std::size_t>(got), reason))
-            return false;
-        at += got;
-    }
 }
 
 bool KFileReplacement::Commit(std::string& reason)

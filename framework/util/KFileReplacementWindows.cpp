@@ -2,7 +2,6 @@
 
 #include "util/KFileSystem.h"
 
-#include <vector>
 #include <windows.h>
 
 bool KFileReplacement::Begin(std::string& reason)
@@ -17,28 +16,6 @@ bool KFileReplacement::Begin(std::string& reason)
         return false;
     }
     return newFile_.Create(reason);
-}
-
-bool KFileReplacement::WriteContentsOf(intptr_t file, std::string& reason)
-{
-    const HANDLE handle = reinterpret_cast<HANDLE>(file);
-    LARGE_INTEGER start {};
-    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
-        reason = "the source cannot be read: " + KFileSystem::ErrorText(static_cast<int>(GetLastError()));
-        return false;
-    }
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            reason = "the source cannot be read: " + KFileSystem::ErrorText(static_cast<int>(GetLastError()));
-            return false;
-        }
-        if (got == 0)
-            return true;
-        if (!Write(buffer.data(), got, reason))
-            return false;
-    }
 }
 
 bool KFileReplacement::Commit(std::string& reason)

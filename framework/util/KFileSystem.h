@@ -75,15 +75,19 @@ public:
     // Moves a file in one step, replacing the entry at the destination (a link there is
     // replaced itself). On Linux the move takes the file it opened at the source and nothing
     // renamed over that name meanwhile, and hands the destination only a file of the user's own
-    // that has no name but the source's: on one file system that file itself, made readable and
-    // runnable by everybody and writable by its owner as it takes its place, exchanged with the
-    // destination in one step. Any other file (one with another name, another user's, one whose
-    // source name was taken meanwhile) is copied from its descriptor into a new file that is its
-    // user's alone, and keeps its mode and names; across file systems every move is such a copy
-    // (runnable where it would have handed the file on). Only then is the source's name removed,
-    // and only where it still names that file. A move that fails leaves its source as it was (its
-    // name, its mode, its links) and the destination as it was, but for a copy that took the
-    // destination's place before its directory could be put on the disk: it stays in place.
+    // that has no name but the source's and that no other user may write to: on one file system
+    // that file itself, put on the disk, exchanged with the destination in one step with the mode
+    // it has, and made readable and runnable by everybody and writable by its owner only once the
+    // destination's is its one name. Any other file (one with another name, another user's, one
+    // that others may write to, one whose source name was taken meanwhile) is copied from its
+    // descriptor into a new file, runnable where the file is the user's own with that one name and
+    // its user's alone otherwise, and keeps its mode and names; across file systems every move is
+    // such a copy. The source's name goes only once the destination's directory is on the disk and
+    // its entry is still the file put there, and only where it still names that file, so that the
+    // file lies whole at a name of the user's at every moment, after a crash too. A move that fails
+    // leaves its source as it was (its name, its mode, its links) and the destination as it was:
+    // the old destination, kept under a new name until then, is put back. Where the file system
+    // exchanges no names, a copy renamed over the old destination stays in place.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
     // Writes every buffered change of every file system to the disk.
@@ -111,8 +115,13 @@ public:
         bool IsOpen() const { return handle_ != nullptr; }
 
         // The next entry other than "." and "..", with its status (links followed); entries
-        // whose status cannot be read are skipped. False at the end.
+        // whose status cannot be read are skipped. False at the end, and once the bound is read.
         bool Next(std::string& name, Status& status);
+
+        // From now on until the search is closed no more entries are read than that, "." and
+        // ".." and the entries skipped among them: Next then ends as at the end of the
+        // directory. Its cost stays that of the bound, however many names others put there.
+        void Bound(long entries) { left_ = entries; }
 
         // Removes the entry of that name (not a directory) from the directory searched.
         bool Remove(const std::string& name);
@@ -121,7 +130,12 @@ public:
         int Close();
 
     private:
+        // Whether the bound lets one more entry be read, counting it.
+        bool TakeOne() { return left_ < 0 || left_-- > 0; }
+
         void* handle_ = nullptr;
+        // Entries left to read; negative: no bound.
+        long left_ = -1;
     };
 };
 

@@ -43,9 +43,6 @@ bool CopyInto(const std::string& source, const std::string& destination, mode_t 
     return copy.Begin(reason) && copy.WriteFileContents(source, reason) && copy.Commit(reason);
 }
 
-// What became of giving the destination the file itself.
-enum class Placement { kPlaced, kFailed, kNotPlaced };
-
 // Whether the entry at the name is the file of the status.
 bool NamesFile(int directory, const char* name, const struct stat& file)
 {
@@ -54,94 +51,180 @@ bool NamesFile(int directory, const char* name, const struct stat& file)
            && entry.st_ino == file.st_ino;
 }
 
-// Removes the source's name of a file moved, where it still names that file: another entry renamed
-// there meanwhile is not the move's to remove, and the file has left that name all the same. The
-// destination is on the disk by then: a source's name that a crash brings back is a name too
-// many, never a file lost. False when the name, still the file's, could not be removed.
-bool RemoveSourceName(int from, const std::string& name, const struct stat& moved)
+// Whether the error says that the file system cannot give such a name or exchange names.
+bool Unsupported(int error)
 {
-    return !NamesFile(from, name.c_str(), moved) || ::unlinkat(from, name.c_str(), 0) == 0;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// On one file system, the open file itself (the user's own, with one name) takes the
-// destination's place: made runnable on its descriptor, given a new name of its own in the
-// destination's directory, and exchanged with the entry at the destination in one step, so that
-// the old destination stays, under that new name, until the destination's directory is on the
-// disk. Until then nothing is sure: a failure at any step, the sync of the directory among them,
-// takes back all of it, and the file, the source's name and the destination are as they were
-// (mode, names, bytes). kNotPlaced, with everything as it was, where the file no longer has the
-// source's name alone, cannot be given a further name, or the system cannot exchange two names
-// there: a copy is then made instead.
-Placement PlaceFile(int fd, const struct stat& moved, int from, const std::string& fromName, KNewFile& placed,
-                    std::string& reason)
+// What became of a move's placement of a file at its destination.
+enum class Placement { kPlaced, kFailed, kNotPlaced };
+
+// What a placement put at the destination, and what it took from there.
+struct Placed {
+    // The file at the destination's new name: the file moved, or its copy.
+    struct stat file {};
+    // The old destination, kept under the new name by the exchange.
+    bool oldKept = false;
+    struct stat old {};
+    // The old destination, renamed over where the file system exchanges no names: gone.
+    bool overwrote = false;
+};
+
+// Puts the new name beside the destination in the destination's place in one step: exchanged
+// with the entry there, which stays under the new name until the move is sure, or renamed where
+// nothing stands; an entry that comes or goes meanwhile is looked at again. A directory there is
+// not replaced. Where the file system exchanges no names, and overwriting is allowed, the new name
+// is renamed over the entry, which goes at once. 0, or the error.
+int PutInPlace(int to, const KNewFile& made, bool overwrite, Placed& placed)
 {
-    const mode_t mode = moved.st_mode & 07777;
-    // Runnable, and so no longer writable by others, before its one name is looked at again: a
-    // user who could write to it may have given it a name of theirs since it was opened, and
-    // can give it none from now on (the system lets only an owner, or one who may read and write
-    // a file, give it a name). That one name must be the source's: one whose source name was
-    // taken by another entry meanwhile may have a name elsewhere still.
-    struct stat now;
-    if (::fchmod(fd, 0755) != 0)
-        return Placement::kFailed;
-    if (::fstat(fd, &now) != 0 || now.st_nlink != 1 || !NamesFile(from, fromName.c_str(), now)
-        || !placed.CreateLink(fd, reason)) {
-        ::fchmod(fd, mode);
-        return Placement::kNotPlaced;
-    }
-    const int to = static_cast<int>(placed.GetDirectoryHandle());
-    const char* const name = placed.GetName().c_str();
-    const char* const target = placed.GetTargetName().c_str();
-    // Exchanged with what stands at the destination, or put where nothing stands; an entry
-    // that comes or goes meanwhile is looked at again. A directory there is not replaced.
+    const char* const name = made.GetName().c_str();
+    const char* const target = made.GetTargetName().c_str();
+    int error = EEXIST;
     bool exchanged = false;
-    int renamed = -1;
-    for (int attempt = 0; attempt < 3 && renamed != 0; ++attempt) {
+    for (int attempt = 0; attempt < 3 && (error == EEXIST || error == ENOENT); ++attempt) {
         struct stat old;
         exchanged = ::fstatat(to, target, &old, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exchanged && S_ISDIR(old.st_mode)) {
-            errno = EISDIR;
-            break;
+        if (exchanged && S_ISDIR(old.st_mode))
+            return EISDIR;
+        error = ::renameat2(to, name, to, target, exchanged ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0 ? 0 : errno;
+        const bool overwriting = error != 0 && overwrite && Unsupported(error);
+        placed.overwrote = overwriting && exchanged;
+        if (overwriting) {
+            exchanged = false;
+            error = ::renameat(to, name, to, target) == 0 ? 0 : errno;
         }
-        renamed = ::renameat2(to, name, to, target, exchanged ? RENAME_EXCHANGE : RENAME_NOREPLACE);
-        if (renamed != 0 && errno != EEXIST && errno != ENOENT)
-            break;
     }
-    if (renamed != 0) {
-        const bool unsupported = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-        reason = KFileSystem::ErrorText(errno);
-        placed.Discard();
-        ::fchmod(fd, mode);
-        return unsupported ? Placement::kNotPlaced : Placement::kFailed;
+    placed.oldKept = error == 0 && exchanged && ::fstatat(to, name, &placed.old, AT_SYMLINK_NOFOLLOW) == 0;
+    return error;
+}
+
+// Takes a placement back, and puts that on the disk where it can: the old destination to its
+// name where the file put there still stands at it, and the file's new name removed. Where
+// another entry took the destination's name meanwhile, the old destination goes back only where
+// nothing stands there by then, and otherwise goes, as it would have without the move. A copy
+// that was renamed over the old destination stays, whole. All in the destination's directory
+// held: one renamed meanwhile sends none of it elsewhere.
+void TakeBack(int to, KNewFile& made, const Placed& placed)
+{
+    const char* const name = made.GetName().c_str();
+    const char* const target = made.GetTargetName().c_str();
+    const bool oldThere = placed.oldKept && NamesFile(to, name, placed.old);
+    if (NamesFile(to, target, placed.file)) {
+        if (oldThere)
+            ::renameat2(to, name, to, target, RENAME_EXCHANGE);
+        else if (!placed.overwrote)
+            ::unlinkat(to, target, 0);
+    } else if (oldThere && ::renameat2(to, name, to, target, RENAME_NOREPLACE) != 0 && errno == EEXIST) {
+        ::unlinkat(to, name, 0);
     }
-    // What the exchange put at the new name: the old destination, removed once the move is sure.
-    struct stat old {};
-    const bool oldKept = exchanged && ::fstatat(to, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
-    // What stands at the destination is the file moved, unless another was renamed over it
-    // meanwhile: that is no move of the file asked for, and the file stays at its source as it
-    // was.
-    if (!NamesFile(to, target, moved)) {
-        placed.Release();
-        ::fchmod(fd, mode);
+    made.Discard();
+    std::string ignored;
+    static_cast<void>(KHeldDirectory::Sync(to, ignored));
+}
+
+// Puts the new name beside the destination, a further name of the file moved or a copy of it,
+// either on the disk by then, in the destination's place, and then removes the source's name.
+// The source's name goes only once the destination is sure: its directory is on the disk and its
+// entry is still the file put there. Until then any failure, the removal of the source's name
+// among them, takes all of it back (TakeBack): the source has its name, mode and links as they
+// were and the destination is as it was, and a crash at any moment leaves the file whole at the
+// source's name at least. kNotPlaced, with all of it taken back, where the file handed on itself
+// cannot be: the file system exchanges no names, or the file has other names than the source's
+// and the destination's by then; a copy is then made instead.
+Placement Place(int fd, const struct stat& moved, const struct stat& file, int from, const std::string& fromName,
+                KNewFile& made, bool itself, std::string& reason)
+{
+    const int to = static_cast<int>(made.GetDirectoryHandle());
+    Placed placed;
+    placed.file = file;
+    const int error = PutInPlace(to, made, !itself, placed);
+    if (error != 0) {
+        reason = KFileSystem::ErrorText(error);
+        made.Discard();
+        return itself && Unsupported(error) ? Placement::kNotPlaced : Placement::kFailed;
+    }
+    if (placed.oldKept && S_ISDIR(placed.old.st_mode)) {
+        reason = KFileSystem::ErrorText(EISDIR);
+        TakeBack(to, made, placed);
         return Placement::kFailed;
     }
     if (!KHeldDirectory::Sync(to, reason)) {
-        // Taken back: the old destination to its name, or the destination's name removed where
-        // nothing stood, and the file's further name with it.
-        if (exchanged) {
-            if (oldKept && NamesFile(to, name, old))
-                ::renameat2(to, name, to, target, RENAME_EXCHANGE);
-        } else {
-            ::unlinkat(to, target, 0);
-        }
-        placed.Discard();
-        ::fchmod(fd, mode);
+        TakeBack(to, made, placed);
         return Placement::kFailed;
     }
-    if (oldKept && NamesFile(to, name, old))
-        ::unlinkat(to, name, 0);
-    placed.Release();
+    // A second look at the file's names, the destination's looked at last before the source's
+    // name goes. Another entry that took the destination's name since the file was put there
+    // leaves the file at the source. A file handed on itself must have the source's name and the
+    // destination's alone: one that was given another name meanwhile, or whose source name was
+    // taken or renamed away, is copied instead, and keeps its mode, since whoever gave it that
+    // name may still reach it.
+    const bool named = NamesFile(from, fromName.c_str(), moved);
+    struct stat now;
+    const bool namesKept = !itself || (named && ::fstat(fd, &now) == 0 && now.st_nlink == 2);
+    if (!NamesFile(to, made.GetTargetName().c_str(), file)) {
+        reason = "another entry took the destination's name";
+        TakeBack(to, made, placed);
+        return Placement::kFailed;
+    }
+    if (!namesKept) {
+        TakeBack(to, made, placed);
+        return Placement::kNotPlaced;
+    }
+    // Another entry renamed to the source's name meanwhile is not the move's to remove, and the
+    // file has left that name all the same.
+    if (named && ::unlinkat(from, fromName.c_str(), 0) != 0) {
+        reason = "the source's name could not be removed: " + KFileSystem::ErrorText(errno);
+        TakeBack(to, made, placed);
+        return Placement::kFailed;
+    }
+    // Made runnable only now that it lies at the destination alone, and only while no name has
+    // been given to it since the look: such a name keeps the file as it was. A mode that a crash
+    // takes back leaves it its owner's alone, never more open.
+    if (itself && ::fstat(fd, &now) == 0 && now.st_nlink == 1)
+        static_cast<void>(::fchmod(fd, 0755));
+    if (placed.oldKept && NamesFile(to, made.GetName().c_str(), placed.old))
+        ::unlinkat(to, made.GetName().c_str(), 0);
+    made.Release();
+    // The destination is on the disk by then: a source's name that a crash brings back is a name
+    // too many, never a file lost.
+    static_cast<void>(KHeldDirectory::Sync(from, reason));
     return Placement::kPlaced;
+}
+
+// The file itself, of the user's own, with the source's name alone, and no other user may write
+// to it, as the destination: given a further name in the destination's directory, put on the
+// disk, and placed. kNotPlaced where it cannot be handed on.
+Placement PlaceItself(int fd, const struct stat& moved, int from, const std::string& fromName, KNewFile& made,
+                      std::string& reason)
+{
+    if (!made.CreateLink(fd, reason))
+        return Placement::kNotPlaced;
+    // On the disk before it takes the destination's place, as a save's new file is: a file
+    // written just before the move would otherwise lie empty at both names after a crash.
+    if (::fsync(fd) != 0) {
+        reason = KFileSystem::ErrorText(errno);
+        return Placement::kFailed;
+    }
+    return Place(fd, moved, moved, from, fromName, made, true, reason);
+}
+
+// A copy of the file held as the destination: a new file of the user's, written from the
+// descriptor, given the mode and put on the disk, and placed.
+Placement PlaceCopy(int fd, const struct stat& moved, int from, const std::string& fromName, KNewFile& made,
+                    mode_t mode, std::string& reason)
+{
+    if (!made.Create(reason) || !made.WriteContentsOf(fd, reason))
+        return Placement::kFailed;
+    struct stat copy;
+    const int out = static_cast<int>(made.GetHandle());
+    if (::fchmod(out, mode) != 0 || ::fstat(out, &copy) != 0) {
+        reason = KFileSystem::ErrorText(errno);
+        return Placement::kFailed;
+    }
+    if (!made.Close(true, reason))
+        return Placement::kFailed;
+    return Place(fd, moved, copy, from, fromName, made, false, reason);
 }
 
 }
@@ -287,50 +370,34 @@ bool KFileSystem::MoveFile(const std::string& source, const std::string& destina
     if (fd < 0 || ::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode))
         return false;
     std::string reason;
-    KNewFile placed(destination);
-    if (!placed.OpenDirectory(reason))
+    KNewFile made(destination);
+    if (!made.OpenDirectory(reason))
         return false;
-    const int to = static_cast<int>(placed.GetDirectoryHandle());
+    const int to = static_cast<int>(made.GetDirectoryHandle());
     struct stat old;
-    if (::fstatat(to, placed.GetTargetName().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && old.st_dev == moved.st_dev
+    if (::fstatat(to, made.GetTargetName().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && old.st_dev == moved.st_dev
         && old.st_ino == moved.st_ino)
         return false;
 
-    // The destination is handed the file itself only where it is the user's own and has the
-    // source's name alone: a file with another name is another place's file too, which whoever
-    // planted that name (another user who may write to it) would still write through. Anything
-    // else is copied from the descriptor held into a new file of the user's, its owner's alone,
-    // and its mode is never changed. A file of the user's own with no name but the source's, or
-    // none left (another entry was renamed over it since it was opened), is made runnable.
+    // The destination is handed the file itself only where it is the user's own, has the source's
+    // name alone, and no other user may write to it: a file with another name is another place's
+    // file too, which whoever planted that name (another user who may write to it) would still
+    // write through, and a descriptor that another user opened for writing would write the
+    // destination. Anything else is copied from the descriptor held into a new file of the user's,
+    // and its mode is never changed. The copy is runnable where the file is the user's own with
+    // no other name (or none left: another entry was renamed over it since it was opened), and
+    // its owner's alone otherwise.
     const bool named = NamesFile(from.Get(), fromName.c_str(), moved);
     struct stat now;
     const bool sole = moved.st_uid == ::geteuid()
                       && (named ? moved.st_nlink == 1 : ::fstat(fd, &now) == 0 && now.st_nlink == 0);
-    const Placement placement = sole && named ? PlaceFile(fd, moved, from.Get(), fromName, placed, reason)
-                                              : Placement::kNotPlaced;
-    if (placement == Placement::kFailed)
-        return false;
-    if (placement == Placement::kPlaced) {
-        if (!RemoveSourceName(from.Get(), fromName, moved))
-            return false;
-        // The file has the destination's name alone now, unless another user renamed the source's
-        // name away (to a directory of theirs) before it could be removed: then a copy takes the
-        // destination's place, and that name keeps the file, with its mode.
-        if (::fstat(fd, &now) == 0 && now.st_nlink == 1) {
-            static_cast<void>(KHeldDirectory::Sync(from.Get(), reason));
-            return true;
-        }
-        ::fchmod(fd, moved.st_mode & 07777);
-    }
-    // Across file systems, or where no name can be given to the descriptor, a copy too. In the
+    const bool itself = sole && named && (moved.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    Placement placement = itself ? PlaceItself(fd, moved, from.Get(), fromName, made, reason) : Placement::kNotPlaced;
+    // Across file systems, or where no name can be given to the descriptor, a copy too, in the
     // destination's directory held since the look at the destination.
-    KFileReplacement copy(destination, to);
-    copy.SetPermissions(sole ? 0755 : moved.st_mode & 0700);
-    if (!copy.Begin(reason) || !copy.WriteContentsOf(fd, reason) || !copy.Commit(reason)
-        || !RemoveSourceName(from.Get(), fromName, moved))
-        return false;
-    static_cast<void>(KHeldDirectory::Sync(from.Get(), reason));
-    return true;
+    if (placement == Placement::kNotPlaced)
+        placement = PlaceCopy(fd, moved, from.Get(), fromName, made, sole ? 0755 : moved.st_mode & 0700, reason);
+    return placement == Placement::kPlaced;
 }
 
 void KFileSystem::SyncAll()
@@ -365,7 +432,10 @@ bool KFileSystem::Search::Next(std::string& name, Status& status)
     if (handle_ == nullptr)
         return false;
     DIR* dir = static_cast<DIR*>(handle_);
-    while (const struct dirent* entry = ::readdir(dir)) {
+    while (TakeOne()) {
+        const struct dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            return false;
         const std::string entryName = entry->d_name;
         if (entryName == "." || entryName == "..")
             continue;
@@ -399,6 +469,7 @@ bool KFileSystem::Search::Remove(const std::string& name)
 
 int KFileSystem::Search::Close()
 {
+    left_ = -1;
     if (handle_ == nullptr)
         return 0;
     DIR* dir = static_cast<DIR*>(handle_);

@@ -317,7 +317,7 @@ bool KFileSystem::Search::Next(std::string& name, Status& status)
         return false;
     auto* state = static_cast<SearchState*>(handle_);
     for (;;) {
-        if (!state->pending && !FindNextFileA(state->find, &state->data))
+        if (!TakeOne() || (!state->pending && !FindNextFileA(state->find, &state->data)))
             return false;
         state->pending = false;
         const std::string entryName = state->data.cFileName;
@@ -339,6 +339,7 @@ bool KFileSystem::Search::Remove(const std::string& name)
 
 int KFileSystem::Search::Close()
 {
+    left_ = -1;
     if (handle_ == nullptr)
         return 0;
     auto* state = static_cast<SearchState*>(handle_);

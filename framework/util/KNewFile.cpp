@@ -196,6 +196,7 @@ void KNewFile::RemoveLeftoversIn(KFileSystem::Search& search, const std::vector<
     std::string entry;
     KFileSystem::Status status;
     std::vector<uint32_t> processes;
+    search.Bound(kSweepEntries);
     while (search.Next(entry, status)) {
         // A file written later than now (a clock set back, another host's clock) counts as young.
         if (status.isDirectory || now - status.modificationTime < kLeftoverAgeSeconds)

@@ -35,6 +35,11 @@ public:
     // remains of one whose process was killed.
     static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
 
+    // How many entries of a directory a sweep for leftovers reads at most: names that others put
+    // in a directory they may write to (/tmp) cost it nothing past them. In a directory of more
+    // entries, leftovers past the first the system lists may stay.
+    static constexpr long kSweepEntries = 1000;
+
     explicit KNewFile(const std::string& path);
     // A new file made in the directory held open by the descriptor (Linux's: a duplicate of it is
     // held, and the directory is never looked up by name; Windows works by path), the path being
@@ -62,6 +67,10 @@ public:
     bool OpenDirectory(std::string& reason);
 
     bool Write(const char* data, std::size_t size, std::string& reason);
+
+    // Writes the whole of the open file (a descriptor, a handle on Windows), from its start,
+    // whatever stands at any of its names.
+    bool WriteContentsOf(intptr_t file, std::string& reason);
 
     // Closes the file, first putting it on the disk when asked to; the file stays until the
     // object ends. False, with the reason, when the last bytes could not be written.
@@ -103,13 +112,14 @@ public:
     // (Linux's; -1 on Windows, where the path is used).
     intptr_t GetDirectoryHandle() const { return directory_; }
 
-    // Removes from the directory what killed processes left of the new files of the names: a
-    // name's new file, or a new file made beside one in turn, at any depth ("image.tmp.7.1",
-    // "dirresult.txt.tmp.7.0.tmp.7.2", the new file of a replacement of that one), once none of
-    // the processes its name holds runs and nothing has written it for kLeftoverAgeSeconds. The
-    // files of processes that run, this one among them, may be in use and stay; so may young
-    // files of a process that is not seen here (one in another process namespace, or on another
-    // host that shares the folder), since a new file is written only moments before it is used.
+    // Removes from the directory, among the first kSweepEntries entries it lists, what killed
+    // processes left of the new files of the names: a name's new file, or a new file made beside
+    // one in turn, at any depth ("image.tmp.7.1", "dirresult.txt.tmp.7.0.tmp.7.2", the new file
+    // of a replacement of that one), once none of the processes its name holds runs and nothing
+    // has written it for kLeftoverAgeSeconds. The files of processes that run, this one among
+    // them, may be in use and stay; so may young files of a process that is not seen here (one in
+    // another process namespace, or on another host that shares the folder), since a new file is
+    // written only moments before it is used.
     static void RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names);
 
     // RemoveLeftovers in the directory held open by the descriptor, which stays the caller's

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 bool KNewFile::HoldDirectory(std::string& reason)
 {
@@ -112,6 +113,25 @@ bool KNewFile::Write(const char* data, std::size_t size, std::string& reason)
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool KNewFile::WriteContentsOf(intptr_t file, std::string& reason)
+{
+    std::vector<char> buffer(64 * 1024);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(static_cast<int>(file), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = "the source cannot be read: " + KFileSystem::ErrorText(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!Write(buffer.data(), static_cast<std::size_t>(got), reason))
+            return false;
+        at += got;
+    }
 }
 
 bool KNewFile::CloseOpen(bool toDisk, std::string& reason)

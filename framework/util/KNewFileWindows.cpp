@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -69,6 +70,28 @@ bool KNewFile::Write(const char* data, std::size_t size, std::string& reason)
         size -= written;
     }
     return true;
+}
+
+bool KNewFile::WriteContentsOf(intptr_t file, std::string& reason)
+{
+    const HANDLE handle = AsHandle(file);
+    LARGE_INTEGER start {};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+        reason = "the source cannot be read: " + KFileSystem::ErrorText(static_cast<int>(GetLastError()));
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            reason = "the source cannot be read: " + KFileSystem::ErrorText(static_cast<int>(GetLastError()));
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!Write(buffer.data(), got, reason))
+            return false;
+    }
 }
 
 bool KNewFile::CloseOpen(bool toDisk, std::string& reason)

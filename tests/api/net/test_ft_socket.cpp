@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -1087,14 +1089,15 @@ TEST(FTDestination, AReceiptWhoseDirectoryIsNotSyncedSaysTheFileIsInPlace)
 // The work directory cannot be taken by another user. With a runtime directory of the user's own
 // the work files go into "orvane-ft" there; without one, each transfer makes a directory of its
 // own under a random name below /tmp and removes it at its end. What another user put in the way
-// (at the fixed name an earlier build used below /tmp, or a runtime directory that others may
-// write to) stops no receipt and stays as it was. As root, with a /tmp of the test's own.
+// (at the fixed name an earlier build used below /tmp, a runtime directory that others may write
+// to, or one that is another user's) stops no receipt and stays as it was. As root, with a /tmp of
+// the test's own.
 TEST(FTWorkDirectory, NothingAnotherUserPutsInTheWayStopsAReceipt)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a /tmp of the test's own, and another user, need root";
     enum Planted { kNothing, kDirectory, kLink };
-    enum Runtime { kNoRuntime, kOwnRuntime, kOpenRuntime };
+    enum Runtime { kNoRuntime, kOwnRuntime, kOpenRuntime, kOthersRuntime };
     struct Row {
         const char* what;
         Planted planted;
@@ -1109,6 +1112,8 @@ TEST(FTWorkDirectory, NothingAnotherUserPutsInTheWayStopsAReceipt)
          "/tmp: [place, run of 0]; runtime: [orvane-ft of 0, mode 700]"},
         {"a runtime directory that others may write to", kNothing, kOpenRuntime,
          "/tmp: [place, run of 0]; runtime: []"},
+        {"another user's runtime directory, closed to others", kNothing, kOthersRuntime,
+         "/tmp: [place, run of 4242]; runtime: []"},
     };
     const std::string payload = Pattern(1000);
     for (const Row& row : rows) {
@@ -1121,8 +1126,11 @@ TEST(FTWorkDirectory, NothingAnotherUserPutsInTheWayStopsAReceipt)
             if (otheruser::MountPrivateTmpfs("/tmp", "mode=1777") && mkdir("/tmp/place", 0755) == 0) {
                 unsetenv("XDG_RUNTIME_DIR");
                 if (row.runtime != kNoRuntime) {
-                    mkdir("/tmp/run", row.runtime == kOwnRuntime ? 0700 : 0777);
-                    chmod("/tmp/run", row.runtime == kOwnRuntime ? 0700 : 0777);
+                    const mode_t mode = row.runtime == kOpenRuntime ? 0777 : 0700;
+                    mkdir("/tmp/run", mode);
+                    chmod("/tmp/run", mode);
+                    if (row.runtime == kOthersRuntime)
+                        chown("/tmp/run", otheruser::kOther, otheruser::kOther);
                     setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
                 }
                 if (row.planted != kNothing) {
@@ -1432,6 +1440,201 @@ TEST(FTLeftovers, ADirectoryInUseIsNotSweptFromAnotherProcessNamespace)
     waitpid(device, nullptr, 0);
     EXPECT_EQ(text, "first: the bytes sent; a transfer in another process namespace: 0; the directory stays; "
                     "next: the bytes sent, in the same directory");
+}
+
+// What a receipt costs does not grow with names others put in /tmp: its sweeps read no more than
+// KNewFile::kSweepEntries entries of a directory. A receipt into /tmp, without a runtime directory,
+// with three times and with nine times that many names there in the form of the user's own
+// directories of processes that ended (files, as another user may put there), makes as many calls
+// to read a directory, look at an entry, open one or ask after a process either way, give or take
+// a read of a directory. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, NamesPlantedInTmpCostAReceiptNothingPastTheSweepsBound)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own needs root";
+    const std::string payload = Pattern(100);
+    const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 2);
+    ASSERT_GT(device, 0);
+    const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
+        std::string said;
+        std::vector<long> counted;
+        long planted = 0;
+        for (const long times : {3, 9}) {
+            // Processes that cannot run: past the largest number the system gives one.
+            for (; planted < times * KNewFile::kSweepEntries; ++planted) {
+                char name[64];
+                std::snprintf(name, sizeof name, "/tmp/orvane-ft-0.%ld.p%05ld", 5000000 + planted, planted % 100000);
+                close(open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            }
+            long calls = 0;
+            const int status = syscallfault::Watch(
+                {__NR_getdents64, __NR_newfstatat, __NR_openat, __NR_kill},
+                [] {
+                    KT850FTSocket socket;
+                    int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                    if (result == 0)
+                        result = socket.ReceiveFile("/tmp/out.bin", 100);
+                    socket.Close();
+                    return result == 0 ? 0 : 1;
+                },
+                [&calls](pid_t, const syscallfault::Call&) { ++calls; });
+            const bool received = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadFileBytes("/tmp/out.bin") == payload;
+            said += std::to_string(planted) + " names: " + (received ? "received; " : "not received; ");
+            counted.push_back(calls);
+        }
+        // Give or take a read of a directory, which ends where its buffer fills.
+        return said + (std::labs(counted[1] - counted[0]) <= 4
+                           ? std::string("as many calls either way")
+                           : "calls: " + std::to_string(counted[0]) + " and " + std::to_string(counted[1]));
+    });
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    EXPECT_EQ(text, "3000 names: received; 9000 names: received; as many calls either way");
+}
+
+// A receipt works in the work directory it opened and checked, never found again by its path.
+// Another user swaps the directory at that path for a directory of theirs that everybody may write
+// to, as the work directory has just been opened, or once the bytes are in the work file and the
+// copy begins (with a file of theirs at the work file's name). Whatever the moment, no file of the
+// receipt is ever made in their directory, the destination gets the bytes received, read back
+// through the descriptor they were written through, and the file of theirs stays: the work file
+// is removed through the directory it was made in. As root: the other user is another user id.
+TEST(FTWorkDirectory, AWorkDirectorySwappedDuringAReceiptTakesNothingOfIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's directory needs root";
+    enum Moment { kOpened, kCopying };
+    for (const Moment moment : {kOpened, kCopying}) {
+        SCOPED_TRACE(moment == kOpened ? "as the work directory has just been opened" : "as the copy begins");
+        TempDir top;
+        const std::string work = top.MakeDir("work");
+        ASSERT_EQ(chmod(work.c_str(), 0700), 0);
+        const std::string moved = top / "work.moved";
+        const std::string destination = top / "out.bin";
+        struct stat held {};
+        struct stat place {};
+        ASSERT_EQ(stat(work.c_str(), &held), 0);
+        ASSERT_EQ(stat(top.Path().c_str(), &place), 0);
+        const std::string payload = Pattern(1000);
+        FileTransferScript script;
+        script.listing = payload;
+        FakeFileTransferServer server(framepeer::kCameraFileTransferPort, script);
+        std::string theirs;  // the name of the file they put in their directory
+        bool swapped = false;
+        std::vector<std::string> made;  // files of the receipt's seen in their directory
+        const auto swap = [&] {
+            swapped = rename(work.c_str(), moved.c_str()) == 0 && mkdir(work.c_str(), 0777) == 0
+                      && chmod(work.c_str(), 0777) == 0 && chown(work.c_str(), otheruser::kOther, otheruser::kOther) == 0;
+            if (!theirs.empty()) {
+                std::ofstream(work + "/" + theirs, std::ios::binary) << "the other user's bytes";
+                EXPECT_EQ(chown((work + "/" + theirs).c_str(), otheruser::kOther, otheruser::kOther), 0);
+            }
+        };
+        const int status = syscallfault::Watch(
+            {__NR_openat},
+            [&] {
+                KT850FTSocket socket(work);
+                int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                if (result == 0)
+                    result = socket.ReceiveFile(destination, 1000);
+                socket.Close();
+                return ReceiptExitCode(result);
+            },
+            [&](pid_t child, const syscallfault::Call& call) {
+                if (swapped) {
+                    for (const std::string& name : SortedEntriesOf(work)) {
+                        struct stat entry {};
+                        if (lstat((work + "/" + name).c_str(), &entry) == 0 && entry.st_uid == geteuid())
+                            made.push_back(name);
+                    }
+                } else if (moment == kCopying && (call.args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)
+                           && syscallfault::DescriptorIs(child, call.args[0], place)) {
+                    const std::vector<std::string> names = NewFilesIn(work);
+                    theirs = names.empty() ? "no work file" : names[0];
+                    swap();
+                }
+            },
+            [&](pid_t child, const syscallfault::Call&, int64_t result) {
+                if (!swapped && moment == kOpened && result >= 0 && syscallfault::DescriptorIs(child, result, held))
+                    swap();
+            });
+        server.Upload();
+        ASSERT_TRUE(swapped);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(ReadFileBytes(destination) == payload);
+        EXPECT_EQ(made, std::vector<std::string> {});
+        EXPECT_EQ(SortedEntriesOf(work), moment == kOpened ? std::vector<std::string> {} : std::vector<std::string> {theirs});
+        if (moment == kCopying) {
+            EXPECT_EQ(theirs.substr(0, 10), "image.tmp.");
+            EXPECT_EQ(ReadFileBytes(work + "/" + theirs), "the other user's bytes");
+        }
+        EXPECT_EQ(SortedEntriesOf(moved), std::vector<std::string> {});
+    }
+}
+
+// A socket's directory of its own below /tmp is checked each time it is to be used: one that was
+// opened to everybody since the last receipt, or given to another user, is used no more, and the
+// next receipt makes its work file in a new directory of its own. Seen at each exclusive create of
+// the receipts: none is made in a work directory that others may enter or that is not the user's.
+// As root, with a /tmp of the test's own.
+TEST(FTWorkDirectory, ADirectoryOfItsOwnThatIsNoLongerPrivateIsUsedNoMore)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own, and another user, need root";
+    struct Row {
+        const char* what;
+        std::function<bool(const std::string&)> change;
+    };
+    const Row rows[] = {
+        {"opened to everybody", [](const std::string& path) { return chmod(path.c_str(), 0777) == 0; }},
+        {"given to another user",
+         [](const std::string& path) { return chown(path.c_str(), otheruser::kOther, otheruser::kOther) == 0; }},
+    };
+    const std::string payload = Pattern(1000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 2);
+        ASSERT_GT(device, 0);
+        const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
+            mkdir("/tmp/place", 0755);
+            std::vector<std::string> open;
+            const int status = syscallfault::Watch(
+                {__NR_openat},
+                [&] {
+                    KT850FTSocket socket;
+                    const auto receipt = [&socket, &payload] {
+                        int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+                        if (result == 0)
+                            result = socket.ReceiveFile("/tmp/place/out.bin", 1000);
+                        socket.Close();
+                        return result == 0 && ReadFileBytes("/tmp/place/out.bin") == payload;
+                    };
+                    bool changed = false;
+                    const bool first = receipt();
+                    for (const std::string& name : SortedEntriesOf("/tmp"))
+                        if (name.rfind("orvane-ft-0." + std::to_string(getpid()) + ".", 0) == 0)
+                            changed = row.change("/tmp/" + name);
+                    std::remove("/tmp/place/out.bin");
+                    return first && changed && receipt() ? 0 : 1;
+                },
+                [&open](pid_t child, const syscallfault::Call& call) {
+                    if ((call.args[2] & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL))
+                        return;
+                    std::error_code error;
+                    const std::string path
+                        = std::filesystem::read_symlink(syscallfault::DescriptorPath(child, call.args[0]), error).string();
+                    struct stat directory {};
+                    if (path.rfind("/tmp/orvane-ft-", 0) == 0 && stat(path.c_str(), &directory) == 0
+                        && (directory.st_uid != geteuid() || (directory.st_mode & 077) != 0))
+                        open.push_back(std::to_string(directory.st_mode & 07777) + " of " + std::to_string(directory.st_uid));
+                });
+            return std::string(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "both received" : "not both received")
+                   + "; files made in directories others may reach: " + testing::PrintToString(open);
+        });
+        kill(device, SIGKILL);
+        waitpid(device, nullptr, 0);
+        EXPECT_EQ(text, "both received; files made in directories others may reach: {}");
+    }
 }
 
 // A socket holds its directory of its own from one receipt to the next, and checks it each time.

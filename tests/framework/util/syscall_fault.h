@@ -17,8 +17,10 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <functional>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/user.h>
@@ -144,6 +146,20 @@ inline bool FailThisCall(pid_t child, int error)
     static_cast<void>(error);
     return false;
 #endif
+}
+
+// The name through which /proc shows a descriptor of the watched child: the file it is open on.
+inline std::string DescriptorPath(pid_t child, uint64_t fd)
+{
+    return "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+}
+
+// Whether the descriptor of the watched child is open on the file of the status.
+inline bool DescriptorIs(pid_t child, uint64_t fd, const struct stat& file)
+{
+    struct stat status;
+    return ::stat(DescriptorPath(child, fd).c_str(), &status) == 0 && status.st_dev == file.st_dev
+           && status.st_ino == file.st_ino;
 }
 
 // A call of the watched child's, as the test sees it at its entry.

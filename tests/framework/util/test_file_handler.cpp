@@ -1,3 +1,4 @@
+#include "util/KFileDescriptor.h"
 #include "util/KFileHandler.h"
 #include "util/KFileSystem.h"
 #include "util/KFileReplacement.h"
@@ -1172,9 +1173,9 @@ std::vector<Save> Saves()
 // A save or a move whose directory cannot be put on the disk once the new file stands in place
 // (the directory's fsync fails) reports no success. A save says what it is: the new file is in
 // place, not yet sure on the disk (1134 and 1120, its detail saying so). A move leaves its source
-// as it was, its name, its mode and its links: a file of the user's own with one name, which the
-// move hands on itself, is taken back from the destination, which is as it was; a file with a
-// second name, which the move copies, stays as it was, and the copy stands in place.
+// as it was, its name, its mode and its links, and the destination as it was: a file of the user's
+// own with one name, which the move hands on itself, and the copy of a file with a second name
+// are both taken back from the destination, and the old destination put back.
 TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPlace)
 {
     if (!syscallfault::kCanFailThisCall)
@@ -1202,7 +1203,7 @@ TEST(FileReplacement, ADirectoryNotSyncedAfterTheRenameIsReportedWithTheFileInPl
          },
          "<v>2</v>"},
         {"a move of the user's file with one name", false, move, kEmptyArchive},
-        {"a move of a file with a second name", true, move, "moved"},
+        {"a move of a file with a second name", true, move, kEmptyArchive},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1381,7 +1382,103 @@ protected:
         return Look(ends.privateFile).mode == 0600 && Look(ends.privateFile).bytes == "the user's private file"
                && Look(ends.group).mode == 0660 && Look(ends.group).bytes == "the user's group file";
     }
+
+    // The files a move takes: the user's private file with its one name, which the move hands on
+    // itself, and one with a second name beside it, which the move copies.
+    enum Kind { kOwn, kSecondName };
+    static const char* KindName(Kind kind)
+    {
+        return kind == kOwn ? "the user's file with one name" : "a file with a second name";
+    }
+
+    static constexpr const char* kMoved = "the file moved";
+    static constexpr const char* kOld = "the old destination";
+
+    // A move in the ends: its source, of the kind, written just before (not yet on the disk), and
+    // an old destination that is on the disk; nothing else in the source's and the destination's
+    // directories.
+    struct Move {
+        std::string source;
+        std::string second;  // the source's second name, for a file with one
+        std::string destination;
+        struct stat file {};  // the source's file
+        struct stat old {};   // the old destination
+    };
+    static Move Prepare(const Ends& ends, Kind kind)
+    {
+        for (const std::string& directory : {ends.from, ends.to})
+            for (const std::string& name : Entries(directory))
+                std::filesystem::remove_all(directory + "/" + name);
+        Move move {ends.from + "/source.bin", kind == kSecondName ? ends.from + "/second.bin" : "", ends.to + "/out.bin"};
+        const int old = ::open(move.destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_TRUE(old >= 0 && ::write(old, kOld, std::strlen(kOld)) == static_cast<ssize_t>(std::strlen(kOld))
+                    && ::fsync(old) == 0);
+        ::close(old);
+        { std::ofstream(move.source, std::ios::binary) << kMoved; }
+        EXPECT_EQ(::chmod(move.source.c_str(), 0600), 0);
+        if (kind == kSecondName) {
+            EXPECT_EQ(::link(move.source.c_str(), move.second.c_str()), 0);
+        }
+        EXPECT_EQ(::lstat(move.source.c_str(), &move.file), 0);
+        EXPECT_EQ(::lstat(move.destination.c_str(), &move.old), 0);
+        return move;
+    }
+
+    // Whether the source's name still names the file it named.
+    static bool SourceNamesFile(const Move& move)
+    {
+        struct stat now {};
+        return ::lstat(move.source.c_str(), &now) == 0 && now.st_dev == move.file.st_dev
+               && now.st_ino == move.file.st_ino;
+    }
+
+    // Whether the source is as it was: its name, its bytes, its mode and its links.
+    static bool SourceAsItWas(const Move& move)
+    {
+        struct stat now {};
+        return SourceNamesFile(move) && ::lstat(move.source.c_str(), &now) == 0 && (now.st_mode & 07777) == 0600
+               && now.st_nlink == move.file.st_nlink && ReadFileBytes(move.source) == kMoved;
+    }
+
+    // Runs the body for each kind of file, on one file system, across two and on one tmpfs, each
+    // time in ends of its own named for the test.
+    void ForEachKindAndPlace(const std::string& name, const std::function<void(const Ends&, Kind)>& body)
+    {
+        int number = 0;
+        for (const int place : {0, 1, 2}) {
+            for (const Kind kind : {kOwn, kSecondName}) {
+                SCOPED_TRACE(std::string(KindName(kind)) + " " + PlaceName(place));
+                body(MakeEnds(name + std::to_string(number++), place), kind);
+            }
+        }
+    }
+
+    // The move, in the watched child: 0 when it reports success.
+    static std::function<int()> Moving(const Move& move)
+    {
+        return [move] { return KFileSystem::MoveFile(move.source, move.destination) ? 0 : 1; };
+    }
 };
+
+// The calls by which a move changes what is on the disk or under a name.
+std::vector<int> MoveSteps()
+{
+    return syscallfault::Joined({{__NR_openat, __NR_linkat, __NR_unlinkat}, syscallfault::Renames(),
+                                 syscallfault::ModeChanges(), syscallfault::Syncs()});
+}
+
+// Those, and the looks at names and files between them.
+std::vector<int> MoveStepsAndLooks()
+{
+    return syscallfault::Joined({MoveSteps(), {__NR_newfstatat, __NR_fstat}});
+}
+
+bool IsRename(int call)
+{
+    const std::vector<int> renames = syscallfault::Renames();
+    return std::find(renames.begin(), renames.end(), call) != renames.end();
+}
+
 
 // A move takes the file it opened, and nothing renamed over its source's name afterwards:
 // another user who swaps the source, once the move has begun (at its first rename), for a
@@ -1429,9 +1526,11 @@ TEST_F(FileHandlerAcrossFileSystems, ASourceSwappedAfterItsOpenIsNeitherMovedNor
 // a second name of the user's own group file: the move takes none of them itself (their owner,
 // or the user who gave the second name, would write the destination through the other name at
 // will), but copies it into a new file of the user's, the user's alone, and the file keeps its
-// mode. The user's own private file with one name is the file moved, made runnable (across file
-// systems a copy of it). On one file system, on one tmpfs and across the two, the user being
-// another user than root.
+// mode. Nor does it take a file of the user's own with one name that others may write to: a
+// descriptor that one of them opened before would write the destination; the copy is runnable,
+// and what is written through that descriptor afterwards reaches it not. The user's own private
+// file with one name is the file moved, made runnable (across file systems a copy of it). On one
+// file system, on one tmpfs and across the two, the user being another user than root.
 TEST_F(FileHandlerAcrossFileSystems, ASourceWithAnotherNameOrOwnerIsCopiedNeverHandedOn)
 {
     const uid_t user = otheruser::kUser;
@@ -1448,6 +1547,8 @@ TEST_F(FileHandlerAcrossFileSystems, ASourceWithAnotherNameOrOwnerIsCopiedNeverH
         {"another user's 777 file with a second name", other, 0777, true, 0700, false},
         {"another user's 644 file with one name", other, 0644, false, 0600, false},
         {"the user's 660 group file with a second name", user, 0660, true, 0600, false},
+        {"the user's 660 group file with one name", user, 0660, false, 0755, false},
+        {"the user's 602 file with one name, which others may write", user, 0602, false, 0755, false},
         {"the user's 600 file with one name", user, 0600, false, 0755, true},
     };
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
@@ -1475,8 +1576,14 @@ TEST_F(FileHandlerAcrossFileSystems, ASourceWithAnotherNameOrOwnerIsCopiedNeverH
             struct stat planted;
             ASSERT_EQ(::lstat(source.c_str(), &planted), 0);
             const std::string destination = to + "/out.bin";
+            // Whoever may write to the file holds a descriptor of it, opened before the move.
+            const KFileDescriptor writer(!row.secondName && (row.mode & 022) != 0 ? ::open(source.c_str(), O_WRONLY | O_CLOEXEC)
+                                                                                : -1);
 
             EXPECT_TRUE(AsUser(user, static_cast<gid_t>(-1), 022, [&] { return KFileSystem::MoveFile(source, destination); }));
+            if (writer.Get() >= 0) {
+                EXPECT_EQ(::pwrite(writer.Get(), "written", 7, 0), 7);
+            }
             struct stat moved {};
             ASSERT_EQ(::lstat(destination.c_str(), &moved), 0);
             EXPECT_EQ(OwnerAndMode(destination), OwnedBy(user, row.moved));
@@ -1601,6 +1708,263 @@ TEST_F(FileHandlerAcrossFileSystems, ALinkRenamedOverEachNewSourceMovesNothingEl
                       << raced << " found something at the source's name when they returned\n";
             EXPECT_EQ(wrong, Strings {});
             EXPECT_TRUE(UsersFilesKept(ends));
+        }
+    }
+}
+
+
+// A move ended at any of its steps, as a crash ends it, leaves the file it moves whole at a name
+// of the user's: the source's or the destination's, never only at a new name beside the
+// destination, which a later sweep takes for a leftover; and the destination holds the old file or
+// the moved one, whole. The file moved was written just before the move; the old destination is
+// on the disk. What a killed process leaves is what a crash of the machine leaves only where the
+// bytes were on the disk before their names moved: each new file in the destination's directory
+// (the file itself under a further name, or a copy) is synced before any rename there. The user's
+// file with one name, handed on itself, and a file with a second name, copied; on one file
+// system, across two and on one tmpfs.
+TEST_F(FileHandlerAcrossFileSystems, AMoveEndedAtAnyStepLeavesTheFileWholeAtANameOfTheUsers)
+{
+    ForEachKindAndPlace("ended", [](const Ends& ends, Kind kind) {
+        Move move = Prepare(ends, kind);
+        std::vector<std::pair<dev_t, ino_t>> synced;
+        Strings unsynced;
+        int status = syscallfault::Watch(
+            syscallfault::Joined({syscallfault::Renames(), syscallfault::Syncs()}), Moving(move),
+            [&](pid_t child, const syscallfault::Call& call) {
+                struct stat file;
+                if (!IsRename(call.number)) {
+                    if (::stat(syscallfault::DescriptorPath(child, call.args[0]).c_str(), &file) == 0)
+                        synced.emplace_back(file.st_dev, file.st_ino);
+                    return;
+                }
+                for (const std::string& name : NewFilesIn(ends.to)) {
+                    if (::lstat((ends.to + "/" + name).c_str(), &file) == 0 && S_ISREG(file.st_mode)
+                        && file.st_ino != move.old.st_ino
+                        && std::find(synced.begin(), synced.end(), std::make_pair(file.st_dev, file.st_ino))
+                               == synced.end())
+                        unsynced.push_back(name.substr(0, name.find(".tmp.")));
+                }
+            });
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        EXPECT_EQ(unsynced, Strings {}) << "renamed with bytes not yet on the disk";
+
+        for (int step = 1;; ++step) {
+            move = Prepare(ends, kind);
+            int calls = 0;
+            status = syscallfault::Watch(MoveSteps(), Moving(move), [&](pid_t child, const syscallfault::Call&) {
+                if (++calls == step)
+                    ::kill(child, SIGKILL);
+            });
+            const Seen source = Look(move.source);
+            const Seen destination = Look(move.destination);
+            EXPECT_TRUE(source.bytes == kMoved || destination.bytes == kMoved) << "ended at step " << step;
+            EXPECT_TRUE(destination.bytes == kMoved || destination.bytes == kOld)
+                << "ended at step " << step << ": \"" << destination.bytes << "\"";
+            if (source.there) {
+                EXPECT_EQ(source.mode, 0600u) << "ended at step " << step;
+            }
+            if (!WIFSIGNALED(status)) {
+                EXPECT_EQ(ExitCode(status), 0) << status;
+                break;
+            }
+        }
+    });
+}
+
+
+// Another user who may write to the destination's directory takes the destination's name at a
+// step of a move after the file was put there, and before the move removed the source's name:
+// they rename what stands there away and put a directory of theirs at the name. The move fails,
+// the source is as it was (its name, its bytes, its mode and its links) and nothing of the move's
+// is left beside the destination: the source's name goes only once the destination is on the
+// disk and still names the file put there. Taken at each step in turn (each call or look of the
+// move after its rename into the destination's place), on one file system, across two and on one
+// tmpfs.
+TEST_F(FileHandlerAcrossFileSystems, ADestinationTakenAfterThePlacingFailsTheMoveWithTheSourceAsItWas)
+{
+    ForEachKindAndPlace("taken", [](const Ends& ends, Kind kind) {
+        struct stat from {};
+        ASSERT_EQ(::stat(ends.from.c_str(), &from), 0);
+        int steps = 0;
+        for (bool past = false; !past; ++steps) {
+            const Move move = Prepare(ends, kind);
+            int after = -1;  // the calls since the rename into the destination's place
+            bool taken = false;
+            const int status = syscallfault::Watch(
+                MoveStepsAndLooks(), Moving(move), [&](pid_t child, const syscallfault::Call& call) {
+                    if (after < 0) {
+                        after = IsRename(call.number) ? 0 : -1;
+                        return;
+                    }
+                    if (taken || after++ != steps)
+                        return;
+                    // The removal of the source's name, or anything after it, is past the step.
+                    past = (call.number == __NR_unlinkat && syscallfault::DescriptorIs(child, call.args[0], from))
+                           || !SourceNamesFile(move);
+                    taken = !past && ::rename(move.destination.c_str(), (ends.to + "/aside").c_str()) == 0
+                            && ::mkdir(move.destination.c_str(), 0777) == 0;
+                });
+            if (!taken) {
+                past = true;
+                continue;
+            }
+            SCOPED_TRACE("taken at step " + std::to_string(steps));
+            EXPECT_EQ(ExitCode(status), 1) << status;
+            // The name the other user gave the file by renaming it away is theirs.
+            const bool aside = SameFile(move.source, ends.to + "/aside");
+            struct stat now {};
+            ASSERT_TRUE(SourceNamesFile(move) && ::lstat(move.source.c_str(), &now) == 0);
+            EXPECT_EQ(now.st_mode & 07777, 0600u);
+            EXPECT_EQ(now.st_nlink, move.file.st_nlink + (aside ? 1 : 0));
+            EXPECT_EQ(Look(move.source).bytes, kMoved);
+            EXPECT_TRUE(std::filesystem::is_directory(move.destination));
+            EXPECT_EQ(NewFilesIn(ends.to), Strings {});
+        }
+        EXPECT_GT(steps, 2) << "steps between the placing and the source's removal";
+    });
+}
+
+// A move never makes its file more open than it is while the file lies at the source's name: the
+// user's private file, handed on itself, becomes runnable only once the destination's is its one
+// name; across file systems only the copy is. Looked at at the entry and the return of each call
+// and look of the move. A name given to the file (by the user, or by root) as the source's name
+// goes keeps the file as it was: a file with another name is never made runnable.
+TEST_F(FileHandlerAcrossFileSystems, AMoveNeverMakesItsFileMoreOpenWhileItLiesAtTheSource)
+{
+    int number = 0;
+    for (const int place : {0, 1, 2}) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(named ? "a name given as the source's goes " : "") + PlaceName(place));
+            const Ends ends = MakeEnds("open" + std::to_string(number++), place);
+            const Move move = Prepare(ends, kOwn);
+            const std::string given = ends.from + "/given.bin";
+            struct stat from {};
+            ASSERT_EQ(::stat(ends.from.c_str(), &from), 0);
+            Strings wider;
+            const auto look = [&](const char* when) {
+                struct stat now {};
+                if (::lstat(move.source.c_str(), &now) == 0 && now.st_ino == move.file.st_ino && (now.st_mode & 07777) != 0600)
+                    wider.push_back(std::string(when) + ": the source " + OwnerAndMode(move.source));
+                if (Look(given).there && Look(given).mode != 0600)
+                    wider.push_back(std::string(when) + ": the name given " + OwnerAndMode(given));
+            };
+            const int status = syscallfault::Watch(
+                MoveStepsAndLooks(), Moving(move),
+                [&](pid_t child, const syscallfault::Call& call) {
+                    look("at a call");
+                    if (named && call.number == __NR_unlinkat && syscallfault::DescriptorIs(child, call.args[0], from)
+                        && !Look(given).there) {
+                        EXPECT_EQ(::link(move.source.c_str(), given.c_str()), 0);
+                    }
+                },
+                [&](pid_t, const syscallfault::Call&, int64_t) { look("at a return"); });
+            EXPECT_EQ(ExitCode(status), 0) << status;
+            EXPECT_EQ(wider, Strings {});
+            EXPECT_EQ(Look(move.destination).bytes, kMoved);
+            EXPECT_EQ(Look(move.destination).mode, named && place != 1 ? 0600u : 0755u);
+            EXPECT_FALSE(Look(move.source).there);
+            if (named) {
+                EXPECT_EQ(Look(given).mode, 0600u);
+                EXPECT_EQ(Look(given).bytes, kMoved);
+            }
+        }
+    }
+}
+
+// A move that fails once the file stands at the destination takes all of it back: the
+// destination's directory cannot be put on the disk (its fsync fails), or the source's name
+// cannot be removed (its unlink fails). The move fails; the source is as it was, its name, its
+// bytes, its mode and its links; the destination holds the old file; and nothing of the move's is
+// left beside it. The destination's directory renamed meanwhile, another put at its path, takes
+// all of it just the same, and the other directory none. The user's file with one name, handed on
+// itself, and a file with a second name, copied; on one file system and across two.
+TEST_F(FileHandlerAcrossFileSystems, AMoveThatFailsAfterThePlacingTakesItAllBack)
+{
+    if (!syscallfault::kCanFailThisCall)
+        GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
+    enum Fault { kNotSynced, kNotRemoved };
+    int number = 0;
+    for (const int place : {0, 1}) {
+        for (const Fault fault : {kNotSynced, kNotRemoved}) {
+            for (const Kind kind : {kOwn, kSecondName}) {
+                for (const bool renamed : {false, true}) {
+                    SCOPED_TRACE(std::string(fault == kNotSynced ? "the destination's directory not synced, "
+                                                                 : "the source's name not removed, ")
+                                 + KindName(kind) + (renamed ? ", the directory renamed meanwhile, " : ", ")
+                                 + PlaceName(place));
+                    const Ends ends = MakeEnds("undone" + std::to_string(number++), place);
+                    const Move move = Prepare(ends, kind);
+                    struct stat directory {};
+                    ASSERT_EQ(::stat((fault == kNotSynced ? ends.to : ends.from).c_str(), &directory), 0);
+                    const std::string moved = ends.to + ".renamed";
+                    int failed = 0;
+                    const int status = syscallfault::Watch(
+                        {fault == kNotSynced ? __NR_fsync : __NR_unlinkat}, Moving(move),
+                        [&](pid_t child, const syscallfault::Call& call) {
+                            if (failed > 0 || !syscallfault::DescriptorIs(child, call.args[0], directory))
+                                return;
+                            if (renamed) {
+                                EXPECT_EQ(::rename(ends.to.c_str(), moved.c_str()), 0);
+                                EXPECT_EQ(::mkdir(ends.to.c_str(), 0700), 0);
+                                std::ofstream(ends.to + "/out.bin", std::ios::binary) << "another directory's file";
+                            }
+                            if (syscallfault::FailThisCall(child, fault == kNotSynced ? EIO : EPERM))
+                                ++failed;
+                        });
+                    ASSERT_EQ(failed, 1);
+                    EXPECT_EQ(ExitCode(status), 1) << status;
+                    EXPECT_TRUE(SourceAsItWas(move)) << OwnerAndMode(move.source);
+                    const std::string kept = renamed ? moved : ends.to;
+                    EXPECT_EQ(Look(kept + "/out.bin").bytes, kOld);
+                    EXPECT_EQ(Entries(kept), Strings {"out.bin"});
+                    if (renamed) {
+                        EXPECT_EQ(Look(ends.to + "/out.bin").bytes, "another directory's file");
+                        EXPECT_EQ(Entries(ends.to), Strings {"out.bin"});
+                    }
+                }
+            }
+        }
+    }
+}
+
+
+// Where the file system exchanges no names (the system refuses RENAME_EXCHANGE and
+// RENAME_NOREPLACE, as some do), a move hands on no file itself: it copies it, and the copy is
+// renamed over the old destination. The move then takes the source's name, and the copy is the
+// user's file, runnable. A move that fails after that, its source's name not removed, leaves the
+// source as it was and the copy in the destination's place, whole.
+TEST_F(FileHandlerAcrossFileSystems, WhereNoNamesAreExchangedAMoveCopiesAndAFailureLeavesTheCopyWhole)
+{
+    if (!syscallfault::kCanFailThisCall)
+        GTEST_SKIP() << "failing one call of a traced process needs x86-64's registers";
+    int number = 0;
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "moved" : "the source's name not removed");
+        const Ends ends = MakeEnds("unexchanged" + std::to_string(number++), 0);
+        const Move move = Prepare(ends, kOwn);
+        struct stat from {};
+        ASSERT_EQ(::stat(ends.from.c_str(), &from), 0);
+        int failed = 0;
+        const int status = syscallfault::Watch(
+            {__NR_unlinkat},
+            [&move] {
+                return syscallfault::Fail({__NR_renameat2}, EINVAL) ? Moving(move)() : 2;
+            },
+            [&](pid_t child, const syscallfault::Call& call) {
+                if (!removed && failed == 0 && syscallfault::DescriptorIs(child, call.args[0], from)
+                    && syscallfault::FailThisCall(child, EPERM))
+                    ++failed;
+            });
+        EXPECT_EQ(ExitCode(status), removed ? 0 : 1) << status;
+        EXPECT_EQ(Look(move.destination).bytes, kMoved);
+        EXPECT_EQ(Look(move.destination).mode, 0755u);
+        EXPECT_FALSE(SameFile(move.destination, move.source));
+        EXPECT_EQ(Entries(ends.to), Strings {"out.bin"});
+        if (removed) {
+            EXPECT_FALSE(Look(move.source).there);
+        } else {
+            EXPECT_EQ(failed, 1);
+            EXPECT_TRUE(SourceAsItWas(move)) << OwnerAndMode(move.source);
         }
     }
 }
