@@ -13,9 +13,10 @@ const int kInvalidSensor = 8100;
 const int kUpdateFailed = 8102;
 const int kReadAllSensorsFailed = 8103;
 
-// 8101 and 8104 are the driver's, registered so that its reports read with their texts.
+// 8101 and 8104 are the driver's, registered so that its reports read with their texts. 8100
+// starts the tree of the call that asked for the sensor (KDataTemperatures), so it is a root.
 const KErrorRegistrar kErrors[] = {
-    {kInvalidSensor, "KT850CameraTemperature::memberfunction(sensorNr):  sensorNr out of range \n \t(KT850CAMERATEMPERATURE_SENSOR_INVALIDINPUT)", 0},
+    {kInvalidSensor, "KT850CameraTemperature::memberfunction(sensorNr):  sensorNr out of range \n \t(KT850CAMERATEMPERATURE_SENSOR_INVALIDINPUT)", 1},
     {8101, "KT850CameraTemperature: No frame grabber \n \t(KT850CAMERATEMPERATURE_NOFRAMEGRABBER)", 0},
     {kUpdateFailed, "KT850CameraTemperature::Update():  Error \n \t(KT850CAMERATEMPERATURE_UPDATE)", 0},
     {kReadAllSensorsFailed, "KT850CameraTemperature::ReadAllSensors():  Error \n \t(KT850CAMERATEMPERATURE_READALLSENSORS)", 0},

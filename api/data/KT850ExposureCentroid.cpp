@@ -15,9 +15,9 @@ const int kUpdateFailed = 7414;
 const int kNoOperation = 7415;
 
 // 7401 is registered for the driver's own use; the client never raises it. The 7413 and
-// 7415 texts name the cycle, as registered.
+// 7415 texts name the cycle, as registered. 7400 starts a tree.
 const KErrorRegistrar kErrors[] = {
-    {kLensOutOfRange, "KT850ExposureCentroid::GetCentroid(): Error \n \t LensNr out of range (KT850EXPOSURECENTROID_LENSNROUTOFRANGE)", 0},
+    {kLensOutOfRange, "KT850ExposureCentroid::GetCentroid(): Error \n \t LensNr out of range (KT850EXPOSURECENTROID_LENSNROUTOFRANGE)", 1},
     {7401, "KT850ExposureCentroid::Update(): Error \n \t I was notified by the wrong object\n \t (KT850EXPOSURECENTROID_NOTIFIEDBYWRONGOBJECT)", 0},
     {kDoOperationFailed, "KT850CycleCentroid::DoOperation(): Error \n \t(KT850EXPOSURECENTROID_DOOPERATION)", 0},
     {kUpdateFailed, "KT850ExposureCentroid::Update(): Error \n \t (KT850EXPOSURECENTROID_UPDATE)", 0},

@@ -63,7 +63,8 @@ const KErrorRegistrar kErrors[] = {
     {35321, "KT850DriverProxy::NextCycleOne(): Error \n \t(KT850DRIVERPROXY_NEXTCYCLEONE)", 0},
     {35322, "KT850DriverProxy::NextCycleAll(): Error \n \t(KT850DRIVERPROXY_NEXTCYCLEALL)", 0},
     {35323, "KT850DriverProxy::NextCycleAll(): Error \n \t The system is not in measure stream state\n\t(KT850DRIVERPROXY_NEXTCYCLEALL_NOTINMEASURESTREAMSTATE)", 1},
-    {35334, "KT850DriverProxy::GetNumberOfBufferedCycles(): Error \n \t(KT850DRIVERPROXY_GETNUMBEROFBUFFEREDCYCLES)", 0},
+    // Also the root, where the driver answered the request without its count.
+    {35334, "KT850DriverProxy::GetNumberOfBufferedCycles(): Error \n \t(KT850DRIVERPROXY_GETNUMBEROFBUFFEREDCYCLES)", 1},
     {35339, "KT850DriverProxy::EnableBufferedCyclesDownload(): Error\n \t (KT850DRIVERPROXY_ENABLEBUFFEREDCYCLESDOWNLOAD)", 0},
     {35340, "KT850DriverProxy::InitialiseDriver(): Error \n \t No markers present. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_0MARKERS)", 1},
     {35341, "KT850DriverProxy::InitialiseDriver(): Error \n \t cycleSettings or cameraSettings missing. \n \t (KT850DRIVERPROXY_INITIALISEDRIVER_NOSETTINGS)", 1},

@@ -315,10 +315,10 @@ void Run(benchmark::State& state, const Scenario& scenario)
         options.build = [&](const KSondrixProcess::Setup& setup) -> std::unique_ptr<KSondrixGraph> {
             return std::make_unique<TimedGraph>(KSondrixProcess::BuildGraph(setup), scenario, window, input, begin);
         };
-        KSondrixSignals::ClearInterrupt();
+        KSondrixSignals::ClearEndRequest();
         const char* const argv[] = {"Sondrix", "0", nullptr};
         const int status = KSondrixProcess::Main(2, argv, options);
-        KSondrixSignals::ClearInterrupt();
+        KSondrixSignals::ClearEndRequest();
         // A loop that ended before its window leaves the presser waiting for it.
         window.started = true;
         if (presser.joinable())

@@ -41,7 +41,8 @@ const ErrorText kErrorTexts[] = {
     {1118, "KArchiveXML::WriteMatrix() Error  \n\t (KARCHIVEXML_WRITEMATRIX)", 0},
     {1119, "KArchiveXML::WriteMatrix(size,columns) Error  \n\t size%columns != 0\n\t (KARCHIVEXML_WRITEMATRIX_INVALID_SIZE)", 0},
     {1120, "KArchiveXML::Close() Error  \n\t (KARCHIVEXML_CLOSE)", 0},
-    {1121, "KArchiveXML::Open() Error  \n\t (KARCHIVEXML_OPEN)", 0},
+    // Also the root, for what stands at the name and is no regular file.
+    {1121, "KArchiveXML::Open() Error  \n\t (KARCHIVEXML_OPEN)", 1},
     {1122, "KArchiveXML::Open() Error  \n\t File does not exist. Error creating new file\n\t (KARCHIVEXML_OPEN_FILECREATIONFAILED)", 0},
     {1123, kArchiveOpenTextsNameFile
                ? "KArchiveXML::Open() Error  \n\t Error closing file ${filepath}.\n\t (KARCHIVEXML_OPEN_FILECLOSEFAILED)"

@@ -2,9 +2,11 @@
 
 #include "api/export/KOrvaneAPILaunchClient.h"
 #include "launcher/app/KFernliftOutput.h"
+#include "launcher/app/KFernliftSignals.h"
 #include "launcher/app/KOrvaneAPILibrary.h"
 
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 int KFernliftApp::ParseArguments(int argc, char** argv)
@@ -49,6 +51,33 @@ bool ApiErrorMessage(KOrvaneAPILaunchClient& api, std::string& message)
     return true;
 }
 
+// The code the client API's tree holds once the driver answered a command with an error reply.
+const char* const kDriverErrorReply = "29100";
+
+// Whether the client API's last failure holds the driver's error reply: a driver answered, and
+// refused. Read from the whole message, whose codes stand at its end.
+bool DriverRefused(KOrvaneAPILaunchClient& api)
+{
+    int length = 0;
+    api.GetLastErrorString(nullptr, length);
+    if (length <= 0)
+        return false;
+    std::vector<char> buffer(static_cast<std::size_t>(length), '\0');
+    if (!api.GetLastErrorString(buffer.data(), length))
+        return false;
+    const std::string message = buffer.data();
+    const std::string prefix = "Error Codes: ";
+    const std::size_t at = message.rfind(prefix);
+    if (at == std::string::npos)
+        return false;
+    std::istringstream codes(message.substr(at + prefix.size()));
+    for (std::string code; std::getline(codes, code, ':');) {
+        if (code == kDriverErrorReply)
+            return true;
+    }
+    return false;
+}
+
 }
 
 int KFernliftApp::LaunchViaApi()
@@ -58,18 +87,27 @@ int KFernliftApp::LaunchViaApi()
     // Loaded now, at the first use; the client is never deleted and the facade never shut down:
     // both live until the process ends.
     std::string why;
+    KFernliftSignals::SetSearch(KFernliftSignals::kClientLibrary);
     KOrvaneAPILaunchClient* const api = KOrvaneAPILibrary::GetClient(&why);
+    KFernliftSignals::SetSearch(KFernliftSignals::kEnding);
     if (api == nullptr)
         return KFernliftEnd(kExitNoClientApi, noServer + ", and the client API's library cannot be used: " + why);
 
     std::string message;
-    if (api->RegisterWithDriver(std::string()) != 0) {
+    KFernliftSignals::SetSearch(KFernliftSignals::kMeasuringDriver);
+    const int registered = api->RegisterWithDriver(std::string());
+    KFernliftSignals::SetSearch(KFernliftSignals::kEnding);
+    if (registered != 0) {
         if (ApiErrorMessage(*api, message)) {
             KFernliftWriteLine("Error: Failed to connect to Corvel v27. Verify if Corvel is runnning.");
             KFernliftWriteLine(message);
         }
         return KFernliftEnd(kExitNoConnection,
-                            noServer + ", and the client API registered with no measuring driver: " + message);
+                            noServer
+                                + (DriverRefused(*api)
+                                       ? ", and the measuring driver that answered the client API refused its registration: "
+                                       : ", and the client API registered with no measuring driver: ")
+                                + message);
     }
 
     const int controllers = api->GetNumberOfControllers();
@@ -106,7 +144,9 @@ int KFernliftApp::LaunchViaApi()
 
     // The device is named by its position, not by its serial number: a camera may have its
     // controller's number, and the search by number would find the controller.
+    KFernliftSignals::SetSearch(KFernliftSignals::kDriverLaunch);
     const int launched = cameraMode_ ? api->LaunchFtToolOfCamera(0, 0) : api->LaunchFtToolOfController(0);
+    KFernliftSignals::SetSearch(KFernliftSignals::kEnding);
     if (launched != 0) {
         ApiErrorMessage(*api, message);
         return KFernliftEnd(kExitLaunchFailed, "the measuring driver did not have the " + device + " " + serialNumber

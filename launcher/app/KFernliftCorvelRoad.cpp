@@ -2,6 +2,7 @@
 
 #include "launcher/app/KFernliftDescription.h"
 #include "launcher/app/KFernliftOutput.h"
+#include "launcher/app/KFernliftSignals.h"
 #include "error/KErrorHandler.h"
 #include "error/KProcessEnd.h"
 #include "launcher/corvel/KCorvelConnectionClient.h"
@@ -76,12 +77,14 @@ int KFernliftApp::LaunchViaCorvel()
     corvel.SetClock(*clock_);
 
     // Only a server on this computer is taken.
+    KFernliftSignals::SetSearch(KFernliftSignals::kCorvelServer);
     if (corvel.ConnectToCorvel("127.0.0.1", "255.255.255.255", nullptr, "0.0.0.0", "255.255.255.255") != 0) {
         ReportErrorOutputFirst();
         // Not an end: the client API's road follows, whose end says this too.
         corvelFailure_ = ConnectFailure(corvel);
         return kExitNoConnection;
     }
+    KFernliftSignals::SetSearch(KFernliftSignals::kCorvelKnownState);
     if (corvel.Disable() != 0) {
         KFernliftWriteLine("Failed to bring Corvel into a known state.");
         KFernliftWriteDebug("Failed to bring Corvel into a known state.\n");
@@ -91,7 +94,10 @@ int KFernliftApp::LaunchViaCorvel()
                                                                                          : ": " + unacknowledged));
     }
     std::string document;
-    if (corvel.Describe(document) != 0) {
+    KFernliftSignals::SetSearch(KFernliftSignals::kCorvelDescription);
+    const int described = corvel.Describe(document);
+    KFernliftSignals::SetSearch(KFernliftSignals::kEnding);
+    if (described != 0) {
         ReportErrorOutputFirst();
         return KFernliftEndWithErrors(kExitCorvelNotReady,
                                       Failed("the Corvel server did not describe the installation", "Describe"));
@@ -134,7 +140,10 @@ int KFernliftApp::LaunchViaCorvel()
     KFernliftWriteLine("Starting FT server on " + device_ + " IP: " + description.GetIpAddress());
     KFernliftWriteLine("Serial Number: " + description.GetSerialNumber());
 
-    if (corvel.LaunchRemoteUpdate(kDeviceIdentifier, description.GetSerialNumber(), std::string()) != 0) {
+    KFernliftSignals::SetSearch(KFernliftSignals::kCorvelRemoteUpdate);
+    const int updated = corvel.LaunchRemoteUpdate(kDeviceIdentifier, description.GetSerialNumber(), std::string());
+    KFernliftSignals::SetSearch(KFernliftSignals::kEnding);
+    if (updated != 0) {
         ReportErrorDebugFirst();
         return KFernliftEndWithErrors(kExitLaunchFailed,
                                       Failed("the Corvel server did not queue the remote update that has "

@@ -5,8 +5,8 @@
 
 // The probe process's command line: exactly one argument, either "-d" (export the error-code
 // table) or the probe port "0", "1" or "2". The port gives the port code the timing board's
-// strober commands are chosen by, the settings file and the name of the dump a
-// SIGINT, a SIGTERM or a SIGHUP asks for.
+// strober commands are chosen by, the settings file and the name of the dump that a signal
+// which ends the process asks for.
 class KSondrixCommandLine {
 public:
     static constexpr const char* kErrorCodesFile = "SondrixErrorCodes.lmx";

@@ -28,8 +28,7 @@ KSondrixMainLoop::End KSondrixMainLoop::Run()
         tickStart_ = clock_.Now();
         if (Step())
             continue;
-        // A SIGINT, SIGTERM or SIGHUP that broke a wait in the step asks for the dump, not for
-        // the failure's end.
+        // A signal that broke a wait in the step asks for the dump, not for the failure's end.
         if (interrupted_())
             return End::kInterrupted;
         if (!MayRebuild())

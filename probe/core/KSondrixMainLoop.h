@@ -13,7 +13,7 @@
 // previous one started; between steps the loop sleeps until the next is due. A step runs the
 // probe side and, only when that succeeded, the link. A failed step (or an exception out of
 // one) rebuilds the whole graph when the last build is more than the rebuild age old, and
-// otherwise ends the loop. A SIGINT, a SIGTERM or a SIGHUP is taken between steps.
+// otherwise ends the loop. A signal that asks for the end is taken between steps.
 class KSondrixMainLoop {
 public:
     static constexpr int kStepPeriodMs = 50;

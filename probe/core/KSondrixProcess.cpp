@@ -12,6 +12,7 @@
 #include "probe/core/KSondrixSignals.h"
 #include "probe/device/KDiagnosticModeFlag.h"
 #include "probe/device/KProbeMetaCommunicator.h"
+#include "util/KSignalLine.h"
 
 #include <cstdint>
 #include <exception>
@@ -99,7 +100,7 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
 
     const Setup setup {portCode, settings, diagnosticMode};
     const GraphBuilder build = options.build ? options.build : GraphBuilder(&KSondrixProcess::BuildGraph);
-    KSondrixMainLoop loop([&build, &setup]() { return build(setup); }, &KSondrixSignals::InterruptRequested,
+    KSondrixMainLoop loop([&build, &setup]() { return build(setup); }, &KSondrixSignals::EndRequested,
                           options.rebuildAgeMs, options.clock != nullptr ? *options.clock : KClock::System());
     KSondrixMainLoop::End end;
     try {
@@ -117,8 +118,15 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
         return kFailure;
     }
 
-    std::cout << " -- " << KSondrixSignals::InterruptName() << " received -- " << std::endl;
-    KLogger::WriteBinary(KSondrixCommandLine::DumpFileName(portCode), KSondrixBuild::kApplicationName,
-                         KSondrixBuild::Text());
-    return 0;
+    const int signal = KSondrixSignals::EndSignal();
+    std::cout << " -- " << KSignalLine::Name(signal) << " received -- " << std::endl;
+    const std::string dumpFile = KSondrixCommandLine::DumpFileName(portCode);
+    const int dumped = KLogger::WriteBinary(dumpFile, KSondrixBuild::kApplicationName, KSondrixBuild::Text());
+    const int status = KSondrixSignals::EndStatus(signal);
+    if (status != 0)
+        KSondrixEnd::Write(status, KSignalLine::Describe(signal)
+                                       + (dumped == 0 ? ", the event log dumped into " + dumpFile
+                                                      : ", the event log not dumped into " + dumpFile + ": "
+                                                            + KSondrixEnd::RootErrorText()));
+    return status;
 }

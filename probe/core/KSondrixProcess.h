@@ -12,13 +12,14 @@ class KSondrixSettings;
 
 // The probe process from its command line to its exit status. "-d" exports the error-code
 // table. A port argument selects the port, reads the port's settings file and runs the main
-// loop over the object graph until a SIGINT, a SIGTERM or a SIGHUP (the event log is dumped,
-// status 0), the PC's dumpLog (which ends the process itself), or a failure within the rebuild
-// age of the last build (status 1).
+// loop over the object graph until a signal asks for the end (the event log is dumped; status
+// 0 after SIGINT, SIGTERM, SIGHUP or SIGQUIT, KSondrixSignals), the PC's dumpLog (which ends the
+// process itself), or a failure within the rebuild age of the last build (status 1).
 //
-// Exit statuses: 0 after the export, SIGINT, SIGTERM, SIGHUP or dumpLog; 1 for a bad argument, an
-// unreadable settings file, an export that could not be written, timing-board software that
-// is too old, or a failed step; 128 + the signal number after a fault signal.
+// Exit statuses: 0 after the export, SIGINT, SIGTERM, SIGHUP, SIGQUIT or dumpLog; 1 for a bad
+// argument, an unreadable settings file, an export that could not be written, timing-board
+// software that is too old, or a failed step; 128 + the signal number after any other signal
+// that ends it (a fault signal at once, the others after the dump).
 class KSondrixProcess {
 public:
     // What every graph of the process is built from.

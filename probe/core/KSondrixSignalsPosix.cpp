@@ -1,5 +1,8 @@
 #include "probe/core/KSondrixSignals.h"
 
+#include "probe/core/KSondrixBuild.h"
+#include "util/KSignalLine.h"
+
 #include <csignal>
 #include <exception>
 #include <unistd.h>
@@ -8,30 +11,12 @@ namespace {
 
 // The only state the handler touches, of the type a handler may write: the signal that asked
 // for the end, 0 while none has.
-volatile std::sig_atomic_t interruptSignal = 0;
+volatile std::sig_atomic_t endSignal = 0;
 
-const int kHandledSignals[] = {SIGINT, SIGBUS, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGTERM, SIGHUP, SIGABRT, SIGFPE};
-
-const char* FaultName(int signal)
+bool IsFault(int signal)
 {
-    switch (signal) {
-    case SIGBUS:
-        return "SIGBUS (bus error)";
-    case SIGILL:
-        return "SIGILL (illegal instruction)";
-    case SIGSEGV:
-        return "SIGSEGV (invalid memory reference)";
-    case SIGSYS:
-        return "SIGSYS (bad system call)";
-    case SIGTRAP:
-        return "SIGTRAP (trace or breakpoint trap)";
-    case SIGABRT:
-        return "SIGABRT (process abort signal)";
-    case SIGFPE:
-        return "SIGFPE (erroneous arithmetic operation)";
-    default:
-        return "a fault signal";
-    }
+    return signal == SIGBUS || signal == SIGILL || signal == SIGSEGV || signal == SIGSYS || signal == SIGTRAP
+           || signal == SIGABRT || signal == SIGFPE;
 }
 
 // Appends the text at the end of the buffer, as far as it goes; the end after it.
@@ -40,45 +25,6 @@ char* Append(char* end, const char* bufferEnd, const char* text)
     while (*text != '\0' && end < bufferEnd)
         *end++ = *text++;
     return end;
-}
-
-// The number's decimal digits, ending at the end of the space given; their start.
-const char* Digits(unsigned value, char* spaceEnd)
-{
-    char* digit = spaceEnd;
-    *--digit = '\0';
-    do {
-        *--digit = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return digit;
-}
-
-// The end line of a fault, "Sondrix: ends with STATUS: signal N, NAME", and the cause behind
-// it where one is known, written with the calls a signal handler may make: no allocation, no
-// stream, no formatting by the C library.
-void WriteFaultLine(int signal, const char* cause = nullptr)
-{
-    char line[512];
-    const char* const lineEnd = line + sizeof line - 1;
-    char status[12];
-    char number[12];
-    char* end = Append(line, lineEnd, "Sondrix: ends with ");
-    const unsigned exitStatus = static_cast<unsigned>(KSondrixSignals::FaultExitStatus(signal));
-    end = Append(end, lineEnd, Digits(exitStatus, status + sizeof status));
-    end = Append(end, lineEnd, ": signal ");
-    end = Append(end, lineEnd, Digits(static_cast<unsigned>(signal), number + sizeof number));
-    end = Append(end, lineEnd, ", ");
-    end = Append(end, lineEnd, FaultName(signal));
-    if (cause != nullptr) {
-        end = Append(end, lineEnd, ": ");
-        // One line, whatever the cause holds.
-        for (; *cause != '\0' && end < lineEnd; ++cause)
-            *end++ = *cause == '\n' || *cause == '\r' || *cause == '\t' ? ' ' : *cause;
-    }
-    *end++ = '\n';
-    const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(end - line));
-    (void)written;
 }
 
 // std::terminate's handler. The default one writes lines of its own and then aborts; this one
@@ -100,7 +46,7 @@ void WriteFaultLine(int signal, const char* cause = nullptr)
         }
         *end = '\0';
     }
-    WriteFaultLine(SIGABRT, cause);
+    KSignalLine::Write(KSondrixBuild::kApplicationName, KSondrixSignals::FaultExitStatus(SIGABRT), SIGABRT, cause);
     _exit(KSondrixSignals::FaultExitStatus(SIGABRT));
 }
 
@@ -112,42 +58,50 @@ void KSondrixSignals::Install()
     action.sa_handler = &KSondrixSignals::OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    for (int signal : kHandledSignals)
+    for (int signal : KSignalLine::EndingSignals())
         sigaction(signal, &action, nullptr);
+    // Ignored from the start, as the socket layer ignores it once the first socket is made: a
+    // write to a connection its peer dropped fails with an error instead.
+    std::signal(SIGPIPE, SIG_IGN);
     std::set_terminate(&OnTerminate);
 }
 
 void KSondrixSignals::OnSignal(int signal)
 {
-    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
-        // The first one names the end: a second, of either kind, finds the dump under way.
-        if (interruptSignal == 0)
-            interruptSignal = signal;
+    if (!IsFault(signal)) {
+        // The first one names the end: a second, of any kind, finds the dump under way.
+        if (endSignal == 0)
+            endSignal = signal;
         return;
     }
     // Returning would run the faulting instruction again; only async-signal-safe calls here.
-    WriteFaultLine(signal);
+    KSignalLine::Write(KSondrixBuild::kApplicationName, FaultExitStatus(signal), signal);
     _exit(FaultExitStatus(signal));
 }
 
-bool KSondrixSignals::InterruptRequested()
+bool KSondrixSignals::EndRequested()
 {
-    return interruptSignal != 0;
+    return endSignal != 0;
 }
 
-void KSondrixSignals::ClearInterrupt()
+int KSondrixSignals::EndSignal()
 {
-    interruptSignal = 0;
+    return endSignal;
 }
 
-const char* KSondrixSignals::InterruptName()
+void KSondrixSignals::ClearEndRequest()
 {
-    switch (interruptSignal) {
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    default:
-        return "SIGINT";
-    }
+    endSignal = 0;
+}
+
+int KSondrixSignals::EndStatus(int signal)
+{
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT)
+        return 0;
+    return KSignalLine::Status(signal);
+}
+
+int KSondrixSignals::FaultExitStatus(int signal)
+{
+    return KSignalLine::Status(signal);
 }

@@ -208,8 +208,10 @@ public:
             Read(50);
     }
 
-    // Ctrl-C, as the terminal sends it to the program in the foreground.
+    // Ctrl-C and Ctrl-\, as the terminal sends them to the program in the foreground (SIGINT and
+    // SIGQUIT).
     void Interrupt() { Type("\x03"); }
+    void Quit() { Type("\x1c"); }
 
     // The next prompt after the last one awaited.
     bool AwaitPrompt(int timeoutMs = kWaitMs)
@@ -361,8 +363,8 @@ std::vector<std::string> WithoutNullInput(std::vector<std::string> lines)
 // (Sondrix starts 8 s after the daemon, or later), and again at once with the peers reading the
 // terminal (no "</dev/null"), which a reader may leave out: a peer in the background of the
 // shell is not stopped by the terminal ("Stopped (tty input)") and serves all the same. Sondrix
-// connects, the press and the release reach the PC, Ctrl-C dumps the event log and ends it
-// with 0.
+// connects, the press and the release reach the PC, and Ctrl-C, or Ctrl-\ the second time,
+// dumps the event log and ends it with 0.
 TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
 {
     const std::vector<std::vector<std::string>> blocks =
@@ -386,9 +388,13 @@ TEST(ProbeRecipe, TypedIntoAnInteractiveShell)
         ASSERT_TRUE(shell.Await("T850Probe - connecting to timingboard... OK")) << shell.Output();
         // The press at 8 s and the release at 9 s after Sondrix connected to the daemon.
         EXPECT_TRUE(shell.AwaitFile("pc.log", "buttonEvent id=", 2)) << shell.Output();
-        shell.Interrupt();
+        if (nullInput)
+            shell.Interrupt();
+        else
+            shell.Quit();
         ASSERT_TRUE(shell.AwaitPrompt()) << shell.Output();
-        EXPECT_NE(shell.Output().find(" -- SIGINT received -- "), std::string::npos);
+        EXPECT_NE(shell.Output().find(nullInput ? " -- SIGINT received -- " : " -- SIGQUIT received -- "),
+                  std::string::npos);
         shell.Mark();
         ASSERT_NO_FATAL_FAILURE(TypeLines(shell, {"echo \"Sondrix ended with $?\""}));
         EXPECT_TRUE(shell.Await("Sondrix ended with 0", 0)) << shell.Output();

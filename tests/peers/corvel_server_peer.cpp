@@ -553,71 +553,58 @@ bool ParseCorvelServerOptions(const std::vector<std::string>& arguments, CorvelS
     CorvelResult disable;
     CorvelResult describe;
     CorvelResult remoteUpdate;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--no-echo") {
+    peerprogram::OptionLine line(arguments);
+    while (line.Next()) {
+        std::string value;
+        int64_t number = 0;
+        if (line.Is("--no-echo")) {
             script.answerEcho = false;
-            continue;
-        }
-        if (option == "--refuse" || option == "--refuse-once") {
-            script.accept = option == "--refuse" ? CorvelServerScript::Refuse : CorvelServerScript::RefuseOnce;
-            continue;
-        }
-        if (option == "--chatty") {
+        } else if (line.Is("--refuse") || line.Is("--refuse-once")) {
+            script.accept = line.Is("--refuse") ? CorvelServerScript::Refuse : CorvelServerScript::RefuseOnce;
+        } else if (line.Is("--chatty")) {
             script.chatty = true;
-            continue;
-        }
-        if (option == "--subscribe") {
-            if (i + 1 >= arguments.size() || arguments[i + 1] != "unacknowledged") {
+        } else if (line.Takes("--subscribe", value)) {
+            if (value != "unacknowledged") {
                 error = "--subscribe takes unacknowledged";
                 return false;
             }
             script.acknowledgeSubscription = false;
-            ++i;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = "unknown option or missing value: " + option;
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        int64_t number = 0;
-        if (option == "--echo-from" || option == "--from") {
+        } else if (line.Takes("--echo-from", value) || line.Takes("--from", value)) {
             script.echoFrom = value;
-        } else if (option == "--echo-text") {
+        } else if (line.Takes("--echo-text", value)) {
             script.echoText = value;
-        } else if (option == "--description") {
+        } else if (line.Takes("--description", value)) {
             variant = value;
-        } else if (option == "--document") {
+        } else if (line.Takes("--document", value)) {
             documentFile = value;
-        } else if (option == "--controller" || option == "--camera") {
-            int& count = option == "--controller" ? controllers : cameras;
+        } else if (line.Takes("--controller", value) || line.Takes("--camera", value)) {
+            const bool controller = line.Is("--controller");
+            int& count = controller ? controllers : cameras;
             if (count == 2) {
-                error = option + " is given at most twice";
+                error = line.Option() + " is given at most twice";
                 return false;
             }
-            CorvelDeviceData* devices = option == "--controller" ? data.controllers : data.cameras;
+            CorvelDeviceData* devices = controller ? data.controllers : data.cameras;
             if (!ParseDevice(value, devices[count++], error))
                 return false;
-        } else if (option == "--disable") {
+        } else if (line.Takes("--disable", value)) {
             if (!ParseResult(value, disable, error))
                 return false;
-        } else if (option == "--describe") {
+        } else if (line.Takes("--describe", value)) {
             if (!ParseResult(value, describe, error))
                 return false;
-        } else if (option == "--remote-update" || option == "--update") {
+        } else if (line.Takes("--remote-update", value) || line.Takes("--update", value)) {
             if (!ParseResult(value, remoteUpdate, error))
                 return false;
-        } else if (option == "--wait") {
-            if (!peerprogram::ParseInteger(value, 1, 3600000, number)) {
-                error = "--wait takes milliseconds: " + value;
-                return false;
-            }
+        } else if (line.TakesInteger("--wait", 1, 3600000, number)) {
             script.stepMs = static_cast<int>(number);
         } else {
-            error = "unknown option " + option;
-            return false;
+            line.Unknown();
         }
+    }
+    if (line.Failed()) {
+        error = line.Error();
+        return false;
     }
 
     std::string document;

@@ -97,17 +97,17 @@ int main(int argc, char** argv)
     uint16_t port = framepeer::kApplicationPcPort;
     peerprogram::CommonOptions common;
     std::string error;
-    const bool parsed = common.Parse(argc, argv, [&](const std::string& argument, const char* next) {
+    const bool parsed = common.Parse(argc, argv, [&](peerprogram::OptionLine& line) {
+        std::string value;
         int64_t number = 0;
-        if (argument == "--listen" && next) {
-            address = next;
-            return 2;
-        }
-        if (argument == "--port" && next && peerprogram::ParseInteger(next, 1, 65535, number)) {
+        if (line.Takes("--listen", value)) {
+            address = value;
+        } else if (line.TakesInteger("--port", 1, 65535, number)) {
             port = static_cast<uint16_t>(number);
-            return 2;
+        } else {
+            return false;
         }
-        return 0;
+        return true;
     }, error);
     if (!parsed)
         return Usage(error);

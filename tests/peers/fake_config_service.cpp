@@ -89,19 +89,19 @@ int main(int argc, char** argv)
     ConfigServiceOptions options;
     peerprogram::CommonOptions common;
     std::string error;
-    const bool parsed = common.Parse(argc, argv, [&](const std::string& argument, const char* next) {
+    const bool parsed = common.Parse(argc, argv, [&](peerprogram::OptionLine& line) {
+        std::string value;
         int64_t port = 0;
-        if (!next)
-            return 0;
-        if (argument == "--group")
-            options.group = next;
-        else if (argument == "--reply-from")
-            options.replyFrom = next;
-        else if (argument == "--port" && peerprogram::ParseInteger(next, 1, 65535, port))
+        if (line.Takes("--group", value)) {
+            options.group = value;
+        } else if (line.Takes("--reply-from", value)) {
+            options.replyFrom = value;
+        } else if (line.TakesInteger("--port", 1, 65535, port)) {
             options.port = static_cast<uint16_t>(port);
-        else
-            return 0;
-        return 2;
+        } else {
+            return false;
+        }
+        return true;
     }, error);
     if (!parsed)
         return Usage(error);

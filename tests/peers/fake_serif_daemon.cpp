@@ -169,6 +169,7 @@
 // Exit codes: 0 after SIGTERM or SIGINT, and after --help (the usage); 1 when the socket cannot
 // be opened, 2 for a bad argument or script line, 3 after die-on.
 
+#include "peers/peer_program_support.h"
 #include "peers/probe_peer.h"
 #include "peers/serif_peer.h"
 
@@ -291,39 +292,35 @@ int main(int argc, char** argv)
     std::string reason;
     StampedLines stamped(std::cout.rdbuf());
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
+    peerprogram::OptionLine options(argc, argv);
+    while (options.Next()) {
+        std::string value;
+        if (options.Is("--help") || options.Is("-h")) {
             std::cout << kUsage;
             return 0;
         }
-        if (option == "--stdin") {
+        if (options.Is("--stdin")) {
             readInput = true;
-            continue;
-        }
-        if (option == "--time") {
+        } else if (options.Is("--time")) {
             std::cout.rdbuf(&stamped);
-            continue;
-        }
-        if (i + 1 >= argc)
-            return Usage("missing value after " + option);
-        const std::string value = argv[++i];
-        if (option == "--socket") {
+        } else if (options.Takes("--socket", value)) {
             socketPath = value;
-        } else if (option == "--script") {
+        } else if (options.Takes("--script", value)) {
             std::ifstream file(value);
             if (!file)
                 return Usage("cannot read " + value);
             for (std::string line; std::getline(file, line);)
                 if (!setup.Apply(line, reason))
                     return Usage(reason);
-        } else if (option == "-e") {
+        } else if (options.Takes("-e", value)) {
             if (!setup.Apply(value, reason))
                 return Usage(reason);
         } else {
-            return Usage("unknown option " + option);
+            options.Unknown();
         }
     }
+    if (options.Failed())
+        return Usage(options.Error());
     if (setup.withProbe && setup.withStrober)
         return Usage("strober lines and probe lines do not go together");
 

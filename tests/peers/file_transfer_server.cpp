@@ -7,9 +7,10 @@
 
 #include "peers/file_transfer_peer.h"
 #include "peers/frame_peer.h"
+#include "peers/peer_program_support.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -18,9 +19,9 @@ namespace {
 const char* const kUsage = "usage: file_transfer_server [--port N] [--upload BYTES] [--slow PIECE:MS] "
                            "[--reset-after BYTES] [--close-after BYTES] [--hold MS] [--listing TEXT]\n";
 
-int Usage()
+int Usage(const std::string& reason)
 {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "file_transfer_server: %s\n%s", reason.c_str(), kUsage);
     return 1;
 }
 
@@ -28,48 +29,51 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    unsigned long port = framepeer::kControllerFileTransferPort;
+    int64_t port = framepeer::kControllerFileTransferPort;
     framepeer::FileTransferScript script;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
+    peerprogram::OptionLine options(argc, argv);
+    while (options.Next()) {
+        std::string value;
+        int64_t number = 0;
+        if (options.Is("--help") || options.Is("-h")) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (i + 1 >= argc)
-            return Usage();
-        const std::string value = argv[++i];
-        if (option == "--port") {
-            port = std::strtoul(value.c_str(), nullptr, 10);
-        } else if (option == "--upload") {
-            script.uploadBytes = std::strtoul(value.c_str(), nullptr, 10);
-        } else if (option == "--slow") {
+        if (options.TakesInteger("--port", 1, 65535, number)) {
+            port = number;
+        } else if (options.TakesInteger("--upload", 0, INT32_MAX, number)) {
+            script.uploadBytes = static_cast<std::size_t>(number);
+        } else if (options.Takes("--slow", value)) {
+            // PIECE:MS
             const std::size_t colon = value.find(':');
-            if (colon == std::string::npos)
-                return Usage();
-            script.readPiece = std::strtoul(value.substr(0, colon).c_str(), nullptr, 10);
-            script.readPauseMs = std::atoi(value.substr(colon + 1).c_str());
-        } else if (option == "--reset-after") {
-            script.resetAfter = std::strtoul(value.c_str(), nullptr, 10);
-        } else if (option == "--close-after") {
-            script.closeAfter = std::strtoul(value.c_str(), nullptr, 10);
-        } else if (option == "--hold") {
-            script.holdMs = std::atoi(value.c_str());
-        } else if (option == "--listing") {
+            int64_t piece = 0;
+            int64_t pause = 0;
+            if (colon == std::string::npos || !peerprogram::ParseInteger(value.substr(0, colon), 1, INT32_MAX, piece)
+                || !peerprogram::ParseInteger(value.substr(colon + 1), 0, INT32_MAX, pause))
+                return Usage("--slow " + value + ": PIECE:MS");
+            script.readPiece = static_cast<std::size_t>(piece);
+            script.readPauseMs = static_cast<int>(pause);
+        } else if (options.TakesInteger("--reset-after", 0, INT32_MAX, number)) {
+            script.resetAfter = static_cast<std::size_t>(number);
+        } else if (options.TakesInteger("--close-after", 0, INT32_MAX, number)) {
+            script.closeAfter = static_cast<std::size_t>(number);
+        } else if (options.TakesInteger("--hold", 0, INT32_MAX, number)) {
+            script.holdMs = static_cast<int>(number);
+        } else if (options.Takes("--listing", value)) {
             script.listing = value;
         } else {
-            return Usage();
+            options.Unknown();
         }
     }
-    if (port == 0 || port > 65535)
-        return Usage();
+    if (options.Failed())
+        return Usage(options.Error());
 
     const int listener = framepeer::ListenAt("0.0.0.0", static_cast<uint16_t>(port));
     if (listener < 0) {
         std::perror("listen");
         return 2;
     }
-    std::printf("listening on port %lu\n", port);
+    std::printf("listening on port %lld\n", static_cast<long long>(port));
     std::fflush(stdout);
     framepeer::FileTransferOutcome outcome;
     const bool served = framepeer::ServeFileTransfer(listener, script, outcome, 600000);

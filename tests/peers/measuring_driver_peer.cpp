@@ -1,6 +1,7 @@
 #include "peers/measuring_driver_peer.h"
 
 #include "peers/measuring_driver_cycles.h"
+#include "peers/peer_program_support.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -1546,40 +1547,32 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
 {
     bool controllersGiven = false;
     bool answersGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        // Options without a value.
-        if (option == "--no-answer") {
-            script.answers.clear();
-            continue;
-        }
-        if (option == "--no-config") {
-            script.configService = false;
-            continue;
-        }
-        if (option == "--no-connections") {
-            script.connections = false;
-            continue;
-        }
-        if (option == "--no-server-id") {
-            script.sendServerID = false;
-            continue;
-        }
-        if (option == "--count-across-connections") {
-            script.countAcrossConnections = true;
-            continue;
-        }
-        if (option == "--stream-after-invalid") {
-            script.streamAfterInvalid = true;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = "option " + option + " needs a value";
+    peerprogram::OptionLine line(arguments);
+    uint32_t number = 0;
+    // An option whose value is a number (of 32 bits, or at most the limit), into number.
+    const auto takesNumber = [&line, &number](const char* name, uint32_t limit = 0xFFFFFFFFu) {
+        std::string value;
+        if (!line.Takes(name, value))
             return false;
-        }
-        const std::string& value = arguments[++i];
-        uint32_t number = 0;
-        if (option == "--answer") {
+        if (!ParseNumber(value, number) || number > limit)
+            line.Fail(std::string(name) + " " + value + ": not a number");
+        return true;
+    };
+    while (line.Next()) {
+        std::string value;
+        if (line.Is("--no-answer")) {
+            script.answers.clear();
+        } else if (line.Is("--no-config")) {
+            script.configService = false;
+        } else if (line.Is("--no-connections")) {
+            script.connections = false;
+        } else if (line.Is("--no-server-id")) {
+            script.sendServerID = false;
+        } else if (line.Is("--count-across-connections")) {
+            script.countAcrossConnections = true;
+        } else if (line.Is("--stream-after-invalid")) {
+            script.streamAfterInvalid = true;
+        } else if (line.Takes("--answer", value)) {
             if (!answersGiven)
                 script.answers.clear();
             answersGiven = true;
@@ -1594,11 +1587,11 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 answer.delayMs = static_cast<int>(number);
             }
             script.answers.push_back(answer);
-        } else if (option == "--stray") {
+        } else if (line.Takes("--stray", value)) {
             script.strays.push_back(value);
-        } else if (option == "--listen") {
+        } else if (line.Takes("--listen", value)) {
             script.listenAddress = value;
-        } else if (option == "--batch-fault") {
+        } else if (line.Takes("--batch-fault", value)) {
             // KIND or late:MS
             const std::string kind = value.substr(0, value.find(':'));
             const bool late = kind == "late" && value.size() > kind.size()
@@ -1609,40 +1602,31 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 return false;
             }
             script.batchFault = kind;
-        } else if (option == "--command-port" || option == "--data-port" || option == "--server-id"
-                   || option == "--report-controllers" || option == "--buffered-cycles" || option == "--run-for"
-                   || option == "--invalid-cycle" || option == "--stream-burst" || option == "--cycle-markers"
-                   || option == "--zero-buffered-cycle" || option == "--short-frame-cycle"
-                   || option == "--first-cycle") {
-            if (!ParseNumber(value, number) || (option == "--first-cycle" && number > 0xFFFF)) {
-                error = option + " " + value + ": not a number";
-                return false;
-            }
-            if (option == "--command-port")
-                script.commandPort = static_cast<uint16_t>(number);
-            else if (option == "--data-port")
-                script.dataPort = static_cast<uint16_t>(number);
-            else if (option == "--server-id")
-                script.serverID = static_cast<uint16_t>(number);
-            else if (option == "--report-controllers")
-                script.reportedControllers = static_cast<int32_t>(number);
-            else if (option == "--buffered-cycles")
-                script.bufferedCycles = number;
-            else if (option == "--invalid-cycle")
-                script.invalidCycle = number;
-            else if (option == "--stream-burst")
-                script.streamBurst = number;
-            else if (option == "--short-frame-cycle")
-                script.shortFrameCycle = number;
-            else if (option == "--cycle-markers")
-                script.cycleMarkers = static_cast<int32_t>(std::min<uint32_t>(number, 0xFFFF));
-            else if (option == "--zero-buffered-cycle")
-                script.zeroBufferedCycle = number;
-            else if (option == "--first-cycle")
-                script.firstCycle = static_cast<uint16_t>(number);
-            else
-                script.runForMs = static_cast<int>(number);
-        } else if (option == "--long-frame-cycle") {
+        } else if (takesNumber("--command-port")) {
+            script.commandPort = static_cast<uint16_t>(number);
+        } else if (takesNumber("--data-port")) {
+            script.dataPort = static_cast<uint16_t>(number);
+        } else if (takesNumber("--server-id")) {
+            script.serverID = static_cast<uint16_t>(number);
+        } else if (takesNumber("--report-controllers")) {
+            script.reportedControllers = static_cast<int32_t>(number);
+        } else if (takesNumber("--buffered-cycles")) {
+            script.bufferedCycles = number;
+        } else if (takesNumber("--invalid-cycle")) {
+            script.invalidCycle = number;
+        } else if (takesNumber("--stream-burst")) {
+            script.streamBurst = number;
+        } else if (takesNumber("--short-frame-cycle")) {
+            script.shortFrameCycle = number;
+        } else if (takesNumber("--cycle-markers")) {
+            script.cycleMarkers = static_cast<int32_t>(std::min<uint32_t>(number, 0xFFFF));
+        } else if (takesNumber("--zero-buffered-cycle")) {
+            script.zeroBufferedCycle = number;
+        } else if (takesNumber("--first-cycle", 0xFFFF)) {
+            script.firstCycle = static_cast<uint16_t>(number);
+        } else if (takesNumber("--run-for")) {
+            script.runForMs = static_cast<int>(number);
+        } else if (line.Takes("--long-frame-cycle", value)) {
             // N or N:TOTAL
             const std::size_t colon = value.find(':');
             uint32_t total = 0;
@@ -1653,7 +1637,7 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             }
             script.longFrameCycle = number;
             script.longFrameTotal = static_cast<uint16_t>(total);
-        } else if (option == "--late-spell") {
+        } else if (line.Takes("--late-spell", value)) {
             // N:DURATION:LATE
             std::vector<uint32_t> fields;
             std::istringstream list(value);
@@ -1665,7 +1649,7 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 return false;
             }
             script.lateSpell = {fields[0], fields[1], fields[2]};
-        } else if (option == "--cycle-fault") {
+        } else if (line.Takes("--cycle-fault", value)) {
             // N:foreign|unknown|cut|batch
             const std::size_t colon = value.find(':');
             const std::string kind = colon == std::string::npos ? "" : value.substr(colon + 1);
@@ -1676,7 +1660,7 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
             }
             script.faultCycle = number;
             script.cycleFault = kind;
-        } else if (option == "--controller") {
+        } else if (line.Takes("--controller", value)) {
             // SERIAL,IP[,CAMERA_SERIAL,CAMERA_IP[,CONTROLLER_STATE/CAMERA_STATE]]
             std::vector<std::string> fields;
             std::istringstream list(value);
@@ -1704,7 +1688,7 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 controller.cameraState = states.second;
             }
             script.controllers.push_back(controller);
-        } else if (option == "--on") {
+        } else if (line.Takes("--on", value)) {
             // CLASS=STEPS, or CLASS#N=STEPS for the n-th command of the class
             const std::size_t equals = value.find('=');
             const std::string target = value.substr(0, equals);
@@ -1721,13 +1705,16 @@ bool ParseMeasuringDriverOptions(const std::vector<std::string>& arguments, Driv
                 script.onCommand[static_cast<uint16_t>(number)] = steps;
             else
                 script.onNthCommand[{static_cast<uint16_t>(number), nth}] = steps;
-        } else if (option == "--on-connect") {
+        } else if (line.Takes("--on-connect", value)) {
             if (!ParseDriverSteps(value, script.onConnect, error))
                 return false;
         } else {
-            error = "unknown option " + option;
-            return false;
+            line.Unknown();
         }
+    }
+    if (line.Failed()) {
+        error = line.Error();
+        return false;
     }
     return true;
 }

@@ -155,34 +155,78 @@ bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::s
     return true;
 }
 
+OptionLine::OptionLine(std::vector<std::string> arguments) : arguments_(std::move(arguments))
+{
+}
+
+OptionLine::OptionLine(int argc, char** argv) : OptionLine(std::vector<std::string>(argv + 1, argv + argc))
+{
+}
+
+bool OptionLine::Next()
+{
+    if (Failed() || next_ >= arguments_.size())
+        return false;
+    option_ = arguments_[next_++];
+    return true;
+}
+
+bool OptionLine::Takes(const char* name, std::string& value)
+{
+    if (option_ != name)
+        return false;
+    if (next_ >= arguments_.size()) {
+        Fail("option " + option_ + " needs a value");
+        return false;
+    }
+    value = arguments_[next_++];
+    return true;
+}
+
+bool OptionLine::TakesInteger(const char* name, int64_t low, int64_t high, int64_t& value)
+{
+    std::string text;
+    if (!Takes(name, text))
+        return false;
+    if (!ParseInteger(text, low, high, value))
+        Fail("option " + option_ + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)
+             + ": " + text);
+    return true;
+}
+
+void OptionLine::Unknown()
+{
+    Fail("unknown option " + option_);
+}
+
+void OptionLine::Fail(const std::string& error)
+{
+    if (error_.empty())
+        error_ = error;
+}
+
 bool CommonOptions::Parse(int argc, char** argv, const Other& other, std::string& error)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (argument == "--help" || argument == "-h") {
+    OptionLine line(argc, argv);
+    while (line.Next()) {
+        std::string value;
+        if (line.Is("--help") || line.Is("-h")) {
             help = true;
             return true;
         }
-        if (argument == "--time") {
+        if (line.Is("--time")) {
             output.SetTimeStamps(true);
-        } else if (argument == "-e" && next) {
-            script.push_back(next);
-            ++i;
-        } else if (argument == "--script" && next) {
-            if (!ReadScript(next, script, error))
+        } else if (line.Takes("-e", value)) {
+            script.push_back(value);
+        } else if (line.Takes("--script", value)) {
+            if (!ReadScript(value, script, error))
                 return false;
-            ++i;
-        } else {
-            const int taken = other(argument, next);
-            if (taken <= 0) {
-                error = "bad argument " + argument;
-                return false;
-            }
-            i += taken - 1;
+        } else if (!other(line)) {
+            line.Unknown();
         }
     }
-    return true;
+    error = line.Error();
+    return !line.Failed();
 }
 
 int StopDescriptor()

@@ -4,6 +4,7 @@
 // What the fake peers' programs share: their output of one readable line per event, their
 // script lines, and their stop on SIGTERM or SIGINT. Nothing of the framework is used.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +52,57 @@ bool ParseInteger(const std::string& word, int64_t low, int64_t high, int64_t& v
 // The lines of a script file, without blank lines and lines starting with '#'.
 bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
+// A program's command line, read option by option: the program asks whether the option is one
+// of its own, with a value or without, and an option it does not take is named as unknown, one
+// of its own given last without its value as needing one. Every peer's program reads its
+// options so:
+//
+//     OptionLine line(arguments);
+//     while (line.Next()) {
+//         std::string value;
+//         if (line.Is("--flag"))
+//             ...
+//         else if (line.Takes("--name", value))
+//             ...
+//         else
+//             line.Unknown();
+//     }
+//     if (line.Failed()) ... line.Error()
+class OptionLine {
+public:
+    // The arguments after the program's name.
+    explicit OptionLine(std::vector<std::string> arguments);
+    OptionLine(int argc, char** argv);
+
+    // Moves to the next option: false at the end of the line and once the reading failed.
+    bool Next();
+    const std::string& Option() const { return option_; }
+
+    // Whether the option is this one, which takes no value.
+    bool Is(const char* name) const { return option_ == name; }
+    // Whether the option is this one, with the value that follows it, which it takes; false for
+    // another option, and false with the error "option NAME needs a value" when nothing follows.
+    bool Takes(const char* name, std::string& value);
+    // The same for an option whose value is a whole decimal integer within [low, high]; one that
+    // is not fails the reading.
+    bool TakesInteger(const char* name, int64_t low, int64_t high, int64_t& value);
+
+    // The option is none the program takes: "unknown option NAME", unless the reading already
+    // failed.
+    void Unknown();
+    // The reading fails with the error (the first one stays).
+    void Fail(const std::string& error);
+
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::vector<std::string> arguments_;
+    std::size_t next_ = 0;
+    std::string option_;
+    std::string error_;
+};
+
 // The options every program takes: --time (stamped lines), --script FILE and -e LINE (script
 // lines, in the order given).
 struct CommonOptions {
@@ -59,10 +111,10 @@ struct CommonOptions {
     // "--help" or "-h" was given: the program prints its usage and ends with 0.
     bool help = false;
 
-    // Reads every argument: these itself, the program's own through `other`, which gets an
-    // argument and the one after it (null at the end) and answers how many of the two it took
-    // (1 or 2), or 0 for an argument it does not know. false with the reason otherwise.
-    using Other = std::function<int(const std::string& argument, const char* next)>;
+    // Reads every argument: these itself, the program's own through `other`, which answers
+    // whether the option the line stands at is one of its own (taking its value from the line).
+    // false with the reason otherwise.
+    using Other = std::function<bool(OptionLine& line)>;
     bool Parse(int argc, char** argv, const Other& other, std::string& error);
 };
 

@@ -204,6 +204,8 @@ TEST(CycleCentroid, CentroidCalculationCodesAreRegisteredRootsRaisedByNothing)
     }
     EXPECT_EQ(map->GetText(7403), "MirrorMethod():Calculation of centroid failed: INTENSITY_CLIPPING");
     EXPECT_EQ(map->GetText(7412), "COG(): Calculation of centroid failed: \n\t No peak found in image (DIVIDE_BY_ZERO_IN_COG)");
-    for (int code : {7103, 7104, 7105, 7113, 7400, 7413})
+    // A lens outside 0 to 2 starts a tree of its own.
+    EXPECT_EQ(roots.count(7400), 1u);
+    for (int code : {7103, 7104, 7105, 7113, 7413})
         EXPECT_EQ(roots.count(code), 0u) << code;
 }

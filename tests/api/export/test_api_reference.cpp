@@ -267,6 +267,7 @@ const std::map<std::string, Situation>& Situations()
         {"the file is no settings archive", SettingsOnly([](Session& s) {
              std::ofstream(s.dir / "plain.txt") << "plain text\n";
          })},
+        {"a directory stands at the file's name", SettingsOnly([](Session& s) { s.dir.MakeDir("folder.lmx"); })},
         {"no settings were loaded, defaulted or sent", SettingsOnly()},
         {"the driver has ended, and no call has met the close yet", Reached(Stage::kRegistered, {}, EndDriver)},
         {"the driver has closed the command connection, and an earlier call met the close",
@@ -370,6 +371,11 @@ const std::map<std::string, Call>& Calls()
         {"LoadSettings(\"plain.txt\")",
          [](Session& s) {
              std::string file = s.dir / "plain.txt";
+             return s.api.LoadSettings(&file[0]) != 0;
+         }},
+        {"LoadSettings(\"folder.lmx\")",
+         [](Session& s) {
+             std::string file = s.dir / "folder.lmx";
              return s.api.LoadSettings(&file[0]) != 0;
          }},
         {"SaveSettings(nullptr)", [](Session& s) { return s.api.SaveSettings(nullptr) != 0; }},
@@ -711,6 +717,47 @@ TEST(GuideTable, NamesWhatTheLibraryHasAndTheTestMakes)
         }
     }
     EXPECT_EQ(headerError, "");
+}
+
+// The codes the error list (docs/api-errors.md) marks "cause", the codes that start a tree.
+std::set<std::string> CauseCodes()
+{
+    std::ifstream list(K_API_ERROR_LIST);
+    std::set<std::string> causes;
+    for (std::string line; std::getline(list, line);) {
+        // "| code | cause | text |"
+        std::vector<std::string> cells;
+        std::istringstream split(line);
+        for (std::string cell; std::getline(split, cell, '|');)
+            cells.push_back(Trimmed(cell));
+        if (cells.size() >= 3 && cells[0].empty() && !cells[1].empty()
+            && cells[1].find_first_not_of("0123456789") == std::string::npos && cells[2] == "cause")
+            causes.insert(cells[1]);
+    }
+    return causes;
+}
+
+// Every code the table's rows leave at the root of a tree, which their cases measure, and the
+// roots of the earlier failures the failing calls follow, is marked "cause" in the error list:
+// the list says which codes start a tree, and a developer looks a root up there. D, the
+// driver's code, is no code of the library's.
+TEST(GuideTable, EveryRootItMeasuresIsMarkedCauseInTheErrorList)
+{
+    std::string error;
+    const std::vector<Row> rows = GuideRows(error);
+    EXPECT_EQ(error, "");
+    const std::set<std::string> causes = CauseCodes();
+    ASSERT_FALSE(causes.empty()) << "no code marked cause in " << K_API_ERROR_LIST;
+    std::map<std::string, std::string> roots;
+    for (const Row& row : rows) {
+        if (row.Fails() && row.codes != "none" && CodeList(row.codes).back() != "D")
+            roots.emplace(CodeList(row.codes).back(), "docs/api.md line " + std::to_string(row.line));
+    }
+    for (const EarlierFailure& earlier : kEarlierFailures)
+        roots.emplace(std::to_string(earlier.root), std::string("the earlier failure ") + earlier.name);
+    for (const auto& root : roots)
+        EXPECT_EQ(causes.count(root.first), 1u) << root.first << " is the root after " << root.second
+                                                << ", and docs/api-errors.md does not mark it cause";
 }
 
 // The exported headers, and the classes api/OrvaneAPI.version makes visible ("KData::*;").

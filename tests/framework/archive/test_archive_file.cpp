@@ -513,6 +513,25 @@ TEST_F(ArchiveFile, AReadOnlyFileOpenedForWriting)
     EXPECT_EQ(ReadFile(path), Document("<v>1</v>\r\n"));
 }
 
+// Root is not held back by a file's mode, as root's cp, sed -i and an editor's forced write are
+// not: its save over a file made read-only goes ahead, and the file keeps its mode.
+TEST_F(ArchiveFile, RootSavesOverAReadOnlyFileWhichKeepsItsMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root's save: the tests run as another user";
+    WriteFile(path, Document("<v>1</v>\r\n"));
+    chmod(path.c_str(), 0444);
+    KArchiveXML archive(path, 0, false, "");
+    ASSERT_EQ(archive.Open(false), 0);
+    ASSERT_EQ(archive.WriteObject("v", 2), 0);
+    EXPECT_EQ(archive.Close(), 0);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{0});
+    EXPECT_EQ(ReadFile(path), Document("<v>2</v>\r\n"));
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+}
+
 TEST_F(ArchiveFile, AFileThatCannotBeCreated)
 {
     chmod(dir.c_str(), 0555);

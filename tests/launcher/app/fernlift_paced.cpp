@@ -6,6 +6,7 @@
 // for what the server leaves unanswered then runs out at once.
 
 #include "launcher/app/KFernliftApp.h"
+#include "launcher/app/KFernliftSignals.h"
 #include "launcher/corvel/paced_clock.h"
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     if (descriptor >= 0)
         fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 
+    KFernliftSignals::Install();
     PacedClock clock;
     bool released = false;
     clock.HoldWhile([&clock, &released, descriptor] {

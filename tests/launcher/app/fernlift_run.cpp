@@ -72,7 +72,7 @@ void FernliftInstallation::AddFile(const std::string& name, const std::string& c
 }
 
 Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                                  const std::function<bool()>& releaseClock) const
+                                  const std::function<bool()>& releaseClock, const std::function<int()>& signal) const
 {
     Outcome outcome;
     ScratchDirectory capture;
@@ -124,9 +124,14 @@ Outcome FernliftInstallation::Run(const std::vector<std::string>& arguments, con
     }
 
     int status = 0;
+    bool signalled = false;
     for (;;) {
         if (clock[1] >= 0 && !outcome.clockReleased && releaseClock && releaseClock())
             outcome.clockReleased = ::write(clock[1], "r", 1) == 1;
+        if (!signalled && signal) {
+            if (const int number = signal())
+                signalled = ::kill(pid, number) == 0;
+        }
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
         if (ended == pid) {
             outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -43,9 +43,11 @@ public:
 
     // Runs the program with the arguments in the working directory (its own when empty). The
     // paced program's clock stands still from the first echo request on until the condition,
-    // asked while the program runs, holds (never without one).
+    // asked while the program runs, holds (never without one). The signal, asked while the
+    // program runs too, is sent to it once it answers a number.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& workingDirectory = std::string(),
-                const std::function<bool()>& releaseClock = nullptr) const;
+                const std::function<bool()>& releaseClock = nullptr,
+                const std::function<int()>& signal = nullptr) const;
 
 private:
     std::string directory_;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -178,6 +179,48 @@ TEST(FernliftCommandLine, NoLoadTimeDependencyOnTheClientApi)
     ASSERT_EQ(::pclose(pipe), 0);
     EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("OrvaneAPI"), std::string::npos) << dynamic;
+}
+
+// A signal (Ctrl-C at the command line, a kill) ends the launcher at once, with 128 + its number
+// and one line on standard error that names it and the search it was in: the Corvel road's, or
+// the client API's once the first found no server.
+TEST(FernliftCommandLine, ASignalEndsItAtOnceWithALineThatNamesItsSearch)
+{
+    const std::string corvelSearch = "in its search for a Corvel server on this computer";
+    const std::string driverSearch = "in its search for a measuring driver through the client API";
+    const struct {
+        int signal;
+        const char* name;
+        bool corvelRoad;
+    } cases[] = {
+        {SIGTERM, "SIGTERM (termination signal)", true},
+        {SIGSEGV, "SIGSEGV (invalid memory reference)", true},
+        {SIGINT, "SIGINT (terminal interrupt signal)", false},
+    };
+    FernliftInstallation installation(true, FernliftInstallation::kPaced);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome;
+        const int exitCode = 128 + c.signal;
+        if (c.corvelRoad) {
+            // A server that takes the echo request and never answers it: the search goes on.
+            CorvelServerScript silent = Installation(OneController());
+            silent.answerEcho = false;
+            CorvelServer server(silent);
+            outcome = installation.Run({"CONTROLLER"}, std::string(), nullptr,
+                                       [&] { return server.Saw('Q') ? c.signal : 0; });
+            ExpectOutcome(outcome, exitCode, "", "",
+                          "signal " + std::to_string(c.signal) + ", " + c.name + ": " + corvelSearch);
+        } else {
+            DriverPeer driver(Driver({"--no-answer"}));
+            outcome = installation.Run({"CONTROLLER"}, std::string(), [] { return true; }, [&] {
+                driver.TakeWrittenLines();
+                return driver.LinesWith("config driverAlive").empty() ? 0 : c.signal;
+            });
+            ExpectOutcome(outcome, exitCode, kNoCorvel + "\n", kNoCorvel,
+                          "signal " + std::to_string(c.signal) + ", " + c.name + ": " + driverSearch);
+        }
+    }
 }
 
 // The device lines and the remote update of the device's serial number, with "Dravnet driver";
@@ -509,12 +552,25 @@ TEST(FernliftApiDevices, CountsThatEndTheRoad)
 }
 
 // The driver refuses the launch (7, nothing more on standard output, the refusal's codes on
-// standard error); no driver at all (2, the client API's message after the launcher's line).
-TEST(FernliftApiFailures, RefusedLaunchAndNoDriver)
+// standard error); the registration (2, the line says the driver refused); no driver at all (2,
+// the client API's message after the launcher's line).
+TEST(FernliftApiFailures, RefusedLaunchRefusedRegistrationAndNoDriver)
 {
     FernliftInstallation installation(true);
     {
-        SCOPED_TRACE("refused");
+        SCOPED_TRACE("refused registration");
+        // On the paced clock let go at once, the Corvel road gives up without its 5 s.
+        FernliftInstallation paced(true, FernliftInstallation::kPaced);
+        DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11", "--on", "281=error:501=refused by the fake driver"}));
+        const std::string message = "Error Codes: 35300:28100:35312:17001:35301:29100:501\n";
+        ExpectOutcome(paced.Run({"CONTROLLER"}, std::string(), [] { return true; }), 2,
+                      kNoCorvel + "\nError: Failed to connect to Corvel v27. Verify if Corvel is runnning.\n" + message,
+                      kNoCorvel,
+                      kNoCorvelReason + ", and the measuring driver that answered the client API refused its registration: "
+                          + message.substr(0, message.size() - 1));
+    }
+    {
+        SCOPED_TRACE("refused launch");
         DriverPeer driver(Driver({"--controller", "C1001,192.0.2.11", "--on", "282=error:501=no transfer"}));
         ExpectOutcome(installation.Run({"CONTROLLER"}), 7,
                       kNoCorvel + "\nStarting FT server on controller IP: 192.0.2.11\nSerial Number: C1001\n", kNoCorvel,

@@ -145,26 +145,36 @@ protected:
     // as its lines. The shell execs the program: signals reach it.
     void StartSondrix(const std::vector<std::string>& arguments = {"0"}, const char* program = K_SONDRIX)
     {
-        std::vector<std::string> shell {"-c", "exec \"$@\" 2>\"$0\"", errors_ / "stderr", program};
+        sondrix_ = LaunchSondrix(work_.Path(), errors_ / "stderr", arguments, program);
+    }
+    static std::unique_ptr<PeerProgram> LaunchSondrix(const std::string& workingDirectory, const std::string& errorFile,
+                                                      const std::vector<std::string>& arguments = {"0"},
+                                                      const char* program = K_SONDRIX)
+    {
+        std::vector<std::string> shell {"-c", "exec \"$@\" 2>\"$0\"", errorFile, program};
         shell.insert(shell.end(), arguments.begin(), arguments.end());
-        sondrix_ = std::make_unique<PeerProgram>("/bin/sh", shell, work_.Path());
+        return std::make_unique<PeerProgram>("/bin/sh", shell, workingDirectory);
     }
 
-    // What the last Sondrix started wrote to its standard error, line by line.
-    std::vector<std::string> StandardError() const
+    // What the last Sondrix started wrote to its standard error (or what the file holds), line
+    // by line.
+    std::vector<std::string> StandardError() const { return StandardError(errors_ / "stderr"); }
+    static std::vector<std::string> StandardError(const std::string& errorFile)
     {
-        std::istringstream text(ReadFile(errors_ / "stderr"));
+        std::istringstream text(ReadFile(errorFile));
         std::vector<std::string> lines;
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
         return lines;
     }
 
-    // The one line of standard error with which the last Sondrix ended; a failure, and "", where
-    // it wrote none or more, so that the checks of its text after it fail and the suite goes on.
-    std::string EndLine() const
+    // The one line of standard error with which the last Sondrix ended (or the one the file
+    // holds); a failure, and "", where it wrote none or more, so that the checks of its text
+    // after it fail and the suite goes on.
+    std::string EndLine() const { return EndLine(errors_ / "stderr"); }
+    static std::string EndLine(const std::string& errorFile)
     {
-        const std::vector<std::string> lines = StandardError();
+        const std::vector<std::string> lines = StandardError(errorFile);
         EXPECT_EQ(1u, lines.size()) << "standard error should hold one end line: " << ::testing::PrintToString(lines);
         return lines.size() == 1 ? lines.front() : std::string();
     }
@@ -229,7 +239,8 @@ protected:
 
     // The process's first line comes after it took over its signals; a signal sent before
     // (a slow start on a loaded machine) would meet the default action instead.
-    void AwaitHandlers() { ASSERT_TRUE(Await(*sondrix_, "T850Probe - connecting to timingboard", kWaitMs)); }
+    void AwaitHandlers() { AwaitHandlers(*sondrix_); }
+    void AwaitHandlers(PeerProgram& sondrix) { ASSERT_TRUE(Await(sondrix, "T850Probe - connecting to timingboard", kWaitMs)); }
 
     void Pause(int milliseconds)
     {
@@ -680,6 +691,67 @@ TEST_F(SondrixSignals, TheDumpAndTheExportReplaceALinkAtTheirNameAndNeverWriteTh
         EXPECT_EQ(written.compare(0, c.written.size(), c.written), 0) << written.substr(0, 40);
     }
     EXPECT_EQ(Entries(elsewhere.Path()).size(), 2u);
+}
+
+// Every other signal that would end the process by default leaves the dump too. SIGQUIT (what
+// Ctrl-\ sends on a terminal) ends it as SIGTERM does, with 0; the others with 128 + the signal
+// number and the one line on standard error that names the signal and where the dump went. A
+// SIGPIPE before each is ignored.
+TEST_F(SondrixSignals, EveryOtherSignalThatWouldEndItLeavesTheDumpAndSaysWhich)
+{
+    const struct {
+        int signal;
+        std::string name;
+        std::string meaning;  // empty: an end with 0, and nothing on standard error
+    } cases[] = {
+        {SIGQUIT, "SIGQUIT", ""},
+        {SIGUSR1, "SIGUSR1", "user-defined signal 1"},
+        {SIGUSR2, "SIGUSR2", "user-defined signal 2"},
+        {SIGALRM, "SIGALRM", "alarm clock"},
+        {SIGXCPU, "SIGXCPU", "CPU time limit exceeded"},
+        {SIGXFSZ, "SIGXFSZ", "file size limit exceeded"},
+        {SIGVTALRM, "SIGVTALRM", "virtual timer expired"},
+        {SIGPROF, "SIGPROF", "profiling timer expired"},
+        {SIGSTKFLT, "SIGSTKFLT", "stack fault on coprocessor"},
+        {SIGPWR, "SIGPWR", "power failure"},
+        {SIGRTMAX, "SIGRTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN), "real-time signal"},
+    };
+    // A process for each, side by side, each in a directory of its own: each writes the dump of
+    // its whole event log, which takes a while. No daemon: each looks for the timing board until
+    // its signal.
+    struct Run {
+        TempDir work;
+        TempDir errors;
+        std::unique_ptr<PeerProgram> sondrix;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        runs.push_back(std::make_unique<Run>());
+        runs[i]->work.Write(kSettingsNmb, kSettings);
+        runs[i]->sondrix = LaunchSondrix(runs[i]->work.Path(), runs[i]->errors / "stderr");
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        AwaitHandlers(*runs[i]->sondrix);
+        runs[i]->sondrix->Signal(SIGPIPE);
+        runs[i]->sondrix->Signal(cases[i].signal);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Run& run = *runs[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Await(*run.sondrix, " -- " + c.name + " received -- ", kWaitMs));
+        const int status = c.meaning.empty() ? 0 : 128 + c.signal;
+        EXPECT_EQ(AwaitExit(*run.sondrix, kWaitMs), status);
+        EXPECT_EQ(ReadFile(run.work / "SondrixNMB.log").rfind("<KArchiveXML", 0), 0u);
+        if (c.meaning.empty()) {
+            EXPECT_TRUE(StandardError(run.errors / "stderr").empty());
+        } else {
+            EXPECT_EQ(EndLine(run.errors / "stderr"), "Sondrix: ends with " + std::to_string(status) + ": signal "
+                                                          + std::to_string(c.signal) + ", " + c.name + " (" + c.meaning
+                                                          + "), the event log dumped into SondrixNMB.log");
+        }
+    }
 }
 
 // Each says on standard error which signal ended the process. SIGABRT is also what abort()
