@@ -103,6 +103,31 @@ TEST_F(RuleClauses, AToneTheProbeSoundsIsCarriedOutHoweverTheBeeperIsPaced)
                 AskedAt("setBeeper ").size(), sounding, unshown, notices.size());
 }
 
+// A tone the probe sounds all along hears nothing after a silence it left untaken. As above, but
+// the probe never takes the silence: from the first tone on it sounds all along, and each tone
+// the PC asks after a silence is for what the probe is last known to show (a send of it only makes
+// sure, and may not go while the beeper is paced or waits after its failures). The PC hears of no
+// tone the probe sounds: no more notices than commands the probe did not show.
+TEST_F(RuleClauses, AToneTheProbeSoundsAfterAnUntakenSilenceHearsNothing)
+{
+    const int64_t runMs = 240000;
+    Timed commands = {{0, "setFeedbackLed 1 -1 400 -1"}};
+    for (int64_t at = 30000; at + 14000 <= runMs - 20000; at += 14000) {
+        commands.push_back({at, "setBeeper -1 1000 1000"});
+        commands.push_back({at + 7000, "setBeeper -1 0 1000"});
+    }
+    ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe mute 50"}, {0, "probe mute 26"}, {0, "probe mute 41"}}, runMs, commands));
+    const int64_t firstTone = AskedAt("setBeeper -1 1000 ").front();
+    const int64_t sounding = daemon_->ShownFrom(firstTone, "beeper=on");
+    ASSERT_GE(sounding, 0) << "the first tone never sounded";
+    EXPECT_TRUE(daemon_->ShownAllAlong(sounding, end_, "beeper=on"));
+    const int unshown = Unshown({{"setBeeper -1 1000 ", "beeper=on"}, {"setBeeper -1 0 ", "beeper=off"}});
+    const std::size_t notices = Notices(State::kErrorBeeperWaits).size();
+    EXPECT_LE(notices, static_cast<std::size_t>(unshown));
+    std::printf("%zu tones and silences, the probe sounding from %s s on: %d commands not shown before the next, %zu notices\n",
+                AskedAt("setBeeper ").size(), Seconds(sounding - start_).c_str(), unshown, notices);
+}
+
 // A lone hiccup costs the PC nothing. The PC switches the acquisition LED every 3 s for an hour;
 // the probe leaves one of its sends untaken every 30 s, or every minute, and takes the next: every
 // command but the one whose send was left untaken is shown before the next comes (that one is
