@@ -93,7 +93,7 @@ int KConnectionToProbeStateConnected::RunModels()
         {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), nothing},
     };
     KProbeLoopBound& loop = Owner().GetProbeCommunicator()->GetLoopBound();
-    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr, Tip()->GetState() == KProbeTip::kConfirming);
+    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr, Tip()->IsConfirmationDue());
     loop.InLineOrder(items, [](const Item& item) { return item.bound; }, Owner().GetClock().Now());
     int first = 0;
     for (const Item& item : items) {

@@ -277,6 +277,43 @@ TEST_F(RuleClauses, ATipChangeBesideFourItemsNeverTakenReachesThePcWithinAMinute
     std::printf("%d of %zu tip changes within 30 s, the latest after %s s\n", within30, took.size(), Seconds(latest).c_str());
 }
 
+// The window's last place is kept for a new tip's confirmation only while the confirmation is due.
+// The acquisition LED's lighting and the first temperature sensor are never taken, so that the
+// window holds four exchanges again and again; the tip changes 20 s in, and the wireless kit answers
+// every reading of the tip after the one that found the new tip, its confirmation's first: the
+// confirmation keeps no place once its turn came. The PC switches the exterior-button LED every
+// 20 s: each of its commands is shown, or the PC hears that it is not, before the next comes.
+TEST_F(RuleClauses, AConfirmationTheKitAnswersKeepsNoPlace)
+{
+    tipEveryMs_ = 600000;
+    const int64_t runMs = 300000;
+    ASSERT_NO_FATAL_FAILURE(Run({{20000, ExteriorLed().commands}},
+                                {{0, "probe mute 48"}, {0, "probe mute 26"}, {20000, "probe on 34 on 34 wireless down 1000000 34"}},
+                                runMs, {{0, "setFeedbackLed 0 -1 400 -1"}}));
+    ASSERT_FALSE(daemon_->LinesStartingWith("probe command=34 port=1 answer=00 status=224").empty()) << "the kit answered no reading";
+    std::vector<Asked> asked;
+    for (const Asked& a : asked_)
+        if (a.command.rfind("setFeedbackLed 1 ", 0) == 0)
+            asked.push_back(a);
+    ASSERT_GE(asked.size(), 2u);
+    const std::vector<int64_t> notices = Notices(State::kErrorExteriorButtonLedWaits);
+    int untold = 0;
+    int told = 0;
+    for (std::size_t k = 0; k + 1 < asked.size(); ++k) {
+        const int64_t from = asked[k].at;
+        const int64_t until = asked[k + 1].at;
+        const bool lit = asked[k].command.rfind("setFeedbackLed 1 0 ", 0) != 0;
+        const bool shown = daemon_->ShownFrom(from, lit ? "exterior=on" : "exterior=off", until) >= 0;
+        const bool heard = std::any_of(notices.begin(), notices.end(), [&](int64_t at) { return at >= from && at < until; });
+        told += heard;
+        untold += !shown && !heard;
+        EXPECT_TRUE(shown || heard) << "the command asked at " << from - start_ << " ms was neither shown nor told before the next";
+    }
+    std::printf("%zu exterior-button LED commands beside a confirmation the kit answers: %d told, %d neither shown nor told "
+                "before the next\n",
+                asked.size() - 1, told, untold);
+}
+
 // The bound is the loop's: it holds across a probe identified anew. The two single-colour LEDs'
 // lighting and the three-coloured LED's red are never taken, the PC asking for them every few
 // seconds, so that the window is full; a minute in, another probe answers the recovery's beep
