@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,21 +42,16 @@ std::string Seconds(int64_t ms)
 
 class RuleClauses : public DrivenSondrix {
 protected:
-    // The PC's commands that begin so, each with what the probe shows when it shows what the
-    // command asks; how many the probe never showed from their asking to the next of them.
-    int Unshown(const std::vector<std::pair<std::string, std::string>>& asks) const
+    // The exterior-button LED lit, then a tone from 30 s on and 7 s later silence, in turns, until
+    // 20 s before the end.
+    static Timed TonesAndSilences(int64_t runMs)
     {
-        std::vector<std::pair<int64_t, std::string>> commands;
-        for (const Asked& asked : asked_)
-            for (const auto& ask : asks)
-                if (asked.command.compare(0, ask.first.size(), ask.first) == 0)
-                    commands.push_back({asked.at, ask.second});
-        int unshown = 0;
-        for (std::size_t k = 0; k < commands.size(); ++k) {
-            const int64_t until = k + 1 < commands.size() ? commands[k + 1].first : end_;
-            unshown += daemon_->ShownFrom(commands[k].first, commands[k].second, until) < 0;
+        Timed commands = {{0, "setFeedbackLed 1 -1 400 -1"}};
+        for (int64_t at = 30000; at + 14000 <= runMs - 20000; at += 14000) {
+            commands.push_back({at, "setBeeper -1 1000 1000"});
+            commands.push_back({at + 7000, "setBeeper -1 0 1000"});
         }
-        return unshown;
+        return commands;
     }
 
     // The untaken sends of every item within the bound's window that ends at the moment.
@@ -76,11 +72,7 @@ protected:
 TEST_F(RuleClauses, AToneTheProbeSoundsIsCarriedOutHoweverTheBeeperIsPaced)
 {
     const int64_t runMs = 240000;
-    Timed commands = {{0, "setFeedbackLed 1 -1 400 -1"}};
-    for (int64_t at = 30000; at + 14000 <= runMs - 20000; at += 14000) {
-        commands.push_back({at, "setBeeper -1 1000 1000"});
-        commands.push_back({at + 7000, "setBeeper -1 0 1000"});
-    }
+    const Timed commands = TonesAndSilences(runMs);
     ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe mute 50"}, {0, "probe mute 26"}}, runMs, commands));
     const int unshown = Unshown({{"setBeeper -1 1000 ", "beeper=on"}, {"setBeeper -1 0 ", "beeper=off"}});
     // Each notice is for the command asked last before it, which its step found waiting; none is
@@ -111,11 +103,7 @@ TEST_F(RuleClauses, AToneTheProbeSoundsIsCarriedOutHoweverTheBeeperIsPaced)
 TEST_F(RuleClauses, AToneTheProbeSoundsAfterAnUntakenSilenceHearsNothing)
 {
     const int64_t runMs = 240000;
-    Timed commands = {{0, "setFeedbackLed 1 -1 400 -1"}};
-    for (int64_t at = 30000; at + 14000 <= runMs - 20000; at += 14000) {
-        commands.push_back({at, "setBeeper -1 1000 1000"});
-        commands.push_back({at + 7000, "setBeeper -1 0 1000"});
-    }
+    const Timed commands = TonesAndSilences(runMs);
     ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe mute 50"}, {0, "probe mute 26"}, {0, "probe mute 41"}}, runMs, commands));
     const int64_t firstTone = AskedAt("setBeeper -1 1000 ").front();
     const int64_t sounding = daemon_->ShownFrom(firstTone, "beeper=on");
@@ -147,8 +135,8 @@ protected:
         const int hiccups = static_cast<int>(std::count_if(untaken.begin(), untaken.end(), [](const Send& send) {
             return send.item == kAcquisitionLedItem;
         }));
-        const int unshown = Unshown({{"setFeedbackLed 0 -1 ", "acquisition=on"}, {"setFeedbackLed 0 0 ", "acquisition=off"}});
-        const std::size_t notices = Notices(State::kErrorAcquisitionLedWaits).size();
+        const int unshown = Unshown(ShowsAsked(kAcquisitionLedItem));
+        const std::size_t notices = Notices(NoticeCode(kAcquisitionLedItem)).size();
         EXPECT_LE(notices, static_cast<std::size_t>(unshown));
         if (everyMs > 0) {
             EXPECT_EQ(static_cast<int>(lines.size()), hiccups);
@@ -176,6 +164,61 @@ TEST_F(LoneHiccups, OneEveryMinuteForAnHourCostsThePcNothing)
 TEST_F(LoneHiccups, TwoInARowOnceAreToldOnlyForWhatTheProbeDidNotShow)
 {
     Check("two hiccups in a row once", 0, 120000, "probe drop 2 48 49");
+}
+
+// What hiccups cost by how far apart they come, for developers (CI skips it): with
+// K_LONE_HICCUPS_APART=MS[,MS...], for each spacing, K_LONE_HICCUPS_MINUTES (15) of the acquisition
+// LED switched every K_LONE_HICCUPS_SWITCH_MS (1000), one of its sends left untaken every so often
+// and the next taken; then the same beside the exterior-button LED, switched alike, its hiccups
+// half a spacing after the acquisition LED's. It prints, for each LED, its hiccups, the PC's
+// commands, those not shown before the next and the notices; and the most exchanges held in any
+// minute.
+TEST_F(LoneHiccups, Measurement)
+{
+    const char* apart = std::getenv("K_LONE_HICCUPS_APART");
+    if (!apart)
+        GTEST_SKIP() << "K_LONE_HICCUPS_APART=MS[,MS...] runs it";
+    const auto setting = [](const char* name, int64_t otherwise) {
+        const char* text = std::getenv(name);
+        return text ? std::atoll(text) : otherwise;
+    };
+    const int64_t runMs = 60000 * setting("K_LONE_HICCUPS_MINUTES", 15);
+    const int64_t switchMs = setting("K_LONE_HICCUPS_SWITCH_MS", 1000);
+    const struct {
+        int item;
+        const char* prefix;
+        const char* drop;
+    } leds[] = {{kAcquisitionLedItem, "setFeedbackLed 0 ", "probe drop 1 48 49"}, {kExteriorLedItem, "setFeedbackLed 1 ", "probe drop 1 50 51"}};
+    for (const char* next = apart; *next != '\0';) {
+        char* end = nullptr;
+        const int64_t everyMs = std::strtoll(next, &end, 10);
+        ASSERT_GT(everyMs, 0) << apart;
+        next = *end == ',' ? end + 1 : end;
+        for (std::size_t count = 1; count <= 2; ++count) {
+            Timed lines;
+            std::vector<Driven> driven;
+            for (std::size_t k = 0; k < count; ++k) {
+                driven.push_back({switchMs, k == 0 ? AcquisitionLed().commands : ExteriorLed().commands});
+                for (int64_t at = 15000 + static_cast<int64_t>(k) * everyMs / 2; at < runMs - 30000; at += everyMs)
+                    lines.push_back({at, leds[k].drop});
+            }
+            ASSERT_NO_FATAL_FAILURE(Run(driven, lines, runMs));
+            std::printf("hiccups %s s apart, %zu LED(s) switched every %s s, %lld minutes: at most %d held in a minute\n",
+                        Seconds(everyMs).c_str(), count, Seconds(switchMs).c_str(), static_cast<long long>(runMs / 60000),
+                        MostHeld(60000).held);
+            const std::vector<Send> untaken = Untakens();
+            for (std::size_t k = 0; k < count; ++k) {
+                const int hiccups = static_cast<int>(std::count_if(untaken.begin(), untaken.end(), [&](const Send& send) {
+                    return send.item == leds[k].item;
+                }));
+                const std::size_t commands = AskedAt(leds[k].prefix).size();
+                const std::size_t notices = Notices(NoticeCode(leds[k].item)).size();
+                std::printf("  %s: %d hiccups, %zu commands, %d not shown before the next, %zu notices (%.2f a command)\n",
+                            ItemName(leds[k].item), hiccups, commands, Unshown(ShowsAsked(leds[k].item)), notices,
+                            commands > 0 ? static_cast<double>(notices) / static_cast<double>(commands) : 0.0);
+            }
+        }
+    }
 }
 
 // The tip's failed readings are paced as the others' sends are. The two single-colour LEDs' lighting
