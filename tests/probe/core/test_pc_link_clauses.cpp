@@ -1,12 +1,15 @@
 // Each clause of the one bound over all the probe's items holds for every item, through Sondrix's
 // main loop over the real probe side and link on the clock of the fake daemon, the PC driving the
 // items (driven_sondrix.h):
-//   - a tone the probe sounds is carried out, and heard of as such, however the beeper is paced;
-//   - a lone hiccup now and then (every 30 s, every minute) costs the PC nothing for an hour;
+//   - a tone the probe sounds is carried out, and heard of as such, however the beeper is paced
+//     and whatever silence it left untaken before;
+//   - a lone hiccup now and then (every 30 s, every minute) costs the PC nothing for an hour (and,
+//     for developers, what hiccups cost by how far apart they come);
 //   - the tip's failed readings, its confirmations too, are paced from their last try as the
 //     others' sends are, and the temperatures beside them are read;
 //   - a short spell of the wireless kit's answers is ridden out beside items never taken;
 //   - a tip change beside four items never taken reaches the PC within a minute;
+//   - a new tip's confirmation keeps the window's last place only until its turn;
 //   - the bound holds across a probe identified anew;
 //   - two colours never taken, asked in turns, make their item wait as three failures in a row.
 // Each prints its figures.
