@@ -15,8 +15,8 @@
 //   - a LED level superseded while a held exchange holds the loop is not sent after the PC asked
 //     the next.
 // Each prints its figures. A measurement mode runs the random drops of test_pc_link_bound.cpp
-// for ten minutes per seed and prints each item's longest waits, the tip's changes, the bound and
-// the clicks: K_FAIR_LINE_SEEDS=FIRST-LAST K_FAIR_LINE_ONE_IN=N.
+// for ten minutes per seed and prints each item's longest waits, the tip's changes, the bound, the
+// clicks, and what the PC heard of its commands: K_FAIR_LINE_SEEDS=FIRST-LAST K_FAIR_LINE_ONE_IN=N.
 
 #include "driven_sondrix.h"
 #include "error_tree_text.h"
