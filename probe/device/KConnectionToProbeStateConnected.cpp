@@ -93,7 +93,7 @@ int KConnectionToProbeStateConnected::RunModels()
         {[this] { return Temperatures()->Go(); }, &Temperatures()->GetSendBound(), nothing},
     };
     KProbeLoopBound& loop = Owner().GetProbeCommunicator()->GetLoopBound();
-    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr, Tip()->GetState() == KProbeTip::kConfirming);
+    loop.SetTip(Tip()->IsWatched() ? &Tip()->GetSendBound() : nullptr, Tip()->IsConfirmationDue());
     loop.InLineOrder(items, [](const Item& item) { return item.bound; }, Owner().GetClock().Now());
     int first = 0;
     for (const Item& item : items) {
@@ -122,7 +122,7 @@ int KConnectionToProbeStateConnected::SwitchLed(int index)
         const int result = bound.Send(
             communicator, lit,
             [&] { return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit); },
-            led.GetShown() == Shown::kUnknown && led.GetLastKnown() == wanted);
+            KProbeSendBound::OnlyMakesSure(led.GetShown(), led.GetLastKnown(), wanted, Shown::kUnknown));
         if (result == KProbeSendBound::kWaits)
             return 0;
         // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.

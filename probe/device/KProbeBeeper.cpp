@@ -74,13 +74,16 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
 int KProbeBeeper::Switch(bool on)
 {
     const Shown wanted = on ? Shown::kOn : Shown::kOff;
+    const bool makesSure = KProbeSendBound::OnlyMakesSure(shown_, lastKnown_, wanted, Shown::kUnknown);
     const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); },
-                                         shown_ == Shown::kUnknown && lastKnown_ == wanted);
+                                         makesSure);
     // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
     if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
         shown_ = result != 0 ? Shown::kUnknown : wanted;
     lastKnown_ = result == 0 ? wanted : lastKnown_;
-    return result;
+    // One that only makes sure and may not go leaves the probe as it is known to be: what the
+    // sequence asks goes on, and the send goes at a later turn.
+    return result == KProbeSendBound::kWaits && makesSure ? 0 : result;
 }
 
 int KProbeBeeper::SetFrequency(int frequency)
@@ -186,7 +189,7 @@ int KProbeBeeper::SendVolume(int level)
     // A volume sent again after one that failed only makes sure, as long as the probe may still
     // show it.
     const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); },
-                                         shownVolume_ == kNoVolume && lastKnownVolume_ == level);
+                                         KProbeSendBound::OnlyMakesSure(shownVolume_, lastKnownVolume_, level, kNoVolume));
     if (result == KProbeSendBound::kWaits)
         return result;
     // The probe may have taken the level, whatever the command gave, unless the wireless kit
@@ -209,7 +212,7 @@ int KProbeBeeper::GoVolume()
 
 bool KProbeBeeper::IsVolumeCarriedOut() const
 {
-    return volume_ == kNoVolume || shownVolume_ == volume_ || (shownVolume_ == kNoVolume && lastKnownVolume_ == volume_);
+    return volume_ == kNoVolume || KProbeSendBound::Shows(shownVolume_, lastKnownVolume_, volume_, kNoVolume);
 }
 
 bool KProbeBeeper::IsSilence() const
@@ -219,11 +222,13 @@ bool KProbeBeeper::IsSilence() const
 
 bool KProbeBeeper::ShowsSequence() const
 {
-    // As the LEDs judge it: seen silent, or last known silent and what failed since may not have
-    // reached the probe; or seen sounding the first step of a sequence played step by step.
+    // A sequence that holds one sound for good (silence, or a tone without end), as the LEDs judge
+    // it: seen so, or last known so and what failed since may not have reached the probe. One that
+    // changes what the probe sounds the probe shows only by playing it.
     if (IsSilence())
-        return shown_ == Shown::kOff || (shown_ == Shown::kUnknown && lastKnown_ == Shown::kOff);
-    return !probePlaysPattern_ && shown_ == Shown::kOn && shownFrequency_ == sequence_[0].frequency;
+        return KProbeSendBound::Shows(shown_, lastKnown_, Shown::kOff, Shown::kUnknown);
+    return IsAtRest() && shownFrequency_ == sequence_[0].frequency
+           && KProbeSendBound::Shows(shown_, lastKnown_, Shown::kOn, Shown::kUnknown);
 }
 
 int KProbeBeeper::GoBeeper()

@@ -57,17 +57,17 @@ public:
     int Reset();
 
     bool IsActive() const { return active_ != 0; }
-    // Whether what the beeper holds stays as it is: no sequence, or one of silence for good.
-    bool IsAtRest() const { return !active_ || IsSilence(); }
+    // Whether what the beeper holds stays as it is: no sequence, or one sound for good (silence, or
+    // a tone without end).
+    bool IsAtRest() const { return !active_ || IsSilence() || (sequence_.size() == 1 && totalDuration_ == kNoLimit); }
     bool IsSounding() const { return sounding_; }
     bool ProbePlaysPattern() const { return probePlaysPattern_; }
 
     // Whether what the PC asked of the beeper is carried out: its sequence is over and the probe
     // was seen to take the silence.
     bool IsBeeperCarriedOut() const { return !active_ && shown_ == Shown::kOff; }
-    // Whether the probe shows what the sequence asks as it is taken: silence for good, and the
-    // probe was seen to take it, or was last known to show it; or the first step of a sequence
-    // played step by step, which the probe was seen to sound.
+    // Whether the probe shows what the sequence asks as it is taken: silence for good, or a tone
+    // without end; the probe seen to show it, or last known to.
     bool ShowsSequence() const;
     // Whether the probe showed the sequence as far as it asks: it took every step of it once,
     // or its pattern, or it is over.

@@ -63,7 +63,7 @@ KProbeItemReport KProbeFeedbackLed::Report() const
 bool KProbeFeedbackLed::ShowsWanted() const
 {
     const Shown wanted = current_ == kActiveOn ? Shown::kLit : Shown::kDark;
-    return shown_ == wanted || (shown_ == Shown::kUnknown && lastKnown_ == wanted);
+    return KProbeSendBound::Shows(shown_, lastKnown_, wanted, Shown::kUnknown);
 }
 
 void KProbeFeedbackLed::ChangeState(int index)

@@ -17,8 +17,9 @@
 // The rule, whole:
 //   - A send goes only while the window of the last kWindowMs holds fewer than kMostHeld
 //     exchanges, whoever's they are: the bound holds however many items fail and however their
-//     failures are phased. While a new tip waits for its confirmation, the window's last place is
-//     the confirmation's: a tip read is reported only once a second reading confirms it.
+//     failures are phased. While a new tip's confirmation is due (from the reading that found the
+//     tip until the confirmation's turn), the window's last place is the confirmation's: a tip read
+//     is reported only once a second reading confirms it.
 //   - While the window holds two or more, an item tries at most once in kPaceMs for each
 //     exchange the window holds (the tip's reads once in kTipPaceMs for each), counted from its
 //     last try, unless they are all one other item's, or all its own while it hiccups within its
@@ -48,8 +49,8 @@ public:
     static constexpr int kOwnExchanges = 2;
     static constexpr int kOwnPeriodMs = 60000;
 
-    // The tip, while it is watched (nullptr: none), and whether a new tip it read waits for its
-    // confirmation.
+    // The tip, while it is watched (nullptr: none), and whether its confirmation of a new tip it read
+    // is due: until the confirmation's turn, whatever comes of it.
     void SetTip(const void* tip, bool confirming = false)
     {
         tip_ = tip;

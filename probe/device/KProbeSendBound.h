@@ -44,6 +44,22 @@ public:
 
     explicit KProbeSendBound(const KClock& clock) : clock_(clock) {}
 
+    // What a model knows the probe shows of its item: the value it was last seen to take (unknown
+    // after a send it may or may not have taken), and the value it was last known to show. Whether
+    // the probe shows the value: it was seen to take it, or it was last known to show it and may not
+    // have taken a send that failed since. Whether a send of the value only makes sure: the probe
+    // shows it unless it took a send that failed since.
+    template <class T>
+    static bool Shows(T seen, T lastKnown, T value, T unknown)
+    {
+        return seen == value || OnlyMakesSure(seen, lastKnown, value, unknown);
+    }
+    template <class T>
+    static bool OnlyMakesSure(T seen, T lastKnown, T value, T unknown)
+    {
+        return seen == unknown && lastKnown == value;
+    }
+
     // One command of the item, which the model tells apart from its others by the number it gives
     // it (commands that replace one another, a beeper's frequencies, share one): send() calls the
     // communicator, when the item may be tried now. 0 when the probe took it, kWaits when it was

@@ -108,7 +108,7 @@ bool KProbeThreeColouredFeedbackLed::ShowsState() const
 
 bool KProbeThreeColouredFeedbackLed::ShowsColour(int colour) const
 {
-    return shownColour_ == colour || (shownColour_ == kColourUnknown && lastKnownColour_ == colour);
+    return KProbeSendBound::Shows(shownColour_, lastKnownColour_, colour, int {kColourUnknown});
 }
 
 bool KProbeThreeColouredFeedbackLed::IsCarriedOut() const
@@ -122,7 +122,7 @@ int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communica
     if (shownColour_ == colour)
         return 0;
     const int result = sendBound_.Send(communicator, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); },
-                                       shownColour_ == kColourUnknown && lastKnownColour_ == colour);
+                                       KProbeSendBound::OnlyMakesSure(shownColour_, lastKnownColour_, colour, int {kColourUnknown}));
     // While the LED waits the probe shows what it showed.
     if (result == KProbeSendBound::kWaits)
         return 0;

@@ -41,6 +41,11 @@ int KProbeTip::Go()
         return 0;
     int reading = candidate_;
     const int result = bound_.Send(*communicator_, 0, [&] { return communicator_->GetProbeTipNumber(reading); });
+    // A new tip read keeps the bound's last place for its confirmation until the confirmation's
+    // turn: one that could not go then, that the wireless kit answered or that the probe did not
+    // take is read again as any reading is.
+    confirmationDue_ = result == 0 && state_ == kWatching && reading != reported_;
+    communicator_->GetLoopBound().SetTip(&bound_, confirmationDue_);
     // A reading that waits for its next try is taken then.
     if (result == KProbeSendBound::kWaits)
         return 0;
@@ -58,8 +63,6 @@ int KProbeTip::Go()
         }
         state_ = kWatching;
     }
-    // A new tip read keeps the bound's last place for its confirmation from now on.
-    communicator_->GetLoopBound().SetTip(&bound_, state_ == kConfirming);
     timer_.Start();
     return 0;
 }

@@ -39,6 +39,8 @@ public:
     int CancelTipCandidate();
 
     int GetState() const { return state_; }
+    // Whether a new tip read waits for its confirmation's turn, which keeps the bound's last place.
+    bool IsConfirmationDue() const { return state_ == kConfirming && confirmationDue_; }
     int GetTipNumber() const { return reported_; }
     bool IsWatched() const { return state_ != kOff; }
 
@@ -46,6 +48,7 @@ public:
 
 private:
     int state_ = kWatching;
+    bool confirmationDue_ = false;
     int reported_;
     int candidate_;
     KConnectionToProbe* connection_;

@@ -14,6 +14,7 @@
 
 #include "clocked_sondrix.h"
 #include "error_tree_text.h"
+#include "probe/device/KConnectionToProbeStateConnected.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,32 @@ public:
                 return static_cast<int>(k);
         return -1;
     }
+
+    // The beginnings of the PC's commands for an item it drives, as Application() asks them, each
+    // with what the probe shows when it shows what the command asks (the single-colour LEDs, the
+    // colours, the tone, the levels); and the code of the PC's notice that a command of the item is
+    // not carried out now.
+    using Asks = std::vector<std::pair<std::string, std::string>>;
+    static const Asks& ShowsAsked(int item)
+    {
+        static const Asks asks[] = {
+            {{"setFeedbackLed 0 -1 ", "acquisition=on"}, {"setFeedbackLed 0 0 ", "acquisition=off"}},
+            {{"setFeedbackLed 1 -1 ", "exterior=on"}, {"setFeedbackLed 1 0 ", "exterior=off"}},
+            {{"setThreeColouredFeedbackLed 0", "colour=orange"}, {"setThreeColouredFeedbackLed 1", "colour=red"}},
+            {{"setBeeper ", "beeper=on"}},
+            {{"setSettings 1 ", "volume=1"}, {"setSettings 2 ", "volume=2"}},
+        };
+        return asks[item];
+    }
+    static int NoticeCode(int item)
+    {
+        using State = KConnectionToProbeStateConnected;
+        static const int codes[] = {State::kErrorAcquisitionLedWaits, State::kErrorExteriorButtonLedWaits,
+                                    State::kErrorThreeColouredLedWaits, State::kErrorBeeperWaits, State::kErrorVolumeWaits};
+        return codes[item];
+    }
+    // The items the PC drives are the first so many.
+    static constexpr int kPcItems = 5;
 
     static constexpr int64_t kWindowMs = 90000;
     static constexpr int64_t kClickEveryMs = 7000;
@@ -176,6 +203,31 @@ protected:
         return at;
     }
 
+    // The PC's commands that begin so, each with what the probe shows when it shows what the
+    // command asks: how long after its asking the probe showed it, before the next of them (or the
+    // end); -1 where it did not.
+    std::vector<int64_t> ShownAfter(const Asks& asks) const
+    {
+        std::vector<std::pair<int64_t, std::string>> commands;
+        for (const Asked& asked : asked_)
+            for (const auto& ask : asks)
+                if (asked.command.compare(0, ask.first.size(), ask.first) == 0)
+                    commands.push_back({asked.at, ask.second});
+        std::vector<int64_t> after;
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            const int64_t until = k + 1 < commands.size() ? commands[k + 1].first : end_;
+            const int64_t shown = daemon_->ShownFrom(commands[k].first, commands[k].second, until);
+            after.push_back(shown < 0 ? -1 : shown - commands[k].first);
+        }
+        return after;
+    }
+    // How many of them the probe never showed from their asking to the next.
+    int Unshown(const Asks& asks) const
+    {
+        const std::vector<int64_t> after = ShownAfter(asks);
+        return static_cast<int>(std::count(after.begin(), after.end(), -1));
+    }
+
     // A send of an item the probe received: whether it left it silent, and whether it took it
     // (answered it itself, not the wireless kit).
     struct Send {
@@ -210,19 +262,19 @@ protected:
         return untaken;
     }
 
-    // The window of the bound that holds the most untaken sends (those that begin at one hold the
-    // most): where it begins (-1: none), and how many.
+    // The window of the bound (or of so many milliseconds) that holds the most untaken sends (those
+    // that begin at one hold the most): where it begins (-1: none), and how many.
     struct Window {
         int64_t begin = -1;
         int held = 0;
     };
-    Window MostHeld() const
+    Window MostHeld(int64_t windowMs = kWindowMs) const
     {
         const std::vector<Send> untaken = Untakens();
         Window most;
         for (const Send& first : untaken) {
             const int held = static_cast<int>(std::count_if(untaken.begin(), untaken.end(), [&](const Send& u) {
-                return u.at >= first.at && u.at < first.at + kWindowMs;
+                return u.at >= first.at && u.at < first.at + windowMs;
             }));
             if (held > most.held)
                 most = {first.at, held};

@@ -1,12 +1,15 @@
 // Each clause of the one bound over all the probe's items holds for every item, through Sondrix's
 // main loop over the real probe side and link on the clock of the fake daemon, the PC driving the
 // items (driven_sondrix.h):
-//   - a tone the probe sounds is carried out, and heard of as such, however the beeper is paced;
-//   - a lone hiccup now and then (every 30 s, every minute) costs the PC nothing for an hour;
+//   - a tone the probe sounds is carried out, and heard of as such, however the beeper is paced
+//     and whatever silence it left untaken before;
+//   - a lone hiccup now and then (every 30 s, every minute) costs the PC nothing for an hour (and,
+//     for developers, what hiccups cost by how far apart they come);
 //   - the tip's failed readings, its confirmations too, are paced from their last try as the
 //     others' sends are, and the temperatures beside them are read;
 //   - a short spell of the wireless kit's answers is ridden out beside items never taken;
 //   - a tip change beside four items never taken reaches the PC within a minute;
+//   - a new tip's confirmation keeps the window's last place only until its turn;
 //   - the bound holds across a probe identified anew;
 //   - two colours never taken, asked in turns, make their item wait as three failures in a row.
 // Each prints its figures.
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,21 +45,16 @@ std::string Seconds(int64_t ms)
 
 class RuleClauses : public DrivenSondrix {
 protected:
-    // The PC's commands that begin so, each with what the probe shows when it shows what the
-    // command asks; how many the probe never showed from their asking to the next of them.
-    int Unshown(const std::vector<std::pair<std::string, std::string>>& asks) const
+    // The exterior-button LED lit, then a tone from 30 s on and 7 s later silence, in turns, until
+    // 20 s before the end.
+    static Timed TonesAndSilences(int64_t runMs)
     {
-        std::vector<std::pair<int64_t, std::string>> commands;
-        for (const Asked& asked : asked_)
-            for (const auto& ask : asks)
-                if (asked.command.compare(0, ask.first.size(), ask.first) == 0)
-                    commands.push_back({asked.at, ask.second});
-        int unshown = 0;
-        for (std::size_t k = 0; k < commands.size(); ++k) {
-            const int64_t until = k + 1 < commands.size() ? commands[k + 1].first : end_;
-            unshown += daemon_->ShownFrom(commands[k].first, commands[k].second, until) < 0;
+        Timed commands = {{0, "setFeedbackLed 1 -1 400 -1"}};
+        for (int64_t at = 30000; at + 14000 <= runMs - 20000; at += 14000) {
+            commands.push_back({at, "setBeeper -1 1000 1000"});
+            commands.push_back({at + 7000, "setBeeper -1 0 1000"});
         }
-        return unshown;
+        return commands;
     }
 
     // The untaken sends of every item within the bound's window that ends at the moment.
@@ -76,11 +75,7 @@ protected:
 TEST_F(RuleClauses, AToneTheProbeSoundsIsCarriedOutHoweverTheBeeperIsPaced)
 {
     const int64_t runMs = 240000;
-    Timed commands = {{0, "setFeedbackLed 1 -1 400 -1"}};
-    for (int64_t at = 30000; at + 14000 <= runMs - 20000; at += 14000) {
-        commands.push_back({at, "setBeeper -1 1000 1000"});
-        commands.push_back({at + 7000, "setBeeper -1 0 1000"});
-    }
+    const Timed commands = TonesAndSilences(runMs);
     ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe mute 50"}, {0, "probe mute 26"}}, runMs, commands));
     const int unshown = Unshown({{"setBeeper -1 1000 ", "beeper=on"}, {"setBeeper -1 0 ", "beeper=off"}});
     // Each notice is for the command asked last before it, which its step found waiting; none is
@@ -103,6 +98,27 @@ TEST_F(RuleClauses, AToneTheProbeSoundsIsCarriedOutHoweverTheBeeperIsPaced)
                 AskedAt("setBeeper ").size(), sounding, unshown, notices.size());
 }
 
+// A tone the probe sounds all along hears nothing after a silence it left untaken. As above, but
+// the probe never takes the silence: from the first tone on it sounds all along, and each tone
+// the PC asks after a silence is for what the probe is last known to show (a send of it only makes
+// sure, and may not go while the beeper is paced or waits after its failures). The PC hears of no
+// tone the probe sounds: no more notices than commands the probe did not show.
+TEST_F(RuleClauses, AToneTheProbeSoundsAfterAnUntakenSilenceHearsNothing)
+{
+    const int64_t runMs = 240000;
+    const Timed commands = TonesAndSilences(runMs);
+    ASSERT_NO_FATAL_FAILURE(Run({}, {{0, "probe mute 50"}, {0, "probe mute 26"}, {0, "probe mute 41"}}, runMs, commands));
+    const int64_t firstTone = AskedAt("setBeeper -1 1000 ").front();
+    const int64_t sounding = daemon_->ShownFrom(firstTone, "beeper=on");
+    ASSERT_GE(sounding, 0) << "the first tone never sounded";
+    EXPECT_TRUE(daemon_->ShownAllAlong(sounding, end_, "beeper=on"));
+    const int unshown = Unshown({{"setBeeper -1 1000 ", "beeper=on"}, {"setBeeper -1 0 ", "beeper=off"}});
+    const std::size_t notices = Notices(State::kErrorBeeperWaits).size();
+    EXPECT_LE(notices, static_cast<std::size_t>(unshown));
+    std::printf("%zu tones and silences, the probe sounding from %s s on: %d commands not shown before the next, %zu notices\n",
+                AskedAt("setBeeper ").size(), Seconds(sounding - start_).c_str(), unshown, notices);
+}
+
 // A lone hiccup costs the PC nothing. The PC switches the acquisition LED every 3 s for an hour;
 // the probe leaves one of its sends untaken every 30 s, or every minute, and takes the next: every
 // command but the one whose send was left untaken is shown before the next comes (that one is
@@ -122,8 +138,8 @@ protected:
         const int hiccups = static_cast<int>(std::count_if(untaken.begin(), untaken.end(), [](const Send& send) {
             return send.item == kAcquisitionLedItem;
         }));
-        const int unshown = Unshown({{"setFeedbackLed 0 -1 ", "acquisition=on"}, {"setFeedbackLed 0 0 ", "acquisition=off"}});
-        const std::size_t notices = Notices(State::kErrorAcquisitionLedWaits).size();
+        const int unshown = Unshown(ShowsAsked(kAcquisitionLedItem));
+        const std::size_t notices = Notices(NoticeCode(kAcquisitionLedItem)).size();
         EXPECT_LE(notices, static_cast<std::size_t>(unshown));
         if (everyMs > 0) {
             EXPECT_EQ(static_cast<int>(lines.size()), hiccups);
@@ -151,6 +167,61 @@ TEST_F(LoneHiccups, OneEveryMinuteForAnHourCostsThePcNothing)
 TEST_F(LoneHiccups, TwoInARowOnceAreToldOnlyForWhatTheProbeDidNotShow)
 {
     Check("two hiccups in a row once", 0, 120000, "probe drop 2 48 49");
+}
+
+// What hiccups cost by how far apart they come, for developers (CI skips it): with
+// K_LONE_HICCUPS_APART=MS[,MS...], for each spacing, K_LONE_HICCUPS_MINUTES (15) of the acquisition
+// LED switched every K_LONE_HICCUPS_SWITCH_MS (1000), one of its sends left untaken every so often
+// and the next taken; then the same beside the exterior-button LED, switched alike, its hiccups
+// half a spacing after the acquisition LED's. It prints, for each LED, its hiccups, the PC's
+// commands, those not shown before the next and the notices; and the most exchanges held in any
+// minute.
+TEST_F(LoneHiccups, Measurement)
+{
+    const char* apart = std::getenv("K_LONE_HICCUPS_APART");
+    if (!apart)
+        GTEST_SKIP() << "K_LONE_HICCUPS_APART=MS[,MS...] runs it";
+    const auto setting = [](const char* name, int64_t otherwise) {
+        const char* text = std::getenv(name);
+        return text ? std::atoll(text) : otherwise;
+    };
+    const int64_t runMs = 60000 * setting("K_LONE_HICCUPS_MINUTES", 15);
+    const int64_t switchMs = setting("K_LONE_HICCUPS_SWITCH_MS", 1000);
+    const struct {
+        int item;
+        const char* prefix;
+        const char* drop;
+    } leds[] = {{kAcquisitionLedItem, "setFeedbackLed 0 ", "probe drop 1 48 49"}, {kExteriorLedItem, "setFeedbackLed 1 ", "probe drop 1 50 51"}};
+    for (const char* next = apart; *next != '\0';) {
+        char* end = nullptr;
+        const int64_t everyMs = std::strtoll(next, &end, 10);
+        ASSERT_GT(everyMs, 0) << apart;
+        next = *end == ',' ? end + 1 : end;
+        for (std::size_t count = 1; count <= 2; ++count) {
+            Timed lines;
+            std::vector<Driven> driven;
+            for (std::size_t k = 0; k < count; ++k) {
+                driven.push_back({switchMs, k == 0 ? AcquisitionLed().commands : ExteriorLed().commands});
+                for (int64_t at = 15000 + static_cast<int64_t>(k) * everyMs / 2; at < runMs - 30000; at += everyMs)
+                    lines.push_back({at, leds[k].drop});
+            }
+            ASSERT_NO_FATAL_FAILURE(Run(driven, lines, runMs));
+            std::printf("hiccups %s s apart, %zu LED(s) switched every %s s, %lld minutes: at most %d held in a minute\n",
+                        Seconds(everyMs).c_str(), count, Seconds(switchMs).c_str(), static_cast<long long>(runMs / 60000),
+                        MostHeld(60000).held);
+            const std::vector<Send> untaken = Untakens();
+            for (std::size_t k = 0; k < count; ++k) {
+                const int hiccups = static_cast<int>(std::count_if(untaken.begin(), untaken.end(), [&](const Send& send) {
+                    return send.item == leds[k].item;
+                }));
+                const std::size_t commands = AskedAt(leds[k].prefix).size();
+                const std::size_t notices = Notices(NoticeCode(leds[k].item)).size();
+                std::printf("  %s: %d hiccups, %zu commands, %d not shown before the next, %zu notices (%.2f a command)\n",
+                            ItemName(leds[k].item), hiccups, commands, Unshown(ShowsAsked(leds[k].item)), notices,
+                            commands > 0 ? static_cast<double>(notices) / static_cast<double>(commands) : 0.0);
+            }
+        }
+    }
 }
 
 // The tip's failed readings are paced as the others' sends are. The two single-colour LEDs' lighting
@@ -250,6 +321,43 @@ TEST_F(RuleClauses, ATipChangeBesideFourItemsNeverTakenReachesThePcWithinAMinute
         within30 += took[k] >= 0 && took[k] <= 30000;
     }
     std::printf("%d of %zu tip changes within 30 s, the latest after %s s\n", within30, took.size(), Seconds(latest).c_str());
+}
+
+// The window's last place is kept for a new tip's confirmation only while the confirmation is due.
+// The acquisition LED's lighting and the first temperature sensor are never taken, so that the
+// window holds four exchanges again and again; the tip changes 20 s in, and the wireless kit answers
+// every reading of the tip after the one that found the new tip, its confirmation's first: the
+// confirmation keeps no place once its turn came. The PC switches the exterior-button LED every
+// 20 s: each of its commands is shown, or the PC hears that it is not, before the next comes.
+TEST_F(RuleClauses, AConfirmationTheKitAnswersKeepsNoPlace)
+{
+    tipEveryMs_ = 600000;
+    const int64_t runMs = 300000;
+    ASSERT_NO_FATAL_FAILURE(Run({{20000, ExteriorLed().commands}},
+                                {{0, "probe mute 48"}, {0, "probe mute 26"}, {20000, "probe on 34 on 34 wireless down 1000000 34"}},
+                                runMs, {{0, "setFeedbackLed 0 -1 400 -1"}}));
+    ASSERT_FALSE(daemon_->LinesStartingWith("probe command=34 port=1 answer=00 status=224").empty()) << "the kit answered no reading";
+    std::vector<Asked> asked;
+    for (const Asked& a : asked_)
+        if (a.command.rfind("setFeedbackLed 1 ", 0) == 0)
+            asked.push_back(a);
+    ASSERT_GE(asked.size(), 2u);
+    const std::vector<int64_t> notices = Notices(State::kErrorExteriorButtonLedWaits);
+    int untold = 0;
+    int told = 0;
+    for (std::size_t k = 0; k + 1 < asked.size(); ++k) {
+        const int64_t from = asked[k].at;
+        const int64_t until = asked[k + 1].at;
+        const bool lit = asked[k].command.rfind("setFeedbackLed 1 0 ", 0) != 0;
+        const bool shown = daemon_->ShownFrom(from, lit ? "exterior=on" : "exterior=off", until) >= 0;
+        const bool heard = std::any_of(notices.begin(), notices.end(), [&](int64_t at) { return at >= from && at < until; });
+        told += heard;
+        untold += !shown && !heard;
+        EXPECT_TRUE(shown || heard) << "the command asked at " << from - start_ << " ms was neither shown nor told before the next";
+    }
+    std::printf("%zu exterior-button LED commands beside a confirmation the kit answers: %d told, %d neither shown nor told "
+                "before the next\n",
+                asked.size() - 1, told, untold);
 }
 
 // The bound is the loop's: it holds across a probe identified anew. The two single-colour LEDs'

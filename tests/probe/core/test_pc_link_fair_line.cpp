@@ -15,8 +15,8 @@
 //   - a LED level superseded while a held exchange holds the loop is not sent after the PC asked
 //     the next.
 // Each prints its figures. A measurement mode runs the random drops of test_pc_link_bound.cpp
-// for ten minutes per seed and prints each item's longest waits, the tip's changes, the bound and
-// the clicks: K_FAIR_LINE_SEEDS=FIRST-LAST K_FAIR_LINE_ONE_IN=N.
+// for ten minutes per seed and prints each item's longest waits, the tip's changes, the bound, the
+// clicks, and what the PC heard of its commands: K_FAIR_LINE_SEEDS=FIRST-LAST K_FAIR_LINE_ONE_IN=N.
 
 #include "driven_sondrix.h"
 #include "error_tree_text.h"
@@ -248,6 +248,29 @@ protected:
                 item = {late, failed.at, inARow[failed.item]};
         }
         return again;
+    }
+
+    // What the PC heard of its commands for each item it drives (Application), and how long they
+    // waited: the commands, those the probe did not show before the next came, the longest a shown
+    // one waited from its asking, and the notices (40311 to 40315).
+    struct Heard {
+        int commands = 0;
+        int unshown = 0;
+        int64_t longestWait = 0;
+        int notices = 0;
+    };
+    std::vector<Heard> PcHeard() const
+    {
+        std::vector<Heard> heard(kPcItems);
+        for (int item = 0; item < kPcItems; ++item) {
+            const std::vector<int64_t> after = ShownAfter(ShowsAsked(item));
+            Heard& h = heard[static_cast<std::size_t>(item)];
+            h.commands = static_cast<int>(after.size());
+            h.unshown = static_cast<int>(std::count(after.begin(), after.end(), -1));
+            h.longestWait = after.empty() ? 0 : *std::max_element(after.begin(), after.end());
+            h.notices = static_cast<int>(Notices(NoticeCode(item)).size());
+        }
+        return heard;
     }
 
     void PrintGaps(const std::vector<Gaps>& gaps) const
@@ -543,7 +566,9 @@ TEST_F(FairLine, ALevelSupersededDuringAHoldIsNotSent)
 // N of every exchange, the tip's and the temperatures' reads included): per item the longest gap
 // between its tries and between its taken sends; the tip's changes within 30 s, the latest, and
 // those that reached the PC later but before the next change; the most held exchanges in any 90 s;
-// the fewest of 13 clicks in a row that reached the PC.
+// the fewest of 13 clicks in a row that reached the PC; and for each item the PC drives, its
+// commands, those the probe did not show before the next, the longest a shown one waited and the
+// PC's notices, with the notices an hour over all seeds.
 TEST_F(FairLine, SeededMeasurement)
 {
     const char* seeds = std::getenv("K_FAIR_LINE_SEEDS");
@@ -566,6 +591,7 @@ TEST_F(FairLine, SeededMeasurement)
     int64_t latestTip = 0;
     int mostHeld = 0;
     int fewestClicks = kClicksInAWindow;
+    std::vector<Heard> heard;
     for (unsigned seed = first; seed <= last; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         ASSERT_NO_FATAL_FAILURE(Run(Application(), {{0, Hiccups(oneIn, seed, kItemBytes)}}, kTenMinutesMs));
@@ -587,6 +613,17 @@ TEST_F(FairLine, SeededMeasurement)
                     "before it; at most %d held in a 90 s; at least %d of %d clicks\n",
                     seed, oneIn, seedWithin, took.size(), Seconds(seedLatest).c_str(), seedLate, seedNever, held, clicks, kClicksInAWindow);
         PrintGaps(gaps);
+        const std::vector<Heard> seedHeard = PcHeard();
+        heard.resize(seedHeard.size());
+        for (std::size_t item = 0; item < seedHeard.size(); ++item) {
+            const Heard& h = seedHeard[item];
+            std::printf("  %-19s %3d commands, %3d not shown before the next, a shown one shown within %5s s; %3d notices\n",
+                        ItemName(static_cast<int>(item)), h.commands, h.unshown, Seconds(h.longestWait).c_str(), h.notices);
+            heard[item].commands += h.commands;
+            heard[item].unshown += h.unshown;
+            heard[item].longestWait = std::max(heard[item].longestWait, h.longestWait);
+            heard[item].notices += h.notices;
+        }
         for (int item = 0; item < kItems; ++item) {
             if (gaps[item].tries > worst[item].tries) {
                 worst[item].tries = gaps[item].tries;
@@ -612,6 +649,15 @@ TEST_F(FairLine, SeededMeasurement)
     for (int item = 0; item < kItems; ++item)
         std::printf("  %-19s longest without a try %6s s (seed %u), without a taken send %6s s (seed %u)\n", ItemName(item),
                     Seconds(worst[item].tries).c_str(), worstTry[item], Seconds(worst[item].taken).c_str(), worstTaken[item]);
+    int notices = 0;
+    for (std::size_t item = 0; item < heard.size(); ++item) {
+        const Heard& h = heard[item];
+        std::printf("  %-19s %4d commands, %4d not shown before the next, a shown one shown within %5s s; %4d notices\n",
+                    ItemName(static_cast<int>(item)), h.commands, h.unshown, Seconds(h.longestWait).c_str(), h.notices);
+        notices += h.notices;
+    }
+    const double hours = (last - first + 1) * static_cast<double>(kTenMinutesMs) / 3600000.0;
+    std::printf("  notices: %d in %.1f hours, %.1f an hour\n", notices, hours, notices / hours);
 }
 
 }
