@@ -803,7 +803,7 @@ TEST_F(SondrixSignals, EveryOtherSignalThatWouldEndItLeavesTheDumpAndSaysWhich)
         {SIGPROF, "SIGPROF", "profiling timer expired"},
         {SIGSTKFLT, "SIGSTKFLT", "stack fault on coprocessor"},
         {SIGPWR, "SIGPWR", "power failure"},
-        {SIGRTMAX, "SIGRTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN), "real-time signal"},
+        {SIGRTMAX, "SIGRTMAX", "real-time signal"},
     };
     // A process for each, side by side, each in a directory of its own: each writes the dump of
     // its whole event log, which takes a while. No daemon: each looks for the timing board until
