@@ -19,9 +19,7 @@ trap 'rm -rf "$work"' EXIT
 . "$here/package_support.sh"
 
 mkdir "$work/source"
-awk '$0 == "<!-- api/export/KOrvaneAPILaunchClient.h -->" { named = 1; next }
-     named && /^```/ { if (inside) exit; inside = 1; next }
-     inside { print }' "$guide" >"$work/source/guide_declaration.h"
+guide_listing "$guide" api/export/KOrvaneAPILaunchClient.h >"$work/source/guide_declaration.h"
 [ -s "$work/source/guide_declaration.h" ] || fail "the guide shows no listing of api/export/KOrvaneAPILaunchClient.h"
 diff -u "$source/api/export/KOrvaneAPILaunchClient.h" "$work/source/guide_declaration.h" \
   || fail "the guide's listing is not api/export/KOrvaneAPILaunchClient.h"
