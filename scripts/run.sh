@@ -8,7 +8,8 @@
 # Then it presses a probe button, sends a beeper command from the PC, kills the daemon and
 # starts it again (Sondrix ends with 1, and the script, as its supervisor, starts it again) and
 # ends Sondrix with SIGINT, printing what each program sees as readable lines.
-#   scripts/run.sh            the whole run (4.1 s after the build, as measured)
+#   scripts/run.sh            the whole run (about 4 s after the build on a machine with little
+#                             else running, up to 10 s on a busy one: README)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

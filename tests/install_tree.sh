@@ -28,7 +28,8 @@ for program in Sondrix Fernlift; do
 done
 [ "$(readlink -f "$prefix/bin/libOrvaneAPI.so")" = "$(readlink -f "$prefix/lib/libOrvaneAPI.so")" ] \
   || fail "bin/libOrvaneAPI.so does not name lib/libOrvaneAPI.so"
-for file in include/OrvaneAPI/KOrvaneAPI.h lib/cmake/OrvaneAPI/OrvaneAPIConfig.cmake \
+for file in include/OrvaneAPI/KOrvaneAPI.h include/OrvaneAPI/KOrvaneAPILaunchClient.h \
+            lib/cmake/OrvaneAPI/OrvaneAPIConfig.cmake \
             share/doc/OrvaneAPI/examples/CMakeLists.txt share/doc/OrvaneAPI/examples/first_cycles.cpp \
             share/doc/OrvaneAPI/examples/buffered_cycles.cpp \
             share/doc/OrvaneAPI/examples/orvane_cycles.cpp; do

@@ -91,9 +91,11 @@ const KErrorRegistrar kErrors[] = {
     {35325, "KT850DriverProxy::FileTransferController(): Error \n \t(KT850DRIVERPROXY_ERROR_FILETRANSFERCONTROLLER)", 0},
     {35326, "KT850DriverProxy::FileTransferCamera(): Error \n \t(KT850DRIVERPROXY_ERROR_FILETRANSFERCAMERA)", 0},
     {35327, "KT850DriverProxy::FileTransferPossible(): Error \n \t (KT850DRIVERPROXY_ERROR_FILETRANSFERPOSSIBLE)", 0},
-    {35328, "KT850DriverProxy::FileTransferController(controllerIndex): Error \n \t controllerIndex >=T850_MAXNUMBEROFCONTROLLERS \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCONTROLLER_CONTROLLERINDEXOUTOFRANGE)", 0},
-    {35329, "KT850DriverProxy::FileTransferCamera(controllerIndex,cameraIndex): Error \n \t controllerIndex >=T850_MAXNUMBEROFCONTROLLERS \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCAMERA_CONTROLLERINDEXOUTOFRANGE)", 0},
-    {35330, "KT850DriverProxy::FileTransferCamera(controllerIndex,cameraIndex): Error \n \t cameraIndex >= T850_MAXNROFCAMERASPERCONTROLLER \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCAMERA_CAMERAINDEXOUTOFRANGE)", 0},
+    // The index checks of the file transfers start their trees. Their words hold for any index
+    // refused: below 0, 8 and more, or one the driver reported no device for.
+    {35328, "KT850DriverProxy::FileTransferController(controllerIndex): Error \n \t controllerIndex out of range: the system has no controller of that index (its controllers are 0 up to their number less one) \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCONTROLLER_CONTROLLERINDEXOUTOFRANGE)", 1},
+    {35329, "KT850DriverProxy::FileTransferCamera(controllerIndex,cameraIndex): Error \n \t controllerIndex out of range: the system has no controller of that index (its controllers are 0 up to their number less one) \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCAMERA_CONTROLLERINDEXOUTOFRANGE)", 1},
+    {35330, "KT850DriverProxy::FileTransferCamera(controllerIndex,cameraIndex): Error \n \t cameraIndex out of range: a controller has camera 0 alone \n\t (KT850DRIVERROXY_ERROR_FILETRANSFERCAMERA_CAMERAINDEXOUTOFRANGE)", 1},
     {35331, "KT850DriverProxy::RunUnitTests(): Error \n \t(KT850DRIVERPROXY_RUNUNITTESTS)", 0},
     {35335, "KT850DriverProxy::Initialise(): Error \n \t No cycleSettings loaded. Execute InitialiseDriver() first.\n \t (KT850DRIVERPROXY_INITIALISE_NOCYCLESETTINGS)", 1},
     {35336, "KT850DriverProxy::ReadNetworkSettings(): Error \n \t(KT850DRIVERPROXY_READNETWORKSETTINGS)", 0},

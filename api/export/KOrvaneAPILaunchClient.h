@@ -10,6 +10,11 @@
 // launcher binds to one exported function alone (KOrvaneAPICreateLaunchClient) and never to
 // the exported classes, which have no virtual calls.
 //
+// The table is the interface: a program built against one build of the library calls into
+// another through it. The order of the calls below and the destructor, protected and not
+// virtual (it has no place in the table), are part of it; a call is only ever added at the end.
+// A program that declares the interface itself copies this declaration as it stands.
+//
 // The object holds a KOrvaneAPI made on the heap. It is never deleted: it lives until the
 // process ends, as the facade of a launcher run does.
 class KOrvaneAPILaunchClient {
@@ -34,7 +39,9 @@ public:
 
     // KOrvaneAPI::LaunchFtTool's request to the controller, or to its camera, at that position:
     // 0 when the device was asked to start its file-transfer server. A position names one
-    // device, where a camera may have its controller's serial number.
+    // device, where a camera may have its controller's serial number. A position where there is
+    // no device fails with 35328 (no such controller), 35329 (no such controller for the
+    // camera) or 35330 (a camera other than camera 0) at the root.
     virtual int LaunchFtToolOfController(int controller) = 0;
     virtual int LaunchFtToolOfCamera(int controller, int camera) = 0;
 

@@ -34,9 +34,8 @@ public:
     // existing file of the user's own with no other name keeps its permissions; one that may not
     // be written is left alone. A symbolic link at the name is replaced itself, and the file it
     // names is never written. A failure whose new file took the old one's place all the same
-    // (its directory could not be put on the disk) sets inPlace, where given.
-    static bool Replace(const std::string& path, const std::string& contents, std::string& reason,
-                        bool* inPlace = nullptr);
+    // (its directory could not be put on the disk) says so in its reason.
+    static bool Replace(const std::string& path, const std::string& contents, std::string& reason);
 
 private:
     // Whether a file of that size may be read; false with the reason when it is larger than

@@ -135,10 +135,11 @@ int KArchiveXML::Close()
 
     std::string text = document_.GetDoc();
     std::string reason;
-    bool inPlace = false;
-    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason, &inPlace)) {
-        // A save whose file took the old one's place, but is not yet sure on the disk, says so.
-        if (inPlace)
+    if ((IsEncrypted() && !EncryptString(text)) || !KArchiveFile::Replace(fileName_, text, reason)) {
+        // The file and why the file system would not take it (a full disk, a directory at the
+        // name), so that whoever reads the tree need not guess; the reason of a save whose file
+        // took the old one's place, but is not yet sure on the disk, says so.
+        if (!reason.empty())
             K_ROOT_ERROR_DETAILS(kSaveFailed, Detail("filepath", KPathText::Printable(fileName_)) + Detail("reason", reason));
         else
             K_ROOT_ERROR(kSaveFailed);

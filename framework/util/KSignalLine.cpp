@@ -58,28 +58,37 @@ const KSignalLine::SignalText* KSignalLine::Find(int signal)
     return nullptr;
 }
 
-int KSignalLine::RealTimeOffset(int signal)
+bool KSignalLine::IsRealTime(int signal)
 {
     int first = 0;
     int last = -1;
-    return RealTimeSignals(first, last) && signal >= first && signal <= last ? signal - first : -1;
+    return RealTimeSignals(first, last) && signal >= first && signal <= last;
 }
 
 char* KSignalLine::AppendName(char* end, const char* bufferEnd, int signal)
 {
     if (const SignalText* text = Find(signal))
         return Append(end, bufferEnd, text->name);
-    const int offset = RealTimeOffset(signal);
-    if (offset >= 0)
-        return AppendNumber(Append(end, bufferEnd, "SIGRTMIN+"), bufferEnd, offset);
-    return AppendNumber(Append(end, bufferEnd, "signal "), bufferEnd, signal);
+    int first = 0;
+    int last = -1;
+    if (!RealTimeSignals(first, last) || signal < first || signal > last)
+        return AppendNumber(Append(end, bufferEnd, "signal "), bufferEnd, signal);
+    // As the shell's kill -l names them, which is what an operator types: the lower half counted
+    // up from the first (SIGRTMIN, SIGRTMIN+1, ...), the upper half down from the last (...,
+    // SIGRTMAX-1, SIGRTMAX).
+    const bool lower = signal - first <= (last - first) / 2;
+    const int offset = lower ? signal - first : last - signal;
+    end = Append(end, bufferEnd, lower ? "SIGRTMIN" : "SIGRTMAX");
+    if (offset == 0)
+        return end;
+    return AppendNumber(Append(end, bufferEnd, lower ? "+" : "-"), bufferEnd, offset);
 }
 
 char* KSignalLine::AppendDescription(char* end, const char* bufferEnd, int signal)
 {
     end = AppendNumber(Append(end, bufferEnd, "signal "), bufferEnd, signal);
     const SignalText* text = Find(signal);
-    if (text == nullptr && RealTimeOffset(signal) < 0)
+    if (text == nullptr && !IsRealTime(signal))
         return end;
     end = AppendName(Append(end, bufferEnd, ", "), bufferEnd, signal);
     const char* meaning = text != nullptr ? text->meaning : "real-time signal";

@@ -24,7 +24,8 @@ public:
     // The exit status of an end by the signal.
     static int Status(int signal) { return 128 + signal; }
 
-    // "SIGUSR1", "SIGRTMIN+3"; "signal N" for one the platform does not name.
+    // "SIGUSR1"; a real-time signal as the shell's kill -l names it ("SIGRTMIN+3", "SIGRTMAX-2");
+    // "signal N" for one the platform does not name.
     static std::string Name(int signal);
     // "signal 10, SIGUSR1 (user-defined signal 1)".
     static std::string Describe(int signal);
@@ -52,8 +53,7 @@ private:
 
     // The platform's text of the signal; null for one it does not name.
     static const SignalText* Find(int signal);
-    // For a real-time signal its place after the first (SIGRTMIN+N), else -1.
-    static int RealTimeOffset(int signal);
+    static bool IsRealTime(int signal);
     // "signal N, NAME (MEANING)" at the end, as far as the buffer goes; the end after it.
     static char* AppendDescription(char* end, const char* bufferEnd, int signal);
     static char* AppendName(char* end, const char* bufferEnd, int signal);

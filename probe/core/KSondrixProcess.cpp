@@ -121,12 +121,12 @@ int KSondrixProcess::Main(int argc, const char* const* argv, const Options& opti
     const int signal = KSondrixSignals::EndSignal();
     std::cout << " -- " << KSignalLine::Name(signal) << " received -- " << std::endl;
     const std::string dumpFile = KSondrixCommandLine::DumpFileName(portCode);
-    const int dumped = KLogger::WriteBinary(dumpFile, KSondrixBuild::kApplicationName, KSondrixBuild::Text());
-    const int status = KSondrixSignals::EndStatus(signal);
+    const bool dumped = KLogger::WriteBinary(dumpFile, KSondrixBuild::kApplicationName, KSondrixBuild::Text()) == 0;
+    const int status = KSondrixSignals::EndStatus(signal, dumped);
     if (status != 0)
         KSondrixEnd::Write(status, KSignalLine::Describe(signal)
-                                       + (dumped == 0 ? ", the event log dumped into " + dumpFile
-                                                      : ", the event log not dumped into " + dumpFile + ": "
-                                                            + KSondrixEnd::RootErrorText()));
+                                       + (dumped ? ", the event log dumped into " + dumpFile
+                                                 : ", the event log not dumped into " + dumpFile + ": "
+                                                       + KSondrixEnd::RootErrorText()));
     return status;
 }

@@ -16,10 +16,11 @@ class KSondrixSettings;
 // 0 after SIGINT, SIGTERM, SIGHUP or SIGQUIT, KSondrixSignals), the PC's dumpLog (which ends the
 // process itself), or a failure within the rebuild age of the last build (status 1).
 //
-// Exit statuses: 0 after the export, SIGINT, SIGTERM, SIGHUP, SIGQUIT or dumpLog; 1 for a bad
-// argument, an unreadable settings file, an export that could not be written, timing-board
-// software that is too old, or a failed step; 128 + the signal number after any other signal
-// that ends it (a fault signal at once, the others after the dump).
+// Exit statuses: 0 after the export, dumpLog, or SIGINT, SIGTERM, SIGHUP or SIGQUIT with the
+// event log dumped; 1 for a bad argument, an unreadable settings file, an export that could not
+// be written, one of those four signals with the event log not dumped, timing-board software
+// that is too old, or a failed step; 128 + the signal number after any other signal that ends it
+// (a fault signal at once, the others after the dump).
 class KSondrixProcess {
 public:
     // What every graph of the process is built from.

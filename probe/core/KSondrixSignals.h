@@ -11,8 +11,10 @@
 // dump of the event log is written by the main loop, outside the signal context, where writing
 // a file is safe. SIGINT, SIGTERM, SIGHUP and SIGQUIT are the ways to stop it (Ctrl-C; kill,
 // supervisors and container runtimes; a closed terminal or a dropped ssh session; Ctrl-\), and
-// end it with 0; the others (SIGUSR1, SIGALRM, SIGXCPU, ...) end it with 128 + the signal number
-// and the line that names the signal, its event log dumped all the same.
+// end it with 0 once the event log is dumped, or with 1 and a line that says so where it cannot
+// be (a full file system, a directory at the dump's name): a stop that lost its log is no clean
+// stop. The others (SIGUSR1, SIGALRM, SIGXCPU, ...) end it with 128 + the signal number and the
+// line that names the signal and where its event log was dumped, or why it was not.
 class KSondrixSignals {
 public:
     // Installs OnSignal for every signal that would end the process, with an empty mask and no
@@ -30,9 +32,10 @@ public:
     static int EndSignal();
     static void ClearEndRequest();
 
-    // The exit status after the signal that asked for the end: 0 for SIGINT, SIGTERM, SIGHUP and
-    // SIGQUIT, 128 + the signal number for the others.
-    static int EndStatus(int signal);
+    // The exit status after the signal that asked for the end and the dump of the event log:
+    // for SIGINT, SIGTERM, SIGHUP and SIGQUIT 0 when the log was dumped, 1 when it was not; 128 +
+    // the signal number for the others.
+    static int EndStatus(int signal, bool dumped);
 
     // The exit status after a fault signal.
     static int FaultExitStatus(int signal);

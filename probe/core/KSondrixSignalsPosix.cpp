@@ -94,10 +94,10 @@ void KSondrixSignals::ClearEndRequest()
     endSignal = 0;
 }
 
-int KSondrixSignals::EndStatus(int signal)
+int KSondrixSignals::EndStatus(int signal, bool dumped)
 {
     if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT)
-        return 0;
+        return dumped ? 0 : 1;
     return KSignalLine::Status(signal);
 }
 

@@ -32,9 +32,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The guide shows each listing as the file is: the fenced block after the line that names it.
 for listing in first_cycles buffered_cycles; do
-  awk -v name="<!-- examples/$listing.cpp -->" '$0 == name { named = 1; next }
-       named && /^```/ { if (inside) exit; inside = 1; next }
-       inside { print }' "$guide" >"$work/$listing.listing"
+  guide_listing "$guide" "examples/$listing.cpp" >"$work/$listing.listing"
   diff -u "$examples/$listing.cpp" "$work/$listing.listing" || fail "the guide's listing is not examples/$listing.cpp"
 done
 

@@ -6,6 +6,8 @@
 #                                                 library's users from the package alone,
 #                                                 compiled with K_USER_CXX_FLAGS (the tree's
 #                                                 warnings) when it is set
+#   guide_listing GUIDE FILE                      the guide's listing of the file: the fenced
+#                                                 block after the line "<!-- FILE -->"
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -21,4 +23,10 @@ build_against() {
   cmake -S "$2" -B "$3" -G Ninja -DCMAKE_CXX_COMPILER="$4" -DCMAKE_PREFIX_PATH="$1" \
     -DCMAKE_CXX_FLAGS="${K_USER_CXX_FLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${5:-}" >"$3.configure.log" 2>&1 || { cat "$3.configure.log"; fail "configure $2"; }
   cmake --build "$3" >"$3.build.log" 2>&1 || { cat "$3.build.log"; fail "build $2"; }
+}
+
+guide_listing() {
+  awk -v name="<!-- $2 -->" '$0 == name { named = 1; next }
+       named && /^```/ { if (inside) exit; inside = 1; next }
+       inside { print }' "$1"
 }

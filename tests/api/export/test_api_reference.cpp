@@ -12,6 +12,7 @@
 // apart.
 
 #include "KOrvaneAPI.h"
+#include "KOrvaneAPILaunchClient.h"
 #include "api/driver/driver_test_support.h"
 #include "archive/KArchiveXML.h"
 #include "exported_calls.h"
@@ -758,6 +759,49 @@ TEST(GuideTable, EveryRootItMeasuresIsMarkedCauseInTheErrorList)
     for (const auto& root : roots)
         EXPECT_EQ(causes.count(root.first), 1u) << root.first << " is the root after " << root.second
                                                 << ", and docs/api-errors.md does not mark it cause";
+}
+
+// The launch client's calls for a place where there is no device (a controller below 0, past
+// the last the driver reported or past 8; the same for a camera's controller; a camera other
+// than 0) each start a tree of their own code alone, which the error list marks cause. The
+// client is made as the launcher makes it, and registered with a driver of two controllers.
+TEST(GuideTable, TheLaunchClientsCallsForAPlaceWithNoDeviceStartATreeTheListMarksCause)
+{
+    Session session("");
+    session.StartDriver();
+    // Never deleted, as the launcher's: kept where the leak checker sees it.
+    static KOrvaneAPILaunchClient* const client = KOrvaneAPICreateLaunchClient();
+    ASSERT_NE(client, nullptr);
+    auto message = [] {
+        int length = 0;
+        client->GetLastErrorString(nullptr, length);
+        std::vector<char> buffer(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+        client->GetLastErrorString(buffer.data(), length);
+        return std::string(buffer.data());
+    };
+    ASSERT_EQ(client->RegisterWithDriver(""), 0) << message();
+    ASSERT_EQ(client->GetNumberOfControllers(), 2);
+    const std::set<std::string> causes = CauseCodes();
+    const struct {
+        const char* call;
+        std::function<int()> make;
+        const char* codes;
+    } rows[] = {
+        {"LaunchFtToolOfController(-1)", [] { return client->LaunchFtToolOfController(-1); }, "35328"},
+        {"LaunchFtToolOfController(2)", [] { return client->LaunchFtToolOfController(2); }, "35328"},
+        {"LaunchFtToolOfController(8)", [] { return client->LaunchFtToolOfController(8); }, "35328"},
+        {"LaunchFtToolOfCamera(-1, 0)", [] { return client->LaunchFtToolOfCamera(-1, 0); }, "35329"},
+        {"LaunchFtToolOfCamera(2, 0)", [] { return client->LaunchFtToolOfCamera(2, 0); }, "35329"},
+        {"LaunchFtToolOfCamera(0, 1)", [] { return client->LaunchFtToolOfCamera(0, 1); }, "35330"},
+        {"LaunchFtToolOfCamera(0, -1)", [] { return client->LaunchFtToolOfCamera(0, -1); }, "35330"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        EXPECT_EQ(row.make(), 1);
+        const std::string codes = Codes(message());
+        EXPECT_EQ(codes, row.codes);
+        EXPECT_EQ(causes.count(codes), 1u) << codes << " starts the tree, and docs/api-errors.md does not mark it cause";
+    }
 }
 
 // The exported headers, and the classes api/OrvaneAPI.version makes visible ("KData::*;").

@@ -541,8 +541,10 @@ TEST_F(ArchiveFile, AFileThatCannotBeCreated)
         CHECK_OR_LINE(archive.Open(false) == 1122);
         CHECK_OR_LINE(ErrorCodes() == (std::vector<int>{1134, 1120, 1122}));
         const KErrorHandler* tree = KErrorHandler::GetInstance();
+        // The save's root names the file and why the system would not make it.
         CHECK_OR_LINE(tree->GetErrorTextAt(0) == "KArchiveXML::Close() Error  \n\t Could not save the archive to "
-                                                 "file \n\t (KARCHIVEXML_CLOSE_SAVE_FAILED)");
+                                                 "file \n\t (KARCHIVEXML_CLOSE_SAVE_FAILED)($filepath=\""
+                                                     + file + "\"$reason=\"Permission denied\")");
         CHECK_OR_LINE(tree->GetErrorTextAt(1) == "KArchiveXML::Close() Error  \n\t (KARCHIVEXML_CLOSE)");
         CHECK_OR_LINE(tree->GetErrorTextAt(2) == "KArchiveXML::Open() Error  \n\t File does not exist. Error "
                                                  "creating new file\n\t (KARCHIVEXML_OPEN_FILECREATIONFAILED)");

@@ -183,7 +183,8 @@ TEST(FernliftCommandLine, NoLoadTimeDependencyOnTheClientApi)
 
 // A signal (Ctrl-C at the command line, a kill) ends the launcher at once, with 128 + its number
 // and one line on standard error that names it and the search it was in: the Corvel road's, or
-// the client API's once the first found no server.
+// the client API's once the first found no server. A real-time signal is named as the shell's
+// kill -l names it.
 TEST(FernliftCommandLine, ASignalEndsItAtOnceWithALineThatNamesItsSearch)
 {
     const std::string corvelSearch = "in its search for a Corvel server on this computer";
@@ -196,6 +197,7 @@ TEST(FernliftCommandLine, ASignalEndsItAtOnceWithALineThatNamesItsSearch)
         {SIGTERM, "SIGTERM (termination signal)", true},
         {SIGSEGV, "SIGSEGV (invalid memory reference)", true},
         {SIGINT, "SIGINT (terminal interrupt signal)", false},
+        {SIGRTMAX - 3, "SIGRTMAX-3 (real-time signal)", true},
     };
     FernliftInstallation installation(true, FernliftInstallation::kPaced);
     for (const auto& c : cases) {

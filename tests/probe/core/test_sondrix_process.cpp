@@ -34,6 +34,8 @@
 #include <utility>
 #include <sstream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -615,7 +617,49 @@ TEST_F(SondrixPcCommands, DumpLogWritesTheDumpWhereThePcSaysAndExitsZero)
 }
 
 // The signals that end the process.
-class SondrixSignals : public SondrixProcess {};
+class SondrixSignals : public SondrixProcess {
+protected:
+    // A stop whose event log cannot be dumped is no clean stop: Sondrix in each working
+    // directory (which holds its settings file), side by side, ended by the signal, must say so
+    // in one line, the reason given, end with 1 and leave the directory as it found it, nothing
+    // of the dump in it, whole or in part.
+    void ExpectStopsThatLoseTheDump(const std::vector<std::pair<std::string, int>>& runs, const std::string& reason)
+    {
+        struct Run {
+            std::vector<std::string> before;
+            TempDir errors;
+            std::unique_ptr<PeerProgram> sondrix;
+        };
+        std::vector<std::unique_ptr<Run>> started;
+        for (const auto& run : runs) {
+            started.push_back(std::make_unique<Run>());
+            started.back()->before = Entries(run.first);
+            std::sort(started.back()->before.begin(), started.back()->before.end());
+            started.back()->sondrix = LaunchSondrix(run.first, started.back()->errors / "stderr");
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            AwaitHandlers(*started[i]->sondrix);
+            started[i]->sondrix->Signal(runs[i].second);
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const int signal = runs[i].second;
+            const std::string name = signal == SIGINT ? "SIGINT (terminal interrupt signal)" : "SIGTERM (termination signal)";
+            Run& run = *started[i];
+            SCOPED_TRACE(name + " in " + runs[i].first);
+            EXPECT_TRUE(Await(*run.sondrix, " -- " + name.substr(0, name.find(' ')) + " received -- ", kWaitMs));
+            EXPECT_EQ(AwaitExit(*run.sondrix, kWaitMs), 1);
+            EXPECT_EQ(EndLine(run.errors / "stderr"),
+                      "Sondrix: ends with 1: signal " + std::to_string(signal) + ", " + name
+                          + ", the event log not dumped into SondrixNMB.log: 1134 KArchiveXML::Close() Error Could not "
+                            "save the archive to file (KARCHIVEXML_CLOSE_SAVE_FAILED) (filepath: SondrixNMB.log) "
+                            "(reason: "
+                          + reason + ")");
+            std::vector<std::string> after = Entries(runs[i].first);
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, run.before);
+        }
+    }
+};
 
 // A plain kill (SIGTERM, which supervisors and container runtimes send too) and a hang-up
 // (SIGHUP: the terminal Sondrix was started from closed, an ssh session dropped) end the process
@@ -693,6 +737,51 @@ TEST_F(SondrixSignals, TheDumpAndTheExportReplaceALinkAtTheirNameAndNeverWriteTh
     EXPECT_EQ(Entries(elsewhere.Path()).size(), 2u);
 }
 
+// A directory at the dump's name: SIGINT (Ctrl-C) and SIGTERM (a plain kill, systemctl stop)
+// each end the process with the line that says why the event log was not dumped, and 1. The
+// directory stays as it was, empty.
+TEST_F(SondrixSignals, AStopWhoseDumpMeetsADirectoryAtItsNameSaysWhyAndEndsWithOne)
+{
+    TempDir interrupted;
+    TempDir terminated;
+    for (const TempDir* work : {&interrupted, &terminated}) {
+        work->Write(kSettingsNmb, kSettings);
+        work->MakeDir("SondrixNMB.log");
+    }
+    ExpectStopsThatLoseTheDump({{interrupted.Path(), SIGINT}, {terminated.Path(), SIGTERM}}, "Is a directory");
+    EXPECT_TRUE(Entries(interrupted / "SondrixNMB.log").empty());
+    EXPECT_TRUE(Entries(terminated / "SondrixNMB.log").empty());
+}
+
+// A working directory on a full file system (a tmpfs of 1 MiB; the dump of a whole event log is
+// about 6.5 MB) loses the dump with the same line and 1, and keeps no part of it. The tmpfs is
+// mounted in a private mount namespace of the test's own, which needs root, as the test network
+// does.
+TEST_F(SondrixSignals, AStopOnAFullFileSystemSaysWhyEndsWithOneAndLeavesNoPartOfTheDump)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "a private mount namespace needs root: " << std::strerror(errno);
+    // A tmpfs on a directory of the test's, unmounted before the directory goes.
+    struct SmallFileSystem {
+        TempDir directory;
+        bool mounted = ::mount("tmpfs", directory.Path().c_str(), "tmpfs", 0, "size=1m") == 0;
+        ~SmallFileSystem()
+        {
+            if (mounted) {
+                EXPECT_EQ(::umount(directory.Path().c_str()), 0) << std::strerror(errno);
+            }
+        }
+    };
+    SmallFileSystem interrupted;
+    SmallFileSystem terminated;
+    for (const SmallFileSystem* work : {&interrupted, &terminated}) {
+        ASSERT_TRUE(work->mounted) << std::strerror(errno);
+        work->directory.Write(kSettingsNmb, kSettings);
+    }
+    ExpectStopsThatLoseTheDump({{interrupted.directory.Path(), SIGINT}, {terminated.directory.Path(), SIGTERM}},
+                               "No space left on device");
+}
+
 // Every other signal that would end the process by default leaves the dump too. SIGQUIT (what
 // Ctrl-\ sends on a terminal) ends it as SIGTERM does, with 0; the others with 128 + the signal
 // number and the one line on standard error that names the signal and where the dump went. A
@@ -714,7 +803,7 @@ TEST_F(SondrixSignals, EveryOtherSignalThatWouldEndItLeavesTheDumpAndSaysWhich)
         {SIGPROF, "SIGPROF", "profiling timer expired"},
         {SIGSTKFLT, "SIGSTKFLT", "stack fault on coprocessor"},
         {SIGPWR, "SIGPWR", "power failure"},
-        {SIGRTMAX, "SIGRTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN), "real-time signal"},
+        {SIGRTMAX, "SIGRTMAX", "real-time signal"},
     };
     // A process for each, side by side, each in a directory of its own: each writes the dump of
     // its whole event log, which takes a while. No daemon: each looks for the timing board until
