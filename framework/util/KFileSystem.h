@@ -115,13 +115,17 @@ public:
         bool IsOpen() const { return handle_ != nullptr; }
 
         // The next entry other than "." and "..", with its status (links followed); entries
-        // whose status cannot be read are skipped. False at the end, and once the bound is read.
+        // whose status cannot be read are skipped. False at the end.
         bool Next(std::string& name, Status& status);
 
-        // From now on until the search is closed no more entries are read than that, "." and
-        // ".." and the entries skipped among them: Next then ends as at the end of the
-        // directory. Its cost stays that of the bound, however many names others put there.
-        void Bound(long entries) { left_ = entries; }
+        // The next entry's name other than "." and "..", read alone: nothing is looked at, so
+        // that what others put in a directory (a link whose target is dear to reach) costs only
+        // the reading of its name. False at the end.
+        bool NextName(std::string& name);
+
+        // The status of the entry of that name in the directory searched, the entry itself: a
+        // link is looked at, never followed (Windows reads the path's status, as Next does).
+        bool StatusOf(const std::string& name, Status& status) const;
 
         // Removes the entry of that name (not a directory) from the directory searched.
         bool Remove(const std::string& name);
@@ -130,12 +134,7 @@ public:
         int Close();
 
     private:
-        // Whether the bound lets one more entry be read, counting it.
-        bool TakeOne() { return left_ < 0 || left_-- > 0; }
-
         void* handle_ = nullptr;
-        // Entries left to read; negative: no bound.
-        long left_ = -1;
     };
 };
 

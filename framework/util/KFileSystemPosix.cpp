@@ -429,24 +429,38 @@ bool KFileSystem::Search::Open(const std::string& directory)
 
 bool KFileSystem::Search::Next(std::string& name, Status& status)
 {
-    if (handle_ == nullptr)
-        return false;
-    DIR* dir = static_cast<DIR*>(handle_);
-    while (TakeOne()) {
-        const struct dirent* entry = ::readdir(dir);
-        if (entry == nullptr)
-            return false;
-        const std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == "..")
-            continue;
+    std::string entry;
+    while (NextName(entry)) {
         struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
+        if (::fstatat(::dirfd(static_cast<DIR*>(handle_)), entry.c_str(), &st, 0) != 0)
             continue;
-        name = entryName;
+        name = entry;
         FillStatus(st, status);
         return true;
     }
     return false;
+}
+
+bool KFileSystem::Search::NextName(std::string& name)
+{
+    if (handle_ == nullptr)
+        return false;
+    while (const struct dirent* entry = ::readdir(static_cast<DIR*>(handle_))) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            name = entry->d_name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KFileSystem::Search::StatusOf(const std::string& name, Status& status) const
+{
+    struct stat st;
+    if (handle_ == nullptr || ::fstatat(::dirfd(static_cast<DIR*>(handle_)), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    FillStatus(st, status);
+    return true;
 }
 
 bool KFileSystem::Search::OpenAt(intptr_t directory)
@@ -469,7 +483,6 @@ bool KFileSystem::Search::Remove(const std::string& name)
 
 int KFileSystem::Search::Close()
 {
-    left_ = -1;
     if (handle_ == nullptr)
         return 0;
     DIR* dir = static_cast<DIR*>(handle_);
