@@ -86,8 +86,10 @@ public:
     // its entry is still the file put there, and only where it still names that file, so that the
     // file lies whole at a name of the user's at every moment, after a crash too. A move that fails
     // leaves its source as it was (its name, its mode, its links) and the destination as it was:
-    // the old destination, kept under a new name until then, is put back. Where the file system
-    // exchanges no names, a copy renamed over the old destination stays in place.
+    // the old destination, kept under a new name until then, is put back. The move places only
+    // its own file: an entry that another user renamed over the new name before the exchange,
+    // which the exchange then put at the destination, is exchanged back at once. Where the file
+    // system exchanges no names, a copy renamed over the old destination stays in place.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
     // Writes every buffered change of every file system to the disk.
