@@ -1871,6 +1871,36 @@ TEST_F(FileHandlerAcrossFileSystems, AFileRenamedOverTheNewNameBeforeTheExchange
     });
 }
 
+// A move removes the source's name only once the destination's directory is on the disk: between
+// the rename that puts the file in the destination's place and the removal of the source's name
+// the destination's directory is synced, on a descriptor of its own. Without it a crash could
+// take back the new entry at the destination after the source's name had gone. The user's file
+// with one name, handed on itself, and a file with a second name, copied; on one file system,
+// across two and on one tmpfs.
+TEST_F(FileHandlerAcrossFileSystems, TheDestinationsDirectoryIsOnTheDiskBeforeTheSourcesNameGoes)
+{
+    ForEachKindAndPlace("synced", [](const Ends& ends, Kind kind) {
+        const Move move = Prepare(ends, kind);
+        struct stat to {};
+        struct stat from {};
+        ASSERT_EQ(::stat(ends.to.c_str(), &to), 0);
+        ASSERT_EQ(::stat(ends.from.c_str(), &from), 0);
+        Strings steps;
+        const int status = syscallfault::Watch(
+            syscallfault::Joined({syscallfault::Renames(), syscallfault::Syncs(), {__NR_unlinkat}}), Moving(move),
+            [&](pid_t child, const syscallfault::Call& call) {
+                if (IsRename(call.number))
+                    steps.push_back("a rename");
+                else if (call.number == __NR_fsync && syscallfault::DescriptorIs(child, call.args[0], to))
+                    steps.push_back("the destination's directory synced");
+                else if (call.number == __NR_unlinkat && syscallfault::DescriptorIs(child, call.args[0], from))
+                    steps.push_back("the source's name removed");
+            });
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        EXPECT_EQ(steps, (Strings {"a rename", "the destination's directory synced", "the source's name removed"}));
+    });
+}
+
 // A move never makes its file more open than it is while the file lies at the source's name: the
 // user's private file, handed on itself, becomes runnable only once the destination's is its one
 // name; across file systems only the copy is. Looked at at the entry and the return of each call
