@@ -38,8 +38,10 @@ std::string KFileTransferMakeOwnWorkDirectory();
 // ten minutes (util/KNewFile.h), and then the directory when nothing else is in it. A directory
 // in use is locked by the transfer that holds it (KFileTransferDirectory::MakeOwn): its lock is
 // seen by every process of the user's, where its process may not be (one in another process
-// namespace sharing /tmp). Only the first KNewFile::kSweepEntries entries that /tmp lists are
-// looked at: names that others put there cost it nothing past them. Nothing on Windows.
+// namespace sharing /tmp). Only names are read, and no more than KNewFile::kSweepNames of the
+// user's form are looked at, chosen anew at each sweep (KNewFile::NamesToSweep): what others put
+// there costs it the reading of their names, and keeps no leftover from being swept in the end.
+// Nothing on Windows.
 void KFileTransferRemoveLeftoverOwnDirectories();
 
 #endif

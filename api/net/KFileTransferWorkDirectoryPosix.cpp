@@ -24,11 +24,10 @@ std::string OwnDirectoryPrefix()
     return "orvane-ft-" + std::to_string(::geteuid()) + ".";
 }
 
-// The process whose directory of its own the name is ("orvane-ft-UID.PID.XXXXXX", this user's);
-// false for any other name.
-bool IsOwnDirectoryOf(const std::string& name, uint32_t& process)
+// The process whose directory of its own the name is ("orvane-ft-UID.PID.XXXXXX", this user's,
+// the prefix OwnDirectoryPrefix's); false for any other name.
+bool IsOwnDirectoryOf(const std::string& name, const std::string& prefix, uint32_t& process)
 {
-    const std::string prefix = OwnDirectoryPrefix();
     if (name.compare(0, prefix.size(), prefix) != 0)
         return false;
     const std::size_t dot = name.find('.', prefix.size());
@@ -84,17 +83,23 @@ void KFileTransferRemoveLeftoverOwnDirectories()
     const int parent = ::open(kOwnDirectoryParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return;
-    // Bounded: names that others plant in /tmp cost a transfer nothing past the bound.
-    KFileSystem::Search entries;
-    if (entries.OpenAt(parent))
-        entries.Bound(KNewFile::kSweepEntries);
+    // Names read, and only those of the user's form looked at, no more than the bound of them:
+    // what others plant in /tmp costs a transfer the reading of its names and a bounded number
+    // of looks, none of which follows a link, and hides no leftover of the user's for good.
     const uint32_t self = KGetCurrentProcessId();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    std::string name;
-    KFileSystem::Status found;
-    while (entries.Next(name, found)) {
+    const std::string prefix = OwnDirectoryPrefix();
+    KFileSystem::Search entries;
+    std::vector<std::string> names;
+    if (entries.OpenAt(parent))
+        names = KNewFile::NamesToSweep(entries, [&prefix, self](const std::string& name) {
+            uint32_t process = 0;
+            return IsOwnDirectoryOf(name, prefix, process) && process != self;
+        });
+    entries.Close();
+    for (const std::string& name : names) {
         uint32_t process = 0;
-        if (!found.isDirectory || !IsOwnDirectoryOf(name, process) || process == self || KProcessRuns(process))
+        if (!IsOwnDirectoryOf(name, prefix, process) || KProcessRuns(process))
             continue;
         // Only a real directory of the user's that nobody else may enter: what another user
         // put at such a name is not this user's to empty, and a link's directory is not the one
@@ -121,6 +126,5 @@ void KFileTransferRemoveLeftoverOwnDirectories()
         }
         ::close(directory);
     }
-    entries.Close();
     ::close(parent);
 }

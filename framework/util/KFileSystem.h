@@ -86,8 +86,10 @@ public:
     // its entry is still the file put there, and only where it still names that file, so that the
     // file lies whole at a name of the user's at every moment, after a crash too. A move that fails
     // leaves its source as it was (its name, its mode, its links) and the destination as it was:
-    // the old destination, kept under a new name until then, is put back. Where the file system
-    // exchanges no names, a copy renamed over the old destination stays in place.
+    // the old destination, kept under a new name until then, is put back. The move places only
+    // its own file: an entry that another user renamed over the new name before the exchange,
+    // which the exchange then put at the destination, is exchanged back at once. Where the file
+    // system exchanges no names, a copy renamed over the old destination stays in place.
     static bool MoveFile(const std::string& source, const std::string& destination);
 
     // Writes every buffered change of every file system to the disk.
@@ -115,13 +117,17 @@ public:
         bool IsOpen() const { return handle_ != nullptr; }
 
         // The next entry other than "." and "..", with its status (links followed); entries
-        // whose status cannot be read are skipped. False at the end, and once the bound is read.
+        // whose status cannot be read are skipped. False at the end.
         bool Next(std::string& name, Status& status);
 
-        // From now on until the search is closed no more entries are read than that, "." and
-        // ".." and the entries skipped among them: Next then ends as at the end of the
-        // directory. Its cost stays that of the bound, however many names others put there.
-        void Bound(long entries) { left_ = entries; }
+        // The next entry's name other than "." and "..", read alone: nothing is looked at, so
+        // that what others put in a directory (a link whose target is dear to reach) costs only
+        // the reading of its name. False at the end.
+        bool NextName(std::string& name);
+
+        // The status of the entry of that name in the directory searched, the entry itself: a
+        // link is looked at, never followed (Windows reads the path's status, as Next does).
+        bool StatusOf(const std::string& name, Status& status) const;
 
         // Removes the entry of that name (not a directory) from the directory searched.
         bool Remove(const std::string& name);
@@ -130,12 +136,7 @@ public:
         int Close();
 
     private:
-        // Whether the bound lets one more entry be read, counting it.
-        bool TakeOne() { return left_ < 0 || left_-- > 0; }
-
         void* handle_ = nullptr;
-        // Entries left to read; negative: no bound.
-        long left_ = -1;
     };
 };
 

@@ -69,13 +69,20 @@ struct Placed {
     struct stat old {};
     // The old destination, renamed over where the file system exchanges no names: gone.
     bool overwrote = false;
+    // Another entry, not the file, stood at the new name when it was put in place.
+    bool foreign = false;
 };
 
 // Puts the new name beside the destination in the destination's place in one step: exchanged
 // with the entry there, which stays under the new name until the move is sure, or renamed where
 // nothing stands; an entry that comes or goes meanwhile is looked at again. A directory there is
 // not replaced. Where the file system exchanges no names, and overwriting is allowed, the new name
-// is renamed over the entry, which goes at once. 0, or the error.
+// is renamed over the entry, which goes at once. What the step put at the destination is looked
+// at before anything else: in a directory that others may write to, another user may have
+// renamed an entry of theirs over the new name just before, and the step then put theirs in the
+// destination's place. Such an entry is exchanged back at once, the old destination to its name,
+// and nothing is placed (foreign); where nothing stood at the destination, theirs stays there, as
+// where they had renamed it there themselves. 0, or the error.
 int PutInPlace(int to, const KNewFile& made, bool overwrite, Placed& placed)
 {
     const char* const name = made.GetName().c_str();
@@ -95,8 +102,16 @@ int PutInPlace(int to, const KNewFile& made, bool overwrite, Placed& placed)
             error = ::renameat(to, name, to, target) == 0 ? 0 : errno;
         }
     }
-    placed.oldKept = error == 0 && exchanged && ::fstatat(to, name, &placed.old, AT_SYMLINK_NOFOLLOW) == 0;
-    return error;
+    if (error != 0)
+        return error;
+    if (!NamesFile(to, target, placed.file)) {
+        placed.foreign = true;
+        if (exchanged)
+            ::renameat2(to, name, to, target, RENAME_EXCHANGE);
+        return EEXIST;
+    }
+    placed.oldKept = exchanged && ::fstatat(to, name, &placed.old, AT_SYMLINK_NOFOLLOW) == 0;
+    return 0;
 }
 
 // Takes a placement back, and puts that on the disk where it can: the old destination to its
@@ -140,8 +155,12 @@ Placement Place(int fd, const struct stat& moved, const struct stat& file, int f
     placed.file = file;
     const int error = PutInPlace(to, made, !itself, placed);
     if (error != 0) {
-        reason = KFileSystem::ErrorText(error);
+        reason = placed.foreign ? "another entry stood at the move's new name" : KFileSystem::ErrorText(error);
+        // The entry at the new name by now is not the move's to remove: only the file made goes.
         made.Discard();
+        std::string ignored;
+        if (placed.foreign)
+            static_cast<void>(KHeldDirectory::Sync(to, ignored));
         return itself && Unsupported(error) ? Placement::kNotPlaced : Placement::kFailed;
     }
     if (placed.oldKept && S_ISDIR(placed.old.st_mode)) {
@@ -429,24 +448,38 @@ bool KFileSystem::Search::Open(const std::string& directory)
 
 bool KFileSystem::Search::Next(std::string& name, Status& status)
 {
-    if (handle_ == nullptr)
-        return false;
-    DIR* dir = static_cast<DIR*>(handle_);
-    while (TakeOne()) {
-        const struct dirent* entry = ::readdir(dir);
-        if (entry == nullptr)
-            return false;
-        const std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == "..")
-            continue;
+    std::string entry;
+    while (NextName(entry)) {
         struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
+        if (::fstatat(::dirfd(static_cast<DIR*>(handle_)), entry.c_str(), &st, 0) != 0)
             continue;
-        name = entryName;
+        name = entry;
         FillStatus(st, status);
         return true;
     }
     return false;
+}
+
+bool KFileSystem::Search::NextName(std::string& name)
+{
+    if (handle_ == nullptr)
+        return false;
+    while (const struct dirent* entry = ::readdir(static_cast<DIR*>(handle_))) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            name = entry->d_name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KFileSystem::Search::StatusOf(const std::string& name, Status& status) const
+{
+    struct stat st;
+    if (handle_ == nullptr || ::fstatat(::dirfd(static_cast<DIR*>(handle_)), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    FillStatus(st, status);
+    return true;
 }
 
 bool KFileSystem::Search::OpenAt(intptr_t directory)
@@ -469,7 +502,6 @@ bool KFileSystem::Search::Remove(const std::string& name)
 
 int KFileSystem::Search::Close()
 {
-    left_ = -1;
     if (handle_ == nullptr)
         return 0;
     DIR* dir = static_cast<DIR*>(handle_);

@@ -313,22 +313,38 @@ bool KFileSystem::Search::Open(const std::string& directory)
 
 bool KFileSystem::Search::Next(std::string& name, Status& status)
 {
+    std::string entry;
+    while (NextName(entry)) {
+        // The status of what the entry names, links followed, as on Linux.
+        if (StatusOf(entry, status)) {
+            name = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KFileSystem::Search::NextName(std::string& name)
+{
     if (handle_ == nullptr)
         return false;
     auto* state = static_cast<SearchState*>(handle_);
     for (;;) {
-        if (!TakeOne() || (!state->pending && !FindNextFileA(state->find, &state->data)))
+        if (!state->pending && !FindNextFileA(state->find, &state->data))
             return false;
         state->pending = false;
         const std::string entryName = state->data.cFileName;
-        if (entryName == "." || entryName == "..")
-            continue;
-        // The status of what the entry names, links followed, as on Linux.
-        if (!GetStatus(KPathStyle::Windows().Join(state->directory, entryName), status))
-            continue;
-        name = entryName;
-        return true;
+        if (entryName != "." && entryName != "..") {
+            name = entryName;
+            return true;
+        }
     }
+}
+
+bool KFileSystem::Search::StatusOf(const std::string& name, Status& status) const
+{
+    return handle_ != nullptr
+           && GetStatus(KPathStyle::Windows().Join(static_cast<SearchState*>(handle_)->directory, name), status);
 }
 
 bool KFileSystem::Search::Remove(const std::string& name)
@@ -339,7 +355,6 @@ bool KFileSystem::Search::Remove(const std::string& name)
 
 int KFileSystem::Search::Close()
 {
-    left_ = -1;
     if (handle_ == nullptr)
         return 0;
     auto* state = static_cast<SearchState*>(handle_);

@@ -67,6 +67,28 @@ bool IsNewFileOf(const std::string& entry, const std::string& fileName, std::vec
     return !processes.empty();
 }
 
+// Whether the entry is a new file of one of the names, with the processes its name holds.
+bool IsNewFileOfAny(const std::string& entry, const std::vector<std::string>& names, std::vector<uint32_t>& processes)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return !name.empty() && IsNewFileOf(entry, name, processes);
+    });
+}
+
+// A number nobody can guess.
+uint32_t RandomNumber()
+{
+    try {
+        std::random_device random;
+        return static_cast<uint32_t>(random());
+    } catch (const std::exception&) {
+        // Without a source of randomness the numbers still differ, only easier to guess: a new
+        // file's exclusive creation keeps it the process's own all the same.
+        static std::atomic<uint32_t> sequence {0};
+        return sequence++ ^ static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+}
+
 }
 
 KNewFile::KNewFile(const std::string& path) : target_(path)
@@ -169,17 +191,7 @@ bool KNewFile::Remove(std::string& reason)
 
 std::string KNewFile::NextName(const std::string& targetName)
 {
-    uint32_t number = 0;
-    try {
-        std::random_device random;
-        number = static_cast<uint32_t>(random());
-    } catch (const std::exception&) {
-        // Without a source of randomness the names are still new, only easier to guess; the
-        // exclusive creation keeps them the process's own.
-        static std::atomic<uint32_t> sequence {0};
-        number = sequence++ ^ static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    return targetName + kInfix + std::to_string(KGetCurrentProcessId()) + "." + std::to_string(number);
+    return targetName + kInfix + std::to_string(KGetCurrentProcessId()) + "." + std::to_string(RandomNumber());
 }
 
 void KNewFile::RemoveLeftovers(const std::string& directory, const std::vector<std::string>& names)
@@ -193,21 +205,45 @@ void KNewFile::RemoveLeftoversIn(KFileSystem::Search& search, const std::vector<
 {
     const uint32_t self = KGetCurrentProcessId();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    std::string entry;
-    KFileSystem::Status status;
     std::vector<uint32_t> processes;
-    search.Bound(kSweepEntries);
-    while (search.Next(entry, status)) {
-        // A file written later than now (a clock set back, another host's clock) counts as young.
-        if (status.isDirectory || now - status.modificationTime < kLeftoverAgeSeconds)
+    const std::vector<std::string> chosen =
+        NamesToSweep(search, [&](const std::string& entry) { return IsNewFileOfAny(entry, names, processes); });
+    KFileSystem::Status status;
+    for (const std::string& entry : chosen) {
+        // Looked at only now, and as itself (StatusOf): a link there is never followed. A file
+        // written later than now (a clock set back, another host's clock) counts as young.
+        if (!search.StatusOf(entry, status) || status.isDirectory || now - status.modificationTime < kLeftoverAgeSeconds)
             continue;
-        const bool leftover = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return !name.empty() && IsNewFileOf(entry, name, processes)
-                   && std::none_of(processes.begin(), processes.end(),
-                                   [self](uint32_t process) { return process == self || KProcessRuns(process); });
-        });
+        const bool leftover = IsNewFileOfAny(entry, names, processes)
+                              && std::none_of(processes.begin(), processes.end(), [self](uint32_t process) {
+                                     return process == self || KProcessRuns(process);
+                                 });
         // Removing is tidying up: the new file is made whatever it gives.
         if (leftover)
             static_cast<void>(search.Remove(entry));
     }
+}
+
+std::vector<std::string> KNewFile::NamesToSweep(KFileSystem::Search& search,
+                                                const std::function<bool(const std::string&)>& ofForm)
+{
+    // A reservoir: past the first kSweepNames, the n-th name of the form takes the place of one
+    // chosen at random with a chance of kSweepNames in n, so that each is kept as likely as any.
+    std::vector<std::string> chosen;
+    std::minstd_rand random(RandomNumber());
+    uint64_t offered = 0;
+    std::string entry;
+    while (search.NextName(entry)) {
+        if (!ofForm(entry))
+            continue;
+        ++offered;
+        if (chosen.size() < kSweepNames) {
+            chosen.push_back(entry);
+            continue;
+        }
+        const uint64_t place = std::uniform_int_distribution<uint64_t>(0, offered - 1)(random);
+        if (place < kSweepNames)
+            chosen[place] = entry;
+    }
+    return chosen;
 }

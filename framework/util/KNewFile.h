@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,10 @@ public:
     // remains of one whose process was killed.
     static constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
 
-    // How many entries of a directory a sweep for leftovers reads at most: names that others put
-    // in a directory they may write to (/tmp) cost it nothing past them. In a directory of more
-    // entries, leftovers past the first the system lists may stay.
-    static constexpr long kSweepEntries = 1000;
+    // How many names of the user's form a sweep for leftovers looks at, at most (NamesToSweep):
+    // what others put in a directory they may write to (/tmp) costs a sweep the reading of its
+    // names and never more than this many looks, whatever their number, form or links.
+    static constexpr std::size_t kSweepNames = 1000;
 
     explicit KNewFile(const std::string& path);
     // A new file made in the directory held open by the descriptor (Linux's: a duplicate of it is
@@ -112,8 +113,8 @@ public:
     // (Linux's; -1 on Windows, where the path is used).
     intptr_t GetDirectoryHandle() const { return directory_; }
 
-    // Removes from the directory, among the first kSweepEntries entries it lists, what killed
-    // processes left of the new files of the names: a name's new file, or a new file made beside
+    // Removes from the directory, among the names NamesToSweep chooses, what killed processes
+    // left of the new files of the names: a name's new file, or a new file made beside
     // one in turn, at any depth ("image.tmp.7.1", "dirresult.txt.tmp.7.0.tmp.7.2", the new file
     // of a replacement of that one), once none of the processes its name holds runs and nothing
     // has written it for kLeftoverAgeSeconds. The files of processes that run, this one among
@@ -125,6 +126,16 @@ public:
     // RemoveLeftovers in the directory held open by the descriptor, which stays the caller's
     // (Linux's): the removals stay in that directory, whatever is renamed meanwhile.
     static void RemoveLeftoversAt(intptr_t directory, const std::vector<std::string>& names);
+
+    // The names of the search's directory that a sweep for leftovers looks at: of every name read
+    // (nothing else of an entry is looked at), those the form takes, all of them where they are
+    // no more than kSweepNames, and otherwise kSweepNames of them chosen at random, each name as
+    // likely as any other, anew at each sweep. Names that others put among the user's, however
+    // many and in whatever order the system lists them, cost a sweep no look past the bound and
+    // keep none of the user's from being looked at in the end: a name among M of the form is
+    // looked at by each sweep with a chance of kSweepNames in M.
+    static std::vector<std::string> NamesToSweep(KFileSystem::Search& search,
+                                                 const std::function<bool(const std::string&)>& ofForm);
 
 private:
     // A name for a new file beside the target, not yet tried.

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -1442,13 +1443,25 @@ TEST(FTLeftovers, ADirectoryInUseIsNotSweptFromAnotherProcessNamespace)
                     "next: the bytes sent, in the same directory");
 }
 
-// What a receipt costs does not grow with names others put in /tmp: its sweeps read no more than
-// KNewFile::kSweepEntries entries of a directory. A receipt into /tmp, without a runtime directory,
-// with three times and with nine times that many names there in the form of the user's own
-// directories of processes that ended (files, as another user may put there), makes as many calls
-// to read a directory, look at an entry, open one or ask after a process either way, give or take
-// a read of a directory. As root, with a /tmp of the test's own.
-TEST(FTLeftovers, NamesPlantedInTmpCostAReceiptNothingPastTheSweepsBound)
+// A receipt of 100 bytes from the camera's server into /tmp/out.bin, by a socket of the default
+// work directory: 0, or the receipt's code.
+int ReceiptIntoTmp()
+{
+    KT850FTSocket socket;
+    int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
+    if (result == 0)
+        result = socket.ReceiveFile("/tmp/out.bin", 100);
+    socket.Close();
+    return result;
+}
+
+// What a receipt costs does not grow with names others put in /tmp: its sweeps read names, and
+// look at no more than KNewFile::kSweepNames of the user's form. A receipt into /tmp, without a
+// runtime directory, with three times and with nine times that many names there in the form of
+// the user's own directories of processes that ended (files, as another user may put there),
+// makes as many calls to look at an entry, open one or ask after a process either way; only the
+// reading of the names grows. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, NamesPlantedInTmpCostAReceiptNoLookPastTheSweepsBound)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a /tmp of the test's own needs root";
@@ -1461,35 +1474,237 @@ TEST(FTLeftovers, NamesPlantedInTmpCostAReceiptNothingPastTheSweepsBound)
         long planted = 0;
         for (const long times : {3, 9}) {
             // Processes that cannot run: past the largest number the system gives one.
-            for (; planted < times * KNewFile::kSweepEntries; ++planted) {
+            for (; planted < times * static_cast<long>(KNewFile::kSweepNames); ++planted) {
                 char name[64];
                 std::snprintf(name, sizeof name, "/tmp/orvane-ft-0.%ld.p%05ld", 5000000 + planted, planted % 100000);
                 close(open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
             }
             long calls = 0;
             const int status = syscallfault::Watch(
-                {__NR_getdents64, __NR_newfstatat, __NR_openat, __NR_kill},
-                [] {
-                    KT850FTSocket socket;
-                    int result = socket.OpenClient(kLoopback, framepeer::kCameraFileTransferPort);
-                    if (result == 0)
-                        result = socket.ReceiveFile("/tmp/out.bin", 100);
-                    socket.Close();
-                    return result == 0 ? 0 : 1;
-                },
+                {__NR_newfstatat, __NR_openat, __NR_kill},
+                [] { return ReceiptIntoTmp() == 0 ? 0 : 1; },
                 [&calls](pid_t, const syscallfault::Call&) { ++calls; });
             const bool received = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadFileBytes("/tmp/out.bin") == payload;
             said += std::to_string(planted) + " names: " + (received ? "received; " : "not received; ");
             counted.push_back(calls);
+            // The next receipt finds the destination as this one did.
+            unlink("/tmp/out.bin");
         }
-        // Give or take a read of a directory, which ends where its buffer fills.
-        return said + (std::labs(counted[1] - counted[0]) <= 4
-                           ? std::string("as many calls either way")
-                           : "calls: " + std::to_string(counted[0]) + " and " + std::to_string(counted[1]));
+        return said + (counted[1] == counted[0] ? std::string("as many calls either way")
+                                                : "calls: " + std::to_string(counted[0]) + " and " + std::to_string(counted[1]));
     });
     kill(device, SIGKILL);
     waitpid(device, nullptr, 0);
     EXPECT_EQ(text, "3000 names: received; 9000 names: received; as many calls either way");
+}
+
+// The calls that look at an entry by its name (its status, leave to reach it, an open), those the
+// system has: the argument that holds the path, and the one whose flag says that a link at the
+// path's end is not followed (-1: it always is).
+struct LookCall {
+    int number;
+    int path;
+    int flags;
+    uint64_t notFollowed;
+};
+
+const std::vector<LookCall>& LookCalls()
+{
+    static const std::vector<LookCall> calls = {
+        {__NR_newfstatat, 1, 3, AT_SYMLINK_NOFOLLOW}, {__NR_statx, 1, 2, AT_SYMLINK_NOFOLLOW},
+        {__NR_openat, 1, 2, O_NOFOLLOW},              {__NR_faccessat, 1, -1, 0},
+        {439 /* faccessat2 */, 1, 3, AT_SYMLINK_NOFOLLOW},
+#ifdef __NR_stat
+        {__NR_stat, 0, -1, 0},                        {__NR_open, 0, 1, O_NOFOLLOW},
+        {__NR_access, 0, -1, 0},
+#endif
+    };
+    return calls;
+}
+
+// The path a call of LookCalls looks up, and whether it follows a link at the path's end; false
+// for any other call.
+bool LookOf(pid_t child, const syscallfault::Call& call, std::string& path, bool& follows)
+{
+    for (const LookCall& look : LookCalls()) {
+        if (look.number != call.number)
+            continue;
+        path = syscallfault::ReadText(child, call.args[look.path]);
+        follows = look.flags < 0 || (call.args[look.flags] & look.notFollowed) == 0;
+        return true;
+    }
+    return false;
+}
+
+// A receipt's sweeps look at an entry of /tmp only once its name says it is of the user's form,
+// and then at the entry itself: another user's links cost a receipt the reading of their names
+// and no more, whatever following them would cost. 1000 links to a chain of 40 links in /tmp,
+// another user's: 400 named as the user's own directories of processes that ended, 400 as new
+// files that such processes left beside a destination there, 200 otherwise. A receipt into /tmp
+// follows none of them (no status, leave or open of a link's name that would follow it), looks at
+// each of the user's forms once and at none of the others. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, LinksPlantedInTmpAreReadByNameAndNeverFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own needs root";
+    const std::string payload = Pattern(100);
+    const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, payload, 1);
+    ASSERT_GT(device, 0);
+    const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
+        mkdir("/tmp/chain", 0755);
+        std::ofstream("/tmp/chain/end") << "the end of the chain";
+        for (int link = 39; link >= 0; --link) {
+            const std::string next = link == 39 ? "end" : "l" + std::to_string(link + 1);
+            symlink(next.c_str(), ("/tmp/chain/l" + std::to_string(link)).c_str());
+        }
+        const pid_t ended = EndedProcess();
+        std::set<std::string> planted;
+        for (int i = 0; i < 1000; ++i) {
+            char name[64];
+            if (i < 400)
+                std::snprintf(name, sizeof name, "orvane-ft-0.%d.l%05d", static_cast<int>(ended), i);
+            else if (i < 800)
+                std::snprintf(name, sizeof name, "out.bin.tmp.%d.%d", static_cast<int>(ended), i);
+            else
+                std::snprintf(name, sizeof name, "link%04d", i);
+            const std::string path = std::string("/tmp/") + name;
+            if (symlink("/tmp/chain/l0", path.c_str()) != 0 || lchown(path.c_str(), otheruser::kOther, otheruser::kOther) != 0)
+                return std::string("no link planted");
+            planted.insert(name);
+        }
+        std::set<std::string> followed;
+        std::map<std::string, int> looks;
+        std::vector<int> looked;
+        for (const LookCall& look : LookCalls())
+            looked.push_back(look.number);
+        const int status = syscallfault::Watch(
+            looked,
+            [] { return ReceiptIntoTmp() == 0 ? 0 : 1; },
+            [&](pid_t child, const syscallfault::Call& call) {
+                std::string path;
+                bool follows = false;
+                if (!LookOf(child, call, path, follows))
+                    return;
+                const std::string name = path.substr(path.rfind('/') + 1);
+                if (planted.count(name) == 0)
+                    return;
+                ++looks[name];
+                if (follows)
+                    followed.insert(name);
+            });
+        const bool received = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadFileBytes("/tmp/out.bin") == payload;
+        int ofForm = 0;
+        int others = 0;
+        int most = 0;
+        for (const auto& look : looks) {
+            ++(look.first.rfind("link", 0) == 0 ? others : ofForm);
+            most = std::max(most, look.second);
+        }
+        int kept = 0;
+        for (const std::string& name : planted) {
+            struct stat link {};
+            kept += lstat(("/tmp/" + name).c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? 1 : 0;
+        }
+        return std::string(received ? "received" : "not received") + "; links followed: " + std::to_string(followed.size())
+               + "; looked at: " + std::to_string(ofForm) + " of the user's forms, " + std::to_string(others)
+               + " others, each at most " + std::to_string(most) + " times; links kept: " + std::to_string(kept);
+    });
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    EXPECT_EQ(text, "received; links followed: 0; looked at: 800 of the user's forms, 0 others, each at most 1 times; "
+                    "links kept: 1000");
+}
+
+// The user's leftovers in /tmp are swept in the end whatever another user puts around them: 20
+// directories that killed transfers left there (with their work files) and 20 new files that
+// they left beside a destination there, all ten minutes old, with more names of another user's
+// than a sweep looks at made before them and after them (a tmpfs lists names in the order they
+// were made, or in its reverse), so that a sweep that read only the first of the names listed
+// would never reach them. Names of no form of the user's cost no look: the first receipt into
+// /tmp sweeps every leftover. Names of the user's forms (files at the directories' names,
+// new files too young to be leftovers) are looked at no more than KNewFile::kSweepNames at a
+// sweep, chosen anew each time: with 1000 of each form on each side, a receipt looks at each
+// leftover with a chance of 1000 in 2020, and 40 receipts leave one of the 40 with a chance below
+// 1e-10. As root, with a /tmp of the test's own.
+TEST(FTLeftovers, LeftoversAreSweptWhateverIsPlantedAroundThem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a /tmp of the test's own, and another user, need root";
+    const int kLeftovers = 20;
+    struct Row {
+        const char* what;
+        bool ofForm;
+        int eachSide;
+        int receipts;  // the receipts after which every leftover must have gone
+    };
+    const Row rows[] = {
+        {"names of no form of the user's", false, 3000, 1},
+        {"names of the user's forms", true, 1000, 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const pid_t device = ServeListings(framepeer::kCameraFileTransferPort, Pattern(100), row.receipts);
+        ASSERT_GT(device, 0);
+        const std::string text = ReportOfChildWithTmpOfItsOwn([&] {
+            const pid_t ended = EndedProcess();
+            const std::string process = std::to_string(ended);
+            int planted = 0;
+            // On each side: names of no form of the user's; or as many of each of the user's forms.
+            const auto plant = [&] {
+                for (int i = 0; i < row.eachSide; ++i, ++planted) {
+                    char names[2][64];
+                    if (!row.ofForm) {
+                        std::snprintf(names[0], sizeof names[0], "/tmp/theirs.%06d", planted);
+                        names[1][0] = '\0';
+                    } else {
+                        std::snprintf(names[0], sizeof names[0], "/tmp/orvane-ft-0.%d.p%05d", static_cast<int>(ended), planted);
+                        std::snprintf(names[1], sizeof names[1], "/tmp/out.bin.tmp.%d.%d", static_cast<int>(ended), planted);
+                    }
+                    for (const char* name : names) {
+                        if (name[0] != '\0') {
+                            close(open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                            chown(name, otheruser::kOther, otheruser::kOther);
+                        }
+                    }
+                }
+            };
+            plant();
+            std::vector<std::string> leftovers;
+            for (int i = 0; i < kLeftovers; ++i) {
+                char directory[64];
+                std::snprintf(directory, sizeof directory, "orvane-ft-0.%d.left%02d", static_cast<int>(ended), i);
+                mkdir(("/tmp/" + std::string(directory)).c_str(), 0700);
+                std::ofstream("/tmp/" + std::string(directory) + "/image.tmp." + process + ".1") << "partial";
+                SetTreeAge("/tmp/" + std::string(directory), KNewFile::kLeftoverAgeSeconds);
+                leftovers.push_back(directory);
+                const std::string beside = "out.bin.tmp." + process + "." + std::to_string(1000000 + i);
+                std::ofstream("/tmp/" + beside) << "partial";
+                SetAge("/tmp", {beside}, KNewFile::kLeftoverAgeSeconds);
+                leftovers.push_back(beside);
+            }
+            plant();
+            const auto left = [&leftovers] {
+                int count = 0;
+                for (const std::string& name : leftovers)
+                    count += PathExists("/tmp/" + name) ? 1 : 0;
+                return count;
+            };
+            int receipts = 0;
+            while (left() > 0 && receipts < row.receipts) {
+                const int result = ReceiptIntoTmp();
+                if (result != 0)
+                    return "receipt " + std::to_string(receipts + 1) + " failed: " + std::to_string(result);
+                ++receipts;
+            }
+            const int after = left();
+            return (after == 0 ? std::string("every leftover gone") : std::to_string(after) + " leftovers left")
+                   + " after " + std::to_string(receipts) + " receipts";
+        });
+        kill(device, SIGKILL);
+        waitpid(device, nullptr, 0);
+        std::cout << "[ FIGURES  ] " << row.what << ": " << text << "\n";
+        EXPECT_EQ(text.substr(0, text.find(" after ")), "every leftover gone");
+    }
 }
 
 // A receipt works in the work directory it opened and checked, never found again by its path.

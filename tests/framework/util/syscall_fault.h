@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -160,6 +162,28 @@ inline bool DescriptorIs(pid_t child, uint64_t fd, const struct stat& file)
     struct stat status;
     return ::stat(DescriptorPath(child, fd).c_str(), &status) == 0 && status.st_dev == file.st_dev
            && status.st_ino == file.st_ino;
+}
+
+// The text at the address in the watched child's memory (a path a call was given), up to its
+// NUL and at most 4096 bytes; empty when it cannot be read.
+inline std::string ReadText(pid_t child, uint64_t address)
+{
+    std::string text;
+    const int memory = ::open(("/proc/" + std::to_string(child) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory < 0)
+        return text;
+    char buffer[256];
+    while (text.size() < 4096) {
+        const ssize_t got = ::pread(memory, buffer, sizeof buffer, static_cast<off_t>(address + text.size()));
+        if (got <= 0)
+            break;
+        const void* const end = std::memchr(buffer, 0, static_cast<std::size_t>(got));
+        text.append(buffer, end != nullptr ? static_cast<const char*>(end) - buffer : got);
+        if (end != nullptr)
+            break;
+    }
+    ::close(memory);
+    return text;
 }
 
 // A call of the watched child's, as the test sees it at its entry.

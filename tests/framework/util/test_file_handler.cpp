@@ -1817,10 +1817,87 @@ TEST_F(FileHandlerAcrossFileSystems, ADestinationTakenAfterThePlacingFailsTheMov
             EXPECT_EQ(now.st_mode & 07777, 0600u);
             EXPECT_EQ(now.st_nlink, move.file.st_nlink + (aside ? 1 : 0));
             EXPECT_EQ(Look(move.source).bytes, kMoved);
-            EXPECT_TRUE(std::filesystem::is_directory(move.destination));
-            EXPECT_EQ(NewFilesIn(ends.to), Strings {});
+            // Seen by the look that follows the exchange, what stands at the destination is not
+            // the move's and is exchanged back at once: the old destination is at its name again
+            // and their directory at the move's new name. Seen by a later look, the old
+            // destination goes and their directory stays at the destination.
+            const Strings left = NewFilesIn(ends.to);
+            if (steps == 0) {
+                ASSERT_FALSE(std::filesystem::is_directory(move.destination)) << "their directory at the destination";
+                EXPECT_EQ(Look(move.destination).bytes, kOld);
+                EXPECT_TRUE(left.size() == 1 && std::filesystem::is_directory(ends.to + "/" + left[0]))
+                    << testing::PrintToString(left);
+            } else {
+                EXPECT_TRUE(std::filesystem::is_directory(move.destination));
+                EXPECT_EQ(left, Strings {});
+            }
         }
         EXPECT_GT(steps, 2) << "steps between the placing and the source's removal";
+    });
+}
+
+// A move places only its own file. Another user who may write to the destination's directory
+// renames a file of theirs over the move's new name just before the exchange, which then puts
+// theirs in the destination's place and the old destination at the new name: the move looks at
+// what stands at the destination before anything else, exchanges it back at once and fails. The
+// old destination stays at its name, whole; their file stays, whole, at the move's new name; the
+// source is as it was. The user's file with one name, handed on itself, and a file with a second
+// name, copied; on one file system, across two and on one tmpfs.
+TEST_F(FileHandlerAcrossFileSystems, AFileRenamedOverTheNewNameBeforeTheExchangeLeavesTheOldDestination)
+{
+    ForEachKindAndPlace("intruded", [](const Ends& ends, Kind kind) {
+        const Move move = Prepare(ends, kind);
+        const std::string theirs = ends.to + ".theirs";
+        { std::ofstream(theirs, std::ios::binary) << "another user's file"; }
+        ASSERT_EQ(::chown(theirs.c_str(), otheruser::kOther, otheruser::kOther), 0);
+        std::string at;  // the move's new name, which their file was renamed over
+        const int status = syscallfault::Watch(
+            syscallfault::Renames(), Moving(move), [&](pid_t, const syscallfault::Call& call) {
+                if (!at.empty() || call.number != __NR_renameat2 || (call.args[4] & RENAME_EXCHANGE) == 0)
+                    return;
+                const Strings names = NewFilesIn(ends.to);
+                if (names.size() == 1 && ::rename(theirs.c_str(), (ends.to + "/" + names[0]).c_str()) == 0)
+                    at = names[0];
+            });
+        ASSERT_FALSE(at.empty()) << "no exchange to rename a file before";
+        EXPECT_EQ(ExitCode(status), 1) << status;
+        EXPECT_TRUE(SourceAsItWas(move)) << OwnerAndMode(move.source);
+        struct stat now {};
+        ASSERT_EQ(::lstat(move.destination.c_str(), &now), 0);
+        EXPECT_TRUE(now.st_dev == move.old.st_dev && now.st_ino == move.old.st_ino) << "the old destination at its name";
+        EXPECT_EQ(Look(move.destination).bytes, kOld);
+        EXPECT_EQ(Look(ends.to + "/" + at).bytes, "another user's file");
+        EXPECT_EQ(Entries(ends.to), (Strings {"out.bin", at}));
+    });
+}
+
+// A move removes the source's name only once the destination's directory is on the disk: between
+// the rename that puts the file in the destination's place and the removal of the source's name
+// the destination's directory is synced, on a descriptor of its own. Without it a crash could
+// take back the new entry at the destination after the source's name had gone. The user's file
+// with one name, handed on itself, and a file with a second name, copied; on one file system,
+// across two and on one tmpfs.
+TEST_F(FileHandlerAcrossFileSystems, TheDestinationsDirectoryIsOnTheDiskBeforeTheSourcesNameGoes)
+{
+    ForEachKindAndPlace("synced", [](const Ends& ends, Kind kind) {
+        const Move move = Prepare(ends, kind);
+        struct stat to {};
+        struct stat from {};
+        ASSERT_EQ(::stat(ends.to.c_str(), &to), 0);
+        ASSERT_EQ(::stat(ends.from.c_str(), &from), 0);
+        Strings steps;
+        const int status = syscallfault::Watch(
+            syscallfault::Joined({syscallfault::Renames(), syscallfault::Syncs(), {__NR_unlinkat}}), Moving(move),
+            [&](pid_t child, const syscallfault::Call& call) {
+                if (IsRename(call.number))
+                    steps.push_back("a rename");
+                else if (call.number == __NR_fsync && syscallfault::DescriptorIs(child, call.args[0], to))
+                    steps.push_back("the destination's directory synced");
+                else if (call.number == __NR_unlinkat && syscallfault::DescriptorIs(child, call.args[0], from))
+                    steps.push_back("the source's name removed");
+            });
+        EXPECT_EQ(ExitCode(status), 0) << status;
+        EXPECT_EQ(steps, (Strings {"a rename", "the destination's directory synced", "the source's name removed"}));
     });
 }
 
