@@ -579,6 +579,8 @@ int KTimingBoard::SendToStroberPort(uint16_t opcode, uint16_t count, const uint8
 
 void KTimingBoard::OweStroberAnswer(uint16_t bytes)
 {
+    ++stroberOwedNumber_;
+    stroberOwedStatus_ = 0;
     stroberAnswerOwed_ = true;
     stroberOwedBytes_ = bytes;
     stroberOwedConnection_ = connection_ ? connection_->GetConnectionNumber() : 0;
@@ -602,12 +604,32 @@ void KTimingBoard::TakeOwedAnswer(const KMessage& message)
     if (length <= KTimingBoardCommandSet::kWordLength)
         return;
     const std::size_t bytes = length - KTimingBoardCommandSet::kWordLength - 1;
+    KMessageReader reader = data->GetBodyReader();
+    uint16_t word = 0;
+    uint8_t status = 0;
+    reader.ReadU16(word);
+    reader.ReadU8(status);
+    if (status != 0)
+        stroberOwedStatus_ = status;
     if (stroberOwedBytes_ > bytes) {
         stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - bytes);
         return;
     }
+    OwedAnswerCame(stroberOwedStatus_);
+}
+
+void KTimingBoard::OwedAnswerCame(uint8_t status)
+{
     stroberAnswerOwed_ = false;
     stroberOwedBytes_ = 0;
+    stroberLateNumber_ = stroberOwedNumber_;
+    stroberLateStatus_ = status;
+}
+
+bool KTimingBoard::CameLate(uint64_t owed, uint8_t& status) const
+{
+    status = stroberLateStatus_;
+    return owed != 0 && owed == stroberLateNumber_;
 }
 
 int KTimingBoard::StroberPollFailed()
@@ -661,14 +683,16 @@ int KTimingBoard::DrainStroberPort()
         stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - got.total);
         return result;
     }
-    if (got.complete)
-        stroberAnswerOwed_ = false;
-    else
+    if (got.complete) {
+        OwedAnswerCame(status);
+    } else {
         GiveUpOwedAnswer();
+        stroberGivenUpNumber_ = stroberOwedNumber_;
+    }
     return 0;
 }
 
-int KTimingBoard::SettleStroberPort()
+int KTimingBoard::SettleStroberPort(uint8_t status)
 {
     int emptyPolls = 0;
     for (int quiet = 0; quiet < kStroberSettleMilliseconds;) {
@@ -676,8 +700,12 @@ int KTimingBoard::SettleStroberPort()
         std::unique_ptr<KMessage> message;
         if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0)
             return StroberPollFailed();
-        if (message)
+        if (message) {
+            // The answer taken came before the wait's own: it is the one the look gave up on.
+            stroberLateNumber_ = stroberGivenUpNumber_;
+            stroberLateStatus_ = status;
             return K_ROOT_ERROR(kErrorStroberNothingReceived);
+        }
         quiet += pause;
     }
     return 0;
@@ -704,7 +732,7 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
     if (!stroberInStep_) {
         if (got.beyondCount)
             return K_ROOT_ERROR(kErrorStroberNothingReceived);
-        if (const int settled = SettleStroberPort())
+        if (const int settled = SettleStroberPort(status))
             return settled;
     }
     stroberInStep_ = true;
