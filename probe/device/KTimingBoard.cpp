@@ -27,6 +27,22 @@ std::string StandardText(const std::string& method)
     return "KTimingBoard::" + method + "(): Error \n \t (KTIMINGBOARD_" + symbol + ")";
 }
 
+// The probe's status byte behind a strober-data message's answer word (bytes 0-1, not examined),
+// kept where it reports something (not 0); whether the message carries one. The reader then
+// stands at the probe's answer bytes.
+bool ReadProbeStatus(KMessageReader& reader, uint8_t& status)
+{
+    if (reader.Remaining() <= KTimingBoardCommandSet::kWordLength)
+        return false;
+    uint16_t word = 0;
+    uint8_t probeStatus = 0;
+    reader.ReadU16(word);
+    reader.ReadU8(probeStatus);
+    if (probeStatus != 0)
+        status = probeStatus;
+    return true;
+}
+
 // 12323 is not a code of the board; 12324 (UseSyncSampleEnableIn) has no text, so the
 // registry's default text stands for it. 12305, 12316 and 12346 are raised by nothing here.
 const KErrorRegistrar kErrors[] = {
@@ -598,19 +614,10 @@ void KTimingBoard::TakeOwedAnswer(const KMessage& message)
     const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(&message);
     if (!stroberAnswerOwed_ || data == nullptr)
         return;
-    // Bytes 0-1 are the answer word; only a message with the status byte behind it is the
-    // probe's.
-    const std::size_t length = data->GetBodyReader().Remaining();
-    if (length <= KTimingBoardCommandSet::kWordLength)
-        return;
-    const std::size_t bytes = length - KTimingBoardCommandSet::kWordLength - 1;
     KMessageReader reader = data->GetBodyReader();
-    uint16_t word = 0;
-    uint8_t status = 0;
-    reader.ReadU16(word);
-    reader.ReadU8(status);
-    if (status != 0)
-        stroberOwedStatus_ = status;
+    if (!ReadProbeStatus(reader, stroberOwedStatus_))
+        return;
+    const std::size_t bytes = reader.Remaining();
     if (stroberOwedBytes_ > bytes) {
         stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - bytes);
         return;
@@ -652,15 +659,8 @@ int KTimingBoard::CollectStroberBytes(uint16_t count, uint8_t* buffer, int milli
         const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(message.get());
         if (data == nullptr)
             continue;
-        // Bytes 0-1 are not examined; byte 2 is the probe's status, 0 for nothing to report.
         KMessageReader reader = data->GetBodyReader();
-        if (reader.Remaining() > KTimingBoardCommandSet::kWordLength) {
-            uint16_t word = 0;
-            uint8_t probeStatus = 0;
-            reader.ReadU16(word);
-            reader.ReadU8(probeStatus);
-            if (probeStatus != 0)
-                status = probeStatus;
+        if (ReadProbeStatus(reader, status)) {
             const uint16_t kept = static_cast<uint16_t>(std::min<std::size_t>(reader.Remaining(), count - got.total));
             got.beyondCount = got.beyondCount || reader.Remaining() > kept;
             if (buffer != nullptr)
