@@ -35,7 +35,8 @@ public:
     void LatestSendFailed(int itemInARow, bool mayHaveBeenTaken);
     // Whether the answer of the last send that may have been taken came after its wait.
     void AnswerSettled(bool came);
-    // The item waits with something to send for the latest command that may not go now.
+    // The item, in its turn, waits with something to send for the latest command that may not go
+    // now.
     void LatestWaits();
     // The probe shows what the latest command asks and the model has nothing more to do for it.
     void LatestCarriedOut();

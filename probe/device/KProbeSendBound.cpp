@@ -27,8 +27,10 @@ void KProbeSendBound::Refused(bool makesSure)
 {
     newlyWaiting_ = newlyWaiting_ || sentSinceWait_;
     sentSinceWait_ = false;
-    // A send that only makes sure leaves the probe showing what the model wants.
-    if (!makesSure) {
+    // A send that only makes sure leaves the probe showing what the model wants. One the PC's
+    // command makes at once, between the item's turns, waits for the item's next turn to tell
+    // whether it may go: that turn may come only after another item's recovery held the loop.
+    if (!makesSure && inTurn_) {
         turnShows_ = false;
         pc_.LatestWaits();
     }

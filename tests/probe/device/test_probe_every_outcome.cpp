@@ -5,14 +5,18 @@
 // command whose first send is taken, taken with its answer lost (it comes only with the probe's
 // next answer), left untaken or kept back by the pace, then the PC's next command (the earlier
 // value back, the same again, a third value) whose first send has one of those outcomes, the item
-// paced (two other items' sends left untaken just before) or not. In every row, "seen" and "last
+// paced (two other items' sends left untaken just before) or not; and, a first send taken, the
+// earlier value back or a third value asked while another item's send left untaken holds the loop
+// for its recovery, its send going at the first step after it. In every row, "seen" and "last
 // known" being what the item's answers told, on time or late:
 //   - every notice stands for a command the probe was not seen to show, none told twice;
 //   - a command the probe was last known to show hears nothing;
 //   - a command the probe was neither seen nor last known to show whose first send is kept back
 //     hears so at once, within two steps;
 //   - a command the probe does not show while it stays the PC's latest hears so within its item's
-//     wait.
+//     wait;
+//   - a command asked while another item's recovery holds the loop, whose send goes and is taken at
+//     the first step after it, hears nothing.
 // Beside them, an answer that comes after its wait, within the look for it before the next
 // command or with the probe's next answer, tells what the probe took, for every item.
 
@@ -51,8 +55,8 @@ const int64_t kShownForMs = 15000;
 // Long enough that no hold, lighting or tone of a row ends within it.
 const int kLongMs = 600000;
 
-enum Outcome { kTaken, kLost, kUntaken, kKeptBack, kOutcomes };
-const char* const kOutcomeNames[] = {"taken", "taken, its answer lost", "untaken", "kept back"};
+enum Outcome { kTaken, kLost, kUntaken, kKeptBack, kOutcomes, kHeld = kOutcomes };
+const char* const kOutcomeNames[] = {"taken", "taken, its answer lost", "untaken", "kept back", "held by another item's recovery"};
 enum Next { kEarlierBack, kSameAgain, kThird, kNexts };
 const char* const kNextNames[] = {"the earlier value back", "the same again", "a third value"};
 
@@ -174,6 +178,10 @@ std::vector<Row> Rows()
                     for (int then = 0; then < kOutcomes; ++then)
                         if (paced || (first != kKeptBack && then != kKeptBack))
                             rows.push_back({item, Outcome(first), Next(next), Outcome(then), paced});
+    for (std::size_t item = 0; item < Items().size(); ++item)
+        for (const bool paced : {false, true})
+            for (const Next next : {kEarlierBack, kThird})
+                rows.push_back({item, kTaken, next, kHeld, paced});
     return rows;
 }
 
@@ -269,11 +277,44 @@ protected:
         return "";
     }
 
+    // Another item's send, a single-colour LED's, is left untaken in the next step and holds the
+    // loop for its recovery; that step comes once the item, were it paced by that exchange too,
+    // would be kept back until the recovery is over, and may go at the first step after it.
+    void HoldTheLoop()
+    {
+        const int otherLed = row_.item == 0 ? 1 : 0;
+        KProbeSendBound& other = connection_->GetFeedbackLed(otherLed)->GetSendBound();
+        const KProbeLoopBound& loop = meta_->GetLoopBound();
+        ASSERT_TRUE(StepsUntilBefore(
+            [&] {
+                const KMillisecondStamp next = Stamp(NextStep());
+                const std::vector<Send> sends = Sends();
+                const int64_t pace = loop.GetPace(&Bound(), next);
+                const int64_t since = NextStep() - (sends.empty() ? 0 : sends.back().at);
+                // Asked an answer time after this step, the first step after the recovery two, each
+                // with a few steps to spare.
+                const int64_t paced = pace + KProbeLoopBound::kPaceMs;
+                const bool keptOnlyByTheHold = pace == 0 || (since >= paced - 2 * kAnswerMs + 6 * kStep && since < paced - kAnswerMs - 6 * kStep);
+                return !meta_->IsRecovering() && loop.MayGo(&other, next) && keptOnlyByTheHold;
+            },
+            120000))
+            << "no moment to hold the loop";
+        const std::string led = otherLed == 0 ? "acquisition=on" : "exterior=on";
+        const bool lit = ShowsAt(daemon_->Milliseconds()).find(led) != std::string::npos;
+        ASSERT_TRUE(daemon_->Apply("probe drop 1 " + std::to_string(48 + 2 * otherLed + (lit ? 1 : 0))));
+        ASSERT_EQ(0, connection_->SetFeedbackLed(otherLed, lit ? 0 : -1, 400, -1));
+        ASSERT_TRUE(Step()) << ErrorTreeText();
+        ASSERT_TRUE(meta_->IsRecovering()) << "the other item's send was taken";
+    }
+
     // Asks the command with the outcome for its first send: kept back, at once while the item may
-    // not go; else the moment it may, the outcome's line given to the probe first.
+    // not go; held, while another item's recovery holds the loop; else the moment it may, the
+    // outcome's line given to the probe first.
     void AskWith(Command& command, Outcome outcome)
     {
-        if (outcome != kKeptBack) {
+        if (outcome == kHeld) {
+            ASSERT_NO_FATAL_FAILURE(HoldTheLoop());
+        } else if (outcome != kKeptBack) {
             ASSERT_TRUE(StepsUntilBefore([&] { return MayGoNext() && !meta_->IsRecovering(); }, 120000)) << "the item never came to go";
             const std::string line = OutcomeLine(outcome, *command.value);
             if (!line.empty()) {
@@ -380,21 +421,40 @@ protected:
         return story;
     }
 
-    // Whether the first send for the command had the outcome the row gives it; a command the
-    // probe is seen to show sends nothing.
-    void CheckOutcome(const std::vector<Command>& commands, const Command& command, Outcome outcome)
+    // The first send for the command while it was the PC's latest, if any.
+    static const Send* FirstSend(const std::vector<Send>& sends, const Command& command)
     {
-        const std::vector<Send> sends = Sends();
         const auto first = std::find_if(sends.begin(), sends.end(), [&](const Send& send) {
             return send.line >= command.lines && send.byte == command.value->byte && (command.value->data < 0 || send.data == command.value->data);
         });
-        if (first == sends.end() || first->at >= command.until)
+        return first == sends.end() || first->at >= command.until ? nullptr : &*first;
+    }
+    // Whether the send went as soon as the outcome lets it: at the next step, or held, at the first
+    // step after the recovery.
+    static bool WentAtOnce(const Send& send, const Command& command, Outcome outcome)
+    {
+        return send.at <= command.asked + (outcome == kHeld ? kAnswerMs + kStep : 0) + kStep;
+    }
+
+    // Whether the first send for the command had the outcome the row gives it; a command the
+    // probe is seen to show sends nothing (nor does a colour request while red holds). Held, a
+    // command that sends at once fails so only while nothing paces it (the recovery refuses its
+    // send); paced, it is kept back until the recovery is over.
+    void CheckOutcome(const std::vector<Command>& commands, const Command& command, Outcome outcome)
+    {
+        const std::vector<Send> sends = Sends();
+        const Send* first = FirstSend(sends, command);
+        if (outcome == kHeld) {
+            EXPECT_FALSE(command.failedAtOnce && (!item().atOnce || row_.paced))
+                << command.value->name << ": held, failed at once" << Story(commands, sends, Notices());
+        }
+        if (first == nullptr)
             return;
-        const bool went = first->at <= command.asked + kStep;
-        const bool asPlanned = outcome == kKeptBack ? !went
-                               : outcome == kTaken  ? went && first->answered == first->at
-                               : outcome == kLost   ? went && first->answered > first->at
-                                                    : went && first->answered < 0;
+        const bool went = WentAtOnce(*first, command, outcome);
+        const bool asPlanned = outcome == kKeptBack                     ? !went
+                               : outcome == kTaken || outcome == kHeld ? went && first->answered == first->at
+                               : outcome == kLost                      ? went && first->answered > first->at
+                                                                       : went && first->answered < 0;
         EXPECT_TRUE(asPlanned) << command.value->name << ": its first send, at " << first->at - kStart << " ms, was not "
                                << kOutcomeNames[outcome] << Story(commands, sends, Notices());
     }
@@ -440,6 +500,14 @@ protected:
             EXPECT_TRUE(told[k] >= 0 && told[k] <= command.asked + 2 * kStep)
                 << command.value->name << ", asked at " << command.asked - kStart << " ms, kept back and "
                 << (told[k] < 0 ? std::string("never told") : "told only at " + std::to_string(told[k] - kStart) + " ms") << story;
+        }
+        // What waited only for another item's recovery, sent and taken at the first step after it,
+        // hears nothing.
+        const Send* held = row_.then == kHeld ? FirstSend(sends, commands[2]) : nullptr;
+        if (held != nullptr && WentAtOnce(*held, commands[2], kHeld) && held->answered == held->at) {
+            EXPECT_LT(told[2], 0) << commands[2].value->name << ", asked at " << commands[2].asked - kStart
+                                  << " ms while another item's recovery held the loop, taken at the first step after it and told"
+                                  << story;
         }
     }
 
