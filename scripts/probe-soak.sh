@@ -24,6 +24,8 @@
 #     one that finds none is a command told twice, or told while the probe showed what it asked
 #     (the lines cannot tell which); a colour or a volume that failed at once heard its own error
 #     and is left out;
+#   - the longest the beeper sounded at a time (the PC asks 400 ms tones: what is longer waited for
+#     its end);
 #   - probeConnected and probeDisconnected after the start (a probe given up voids the PC's
 #     commands), and whether Sondrix still ran at the end.
 # The runs take real time on the machine's clock: a machine under heavy load lengthens the steps,
@@ -181,7 +183,7 @@ figures() {
       name[1] = "acquisition LED"; name[2] = "exterior LED"; name[3] = "three-coloured LED"; name[4] = "beeper"
       name[5] = "volume"; name[6] = "tip"; name[7] = "temperatures"
       field[1] = "acquisition"; field[2] = "exterior"; field[3] = "colour"; field[4] = "beeper"; field[5] = "volume"
-      start = -1; end = -1
+      start = -1; end = -1; soundingSince = -1; longestTone = 0; longestToneAt = 0
     }
     {
       t = $1 + 0; from = $2; $1 = ""; $2 = ""; text = substr($0, 3)
@@ -196,6 +198,12 @@ figures() {
       for (i = 1; i <= 5; ++i) {
         state[i] = value(text, field[i])
         if (latest[i] != "") advance(latest[i], state[i])
+      }
+      # How long the beeper sounded at a time, within the run.
+      if (state[4] == "on" && soundingSince < 0 && start >= 0 && end < 0) soundingSince = t
+      if (state[4] != "on" && soundingSince >= 0) {
+        if (t - soundingSince > longestTone) { longestTone = t - soundingSince; longestToneAt = soundingSince }
+        soundingSince = -1
       }
       next
     }
@@ -316,6 +324,8 @@ figures() {
         printf "    %-19s %6s (from %s s) / %6s (from %s s)\n", name[i], seconds(longest[i, "try"]), seconds(longestAt[i, "try"] - start),
                seconds(longest[i, "taken"]), seconds(longestAt[i, "taken"] - start)
       printf "  tip changes: %d of %d within 30 s; the latest after %s s; later than 30 s:%s\n", within, tips, seconds(latestTip), lateText == "" ? " none" : lateText
+      if (soundingSince >= 0 && end - soundingSince > longestTone) { longestTone = end - soundingSince; longestToneAt = soundingSince }
+      printf "  the beeper sounded at most %s s at a time (from %s s)\n", seconds(longestTone), seconds(longestToneAt - start)
       total = 0; spares = 0; line = ""
       for (i = 1; i <= 5; ++i) {
         total += notices[i]; spares += spare[i]; unshown = 0
@@ -325,8 +335,8 @@ figures() {
       printf "  notices (40311 to 40315): %d, %d standing for no command (told twice or while shown)%s\n", total, spares, line
       printf "  other errors the PC heard (commands that failed at once among them): %d\n", otherErrors
       printf "  probeConnected after the start: %d; probeDisconnected: %d; Sondrix at the end: %s\n", connected, disconnected, at_end
-      printf "@ first90 %d mostFirst %d mostAfter %d fewest %d within %d tips %d latestTip %d never %d notices %d spare %d disconnected %d connected %d",
-             first90, mostFirst, mostAfter, fewest, within, tips, latestTip, never, total, spares, disconnected + 0, connected + 0
+      printf "@ first90 %d mostFirst %d mostAfter %d fewest %d within %d tips %d latestTip %d never %d notices %d spare %d disconnected %d connected %d tone %d",
+             first90, mostFirst, mostAfter, fewest, within, tips, latestTip, never, total, spares, disconnected + 0, connected + 0, longestTone
       for (i = 1; i <= 7; ++i) printf " try%d %d taken%d %d", i, longest[i, "try"], i, longest[i, "taken"]
       printf "\n"
     }'
@@ -367,6 +377,7 @@ report() {
       printf "  longest gaps (s) between tries / between taken exchanges:\n"
       for (i = 1; i <= 7; ++i) printf "    %-19s %6.1f / %6.1f\n", name[i], most["try" i] / 1000, most["taken" i] / 1000
       printf "  tip changes: %d of %d within 30 s, %d never before the next change; the latest after %.1f s\n", sum["within"], sum["tips"], sum["never"], most["latestTip"] / 1000
+      printf "  the beeper sounded at most %.1f s at a time\n", most["tone"] / 1000
       printf "  notices: %d, %d standing for no command; probeDisconnected: %d; probeConnected after the start: %d\n", sum["notices"], sum["spare"], sum["disconnected"], sum["connected"]
     }' <<<"$all"
 }

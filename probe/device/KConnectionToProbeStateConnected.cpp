@@ -112,26 +112,13 @@ int KConnectionToProbeStateConnected::RunModels()
 
 int KConnectionToProbeStateConnected::SwitchLed(int index)
 {
-    using Shown = KProbeFeedbackLed::Shown;
     KProbeFeedbackLed& led = *FeedbackLed(index);
-    const bool lit = led.Go() == KProbeFeedbackLed::kActiveOn;
-    const Shown wanted = lit ? Shown::kLit : Shown::kDark;
-    KProbeSendBound& bound = led.GetSendBound();
+    led.Go();
     KProbeCommunicator& communicator = *Owner().GetProbeCommunicator();
-    if (led.GetShown() != wanted) {
-        const int result = bound.Send(
-            communicator, lit,
-            [&] { return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit); },
-            KProbeSendBound::OnlyMakesSure(led.GetShown(), led.GetLastKnown(), wanted, Shown::kUnknown));
-        if (result == KProbeSendBound::kWaits)
-            return 0;
-        // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
-        if (result == 0 || bound.LastMayHaveBeenTaken())
-            led.SetShown(result == 0 ? wanted : Shown::kUnknown);
-        if (result != 0)
-            return result;
-    }
-    return 0;
+    const int result = led.Switch(communicator, [&](bool lit) {
+        return index == 0 ? communicator.ActivateAcquisitionLed(lit) : communicator.ActivateExteriorButtonLed(lit);
+    });
+    return result == KProbeSendBound::kWaits ? 0 : result;
 }
 
 int KConnectionToProbeStateConnected::WaitError(const KProbeSendBound& bound, int code)

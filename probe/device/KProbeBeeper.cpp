@@ -71,31 +71,27 @@ int KProbeBeeper::SetBeeper(int totalDuration, const std::vector<KBeepStep>& seq
     return 0;
 }
 
-int KProbeBeeper::Switch(bool on)
+template <class T, class Call>
+int KProbeBeeper::Sends(KProbeShownValue<T>& shown, int command, T value, Call call)
 {
-    const Shown wanted = on ? Shown::kOn : Shown::kOff;
-    const bool makesSure = KProbeSendBound::OnlyMakesSure(shown_, lastKnown_, wanted, Shown::kUnknown);
-    const int result = beeperBound_.Send(*communicator_, kSwitchCommand | on, [&] { return communicator_->ActivateBeeper(on); },
-                                         makesSure);
-    // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
-    if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
-        shown_ = result != 0 ? Shown::kUnknown : wanted;
-    lastKnown_ = result == 0 ? wanted : lastKnown_;
+    const bool makesSure = shown.OnlyMakesSure(value);
+    const int result = shown.Send(*communicator_, command, value, call);
     // One that only makes sure and may not go leaves the probe as it is known to be: what the
     // sequence asks goes on, and the send goes at a later turn.
     return result == KProbeSendBound::kWaits && makesSure ? 0 : result;
 }
 
+int KProbeBeeper::Switch(bool on)
+{
+    return Sends(switch_, kSwitchCommand | on, on ? Shown::kOn : Shown::kOff, [&] { return communicator_->ActivateBeeper(on); });
+}
+
 int KProbeBeeper::SetFrequency(int frequency)
 {
     // A frequency the probe has already is not sent again.
-    if (frequency == shownFrequency_)
+    if (frequency_.IsSeen(frequency))
         return 0;
-    const int result = beeperBound_.Send(*communicator_, kFrequencyCommand,
-                                         [&] { return communicator_->SetBeeperFrequency(frequency); });
-    if (result == 0 || (result != KProbeSendBound::kWaits && beeperBound_.LastMayHaveBeenTaken()))
-        shownFrequency_ = result == 0 ? frequency : kNoFrequency;
-    return result;
+    return Sends(frequency_, kFrequencyCommand, frequency, [&] { return communicator_->SetBeeperFrequency(frequency); });
 }
 
 int KProbeBeeper::Beep(int count, int duration)
@@ -114,7 +110,7 @@ int KProbeBeeper::Ends(int result)
 int KProbeBeeper::SwitchOff()
 {
     // A beeper seen silent needs no command.
-    if (shown_ != Shown::kOff) {
+    if (!switch_.IsSeen(Shown::kOff)) {
         if (const int result = Switch(false))
             return Ends(result);
     }
@@ -129,7 +125,7 @@ int KProbeBeeper::PlayPattern()
     if (tone.frequency == 0)
         return SwitchOff();
     // The probe plays the pattern from a silent beeper, and is silent after it.
-    int result = shown_ != Shown::kOff ? Switch(false) : 0;
+    int result = switch_.IsSeen(Shown::kOff) ? 0 : Switch(false);
     if (result == 0)
         result = SetFrequency(tone.frequency);
     if (result == 0)
@@ -148,7 +144,7 @@ int KProbeBeeper::StartSequence()
     // The first step sounds even when its frequency value is 0; a beeper seen sounding it needs
     // no command.
     int result = SetFrequency(sequence_[0].frequency);
-    if (result == 0 && shown_ != Shown::kOn)
+    if (result == 0 && !switch_.IsSeen(Shown::kOn))
         result = Switch(true);
     if (result != 0)
         return Ends(result);
@@ -172,7 +168,7 @@ int KProbeBeeper::NextStep()
         result = Switch(false);
     } else {
         result = SetFrequency(frequency);
-        if (result == 0 && shown_ != Shown::kOn)
+        if (result == 0 && !switch_.IsSeen(Shown::kOn))
             result = Switch(true);
     }
     if (result != 0)
@@ -188,21 +184,13 @@ int KProbeBeeper::SendVolume(int level)
 {
     // A volume sent again after one that failed only makes sure, as long as the probe may still
     // show it.
-    const int result = volumeBound_.Send(*communicator_, level, [&] { return communicator_->SetBeeperVolume(level); },
-                                         KProbeSendBound::OnlyMakesSure(shownVolume_, lastKnownVolume_, level, kNoVolume));
-    if (result == KProbeSendBound::kWaits)
-        return result;
-    // The probe may have taken the level, whatever the command gave, unless the wireless kit
-    // answered it.
-    if (result == 0 || volumeBound_.LastMayHaveBeenTaken())
-        shownVolume_ = result == 0 ? level : kNoVolume;
-    lastKnownVolume_ = result == 0 ? level : lastKnownVolume_;
-    return result;
+    return shownVolume_.Send(*communicator_, level, level, [&] { return communicator_->SetBeeperVolume(level); });
 }
 
 int KProbeBeeper::GoVolume()
 {
-    if (volume_ == kNoVolume || shownVolume_ == volume_)
+    shownVolume_.Update();
+    if (volume_ == kNoVolume || shownVolume_.IsSeen(volume_))
         return 0;
     const int result = SendVolume(volume_);
     if (result != 0 && result != KProbeSendBound::kWaits)
@@ -212,7 +200,7 @@ int KProbeBeeper::GoVolume()
 
 bool KProbeBeeper::IsVolumeCarriedOut() const
 {
-    return volume_ == kNoVolume || KProbeSendBound::Shows(shownVolume_, lastKnownVolume_, volume_, kNoVolume);
+    return volume_ == kNoVolume || shownVolume_.Shows(volume_);
 }
 
 bool KProbeBeeper::IsSilence() const
@@ -226,14 +214,15 @@ bool KProbeBeeper::ShowsSequence() const
     // it: seen so, or last known so and what failed since may not have reached the probe. One that
     // changes what the probe sounds the probe shows only by playing it.
     if (IsSilence())
-        return KProbeSendBound::Shows(shown_, lastKnown_, Shown::kOff, Shown::kUnknown);
-    return IsAtRest() && shownFrequency_ == sequence_[0].frequency
-           && KProbeSendBound::Shows(shown_, lastKnown_, Shown::kOn, Shown::kUnknown);
+        return switch_.Shows(Shown::kOff);
+    return IsAtRest() && frequency_.Shows(sequence_[0].frequency) && switch_.Shows(Shown::kOn);
 }
 
 int KProbeBeeper::GoBeeper()
 {
     missed_ = false;
+    switch_.Update();
+    frequency_.Update();
     const int result = Play();
     return result == KProbeSendBound::kWaits ? 0 : result;
 }
@@ -242,7 +231,7 @@ int KProbeBeeper::Play()
 {
     // Silent, once the probe took that.
     if (!active_)
-        return shown_ == Shown::kOff ? 0 : SwitchOff();
+        return switch_.IsSeen(Shown::kOff) ? 0 : SwitchOff();
     if (totalDuration_ != kNoLimit && totalTimer_.IsPast(totalDuration_)) {
         // Over before the probe took any of it: the PC's sequence was not played, unless it asked
         // for the silence the probe shows.
@@ -266,7 +255,7 @@ int KProbeBeeper::SetVolume(int level)
         return K_CASCADE_ERROR(kErrorSetVolume);
     }
     // A level the probe has already is carried out: nothing to send.
-    const int result = level == shownVolume_ ? 0 : SendVolume(level);
+    const int result = shownVolume_.IsSeen(level) ? 0 : SendVolume(level);
     if (result != 0 && result != KProbeSendBound::kWaits) {
         if (volume_ == kNoVolume && volumeBound_.LastMayHaveBeenTaken())
             K_CASCADE_ERROR(kErrorEarlierVolumeUnknown);

@@ -3,6 +3,7 @@
 
 #include "message/KBeepStep.h"
 #include "probe/device/KProbeSendBound.h"
+#include "probe/device/KProbeShownValue.h"
 #include "util/KTimeStamp.h"
 
 #include <vector>
@@ -65,7 +66,7 @@ public:
 
     // Whether what the PC asked of the beeper is carried out: its sequence is over and the probe
     // was seen to take the silence.
-    bool IsBeeperCarriedOut() const { return !active_ && shown_ == Shown::kOff; }
+    bool IsBeeperCarriedOut() const { return !active_ && switch_.IsSeen(Shown::kOff); }
     // Whether the probe shows what the sequence asks as it is taken: silence for good, or a tone
     // without end; the probe seen to show it, or last known to.
     bool ShowsSequence() const;
@@ -99,6 +100,10 @@ private:
     int StartSequence();
     int NextStep();
     int SwitchOff();
+    // A send of one of the beeper's values (KProbeShownValue::Send); one that only makes sure and
+    // may not go, 0.
+    template <class T, class Call>
+    int Sends(KProbeShownValue<T>& shown, int command, T value, Call call);
     // The beeper on or off, the frequency value; 0 or the failure's code, and what the probe
     // took kept.
     int Switch(bool on);
@@ -125,19 +130,15 @@ private:
     // Whether the sequence was over in this turn before the probe took any of it.
     bool missed_ = false;
     KProbeCommunicatorLink* communicator_;
-    Shown shown_ = Shown::kUnknown;
-    // What it was last known to take: what it shows unless it took a command that failed since.
-    Shown lastKnown_ = Shown::kUnknown;
-    // The frequency value the probe was last seen to take.
-    static constexpr int kNoFrequency = -1;
-    int shownFrequency_ = kNoFrequency;
-    // The last volume set, and the one the probe was last seen to take (kNoVolume: none).
-    int volume_ = kNoVolume;
-    int shownVolume_ = kNoVolume;
-    // The level it was last known to take: what it has unless it took a command that failed since.
-    int lastKnownVolume_ = kNoVolume;
     KProbeSendBound beeperBound_;
     KProbeSendBound volumeBound_;
+    // What the probe shows of the beeper's switch, its frequency value and its volume.
+    static constexpr int kNoFrequency = -1;
+    KProbeShownValue<Shown> switch_ {beeperBound_, Shown::kUnknown};
+    KProbeShownValue<int> frequency_ {beeperBound_, kNoFrequency};
+    KProbeShownValue<int> shownVolume_ {volumeBound_, kNoVolume};
+    // The last volume set (kNoVolume: none).
+    int volume_ = kNoVolume;
 };
 
 #endif

@@ -51,6 +51,11 @@ bool KProbeCommunicatorLink::IsRecovering() const
     return metaCommunicator_ != nullptr && metaCommunicator_->IsRecovering();
 }
 
+bool KProbeCommunicatorLink::WasTakenLate(uint64_t call) const
+{
+    return metaCommunicator_ != nullptr && metaCommunicator_->WasTakenLate(call);
+}
+
 KProbeLoopBound& KProbeCommunicatorLink::GetLoopBound()
 {
     return metaCommunicator_->GetLoopBound();

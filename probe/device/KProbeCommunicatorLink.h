@@ -58,6 +58,9 @@ public:
     uint64_t GetCommandsSent() const;
     // Whether a command the probe left unanswered is being recovered (see KProbeMetaCommunicator).
     bool IsRecovering() const;
+    // Whether the probe took the command of a call that failed, its answer come late (see
+    // KProbeMetaCommunicator); false without a meta communicator.
+    bool WasTakenLate(uint64_t call) const;
 
     // What the exchanges the probe does not take may cost the main loop: one bound for all the
     // items, the meta communicator's, which outlives the command set of each identification.

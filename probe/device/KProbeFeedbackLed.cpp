@@ -34,7 +34,7 @@ void KProbeFeedbackLed::SetLed(int duration, int offTime, int onTime)
     ChangeState(duration != 0 ? kActiveOn : kNotActive);
     lighting_ = duration != 0;
     // Lit already, the lighting it asks for is seen.
-    seenLit_ = shown_ == Shown::kLit;
+    seenLit_ = shown_.IsSeen(Shown::kLit);
     totalTimer_.Start();
 }
 
@@ -51,19 +51,12 @@ bool KProbeFeedbackLed::IsAtRest() const
 
 bool KProbeFeedbackLed::IsCarriedOut() const
 {
-    return IsAtRest() && shown_ == (current_ == kActiveOn ? Shown::kLit : Shown::kDark) && !IsLightingUnseen();
+    return IsAtRest() && shown_.IsSeen(Wanted()) && !IsLightingUnseen();
 }
 
 KProbeItemReport KProbeFeedbackLed::Report() const
 {
-    const bool seen = shown_ == (current_ == kActiveOn ? Shown::kLit : Shown::kDark);
-    return {IsAtRest(), true, IsCarriedOut(), seen && IsAtRest() && IsLightingUnseen()};
-}
-
-bool KProbeFeedbackLed::ShowsWanted() const
-{
-    const Shown wanted = current_ == kActiveOn ? Shown::kLit : Shown::kDark;
-    return KProbeSendBound::Shows(shown_, lastKnown_, wanted, Shown::kUnknown);
+    return {IsAtRest(), true, IsCarriedOut(), shown_.IsSeen(Wanted()) && IsAtRest() && IsLightingUnseen()};
 }
 
 void KProbeFeedbackLed::ChangeState(int index)

@@ -2,6 +2,7 @@
 #define KPROBEFEEDBACKLED_H
 
 #include "probe/device/KProbeSendBound.h"
+#include "probe/device/KProbeShownValue.h"
 #include "util/KTimeStamp.h"
 
 #include <array>
@@ -48,10 +49,7 @@ public:
     int GetOnTime() const { return onTime_; }
     int GetOffTime() const { return offTime_; }
 
-    Shown GetShown() const { return shown_; }
-    // What the real LED was last known to show: what it shows unless it took a command that
-    // failed since.
-    Shown GetLastKnown() const { return lastKnown_; }
+    Shown GetShown() const { return shown_.GetSeen(); }
     // Whether the blink will not change what it says any more: not active, or lit for good.
     bool IsAtRest() const;
     // Whether the last SetLed asked for light and the real LED has not been seen lit since.
@@ -62,14 +60,22 @@ public:
     // What the LED reports when its turn ends: a lighting over before it was seen is missed, once
     // the real LED was seen to take what the blink says at rest.
     KProbeItemReport Report() const;
-    // Whether the real LED shows what the blink says now: it was seen to take it, or it was last
-    // known to show it and may not have taken a command that failed since.
-    bool ShowsWanted() const;
-    void SetShown(Shown shown)
+    // Whether the real LED shows what the blink says now, as far as it is known
+    // (KProbeShownValue).
+    bool ShowsWanted() const { return shown_.Shows(Wanted()); }
+
+    // Switches the real LED to what the blink says, unless it was seen to take that, within the
+    // LED's bound: call (lit) sends the command. Send's result (KProbeShownValue), 0 when
+    // nothing was to be sent.
+    template <class Call>
+    int Switch(KProbeCommunicatorLink& communicator, Call call)
     {
-        shown_ = shown;
-        lastKnown_ = shown == Shown::kUnknown ? lastKnown_ : shown;
-        seenLit_ = seenLit_ || shown == Shown::kLit;
+        shown_.Update();
+        const Shown wanted = Wanted();
+        const bool lit = wanted == Shown::kLit;
+        const int result = shown_.IsSeen(wanted) ? 0 : shown_.Send(communicator, lit, wanted, [&] { return call(lit); });
+        seenLit_ = seenLit_ || shown_.IsSeen(Shown::kLit);
+        return result;
     }
 
     // When the probe connection may switch the LED for a probe that does not take it.
@@ -82,6 +88,9 @@ public:
     KTimeStamp& OffTimer() { return offTimer_; }
 
 private:
+    // What the blink says the real LED is to show now.
+    Shown Wanted() const { return current_ == kActiveOn ? Shown::kLit : Shown::kDark; }
+
     int duration_ = 0;
     int onTime_ = 0;
     int offTime_ = 0;
@@ -90,11 +99,10 @@ private:
     KTimeStamp offTimer_;
     int current_ = kNotActive;
     std::array<std::unique_ptr<KProbeFeedbackLedState>, 3> states_;
-    Shown shown_ = Shown::kUnknown;
-    Shown lastKnown_ = Shown::kUnknown;
+    KProbeSendBound sendBound_;
+    KProbeShownValue<Shown> shown_ {sendBound_, Shown::kUnknown};
     bool lighting_ = false;
     bool seenLit_ = false;
-    KProbeSendBound sendBound_;
 };
 
 #endif

@@ -135,8 +135,15 @@ int KProbeMetaCommunicator::SendAndReceive(uint16_t commandCount, const uint8_t*
         int result = beep ? SendMessageToProbe(sizeof kRecovery, kRecovery) : SendMessageToProbe(commandCount, command);
         if (result == 0)
             result = ReceiveMessageFromProbe(beep ? 0 : expected, beep ? &scratch : buffer, status);
-        if (result != 0)
+        if (result != 0) {
+            // Its answer may still come: the call's own, or the recovery's beep's. The one owed
+            // before it may have come meanwhile.
+            if (CameTaken(unansweredCall_, unansweredAnswer_))
+                lateTakenCall_ = unansweredCall_;
+            unansweredCall_ = beep ? 0 : commandsSent_;
+            unansweredAnswer_ = GetOwedAnswer();
             return OnUnanswered(result, callStart);
+        }
         if (!beep)
             break;
         // The probe took the recovery: the command goes out again, within the recovery's time.
@@ -186,6 +193,17 @@ int KProbeMetaCommunicator::OnUnanswered(int result, const KMillisecondStamp& ca
         return K_CASCADE_ERROR(kErrorSendAndReceive);
     }
     return K_ROOT_ERROR(kErrorNotAnswering);
+}
+
+bool KProbeMetaCommunicator::WasTakenLate(uint64_t call) const
+{
+    return call != 0 && (call == lateTakenCall_ || (call == unansweredCall_ && CameTaken(unansweredCall_, unansweredAnswer_)));
+}
+
+bool KProbeMetaCommunicator::CameTaken(uint64_t call, uint64_t answer) const
+{
+    uint8_t status = 0;
+    return call != 0 && CameLate(answer, status) && status != KProbeCommandSet::kStatusWirelessNotResponding;
 }
 
 int KProbeMetaCommunicator::ConfirmProbe()

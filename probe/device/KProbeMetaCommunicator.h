@@ -142,6 +142,13 @@ public:
     // caller tells by the count whether its command may have reached the probe.
     uint64_t GetCommandsSent() const { return commandsSent_; }
 
+    // Whether the probe took the command of a call that failed (its number as GetCommandsSent gave
+    // it after the call): the call's own answer came after its wait, while it was looked for
+    // before the next command went out or ahead of the next wait's own answer, and not from the
+    // wireless kit. An answer that late is no less the probe's: what it shows the probe took is
+    // known from then on. A query.
+    bool WasTakenLate(uint64_t call) const;
+
     // Commands 17 and 16 without recovery; 0, 45213, or the root 45216 when the wireless kit
     // reports the probe absent (a known probe then leaves 0 with the serial 0).
     int GetProbeSerialNumber(uint16_t& serial);
@@ -180,6 +187,11 @@ protected:
     // answer did not come in time, the probe's or the transport's: trying again may mend that.
     virtual bool FailedForLackOfAnswer() const = 0;
 
+    // The transport's number of the probe's answer owed at present (0: none), and whether the one
+    // of that number came whole after its wait gave up, with its status byte; none by default.
+    virtual uint64_t GetOwedAnswer() const { return 0; }
+    virtual bool CameLate(uint64_t /*owed*/, uint8_t& /*status*/) const { return false; }
+
     bool connected_ = false;
 
 private:
@@ -193,6 +205,9 @@ private:
     };
 
     void Register();
+    // Whether the answer of that number, owed for the call's command, came late from the probe
+    // itself.
+    bool CameTaken(uint64_t call, uint64_t answer) const;
     // One exchange of a call of SendAndReceive went unanswered with the result: the recovery
     // begins (at the call's start) or goes on. The root 45218, or 45206 when it is given up.
     int OnUnanswered(int result, const KMillisecondStamp& callStart);
@@ -218,6 +233,11 @@ private:
     Recovery recovery_;
     bool stepMayRecover_ = false;
     uint64_t commandsSent_ = 0;
+    // The last call whose own command went unanswered and the transport's number of its answer,
+    // and the last such call whose answer came late from the probe.
+    uint64_t unansweredCall_ = 0;
+    uint64_t unansweredAnswer_ = 0;
+    uint64_t lateTakenCall_ = 0;
     KProbeLoopBound loopBound_;
     // The lines of a refused probe: bound while the same probe is refused.
     KReportBound refusalReports_;

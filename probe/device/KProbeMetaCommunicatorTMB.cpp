@@ -217,6 +217,16 @@ void KProbeMetaCommunicatorTMB::SetProbeAnswerClock(const KClock& clock)
     timingBoard_->SetStroberAnswerClock(clock);
 }
 
+uint64_t KProbeMetaCommunicatorTMB::GetOwedAnswer() const
+{
+    return timingBoard_->GetOwedAnswer();
+}
+
+bool KProbeMetaCommunicatorTMB::CameLate(uint64_t owed, uint8_t& status) const
+{
+    return timingBoard_->CameLate(owed, status);
+}
+
 bool KProbeMetaCommunicatorTMB::FailedForLackOfAnswer() const
 {
     const int root = KErrorHandler::GetInstance()->GetRootErrorCode();

@@ -79,6 +79,9 @@ public:
 protected:
     // The daemon left a message unanswered (2613, 2617) or the probe its command (12347).
     bool FailedForLackOfAnswer() const override;
+    // The timing board's.
+    uint64_t GetOwedAnswer() const override;
+    bool CameLate(uint64_t owed, uint8_t& status) const override;
 
 private:
     void Register();

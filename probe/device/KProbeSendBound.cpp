@@ -5,9 +5,9 @@
 
 void KProbeSendBound::NewTurn()
 {
+    SettleAnswer();
     inTurn_ = true;
     turnShows_ = true;
-    sureRefused_ = false;
     kit_.NewTurn();
 }
 
@@ -21,19 +21,16 @@ void KProbeSendBound::EndTurn(const KProbeItemReport& report)
     else if (report.carriedOut)
         pc_.LatestCarriedOut();
     pc_.LatestShows(turnShows_ && report.asFarAsAsked);
-    // What only made sure could not go: the rest of the command, should it have more to do, will
-    // not go either.
-    if (sureRefused_ && turnShows_ && !report.atRest)
-        pc_.LatestWaits();
 }
 
 void KProbeSendBound::Refused(bool makesSure)
 {
     newlyWaiting_ = newlyWaiting_ || sentSinceWait_;
     sentSinceWait_ = false;
-    // A send that only makes sure leaves the probe showing what the model wants.
-    sureRefused_ = sureRefused_ || makesSure;
-    if (!makesSure) {
+    // A send that only makes sure leaves the probe showing what the model wants. One the PC's
+    // command makes at once, between the item's turns, waits for the item's next turn to tell
+    // whether it may go: that turn may come only after another item's recovery held the loop.
+    if (!makesSure && inTurn_) {
         turnShows_ = false;
         pc_.LatestWaits();
     }
@@ -51,10 +48,9 @@ void KProbeSendBound::Taken(int command)
 
 void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure)
 {
-    // What only made sure asked what the probe was last known to show: it shows that whether or
-    // not it took the send.
-    turnShows_ = turnShows_ && makesSure;
     if (!wentOut) {
+        // What only made sure asked what the probe was last known to show, and it did not go.
+        turnShows_ = turnShows_ && makesSure;
         lastMayHaveBeenTaken_ = false;
         return;
     }
@@ -64,6 +60,7 @@ void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure)
     const KMillisecondStamp now = clock_.Now();
     const bool kit = KErrorHandler::GetInstance()->GetRootErrorCode() == KProbeCommunicator::kErrorWirelessNotResponding;
     lastMayHaveBeenTaken_ = !kit;
+    unsettledCall_ = kit ? unsettledCall_ : lastCall_;
     if (kit) {
         if (kit_.Answered(command, now))
             failures_.Failed(command, now);
@@ -71,12 +68,31 @@ void KProbeSendBound::NotTaken(int command, bool wentOut, bool makesSure)
         kit_.End();
         failures_.Failed(command, now);
     }
-    if (!makesSure)
-        pc_.LatestSendFailed(failures_.InARow(), !kit);
+    // What only made sure asked what the probe was last known to show: it shows that whether or
+    // not it took the send, unless an answer that comes late says otherwise.
+    if (makesSure)
+        return;
+    turnShows_ = false;
+    pc_.LatestSendFailed(failures_.InARow(), !kit);
+}
+
+void KProbeSendBound::SettleAnswer()
+{
+    if (unsettledCall_ == 0 || communicator_ == nullptr || communicator_->GetCommandsSent() <= unsettledCall_)
+        return;
+    pc_.AnswerSettled(communicator_->WasTakenLate(unsettledCall_));
+    unsettledCall_ = 0;
+}
+
+int KProbeSendBound::TakeNotices()
+{
+    SettleAnswer();
+    return pc_.TakeNotices();
 }
 
 void KProbeSendBound::AskedByPc()
 {
+    SettleAnswer();
     // Nothing of this command went out yet.
     lastMayHaveBeenTaken_ = false;
     pc_.Asked();

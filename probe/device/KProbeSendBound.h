@@ -44,31 +44,15 @@ public:
 
     explicit KProbeSendBound(const KClock& clock) : clock_(clock) {}
 
-    // What a model knows the probe shows of its item: the value it was last seen to take (unknown
-    // after a send it may or may not have taken), and the value it was last known to show. Whether
-    // the probe shows the value: it was seen to take it, or it was last known to show it and may not
-    // have taken a send that failed since. Whether a send of the value only makes sure: the probe
-    // shows it unless it took a send that failed since.
-    template <class T>
-    static bool Shows(T seen, T lastKnown, T value, T unknown)
-    {
-        return seen == value || OnlyMakesSure(seen, lastKnown, value, unknown);
-    }
-    template <class T>
-    static bool OnlyMakesSure(T seen, T lastKnown, T value, T unknown)
-    {
-        return seen == unknown && lastKnown == value;
-    }
-
     // One command of the item, which the model tells apart from its others by the number it gives
     // it (commands that replace one another, a beeper's frequencies, share one): send() calls the
     // communicator, when the item may be tried now. 0 when the probe took it, kWaits when it was
-    // not sent, else the failure's code. A send that only makes sure (the probe shows what it asks
-    // unless it took a send that failed since) does not make the PC's commands wait when it may
-    // not go.
+    // not sent, else the failure's code. A send that only makes sure (the probe is last known to
+    // show what it asks, KProbeShownValue) tells the PC nothing, whatever becomes of it.
     template <class Call>
     int Send(KProbeCommunicatorLink& communicator, int command, Call send, bool makesSure = false)
     {
+        communicator_ = &communicator;
         KProbeLoopBound& loop = communicator.GetLoopBound();
         const KMillisecondStamp now = clock_.Now();
         kit_.Wants(command);
@@ -90,6 +74,7 @@ public:
         const uint64_t before = communicator.GetCommandsSent();
         const int result = communicator.CheckTaken(send());
         const bool wentOut = communicator.GetCommandsSent() != before;
+        lastCall_ = wentOut ? communicator.GetCommandsSent() : lastCall_;
         if (result == 0)
             Taken(command);
         else
@@ -114,6 +99,10 @@ public:
     // Whether the probe may have taken the last send that failed: it went out, and the wireless
     // kit did not answer it for the probe.
     bool LastMayHaveBeenTaken() const { return lastMayHaveBeenTaken_; }
+    // The communicator's number of the call of the last send that went out, and whether the probe
+    // took the send of such a call although it failed, its answer come late.
+    uint64_t GetLastCall() const { return lastCall_; }
+    bool WasTakenLate(uint64_t call) const { return communicator_ != nullptr && communicator_->WasTakenLate(call); }
 
     // The PC's commands for the item (KProbePcCommands). A new one, before the model takes it;
     // then either it failed at once (and heard so), or the model took it and judged whether the
@@ -122,7 +111,7 @@ public:
     void FailedAtOnce() { pc_.FailedAtOnce(); }
     void TakenByModel(bool shows) { pc_.LatestShows(shows); }
     // How many of the PC's commands are to hear now that they are not carried out.
-    int TakeNotices() { return pc_.TakeNotices(); }
+    int TakeNotices();
     // True once each time the item comes to wait (a send it wants to make may not go, after one
     // went), for its owner to log what the probe process sent by itself.
     bool TakeNewlyWaiting();
@@ -131,21 +120,28 @@ private:
     void Refused(bool makesSure);
     void Taken(int command);
     void NotTaken(int command, bool wentOut, bool makesSure);
+    // Once an exchange went out after the last send the probe may have taken, whose answer was
+    // looked for before it: the record of what the PC hears learns whether it came.
+    void SettleAnswer();
 
     const KClock& clock_;
     KProbeItemFailures failures_;
     KProbeKitSpell kit_;
     KProbePcCommands pc_;
-    // Whether the item's turn in this step runs, whether the probe shows what the model wants in
-    // it so far, and whether a send that only makes sure was refused in it.
+    // Whether the item's turn in this step runs, and whether the probe shows what the model wants
+    // in it so far.
     bool inTurn_ = false;
     bool turnShows_ = true;
-    bool sureRefused_ = false;
     // Whether a send went out since the item last came to wait (so that the next refusal is a
     // coming to wait), and whether that is yet to be logged.
     bool sentSinceWait_ = true;
     bool newlyWaiting_ = false;
     bool lastMayHaveBeenTaken_ = false;
+    // The communicator of the last send, the call of the last that went out, and of the last the
+    // probe may have taken whose answer's coming is not settled yet (0: none).
+    const KProbeCommunicatorLink* communicator_ = nullptr;
+    uint64_t lastCall_ = 0;
+    uint64_t unsettledCall_ = 0;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "probe/device/KProbeThreeColouredFeedbackLedStateNotActive.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -81,10 +82,10 @@ int KProbeThreeColouredFeedbackLed::SetHoldTime(int milliseconds)
 int KProbeThreeColouredFeedbackLed::Go()
 {
     missed_ = false;
+    shown_.Update();
     if (states_[current_]->Go() != 0)
         return K_CASCADE_ERROR(kErrorGo);
-    const int colour = kStateColours[current_];
-    if (shownColour_ != colour && states_[current_]->ShowColour(colour) != 0)
+    if (states_[current_]->ShowColour(kStateColours[current_]) != 0)
         return K_CASCADE_ERROR(kErrorGo);
     const bool held = current_ == kOrange || current_ == kRed;
     if (ShowsColour(requestColour_) || (held && ShowsColour(kColourRed)))
@@ -97,8 +98,8 @@ int KProbeThreeColouredFeedbackLed::Go()
 
 bool KProbeThreeColouredFeedbackLed::ShowsActive() const
 {
-    const int colour = shownColour_ == kColourUnknown ? lastKnownColour_ : shownColour_;
-    return current_ != kNotActive && colour != kColourUnknown && colour != kColourOff;
+    return current_ != kNotActive
+           && std::any_of(std::begin(kStateColours) + kGreen, std::end(kStateColours), [&](int colour) { return ShowsColour(colour); });
 }
 
 bool KProbeThreeColouredFeedbackLed::ShowsState() const
@@ -106,31 +107,19 @@ bool KProbeThreeColouredFeedbackLed::ShowsState() const
     return ShowsColour(kStateColours[current_]);
 }
 
-bool KProbeThreeColouredFeedbackLed::ShowsColour(int colour) const
-{
-    return KProbeSendBound::Shows(shownColour_, lastKnownColour_, colour, int {kColourUnknown});
-}
-
 bool KProbeThreeColouredFeedbackLed::IsCarriedOut() const
 {
-    return (current_ == kGreen || current_ == kNotActive) && shownColour_ == kStateColours[current_];
+    return (current_ == kGreen || current_ == kNotActive) && shown_.IsSeen(kStateColours[current_]);
 }
 
 int KProbeThreeColouredFeedbackLed::SendColour(KProbeCommunicatorLink& communicator, int colour)
 {
     // A colour the probe shows already is not sent again.
-    if (shownColour_ == colour)
+    if (shown_.IsSeen(colour))
         return 0;
-    const int result = sendBound_.Send(communicator, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); },
-                                       KProbeSendBound::OnlyMakesSure(shownColour_, lastKnownColour_, colour, int {kColourUnknown}));
+    const int result = shown_.Send(communicator, colour, colour, [&] { return communicator.SetThreeColouredFeedbackLed(colour); });
     // While the LED waits the probe shows what it showed.
-    if (result == KProbeSendBound::kWaits)
-        return 0;
-    // A command the probe cannot have taken (the wireless kit answered it) leaves it as it was.
-    if (result == 0 || sendBound_.LastMayHaveBeenTaken())
-        shownColour_ = result == 0 ? colour : kColourUnknown;
-    lastKnownColour_ = result == 0 ? colour : lastKnownColour_;
-    return result;
+    return result == KProbeSendBound::kWaits ? 0 : result;
 }
 
 int KProbeThreeColouredFeedbackLed::ChangeState(int index)

@@ -2,6 +2,7 @@
 #define KPROBETHREECOLOUREDFEEDBACKLED_H
 
 #include "probe/device/KProbeSendBound.h"
+#include "probe/device/KProbeShownValue.h"
 #include "util/KTimeStamp.h"
 
 #include <array>
@@ -65,7 +66,7 @@ public:
     int GetHoldTime() const { return holdTime_; }
 
     // The colour the probe was last seen to take, or kColourUnknown.
-    int GetShownColour() const { return shownColour_; }
+    int GetShownColour() const { return shown_.GetSeen(); }
     // Whether what the PC asked is carried out: the probe was seen to take the state's colour,
     // and the state stays as it is (green or off: a colour's hold and its fall-back are over).
     bool IsCarriedOut() const;
@@ -76,11 +77,10 @@ public:
     bool ShowsActive() const;
     // Whether the state stays as it is: green or off, no hold to fall back from.
     bool IsAtRest() const { return current_ == kGreen || current_ == kNotActive; }
-    // Whether the probe shows the state's colour: it was seen to take it, or it was last known to
-    // show it and may not have taken a command that failed since.
+    // Whether the probe shows the state's colour, or the colour, as far as it is known
+    // (KProbeShownValue).
     bool ShowsState() const;
-    // Whether the probe shows the colour, as far as it is known (as ShowsState judges it).
-    bool ShowsColour(int colour) const;
+    bool ShowsColour(int colour) const { return shown_.Shows(colour); }
 
     // Sends the probe the colour code within the LED's bound, unless the probe shows it already,
     // and keeps what the probe was seen to take: the colour, or (the command failed, or the
@@ -106,10 +106,8 @@ private:
     std::array<std::unique_ptr<KProbeThreeColouredFeedbackLedState>, 4> states_;
     int current_ = kNotActive;
     KTimeStamp clock_;
-    int shownColour_ = kColourUnknown;
-    // The colour it was last known to show: what it shows unless it took a command that failed
-    // since.
-    int lastKnownColour_ = kColourUnknown;
+    KProbeSendBound sendBound_;
+    KProbeShownValue<int> shown_ {sendBound_, kColourUnknown};
     // Whether the PC's last colour request has not been seen yet: the probe has not shown its
     // colour, or red over it, since. A request whose hold is over before it was seen was missed.
     // Judged by the colour asked, not the state's: a state whose fall-back was refused stays as
@@ -117,7 +115,6 @@ private:
     bool requestUnseen_ = false;
     int requestColour_ = kColourUnknown;
     bool missed_ = false;
-    KProbeSendBound sendBound_;
 };
 
 #endif

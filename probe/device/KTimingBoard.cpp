@@ -27,6 +27,22 @@ std::string StandardText(const std::string& method)
     return "KTimingBoard::" + method + "(): Error \n \t (KTIMINGBOARD_" + symbol + ")";
 }
 
+// The probe's status byte behind a strober-data message's answer word (bytes 0-1, not examined),
+// kept where it reports something (not 0); whether the message carries one. The reader then
+// stands at the probe's answer bytes.
+bool ReadProbeStatus(KMessageReader& reader, uint8_t& status)
+{
+    if (reader.Remaining() <= KTimingBoardCommandSet::kWordLength)
+        return false;
+    uint16_t word = 0;
+    uint8_t probeStatus = 0;
+    reader.ReadU16(word);
+    reader.ReadU8(probeStatus);
+    if (probeStatus != 0)
+        status = probeStatus;
+    return true;
+}
+
 // 12323 is not a code of the board; 12324 (UseSyncSampleEnableIn) has no text, so the
 // registry's default text stands for it. 12305, 12316 and 12346 are raised by nothing here.
 const KErrorRegistrar kErrors[] = {
@@ -579,6 +595,8 @@ int KTimingBoard::SendToStroberPort(uint16_t opcode, uint16_t count, const uint8
 
 void KTimingBoard::OweStroberAnswer(uint16_t bytes)
 {
+    ++stroberOwedNumber_;
+    stroberOwedStatus_ = 0;
     stroberAnswerOwed_ = true;
     stroberOwedBytes_ = bytes;
     stroberOwedConnection_ = connection_ ? connection_->GetConnectionNumber() : 0;
@@ -596,18 +614,29 @@ void KTimingBoard::TakeOwedAnswer(const KMessage& message)
     const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(&message);
     if (!stroberAnswerOwed_ || data == nullptr)
         return;
-    // Bytes 0-1 are the answer word; only a message with the status byte behind it is the
-    // probe's.
-    const std::size_t length = data->GetBodyReader().Remaining();
-    if (length <= KTimingBoardCommandSet::kWordLength)
+    KMessageReader reader = data->GetBodyReader();
+    if (!ReadProbeStatus(reader, stroberOwedStatus_))
         return;
-    const std::size_t bytes = length - KTimingBoardCommandSet::kWordLength - 1;
+    const std::size_t bytes = reader.Remaining();
     if (stroberOwedBytes_ > bytes) {
         stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - bytes);
         return;
     }
+    OwedAnswerCame(stroberOwedStatus_);
+}
+
+void KTimingBoard::OwedAnswerCame(uint8_t status)
+{
     stroberAnswerOwed_ = false;
     stroberOwedBytes_ = 0;
+    stroberLateNumber_ = stroberOwedNumber_;
+    stroberLateStatus_ = status;
+}
+
+bool KTimingBoard::CameLate(uint64_t owed, uint8_t& status) const
+{
+    status = stroberLateStatus_;
+    return owed != 0 && owed == stroberLateNumber_;
 }
 
 int KTimingBoard::StroberPollFailed()
@@ -630,15 +659,8 @@ int KTimingBoard::CollectStroberBytes(uint16_t count, uint8_t* buffer, int milli
         const auto* data = dynamic_cast<const KMessageTimingBoard2Controller_commandWithData*>(message.get());
         if (data == nullptr)
             continue;
-        // Bytes 0-1 are not examined; byte 2 is the probe's status, 0 for nothing to report.
         KMessageReader reader = data->GetBodyReader();
-        if (reader.Remaining() > KTimingBoardCommandSet::kWordLength) {
-            uint16_t word = 0;
-            uint8_t probeStatus = 0;
-            reader.ReadU16(word);
-            reader.ReadU8(probeStatus);
-            if (probeStatus != 0)
-                status = probeStatus;
+        if (ReadProbeStatus(reader, status)) {
             const uint16_t kept = static_cast<uint16_t>(std::min<std::size_t>(reader.Remaining(), count - got.total));
             got.beyondCount = got.beyondCount || reader.Remaining() > kept;
             if (buffer != nullptr)
@@ -661,14 +683,16 @@ int KTimingBoard::DrainStroberPort()
         stroberOwedBytes_ = static_cast<uint16_t>(stroberOwedBytes_ - got.total);
         return result;
     }
-    if (got.complete)
-        stroberAnswerOwed_ = false;
-    else
+    if (got.complete) {
+        OwedAnswerCame(status);
+    } else {
         GiveUpOwedAnswer();
+        stroberGivenUpNumber_ = stroberOwedNumber_;
+    }
     return 0;
 }
 
-int KTimingBoard::SettleStroberPort()
+int KTimingBoard::SettleStroberPort(uint8_t status)
 {
     int emptyPolls = 0;
     for (int quiet = 0; quiet < kStroberSettleMilliseconds;) {
@@ -676,8 +700,12 @@ int KTimingBoard::SettleStroberPort()
         std::unique_ptr<KMessage> message;
         if (Poll(message, *stroberAnswerClock_, emptyPolls) != 0)
             return StroberPollFailed();
-        if (message)
+        if (message) {
+            // The answer taken came before the wait's own: it is the one the look gave up on.
+            stroberLateNumber_ = stroberGivenUpNumber_;
+            stroberLateStatus_ = status;
             return K_ROOT_ERROR(kErrorStroberNothingReceived);
+        }
         quiet += pause;
     }
     return 0;
@@ -704,7 +732,7 @@ int KTimingBoard::ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int ti
     if (!stroberInStep_) {
         if (got.beyondCount)
             return K_ROOT_ERROR(kErrorStroberNothingReceived);
-        if (const int settled = SettleStroberPort())
+        if (const int settled = SettleStroberPort(status))
             return settled;
     }
     stroberInStep_ = true;

@@ -219,6 +219,14 @@ public:
     // it is not. A wait that ends without all its bytes leaves the rest owed.
     int ReceiveFromStroberPort(uint16_t count, uint8_t* buffer, int timeoutMilliseconds, uint8_t& status);
 
+    // The number of the probe's answer owed at present (each one owed has its own; 0: none owed),
+    // and whether the owed answer of that number came whole after its wait gave up: while it was
+    // looked for before the next command, dropped around a configuration, or, the look given up,
+    // ahead of the next wait's own answer; with the status byte it brought. Queries: they change
+    // nothing.
+    uint64_t GetOwedAnswer() const { return stroberAnswerOwed_ ? stroberOwedNumber_ : 0; }
+    bool CameLate(uint64_t owed, uint8_t& status) const;
+
     // The clock of that time-out from now on, instead of the steady clock. Not owned: it must
     // outlive the board.
     void SetStroberAnswerClock(const KClock& clock) { stroberAnswerClock_ = &clock; }
@@ -282,10 +290,13 @@ private:
     // A message that a strober-port configuration drops: the probe's bytes it carries go to the
     // answer owed, which is owed no longer once they make it whole.
     void TakeOwedAnswer(const KMessage& message);
+    // The answer owed came whole after its wait, with the status byte.
+    void OwedAnswerCame(uint8_t status);
 
     // Polls until the strober port has been quiet for kStroberSettleMilliseconds; 0, 12347 as
-    // the only root when anything came, or a failed poll's code.
-    int SettleStroberPort();
+    // the only root when anything came (the answer taken, with that status, was then the one the
+    // last look for an owed answer gave up on), or a failed poll's code.
+    int SettleStroberPort(uint8_t status);
 
     // Sends a strober-port command on the connection and reacts to its answer alone; 0,
     // or failedCode (refusedCode below it when the board refused).
@@ -304,6 +315,14 @@ private:
     // that no wait took the answer of).
     bool stroberAnswerOwed_ = false;
     uint16_t stroberOwedBytes_ = 0;
+    // The number of the last answer owed and the status its bytes brought so far, the number of the
+    // last one a look gave up on, and of the last owed one that came whole after its wait, with its
+    // status.
+    uint64_t stroberOwedNumber_ = 0;
+    uint8_t stroberOwedStatus_ = 0;
+    uint64_t stroberGivenUpNumber_ = 0;
+    uint64_t stroberLateNumber_ = 0;
+    uint8_t stroberLateStatus_ = 0;
     // The time-out of the last wait for the probe's bytes: how long an owed answer is looked for.
     int stroberAnswerMilliseconds_ = 0;
     // The number of the connection to the daemon the answer owed was asked on (0: one of a

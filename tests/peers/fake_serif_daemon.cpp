@@ -88,8 +88,9 @@
 //   probe wireless down N [COMMAND]         the kit answers so for the next N commands (of
 //                                           that byte) only
 //   probe answer COMMAND HEX                these bytes (any number) answer COMMAND instead
-//   probe late COMMAND                      hold the next answer to COMMAND back and send it
-//                                           just before the next answer the probe gives
+//   probe late COMMAND [MS]                 hold the next answer to COMMAND back and send it
+//                                           just before the next answer the probe gives, or
+//                                           MS ms after the command if that comes first
 //                                           (once per line)
 //   probe mute COMMAND                      never answer COMMAND
 //   probe unmute COMMAND                    answer COMMAND again
@@ -173,6 +174,7 @@
 #include "peers/probe_peer.h"
 #include "peers/serif_peer.h"
 
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <csignal>
@@ -333,6 +335,10 @@ int main(int argc, char** argv)
     serifpeer::StroberDevice& device = setup.withProbe ? static_cast<serifpeer::StroberDevice&>(setup.probe)
                                                        : static_cast<serifpeer::StroberDevice&>(setup.scripted);
     serifpeer::FakeSerifDaemon daemon(socketPath, setup.script, device, std::cout);
+    // The probe's late answers go on the daemon's clock.
+    setup.probe.SetTimeSource([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    });
     daemon.SetLineHandler([&](const std::string& line, std::string& why) {
         if (!setup.withProbe || FirstWord(line) != "probe") {
             why = "only probe, once, stall and late lines change while running, and probe lines only with a probe";

@@ -200,6 +200,11 @@ bool FakeProbe::Apply(const std::string& line, std::string& reason)
         onCommand_.emplace_back(static_cast<uint8_t>(value), then);
     } else if (what == "late" && count == 1 && number(0, 0, 255)) {
         late_.insert(static_cast<uint8_t>(value));
+    } else if (what == "late" && count == 2 && number(0, 0, 255)) {
+        const uint8_t command = static_cast<uint8_t>(value);
+        if (!number(1, 0, 3600000))
+            return false;
+        lateBy_.emplace(command, value);
     } else if (what == "mute" && count == 1 && number(0, 0, 255)) {
         muted_.insert(static_cast<uint8_t>(value));
     } else if (what == "unmute" && count == 1 && number(0, 0, 255)) {
@@ -386,23 +391,49 @@ std::vector<StroberAnswer> FakeProbe::Receive(int port, const std::string& bytes
         }
         log_ << " answer=" << Hex(answer.bytes) << " status=" << static_cast<int>(answer.status);
         const auto late = late_.find(command);
-        const bool held = late != late_.end();
+        const auto lateBy = lateBy_.find(command);
+        const bool held = late != late_.end() || lateBy != lateBy_.end();
         log_ << (held ? " held" : "") << std::endl;
         if (!kitAnswers)
             CarryOut(command, data);
-        if (held) {
+        if (late != late_.end()) {
             late_.erase(late);
-            held_.push_back(answer);
+            held_.push_back({port, -1, answer});
             continue;
         }
-        for (const StroberAnswer& held : held_)
-            log_ << "probe held answer sent answer=" << Hex(held.bytes) << " status=" << static_cast<int>(held.status)
+        if (lateBy != lateBy_.end()) {
+            held_.push_back({port, (now_ ? now_() : 0) + lateBy->second, answer});
+            lateBy_.erase(lateBy);
+            continue;
+        }
+        for (const Held& held : held_)
+            log_ << "probe held answer sent answer=" << Hex(held.answer.bytes) << " status=" << static_cast<int>(held.answer.status)
                  << std::endl;
-        answers.insert(answers.end(), held_.begin(), held_.end());
+        for (const Held& held : held_)
+            answers.push_back(held.answer);
         held_.clear();
         answers.push_back(answer);
     }
     return answers;
+}
+
+std::vector<std::pair<int, StroberAnswer>> FakeProbe::Due()
+{
+    // In order: an answer due goes once every answer before it may go too.
+    std::vector<std::pair<int, StroberAnswer>> due;
+    if (!now_)
+        return due;
+    const int64_t now = now_();
+    std::size_t ready = 0;
+    while (ready < held_.size() && held_[ready].due >= 0 && held_[ready].due <= now)
+        ++ready;
+    for (std::size_t i = 0; i < ready; ++i) {
+        log_ << "probe late answer sent answer=" << Hex(held_[i].answer.bytes) << " status=" << static_cast<int>(held_[i].answer.status)
+             << std::endl;
+        due.emplace_back(held_[i].port, held_[i].answer);
+    }
+    held_.erase(held_.begin(), held_.begin() + static_cast<long>(ready));
+    return due;
 }
 
 }

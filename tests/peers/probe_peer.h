@@ -13,7 +13,9 @@
 //   - the status byte is 0, or the condition the probe reports until it is reset; the wireless
 //     kit answers 0xE0 (and zero bytes) for a probe it cannot reach; an unknown command gets
 //     0xBF;
-//   - an answer held back (a late line) goes out just before the next answer the probe gives.
+//   - an answer held back (a late line) goes out just before the next answer the probe gives, or
+//     so many milliseconds after its command (a late line with a time) on the probe's clock, and
+//     never after an answer the probe gave later.
 //
 // Every command it receives is written to the log as one line and kept in Received(). What the
 // probe shows (its LEDs, its three-coloured LED, its beeper) is what the commands it took made
@@ -27,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <random>
@@ -61,8 +64,13 @@ public:
     // is not understood, leaving the probe as it was.
     bool Apply(const std::string& line, std::string& reason);
 
+    // The probe's clock in milliseconds, for the answers it gives so long after their command;
+    // without one, such an answer goes with the next answer the probe gives.
+    void SetTimeSource(std::function<int64_t()> now) { now_ = std::move(now); }
+
     void Configure(int port, uint8_t configuration) override;
     std::vector<StroberAnswer> Receive(int port, const std::string& bytes) override;
+    std::vector<std::pair<int, StroberAnswer>> Due() override;
 
     // Every command received, in order: "COMMAND" or "COMMAND DATA", in decimal.
     const std::vector<std::string>& Received() const { return received_; }
@@ -116,7 +124,16 @@ private:
     std::vector<std::pair<uint8_t, std::string>> onCommand_;   // command -> probe line it brings
     std::map<uint8_t, std::string> answers_;        // answers given instead of the probe's own
     std::multiset<uint8_t> late_;                   // commands whose next answer is held back
-    std::vector<StroberAnswer> held_;               // answers held back, in order
+    std::multimap<uint8_t, int64_t> lateBy_;        // commands whose next answer comes so late (ms)
+    // Answers held back, in order, each with its port and the moment it is due (-1: with the
+    // next answer the probe gives).
+    struct Held {
+        int port;
+        int64_t due;
+        StroberAnswer answer;
+    };
+    std::vector<Held> held_;
+    std::function<int64_t()> now_;
     std::vector<std::string> received_;
     ProbeShows shows_;
 };

@@ -742,8 +742,10 @@ protected:
         bool kit;
         int command;
         // Whether the probe may have taken it, its answer coming after its wait or cut short:
-        // Sondrix cannot know.
+        // Sondrix cannot know; and whether its answer came after its wait, with the probe's next
+        // answer: Sondrix learns from it that the probe took it.
         bool mayBeTaken = false;
+        bool late = false;
         // The span of one probe's connection it went in (kNoSpan: none).
         std::size_t span = 0;
         // Of a send that held the loop: whether its item may be past its own budget from it on,
@@ -983,7 +985,8 @@ protected:
             if (item != kItems)
                 sends_[item].push_back({line.at, !Untaken(line.text), KitAnswered(line.text), command,
                                         line.text.find(" held") != std::string::npos
-                                            || line.text.find(" incomplete") != std::string::npos});
+                                            || line.text.find(" incomplete") != std::string::npos,
+                                        line.text.find(" held") != std::string::npos});
             const std::size_t answer = line.text.find(" answer=");
             if (item == kTip && !Untaken(line.text) && answer != std::string::npos)
                 tipsRead_.push_back({line.at, line.text.substr(answer, line.text.find(' ', answer + 1) - answer)});
@@ -1847,6 +1850,10 @@ protected:
             const int64_t last = faultSends.back();
             if (fault.kind == ShortFault::kKit && FailedAtOnce(item, last))
                 continue;
+            // A send answered late was taken, and its answer, come with the probe's next, tells
+            // Sondrix so: nothing of it is owed.
+            if (fault.kind == ShortFault::kLate)
+                continue;
             const std::vector<Send>& sends = sends_[item];
             // The send after the fault's last one, in the order the probe received them.
             auto next = sends.begin();
@@ -2119,11 +2126,12 @@ protected:
         }
     }
 
-    // A rare hiccup (an exchange that held the loop, the item's only failure in a row, within its
-    // own budget so that its own exchanges surely do not pace it: at most kOwnBudget of them in the
-    // last kOwnPeriodMs, not two hiccups closer than kCloseHiccupsMs, none past its budget before
-    // with its own exchanges in the window since; no other item in its first failures in a row
-    // around it, no silence of the probe near), also beside an item the probe never takes, costs
+    // A rare hiccup (an exchange that held the loop, not answered late, the item's only failure in
+    // a row, within its own budget so that its own exchanges surely do not pace it: at most
+    // kOwnBudget of them in the last kOwnPeriodMs, not two hiccups closer than kCloseHiccupsMs, none
+    // past its budget before with its own exchanges in the window since; no other item in its first
+    // failures in a row around it, no silence of the probe near), also beside an item the probe
+    // never takes, costs
     // only itself: the item is sent again as soon as the recovery ends (a temperature at its next
     // reading) and the bound lets a send after a hiccup go (its window's room, and its pace where
     // other items' exchanges are in the window), and the PC hears nothing of it before the item's
@@ -2150,7 +2158,7 @@ protected:
             const std::vector<Send>& sends = sends_[item];
             for (std::size_t k = 1; k + 1 < sends.size(); ++k) {
                 const Send& send = sends[k];
-                if (send.taken || send.kit || send.span == kNoSpan || FailuresBefore(static_cast<Item>(item), send.at + 1).inARow != 1
+                if (send.taken || send.kit || send.late || send.span == kNoSpan || FailuresBefore(static_cast<Item>(item), send.at + 1).inARow != 1
                     || MayBePacedByItsOwn(static_cast<Item>(item), send.at + kStampMs + 1))
                     continue;
                 // The item is sent again once the recovery ends (a reading when it is due), by the
@@ -2206,8 +2214,9 @@ protected:
     // (CheckLine). What surely has something to send: the tip, read every second (every two while
     // a new tip is confirmed) from its last reading taken, and again after one not taken; the
     // temperatures, read every 6 s from the start of their last pass; a LED whose send the probe
-    // left untaken, which Sondrix then sends again to make sure. Judged wherever the probe was
-    // not silent, not identified anew and no fault of any command came near.
+    // left untaken, which Sondrix then sends again to make sure (not one whose answer came late:
+    // Sondrix learns from it that the probe took it). Judged wherever the probe was not silent, not
+    // identified anew and no fault of any command came near.
     void CheckFairLine()
     {
         const Faults faults = ReadFaults();
@@ -2218,7 +2227,7 @@ protected:
             const std::vector<Send>& sends = sends_[item];
             for (std::size_t k = 0; k < sends.size(); ++k) {
                 const Send& send = sends[k];
-                if (send.span == kNoSpan || (reading ? send.command != first : send.taken || send.kit))
+                if (send.span == kNoSpan || (reading ? send.command != first : send.taken || send.kit || send.late))
                     continue;
                 // A reading's pass: its sends up to the next reading's first (the temperatures' other
                 // sensors); the recovery of what it left untaken.

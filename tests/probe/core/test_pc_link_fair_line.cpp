@@ -273,6 +273,30 @@ protected:
         return heard;
     }
 
+    // The longest the beeper sounded at a time from the start to the end, and when that began.
+    std::pair<int64_t, int64_t> LongestSounding() const
+    {
+        std::pair<int64_t, int64_t> longest = {0, start_};
+        int64_t since = daemon_->ShowsAt(start_).find("beeper=on") != std::string::npos ? start_ : -1;
+        const auto ends = [&](int64_t at) {
+            if (since >= 0 && at - since > longest.first)
+                longest = {at - since, since};
+        };
+        for (const ClockedDaemon::Line& line : daemon_->LinesStartingWith("probe shows ")) {
+            if (line.at <= start_ || line.at > end_)
+                continue;
+            const bool on = line.text.find("beeper=on") != std::string::npos;
+            if (on && since < 0)
+                since = line.at;
+            if (!on && since >= 0) {
+                ends(line.at);
+                since = -1;
+            }
+        }
+        ends(end_);
+        return longest;
+    }
+
     void PrintGaps(const std::vector<Gaps>& gaps) const
     {
         for (int item = 0; item < kItems; ++item)
@@ -568,7 +592,8 @@ TEST_F(FairLine, ALevelSupersededDuringAHoldIsNotSent)
 // those that reached the PC later but before the next change; the most held exchanges in any 90 s;
 // the fewest of 13 clicks in a row that reached the PC; and for each item the PC drives, its
 // commands, those the probe did not show before the next, the longest a shown one waited and the
-// PC's notices, with the notices an hour over all seeds.
+// PC's notices, with the notices an hour over all seeds; and the longest the beeper sounded at a
+// time (the PC asks 400 ms tones: what is longer waited for its end).
 TEST_F(FairLine, SeededMeasurement)
 {
     const char* seeds = std::getenv("K_FAIR_LINE_SEEDS");
@@ -591,6 +616,7 @@ TEST_F(FairLine, SeededMeasurement)
     int64_t latestTip = 0;
     int mostHeld = 0;
     int fewestClicks = kClicksInAWindow;
+    int64_t longestSounding = 0;
     std::vector<Heard> heard;
     for (unsigned seed = first; seed <= last; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -609,9 +635,13 @@ TEST_F(FairLine, SeededMeasurement)
         }
         const int held = MostHeld().held;
         const int clicks = FewestClicks().second;
+        const std::pair<int64_t, int64_t> sounding = LongestSounding();
         std::printf("seed %u, one in %d: tip changes %d of %zu within 30 s, latest %s s, %d later before the next change, %d not "
-                    "before it; at most %d held in a 90 s; at least %d of %d clicks\n",
-                    seed, oneIn, seedWithin, took.size(), Seconds(seedLatest).c_str(), seedLate, seedNever, held, clicks, kClicksInAWindow);
+                    "before it; at most %d held in a 90 s; at least %d of %d clicks; the beeper sounded at most %s s at a time (from "
+                    "%s s)\n",
+                    seed, oneIn, seedWithin, took.size(), Seconds(seedLatest).c_str(), seedLate, seedNever, held, clicks, kClicksInAWindow,
+                    Seconds(sounding.first).c_str(), Seconds(sounding.second - start_).c_str());
+        longestSounding = std::max(longestSounding, sounding.first);
         PrintGaps(gaps);
         const std::vector<Heard> seedHeard = PcHeard();
         heard.resize(seedHeard.size());
@@ -643,9 +673,9 @@ TEST_F(FairLine, SeededMeasurement)
         fewestClicks = std::min(fewestClicks, clicks);
     }
     std::printf("seeds %u-%u, one in %d: tip changes %d of %d within 30 s, latest %s s, %d later before the next change, %d not "
-                "before it; at most %d held in a 90 s; at least %d of %d clicks\n",
+                "before it; at most %d held in a 90 s; at least %d of %d clicks; the beeper sounded at most %s s at a time\n",
                 first, last, oneIn, within, changes, Seconds(latestTip).c_str(), lateBeforeNext, never, mostHeld, fewestClicks,
-                kClicksInAWindow);
+                kClicksInAWindow, Seconds(longestSounding).c_str());
     for (int item = 0; item < kItems; ++item)
         std::printf("  %-19s longest without a try %6s s (seed %u), without a taken send %6s s (seed %u)\n", ItemName(item),
                     Seconds(worst[item].tries).c_str(), worstTry[item], Seconds(worst[item].taken).c_str(), worstTaken[item]);

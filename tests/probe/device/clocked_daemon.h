@@ -159,6 +159,7 @@ private:
         : log_(&lines_), probe_(log_), daemon_(socketPath, Script(lines), device != nullptr ? *device : probe_, log_)
     {
         daemon_.SetTimeSource([this] { return now_; });
+        probe_.SetTimeSource([this] { return now_; });
         daemon_.SetLineHandler([this](const std::string& line, std::string& reason) { return probe_.Apply(line, reason); });
         listening_ = daemon_.Listen();
         started_ = now_;

@@ -435,11 +435,13 @@ TEST_F(ProbeHiccups, TheProbeShowsWhatTheModelsHoldOnceItAnswersAgain)
         {"orange refused, the probe taking it after its wait",
          {{"", activate, 0}, {"probe late 54", [](Connection& c) { return c.SetThreeColouredFeedbackLed(0); }, 40007}},
          "acquisition=off exterior=off colour=green beeper=off frequency=none volume=none", {}},
+        // The probe shows orange, and the green the PC asked waits for the LED's next try.
         {"orange refused, the probe taking it after its wait, and green sent again left unanswered",
          {{"", activate, 0},
           {"probe late 54", [](Connection& c) { return c.SetThreeColouredFeedbackLed(0); }, 40007},
           {"probe drop 1 53", {}, 0}},
-         "acquisition=off exterior=off colour=green beeper=off frequency=none volume=none", {}},
+         "acquisition=off exterior=off colour=green beeper=off frequency=none volume=none",
+         {"OnError() 45218 40313 " + KErrorMap::GetInstance()->GetText(KProbeMetaCommunicator::kErrorNotAnswering)}},
         {"a volume refused, the probe taking it after its wait",
          {{"", [](Connection& c) { return c.SetSettings(1, 1500, 1000, 0, 5); }, 0},
           {"probe late 45", [](Connection& c) { return c.SetSettings(2, 1500, 1000, 0, 5); }, 40009}},
@@ -595,14 +597,15 @@ TEST_F(ProbeHiccups, AnItemTheProbeNeverTakesWaitsBetweenItsTriesAndCostsABounde
 
 // A short fault ends as the probe takes commands again, whatever it left behind (a tone's end, a
 // blink's or a LED's off, the fall-back to green): the probe leaves three, four or six sends of
-// the item untaken (unanswered, answered after their wait, or answered by the wireless kit) and
-// then takes everything, and ends showing what was last asked at the item's own next try, which
-// neither its pace nor the bound over all items puts off: 30 s after the third failure, 55 s
-// after a later one (an answer time after the send), so a beeper left sounding by three untaken
-// offs is silent within 35 s of the third. The PC hears once that its command is not carried out
-// when the item comes to wait. A spell of the kit's answers of a second or less holds nothing and
-// is ridden out: the item is shown within two seconds, and the PC hears nothing of it but the
-// kit's alarm.
+// the item untaken (unanswered, or answered by the wireless kit) and then takes everything, and
+// ends showing what was last asked at the item's own next try, which neither its pace nor the
+// bound over all items puts off: 30 s after the third failure, 55 s after a later one (an answer
+// time after the send), so a beeper left sounding by three untaken offs is silent within 35 s of
+// the third. The PC hears once that its command is not carried out when the item comes to wait. A
+// spell of the kit's answers of a second or less holds nothing and is ridden out: the item is
+// shown within two seconds, and the PC hears nothing of it but the kit's alarm. A send the probe
+// takes and answers after its wait (with its next answer) is taken all the same: the late answer
+// tells so, nothing is sent again, and the PC hears nothing.
 TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
 {
     using Command = std::function<int(Connection&)>;
@@ -650,6 +653,16 @@ TEST_F(ProbeHiccups, AShortFaultEndsWithTheProbeShowingWhatWasLastAsked)
                 reports_.clear();
                 EXPECT_EQ(0, item.command(*connection_)) << ErrorTreeText();
                 const int64_t begun = daemon_->Milliseconds();
+                if (kind == kLate) {
+                    ASSERT_TRUE(StepsUntil(begun + 10000)) << ErrorTreeText();
+                    EXPECT_EQ(already + 1, DaemonLines("probe command=" + item.untaken + " ").size());
+                    EXPECT_NE(std::string::npos, daemon_->Probe().Showing().Text().find(item.shows))
+                        << daemon_->Probe().Showing().Text();
+                    EXPECT_EQ(std::vector<int>(), ErrorTops());
+                    if (HasFailure())
+                        return;
+                    continue;
+                }
                 while (DaemonLines("probe command=" + item.untaken + " ").size() < already + untaken
                        && daemon_->Milliseconds() < begun + 600000)
                     ASSERT_TRUE(Step()) << ErrorTreeText();

@@ -165,6 +165,12 @@ TEST(ProbeLoopBound, ASendGoesWithinTheBoundAndItsPace)
         {"past its budget until none of its own is in the window", "Ha@0 Ka@3 Ha@5 Ka@8 Ha@10 Ka@13 Ka@60 Ka@101 Ha@102 Ka@104 Ha@130 Ka@132", 'a', 133, true, false},
         {"hiccups every 15 s: past its budget from the third", "Ha@0 Ka@3 Ha@15 Ka@18 Ha@30 Ka@33", 'a', 33.5, false, false},
         {"hiccups every 29.9 s: within its budget", "Ha@0 Ka@5 Ha@29.9 Ka@35 Ha@59.8 Ka@65", 'a', 65.001, true, false},
+        // Three hiccups whose first and third lie 55 s apart stay within the budget only while no
+        // two of them lie less than 20 s apart (a third of kOwnPeriodMs).
+        {"three hiccups 20 s and 35 s apart: within its budget", "Ha@0 Ka@5.1 Ha@20 Ka@25.1 Ha@55 Ka@60.1", 'a', 60.101, true, false},
+        {"three hiccups 19 s and 36 s apart: past its budget", "Ha@0 Ka@5.1 Ha@19 Ka@24.1 Ha@55 Ka@60.1", 'a', 60.101, false, false},
+        {"three hiccups 35 s and 20 s apart: within its budget", "Ha@0 Ka@5.1 Ha@35 Ka@40.1 Ha@55 Ka@60.1", 'a', 60.101, true, false},
+        {"three hiccups 36 s and 19 s apart: past its budget", "Ha@0 Ka@5.1 Ha@36 Ka@41.1 Ha@55 Ka@60.1", 'a', 60.101, false, false},
         // The tip's reads are paced from their last try as the others' are, 4 s a held exchange
         // (kTipPaceMs); a confirmation after a reading that found a new tip is not.
         {"the tip paced 8 s", "Ha@0 Hb@1 KT@10", 'T', 17.999, false, false},
